@@ -1,0 +1,215 @@
+#include "platform/security/Keychain.h"
+
+#include "platform/core/DeviceRoot.h"
+#include "platform/security/Crypto.h"
+#include "platform/security/OpensslBytes.h"
+#include "platform/storage/Files.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <climits>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kItemsHeader = "corvela-keychain 1";
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+using openssl::bytes;
+
+// The sealed form is nonce, cipher text and tag; the item's name is the
+// associated data, so a value moved to another name does not open.
+std::optional<std::string> seal(const std::string& key, std::string_view name, std::string_view value)
+{
+    if (name.size() > INT_MAX || value.size() > INT_MAX)
+        return std::nullopt;
+    const std::string nonce = Crypto::randomBytes(kNonceSize);
+    std::string out = nonce + std::string(value.size() + kTagSize, '\0');
+    unsigned char* cipher = bytes(out) + kNonceSize;
+    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int length = 0;
+    int finalLength = 0;
+    const bool ok = context
+        && EVP_EncryptInit_ex2(context.get(), EVP_aes_256_gcm(), bytes(key), bytes(nonce), nullptr) == 1
+        && EVP_EncryptUpdate(context.get(), nullptr, &length, bytes(name), static_cast<int>(name.size())) == 1
+        && EVP_EncryptUpdate(context.get(), cipher, &length, bytes(value), static_cast<int>(value.size())) == 1
+        && EVP_EncryptFinal_ex(context.get(), cipher + length, &finalLength) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, cipher + value.size()) == 1;
+    if (!ok) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<std::string> open(const std::string& key, std::string_view name, std::string_view sealed)
+{
+    if (sealed.size() < kNonceSize + kTagSize || sealed.size() > INT_MAX || name.size() > INT_MAX)
+        return std::nullopt;
+    const std::string_view nonce = sealed.substr(0, kNonceSize);
+    const std::string_view cipher = sealed.substr(kNonceSize, sealed.size() - kNonceSize - kTagSize);
+    std::string tag(sealed.substr(sealed.size() - kTagSize));
+    std::string out(cipher.size(), '\0');
+    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int length = 0;
+    int finalLength = 0;
+    const bool ok = context
+        && EVP_DecryptInit_ex2(context.get(), EVP_aes_256_gcm(), bytes(key), bytes(nonce), nullptr) == 1
+        && EVP_DecryptUpdate(context.get(), nullptr, &length, bytes(name), static_cast<int>(name.size())) == 1
+        && EVP_DecryptUpdate(context.get(), bytes(out), &length, bytes(cipher), static_cast<int>(cipher.size())) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, bytes(tag)) == 1
+        && EVP_DecryptFinal_ex(context.get(), bytes(out) + length, &finalLength) == 1;
+    if (!ok) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> parseItems(std::string_view text)
+{
+    std::map<std::string, std::string> items;
+    if (!text.starts_with(kItemsHeader) || text.substr(kItemsHeader.size(), 1) != "\n")
+        return items;
+    text.remove_prefix(kItemsHeader.size() + 1);
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const auto space = line.find(' ');
+        if (space != std::string_view::npos)
+            items.insert_or_assign(Crypto::base64Decode(line.substr(0, space)),
+                                   Crypto::base64Decode(line.substr(space + 1)));
+    }
+    return items;
+}
+
+std::string formatItems(const std::map<std::string, std::string>& items)
+{
+    std::string text(kItemsHeader);
+    text.push_back('\n');
+    for (const auto& [name, sealed] : items)
+        text.append(Crypto::base64Encode(name)).append(" ").append(Crypto::base64Encode(sealed)).append("\n");
+    return text;
+}
+
+}  // namespace
+
+Keychain& Keychain::shared()
+{
+    static Keychain keychain { FollowDeviceRoot {} };
+    return keychain;
+}
+
+Keychain::Keychain(std::string directory)
+    : m_directory(std::move(directory))
+{
+}
+
+Keychain::Keychain(FollowDeviceRoot)
+    : m_followsDeviceRoot(true)
+{
+}
+
+void Keychain::loadLocked()
+{
+    if (m_followsDeviceRoot) {
+        std::string current = DeviceRoot::libraryDirectory() + "/Keychain";
+        if (current != m_directory) {
+            m_directory = std::move(current);
+            m_loaded = false;
+        }
+    }
+    if (m_loaded)
+        return;
+    m_key = Files::read(keyPathLocked()).value_or(std::string());
+    if (m_key.size() != kKeySize)
+        m_key.clear();
+    // Items sealed under a lost key can never open again; they are dropped.
+    const auto items = m_key.empty() ? std::nullopt : Files::read(itemsPathLocked());
+    m_sealed = items ? parseItems(*items) : std::map<std::string, std::string>();
+    m_loaded = true;
+}
+
+bool Keychain::ensureKeyLocked()
+{
+    if (!m_key.empty())
+        return true;
+    std::string key = Crypto::randomBytes(kKeySize);
+    if (!Files::makePrivateDirectory(m_directory) || !Files::writeAtomically(keyPathLocked(), key, 0600))
+        return false;
+    m_key = std::move(key);
+    return true;
+}
+
+bool Keychain::saveLocked(const std::map<std::string, std::string>& sealed)
+{
+    return Files::makePrivateDirectory(m_directory) && Files::writeAtomically(itemsPathLocked(), formatItems(sealed), 0600);
+}
+
+bool Keychain::set(std::string_view name, std::string_view value)
+{
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    if (!ensureKeyLocked())
+        return false;
+    auto sealed = seal(m_key, name, value);
+    if (!sealed)
+        return false;
+    auto items = m_sealed;
+    items.insert_or_assign(std::string(name), std::move(*sealed));
+    if (!saveLocked(items))
+        return false;
+    m_sealed = std::move(items);
+    return true;
+}
+
+std::optional<std::string> Keychain::get(std::string_view name)
+{
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    const auto found = m_sealed.find(std::string(name));
+    if (found == m_sealed.end())
+        return std::nullopt;
+    return open(m_key, name, found->second);
+}
+
+bool Keychain::remove(std::string_view name)
+{
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    if (m_sealed.find(std::string(name)) == m_sealed.end())
+        return true;
+    auto items = m_sealed;
+    items.erase(std::string(name));
+    if (!saveLocked(items))
+        return false;
+    m_sealed = std::move(items);
+    return true;
+}
+
+std::string Keychain::itemsPath()
+{
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    return itemsPathLocked();
+}
+
+std::string Keychain::keyPath()
+{
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    return keyPathLocked();
+}
+
+std::string Keychain::itemsPathLocked() const { return m_directory + "/items"; }
+std::string Keychain::keyPathLocked() const { return m_directory + "/install.key"; }
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+#include "platform/text/DateFormatter.h"
+
+#include <string>
+
+#include <unicode/dtfmtsym.h>
+#include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
+
+#include "platform/text/IcuSupport.h"
+
+namespace platform::text {
+
+struct DateFormatter::Impl {
+  std::unique_ptr<icu::SimpleDateFormat> format;
+};
+
+namespace {
+
+icu::Locale localeFor(std::string_view id)
+{
+  return id.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(id).c_str());
+}
+
+}  // namespace
+
+DateFormatter::DateFormatter(std::string_view pattern, std::string_view locale, std::string_view timeZone)
+{
+  std::unique_ptr<icu::TimeZone> zone = detail::makeTimeZone(timeZone);
+  if (!zone)
+    return;
+  const icu::Locale loc = localeFor(locale);
+  UErrorCode status = U_ZERO_ERROR;
+  auto format = std::make_unique<icu::SimpleDateFormat>(detail::toUnicode(pattern), loc, status);
+  if (U_FAILURE(status))
+    return;
+  auto calendar = std::make_unique<icu::GregorianCalendar>(zone.release(), loc, status);
+  if (U_FAILURE(status))
+    return;
+  format->adoptCalendar(calendar.release());
+  // Strict: "2023-02-30" or "2023-13-01" read as nothing, not as a later date.
+  format->setLenient(false);
+  m_impl = std::make_unique<Impl>();
+  m_impl->format = std::move(format);
+}
+
+DateFormatter::~DateFormatter() = default;
+DateFormatter::DateFormatter(DateFormatter&&) noexcept = default;
+DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;
+
+void DateFormatter::setAmPmSymbols(std::string_view am, std::string_view pm)
+{
+  if (!m_impl)
+    return;
+  auto symbols = std::make_unique<icu::DateFormatSymbols>(*m_impl->format->getDateFormatSymbols());
+  const icu::UnicodeString strings[] = { detail::toUnicode(am), detail::toUnicode(pm) };
+  symbols->setAmPmStrings(strings, 2);
+  m_impl->format->adoptDateFormatSymbols(symbols.release());
+}
+
+std::string DateFormatter::format(double seconds) const
+{
+  if (!m_impl)
+    return {};
+  icu::UnicodeString out;
+  m_impl->format->format(seconds * 1000.0, out);
+  return detail::toUtf8(out);
+}
+
+std::optional<double> DateFormatter::parse(std::string_view text) const { return parseWith(text, nullptr); }
+
+std::optional<double> DateFormatter::parse(std::string_view text, double defaults) const
+{
+  return parseWith(text, &defaults);
+}
+
+std::optional<double> DateFormatter::parseWith(std::string_view text, const double* defaults) const
+{
+  if (!m_impl)
+    return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> calendar(m_impl->format->getCalendar()->clone());
+  if (defaults)
+    calendar->setTime(*defaults * 1000.0, status);
+  else
+    calendar->clear();
+  const icu::UnicodeString input = detail::toUnicode(text);
+  icu::ParsePosition position(0);
+  m_impl->format->parse(input, *calendar, position);
+  if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
+    return std::nullopt;
+  const UDate date = calendar->getTime(status);
+  if (U_FAILURE(status))
+    return std::nullopt;
+  return date / 1000.0;
+}
+
+std::string formatDate(double seconds, std::string_view pattern, std::string_view locale, std::string_view timeZone)
+{
+  return DateFormatter(pattern, locale, timeZone).format(seconds);
+}
+
+std::optional<double> parseDate(std::string_view text, std::string_view pattern, std::string_view locale,
+                                std::string_view timeZone)
+{
+  return DateFormatter(pattern, locale, timeZone).parse(text);
+}
+
+}  // namespace platform::text
