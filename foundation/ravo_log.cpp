@@ -1,0 +1,388 @@
+#include "foundation/ravo_log.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/ravo_file.h"
+#include "foundation/ravo_mutex.h"
+#include "foundation/ravo_os_unix.h"
+#include "foundation/ravo_time.h"
+#include "foundation/ravo_utf8.h"
+#include "foundation/rv_vector.h"
+
+namespace {
+
+const char* const ltexts[] = {"[FATAL:]", "[ERROR:]", "[WARN:]",  "[INFO:]",
+                              "[DEBUG:]", "[TRACE:]", "[DETRC:]"};
+constexpr int kLevels = sizeof(ltexts) / sizeof(ltexts[0]);
+
+constexpr char kLiveName[] = "ravo.log";
+constexpr size_t kDirMax = 1023;
+constexpr size_t kArchiveNameDigits = 14;
+// CR, LF and NUL end every line.
+constexpr size_t kLineEnd = 3;
+
+struct LogState {
+    bool initialised = false;
+    pthread_key_t key {};
+    char dir[kDirMax + 1] = {};
+    char live_path[kDirMax + sizeof(kLiveName)] = {};
+    FILE* live = nullptr;
+    rv_vector* archives = nullptr;  // archive names, oldest first
+};
+
+LogState g_log;
+// Statically initialised so that lines logged before ravo_log_init, or while
+// it runs on another thread, are serialised too.
+ravo_Mutex g_log_mutex {PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP};
+
+class Locked {
+public:
+    Locked() { ravo_MutexLock(&g_log_mutex); }
+    ~Locked() { ravo_MutexUnlock(&g_log_mutex); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
+
+// Only names the rotation itself writes are ever archived or deleted; the
+// folder also holds databases and other files.
+bool is_archive_name(const char* name)
+{
+    for (size_t i = 0; i < kArchiveNameDigits; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    }
+    return std::strcmp(name + kArchiveNameDigits, ".log") == 0;
+}
+
+__attribute__((format(printf, 1, 2))) void print_console(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+// Appends to a fixed buffer, keeping room for the line end, and remembers
+// whether anything was cut.
+class LineWriter {
+public:
+    LineWriter(char* buffer, size_t size) : m_buffer(buffer), m_limit(size - kLineEnd) {}
+
+    void put(const char* text, size_t length)
+    {
+        size_t room = m_limit - m_pos;
+        if (length > room) {
+            length = room;
+            m_cut = true;
+        }
+        std::memcpy(m_buffer + m_pos, text, length);
+        m_pos += length;
+    }
+    void put(const char* text) { put(text, std::strlen(text)); }
+    void put_number(int64_t value)
+    {
+        char digits[24];
+        size_t n = 0;
+        uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+        do {
+            digits[sizeof(digits) - 1 - n++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0)
+            digits[sizeof(digits) - 1 - n++] = '-';
+        put(digits + sizeof(digits) - n, n);
+    }
+    // The message goes straight into the rest of the buffer.
+    void put_formatted(const char* format, va_list args)
+    {
+        size_t room = m_limit - m_pos;
+        int n = std::vsnprintf(m_buffer + m_pos, room + 1, format, args);
+        if (n < 0) {
+            put("<output log too many!>");
+            return;
+        }
+        if (static_cast<size_t>(n) > room) {
+            n = static_cast<int>(room);
+            m_cut = true;
+        }
+        m_pos += static_cast<size_t>(n);
+    }
+
+    const char* finish()
+    {
+        if (m_cut)
+            m_pos = ravo_utf8_prefix(m_buffer, m_pos);
+        m_buffer[m_pos++] = '\r';
+        m_buffer[m_pos++] = '\n';
+        m_buffer[m_pos] = '\0';
+        return m_buffer;
+    }
+
+private:
+    char* m_buffer;
+    size_t m_limit;
+    size_t m_pos = 0;
+    bool m_cut = false;
+};
+
+const char* base_name(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+void build_line(LineWriter& out, const char* file, const char* func, int line, int level, const char* format,
+                va_list args)
+{
+    if (level < 0 || level >= kLevels)
+        level = level < 0 ? 0 : kLevels - 1;
+    out.put(ltexts[level]);
+
+    ravo_time_value now;
+    ravo_time_fields t;
+    ravo_time_now(&now);
+    ravo_time_decode(&now, &t);
+    out.put_number(t.year);
+    out.put("-");
+    out.put_number(t.month);
+    out.put("-");
+    out.put_number(t.day);
+    out.put(" ");
+    out.put_number(t.hour);
+    out.put(":");
+    out.put_number(t.minute);
+    out.put(":");
+    out.put_number(t.second);
+    out.put(":");
+    out.put_number(t.milliseconds);
+
+    out.put(" threadid(");
+    out.put_number(static_cast<uint32_t>(::gettid()));
+    out.put(") [");
+    out.put(base_name(file ? file : ""));
+    out.put(":");
+    out.put_number(line);
+    out.put(" ");
+    out.put(func ? func : "");
+    out.put("] ");
+    if (format)
+        out.put_formatted(format, args);
+}
+
+void free_archives()
+{
+    if (!g_log.archives)
+        return;
+    while (rv_vector_size(g_log.archives) > 0)
+        rv_vector_erase_delete(g_log.archives, 0, del_char_fun);
+    rv_vector_delete(g_log.archives);
+    g_log.archives = nullptr;
+}
+
+void load_archives()
+{
+    g_log.archives = rv_vector_new_default();
+    rv_vector names;
+    rv_vector_construct(&names, 16);
+    if (!g_log.archives || ravo_file_getsubfilelist(g_log.dir, &names) != 0)
+        print_console("%s", "scan log files failed");
+    for (int32_t i = 0; i < rv_vector_size(&names); ++i) {
+        auto* name = static_cast<char*>(rv_vector_at(&names, i));
+        if (g_log.archives && is_archive_name(name)) {
+            int32_t before = rv_vector_size(g_log.archives);
+            if (rv_vector_push_back(g_log.archives, name) > before)
+                continue;
+        }
+        std::free(name);
+    }
+    rv_vector_destruct(&names);
+    if (g_log.archives)
+        rv_vector_sort(g_log.archives, str_cmp);
+}
+
+// Adds a fresh archive and deletes the oldest ones beyond the number kept.
+void add_archive(const char* name)
+{
+    if (!g_log.archives)
+        return;
+    char* copy = ::strdup(name);
+    int32_t before = rv_vector_size(g_log.archives);
+    if (!copy || rv_vector_push_back(g_log.archives, copy) == before) {
+        std::free(copy);
+        return;
+    }
+    char path[sizeof(g_log.dir) + 32];
+    while (rv_vector_size(g_log.archives) > RAVO_LOG_ARCHIVES_KEPT) {
+        std::snprintf(path, sizeof(path), "%s%s", g_log.dir, static_cast<const char*>(rv_vector_at(g_log.archives, 0)));
+        ravo_file_delete(path);
+        rv_vector_erase_delete(g_log.archives, 0, del_char_fun);
+    }
+}
+
+// REQUIRES: the log mutex is held and the log is initialised.
+void rotate_if_full()
+{
+    if (ravo_file_size64(g_log.live_path) < RAVO_LOG_ROTATE_SIZE)
+        return;
+    ravo_time_value now;
+    ravo_time_fields t;
+    ravo_time_now(&now);
+    ravo_time_decode(&now, &t);
+    char name[80];
+    std::snprintf(name, sizeof(name), "%.4d%.2d%.2d%.2d%.2d%.2d.log", int(t.year), int(t.month), int(t.day),
+                  int(t.hour), int(t.minute), int(t.second));
+    char path[sizeof(g_log.dir) + sizeof(name)];
+    std::snprintf(path, sizeof(path), "%s%s", g_log.dir, name);
+    // A second rotation within the same second (or after the clock went
+    // back) would overwrite an archive; the live file grows on until a fresh
+    // name comes up instead.
+    if (ravo_file_exists(path))
+        return;
+
+    if (g_log.live) {
+        ravo_file_close(g_log.live);
+        g_log.live = nullptr;
+    }
+    if (ravo_file_move(g_log.live_path, path) != 0)
+        print_console("\nsave log file %s failed\n", g_log.live_path);
+    else
+        add_archive(name);
+    ravo_open_log_file();
+}
+
+}  // namespace
+
+int ravo_log_init(const char* dir)
+{
+    Locked lock;
+    if (g_log.initialised)
+        return 0;
+    if (!dir || !*dir)
+        return EINVAL;
+    size_t length = std::strlen(dir);
+    bool has_slash = dir[length - 1] == '/';
+    if (length + (has_slash ? 0 : 1) > kDirMax)
+        return ENAMETOOLONG;
+    int err = pthread_key_create(&g_log.key, nullptr);
+    if (err != 0)
+        return err;
+    ravo_foundation_set_exitfun(ravo_log_shutdown);
+
+    std::snprintf(g_log.dir, sizeof(g_log.dir), "%s%s", dir, has_slash ? "" : "/");
+    std::snprintf(g_log.live_path, sizeof(g_log.live_path), "%s%s", g_log.dir, kLiveName);
+    g_log.initialised = true;
+    load_archives();
+    ravo_open_log_file();
+    return 0;
+}
+
+int ravo_log_shutdown()
+{
+    Locked lock;
+    if (g_log.live) {
+        ravo_file_close(g_log.live);
+        g_log.live = nullptr;
+    }
+    int result = 0;
+    if (g_log.initialised)
+        result = pthread_key_delete(g_log.key);
+    free_archives();
+    g_log.dir[0] = '\0';
+    g_log.live_path[0] = '\0';
+    g_log.initialised = false;
+    return result;
+}
+
+void ravo_log(const char* file, const char* func, int line, int level, const char* format, va_list args)
+{
+    char buffer[RAVO_LOG_LINE_MAX];
+    LineWriter out(buffer, sizeof(buffer));
+    build_line(out, file, func, line, level, format, args);
+    writeLog(out.finish());
+}
+
+#define RAVO_LOG_AT_LEVEL(level)                           \
+    va_list args;                                          \
+    va_start(args, format);                                \
+    ravo_log(file, func, line, level, format, args);       \
+    va_end(args)
+
+void ravo_log_1(const char* file, const char* func, int line, const char* format, ...)
+{
+    RAVO_LOG_AT_LEVEL(RAVO_LOG_LEVEL_ERROR);
+}
+
+void ravo_log_2(const char* file, const char* func, int line, const char* format, ...)
+{
+    RAVO_LOG_AT_LEVEL(RAVO_LOG_LEVEL_WARN);
+}
+
+void ravo_log_3(const char* file, const char* func, int line, const char* format, ...)
+{
+    RAVO_LOG_AT_LEVEL(RAVO_LOG_LEVEL_INFO);
+}
+
+void ravo_log_4(const char* file, const char* func, int line, const char* format, ...)
+{
+    RAVO_LOG_AT_LEVEL(RAVO_LOG_LEVEL_DEBUG);
+}
+
+void ravo_log_6(const char* file, const char* func, int line, const char* format, ...)
+{
+    RAVO_LOG_AT_LEVEL(RAVO_LOG_LEVEL_DETRC);
+}
+
+#undef RAVO_LOG_AT_LEVEL
+
+void writeLog(const char* line)
+{
+    if (!line)
+        return;
+    Locked lock;
+    // The line is text, never a format.
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+    if (!g_log.initialised)
+        return;
+    if (g_log.live) {
+        auto length = static_cast<int32_t>(std::strlen(line));
+        if (ravo_file_write(g_log.live, line, &length) != 0 || ravo_file_flush(g_log.live) != 0) {
+            print_console("%s", "\nwrite to log failed\n");
+            ravo_open_log_file();
+            return;
+        }
+    }
+    rotate_if_full();
+}
+
+void ravo_open_log_file()
+{
+    Locked lock;
+    if (!g_log.initialised)
+        return;
+    if (g_log.live) {
+        ravo_file_close(g_log.live);
+        g_log.live = nullptr;
+    }
+    int flags = ravo_file_exists(g_log.live_path) ? (RAVO_FILE_READ | RAVO_FILE_WRITE | RAVO_FILE_APPEND)
+                                                  : RAVO_FILE_WRITE;
+    if (ravo_file_open(g_log.live_path, flags, &g_log.live) != 0)
+        print_console("\nopen %s failed\n", g_log.live_path);
+}
+
+void del_char_fun(void* name)
+{
+    std::free(name);
+}
+
+int str_cmp(const void* a, const void* b)
+{
+    return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The foundation log. Every line goes to standard output and to "ravo.log" in
+// the log directory; at 20 MiB the live file is archived under its local time
+// ("20130308070503.log") and at most four archives are kept. Any thread may
+// log: a line is formatted on the caller's stack without a lock and written
+// whole under the log's recursive mutex. The log never masks anything:
+// callers pass text with secrets already masked.
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+enum {
+    RAVO_LOG_LEVEL_FATAL = 0,
+    RAVO_LOG_LEVEL_ERROR = 1,
+    RAVO_LOG_LEVEL_WARN = 2,
+    RAVO_LOG_LEVEL_INFO = 3,
+    RAVO_LOG_LEVEL_DEBUG = 4,
+    RAVO_LOG_LEVEL_TRACE = 5,
+    RAVO_LOG_LEVEL_DETRC = 6,
+};
+
+constexpr int64_t RAVO_LOG_ROTATE_SIZE = 20971520;
+constexpr int RAVO_LOG_ARCHIVES_KEPT = 4;
+constexpr size_t RAVO_LOG_LINE_MAX = 51200;  // a line is at most this less one byte
+
+// Sets up the log in `dir` (created by the caller; a missing final "/" is
+// added). A second call changes nothing. Returns 0, EINVAL for a null or
+// empty directory, ENAMETOOLONG for one longer than 1,023 characters, or the
+// platform's error.
+int ravo_log_init(const char* dir);
+// Closes the live file and returns the log to its state before
+// ravo_log_init (registered as an exit function by ravo_log_init).
+int ravo_log_shutdown();
+
+// Formats one line and writes it. Lines are written before initialisation
+// too, to standard output only.
+void ravo_log(const char* file, const char* func, int line, int level, const char* format, va_list args)
+    __attribute__((format(printf, 5, 0)));
+void ravo_log_1(const char* file, const char* func, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void ravo_log_2(const char* file, const char* func, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void ravo_log_3(const char* file, const char* func, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void ravo_log_4(const char* file, const char* func, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void ravo_log_6(const char* file, const char* func, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Writes one finished line (to standard output, then the live file) and
+// archives the live file when it has reached RAVO_LOG_ROTATE_SIZE.
+void writeLog(const char* line);
+// (Re)opens the live file: appending when it exists, else creating it.
+void ravo_open_log_file();
+
+// Helpers of the archive list: free one name; compare two as strcmp.
+void del_char_fun(void* name);
+int str_cmp(const void* a, const void* b);
+
+#define RAVO_LOG_ERROR(...) ravo_log_1(__FILE__, __func__, __LINE__, __VA_ARGS__)
+#define RAVO_LOG_WARN(...) ravo_log_2(__FILE__, __func__, __LINE__, __VA_ARGS__)
+#define RAVO_LOG_INFO(...) ravo_log_3(__FILE__, __func__, __LINE__, __VA_ARGS__)
+#define RAVO_LOG_DEBUG(...) ravo_log_4(__FILE__, __func__, __LINE__, __VA_ARGS__)
+#define RAVO_LOG_DETRC(...) ravo_log_6(__FILE__, __func__, __LINE__, __VA_ARGS__)
