@@ -1,0 +1,101 @@
+#include "logic/core/JsonReaders.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <limits>
+
+#include "logic/core/StyledJson.h"
+
+namespace {
+
+const Json::Value* member(const Json::Value& value, std::string_view name)
+{
+    if (!value.isObject())
+        return nullptr;
+    return value.find(name.data(), name.data() + name.size());
+}
+
+bool isIntegerType(const Json::Value& value)
+{
+    return value.type() == Json::intValue || value.type() == Json::uintValue;
+}
+
+// atoi's reading (leading blanks, a sign, digits) without its overflow.
+std::int64_t leadingInteger(const Json::Value& text)
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!text.getString(&begin, &end))
+        return 0;
+    const std::string copy(begin, end);  // strtoll needs the NUL
+    return std::strtoll(copy.c_str(), nullptr, 10);  // saturates on overflow
+}
+
+}  // namespace
+
+bool JSON_IsMember(const Json::Value& value, std::string_view name)
+{
+    return member(value, name) != nullptr;
+}
+
+int JSON_GET_INT(const Json::Value& value, std::string_view name)
+{
+    const Json::Value* m = member(value, name);
+    if (!m)
+        return 0;
+    if (isIntegerType(*m))
+        return m->isInt() ? m->asInt() : 0;
+    if (m->isString()) {
+        const std::int64_t n = leadingInteger(*m);
+        if (n > std::numeric_limits<int>::max())
+            return std::numeric_limits<int>::max();
+        if (n < std::numeric_limits<int>::min())
+            return std::numeric_limits<int>::min();
+        return static_cast<int>(n);
+    }
+    return 0;
+}
+
+std::int64_t JSON_GET_INT64(const Json::Value& value, std::string_view name)
+{
+    const Json::Value* m = member(value, name);
+    if (!m)
+        return 0;
+    if (isIntegerType(*m))
+        return m->isInt64() ? m->asInt64() : 0;
+    if (m->isString())
+        return leadingInteger(*m);
+    return 0;
+}
+
+std::string JSON_GET_STRING(const Json::Value& value, std::string_view name)
+{
+    const Json::Value* m = member(value, name);
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!m || !m->isString() || !m->getString(&begin, &end))
+        return std::string();
+    return std::string(begin, end);
+}
+
+std::string JSON_GET_OBJECT(const Json::Value& value, std::string_view name)
+{
+    const Json::Value* m = member(value, name);
+    if (!m)
+        return std::string();
+    if (m->isString())
+        return JSON_GET_STRING(value, name);
+    return logic::toStyledString(*m);
+}
+
+bool JSON_GET_BOOL(const Json::Value& value, std::string_view name)
+{
+    const Json::Value* m = member(value, name);
+    return m && m->isBool() && m->asBool();
+}
+
+void getErrorInfo(const Json::Value& root, int& code, std::string& message)
+{
+    code = JSON_GET_INT(root, "code");
+    message = JSON_GET_STRING(root, "msg");
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Typed readers of JSON answer members. A value that is not an object has no
+// members; a member of the wrong type reads as the neutral value (0, empty
+// text, false). None of them throws. Stateless; any thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <json/value.h>
+
+bool JSON_IsMember(const Json::Value& value, std::string_view name);
+
+// An integer member that fits 32 bits; a text member converted as atoi does
+// (leading digits, clamped to the int range); 0 otherwise.
+int JSON_GET_INT(const Json::Value& value, std::string_view name);
+// The same rule over 64 bits, for integers that are turned into text.
+std::int64_t JSON_GET_INT64(const Json::Value& value, std::string_view name);
+
+std::string JSON_GET_STRING(const Json::Value& value, std::string_view name);
+// An object or any non-text member in the styled form; a text member as it is.
+std::string JSON_GET_OBJECT(const Json::Value& value, std::string_view name);
+bool JSON_GET_BOOL(const Json::Value& value, std::string_view name);
+
+// code = JSON_GET_INT of "code"; message = JSON_GET_STRING of "msg".
+void getErrorInfo(const Json::Value& root, int& code, std::string& message);

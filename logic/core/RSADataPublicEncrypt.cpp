@@ -1,0 +1,94 @@
+#include "logic/core/RSADataPublicEncrypt.h"
+
+#include <openssl/err.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "logic/core/DocumentFiles.h"
+#include "logic/core/RequestEnvelope.h"
+#include "platform/security/RsaKey.h"
+
+namespace {
+
+constexpr const char* kKeyFileName = "Token-RSAPublicKey";
+constexpr std::size_t kPemLineLength = 76;
+constexpr std::size_t kResultCapacity = 512;
+
+}  // namespace
+
+std::unique_ptr<RSADataPublicEncrypt> CreateRSADataPublicEncrypt(const std::string& publicKeyText)
+{
+    return std::make_unique<RSADataPublicEncrypt>(publicKeyText);
+}
+
+std::string RSADataPublicEncrypt::formatPublicKey(std::string_view keyText)
+{
+    std::string body;
+    body.reserve(keyText.size());
+    for (char c : keyText) {
+        if (c != '\r' && c != '\n')
+            body += c;
+    }
+    std::string pem = "-----BEGIN PUBLIC KEY-----\n";
+    for (std::size_t at = 0; at < body.size(); at += kPemLineLength)
+        pem.append(body, at, kPemLineLength).append("\n");
+    pem += "-----END PUBLIC KEY-----\n";
+    return pem;
+}
+
+std::optional<std::string> RSADataPublicEncrypt::encryptString(std::string_view plain) const
+{
+    const std::string pem = formatPublicKey(m_publicKeyText);
+    writeFileToDocumentPath(kKeyFileName, pem.size(), pem.data());
+    unsigned char out[kResultCapacity];
+    std::size_t length = sizeof out;
+    if (rsa_encrypt_pem(plain, pem, out, length) != kRsaEncryptOk) {
+        std::fputs("RSA_ENCRYPT FAILED!\n", stdout);
+        std::fflush(stdout);
+        return std::nullopt;
+    }
+    return Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(out), length));
+}
+
+int rsa_encrypt(std::string_view plain, const std::string& keyFilePath, unsigned char* out, std::size_t& length)
+{
+    std::ifstream file(keyFilePath, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "key file not exits!: %s\n", std::strerror(errno));
+        return kRsaKeyFileMissing;
+    }
+    const std::string pem((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return rsa_encrypt_pem(plain, pem, out, length);
+}
+
+int rsa_encrypt_pem(std::string_view plain, std::string_view pemText, unsigned char* out, std::size_t& length)
+{
+    const std::optional<platform::RsaKey> key = platform::RsaKey::fromPublicKey(pemText);
+    if (!key) {
+        std::fputs("\nread key error!\n", stderr);
+        return kRsaKeyUnreadable;
+    }
+    const std::string_view text = plain.substr(0, plain.find('\0'));
+    ERR_clear_error();
+    const std::optional<std::string> cipher = key->encrypt(text);
+    if (!cipher) {
+        const unsigned long code = ERR_get_error();
+        char reason[256] = "";
+        if (code)
+            ERR_error_string_n(code, reason, sizeof reason);
+        std::printf("\nline:%.3d %s failed:\nCode: %lu\n%s\n\n", 226, "Encript", code, reason);
+        std::fflush(stdout);
+        return kRsaKeyUnreadable;
+    }
+    if (!out || cipher->size() > length) {
+        std::fputs("the out array is too small\n", stderr);
+        return kRsaOutTooSmall;
+    }
+    std::memcpy(out, cipher->data(), cipher->size());
+    length = cipher->size();
+    return kRsaEncryptOk;
+}

@@ -1,0 +1,394 @@
+#include "logic/core/RequestEnvelope.h"
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/provider.h>
+#include <openssl/rsa.h>
+
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "foundation/ravo_log.h"
+#include "logic/core/RSADataPublicEncrypt.h"
+#include "logic/core/Settings.h"
+#include "platform/storage/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// --- The server's side, written against OpenSSL alone. ---
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+
+struct ServerKey {
+    Pkey key;
+    std::string publicPem;
+    std::string publicBase64;  // the "rsakey" form: the PEM body without markers or breaks
+};
+
+ServerKey makeServerKey(unsigned bits)
+{
+    ServerKey server { Pkey(EVP_RSA_gen(bits)), {}, {} };
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PUBKEY(bio, server.key.get());
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    server.publicPem.assign(data, static_cast<std::size_t>(size));
+    BIO_free(bio);
+    std::istringstream lines(server.publicPem);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("-----", 0) != 0)
+            server.publicBase64 += line;
+    return server;
+}
+
+const ServerKey& serverKey(unsigned bits)
+{
+    static const ServerKey k1024 = makeServerKey(1024);
+    static const ServerKey k2048 = makeServerKey(2048);
+    return bits == 1024 ? k1024 : k2048;
+}
+
+std::string percentDecode(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string base64Decode(const std::string& text)
+{
+    std::string out((text.size() / 4 + 1) * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    EXPECT_GE(n, 0);
+    std::size_t size = static_cast<std::size_t>(std::max(n, 0));
+    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
+        --size;
+    out.resize(size);
+    return out;
+}
+
+std::string base64Encode(const std::string& bytes)
+{
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::string rsaDecrypt(EVP_PKEY* key, const std::string& cipher)
+{
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+    EVP_PKEY_decrypt_init(ctx);
+    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
+    std::size_t size = 0;
+    const auto* in = reinterpret_cast<const unsigned char*>(cipher.data());
+    EVP_PKEY_decrypt(ctx, nullptr, &size, in, cipher.size());
+    std::string out(size, '\0');
+    const int ok = EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(out.data()), &size, in, cipher.size());
+    EVP_PKEY_CTX_free(ctx);
+    EXPECT_EQ(ok, 1);
+    out.resize(ok == 1 ? size : 0);
+    return out;
+}
+
+// DES-CBC under MD5(uuid)[0..8] as key and IV, PKCS#7.
+std::string desCrypt(const std::string& uuid, const std::string& in, bool encrypt)
+{
+    // DES lives in the legacy provider; a context of our own keeps it out of
+    // the process's default one.
+    OSSL_LIB_CTX* library = OSSL_LIB_CTX_new();
+    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(library, "legacy");
+    OSSL_PROVIDER* standard = OSSL_PROVIDER_load(library, "default");
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    EVP_Digest(uuid.data(), uuid.size(), digest, &digestSize, EVP_md5(), nullptr);
+    EVP_CIPHER* des = EVP_CIPHER_fetch(library, "DES-CBC", nullptr);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    std::string out(in.size() + 16, '\0');
+    int size = 0;
+    int last = 0;
+    int ok = EVP_CipherInit_ex(ctx, des, nullptr, digest, digest, encrypt ? 1 : 0);
+    ok = ok && EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &size,
+                                reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
+    ok = ok && EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + size, &last);
+    EVP_CIPHER_CTX_free(ctx);
+    EVP_CIPHER_free(des);
+    OSSL_PROVIDER_unload(standard);
+    OSSL_PROVIDER_unload(legacy);
+    OSSL_LIB_CTX_free(library);
+    EXPECT_TRUE(ok);
+    out.resize(ok ? static_cast<std::size_t>(size + last) : 0);
+    return out;
+}
+
+struct Opened {
+    std::string uuid;
+    std::string form;
+};
+
+Opened openEnvelope(const std::string& envelope, EVP_PKEY* key)
+{
+    const std::size_t body = envelope.find("&body=");
+    EXPECT_EQ(envelope.rfind("rkey=", 0), 0u);
+    EXPECT_NE(body, std::string::npos);
+    const std::string rkey = envelope.substr(5, body - 5);
+    Opened opened;
+    opened.uuid = rsaDecrypt(key, base64Decode(percentDecode(rkey)));
+    opened.form = desCrypt(opened.uuid, base64Decode(percentDecode(envelope.substr(body + 6))), false);
+    return opened;
+}
+
+// --- The tests. ---
+
+void storePublicKey(const std::string& text)
+{
+    platform::UserDefaults::standard().setObjectForKey(text, "rsakey");
+}
+
+std::string keyFile()
+{
+    std::ifstream in(getDocumentDir() + "/Token-RSAPublicKey", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// 8-4-4-4-12 upper-case hex digits, version 4, variant 10xx.
+bool isUpperCaseUuid4(const std::string& key)
+{
+    const std::string shape = "hhhhhhhh-hhhh-4hhh-vhhh-hhhhhhhhhhhh";
+    if (key.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const bool hex = (key[i] >= '0' && key[i] <= '9') || (key[i] >= 'A' && key[i] <= 'F');
+        const bool ok = shape[i] == 'h' ? hex : shape[i] == 'v' ? std::string("89AB").find(key[i]) != std::string::npos
+                                                                 : key[i] == shape[i];
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+TEST(RequestEnvelope, KeysAreFreshUpperCaseUuids)
+{
+    EXPECT_FALSE(isUpperCaseUuid4("9c0ffee0-0000-4000-8000-000000000001"));
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string key = GetEncryptKey();
+        ASSERT_TRUE(isUpperCaseUuid4(key)) << key;
+        seen.insert(key);
+    }
+    EXPECT_EQ(seen.size(), 1000u);
+    EXPECT_EQ(generateUuidString().size(), 36u);
+}
+
+TEST(RequestEnvelope, DesLengthsAndRoundTrip)
+{
+    const unsigned char key[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    for (const auto& [plainSize, cipherSize] : { std::pair<std::size_t, std::size_t>{ 0, 8 }, { 8, 16 }, { 1000, 1008 } }) {
+        const std::string plain(plainSize, 'p');
+        std::string cipher;
+        std::size_t length = 0;
+        DESEncryptWithKey(key, 99, plain, cipher, length);
+        EXPECT_EQ(length, cipherSize);
+        EXPECT_EQ(cipher.size(), cipherSize);
+        std::string back = "untouched";
+        DESDecryptWithKey(key, 0, cipher, back);
+        EXPECT_EQ(back, plain);
+    }
+    std::string failed = "untouched";
+    DESDecryptWithKey(key, 8, "not a whole block", failed);
+    EXPECT_EQ(failed, "untouched");
+}
+
+TEST(RequestEnvelope, PercentEncodingKeepsOnlyLettersAndDigits)
+{
+    EXPECT_EQ(urlEncodedString("aZ09+/=-._~ 中"), "aZ09%2B%2F%3D%2D%2E%5F%7E%20%E4%B8%AD");
+    EXPECT_EQ(Base64UrlEncode(std::string("\xfb\xff", 2)), "%2B%2F8%3D");
+}
+
+class EnvelopeWithKey : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(EnvelopeWithKey, ServerRecoversTheExactFormText)
+{
+    const ServerKey& server = serverKey(GetParam());
+    storePublicKey(server.publicBase64);
+    const std::string form = "imei=DEV-1&token=T0KEN+/=&user=张三&pass=p@ss word&x=" + std::string(300, 'z');
+    const std::string envelopeKey = GetEncryptKey();
+    const std::string envelope = RSAEncryptRequest(form, envelopeKey);
+
+    EXPECT_EQ(envelope.rfind("rkey=", 0), 0u);
+    const std::size_t body = envelope.find("&body=");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(envelope.find("&body=", body + 1), std::string::npos);
+    const std::string fields = envelope.substr(5, body - 5) + envelope.substr(body + 6);
+    EXPECT_EQ(fields.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789%"),
+              std::string::npos);
+    EXPECT_EQ(base64Decode(percentDecode(envelope.substr(5, body - 5))).size(), GetParam() / 8);
+
+    const Opened opened = openEnvelope(envelope, server.key.get());
+    EXPECT_EQ(opened.uuid, envelopeKey);
+    EXPECT_EQ(opened.form, form);
+}
+
+TEST_P(EnvelopeWithKey, AnswerDecryptsUnderTheSameKey)
+{
+    const std::string envelopeKey = GetEncryptKey();
+    const std::string answer = "{\"code\":0,\"msg\":\"成功\"}";
+    const std::string wire = base64Encode(desCrypt(envelopeKey, answer + std::string(" \r\n\t\0\0", 6), true));
+    EXPECT_EQ(RSADecryptResponse(wire, envelopeKey), answer);
+    EXPECT_EQ(RSADecryptResponse(wire + "\r\n", envelopeKey), answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeySizes, EnvelopeWithKey, ::testing::Values(1024u, 2048u));
+
+TEST(RequestEnvelope, AnswerUnderAnotherKeyOrNotUtf8)
+{
+    const std::string envelopeKey = GetEncryptKey();
+    const std::string wire = base64Encode(desCrypt(envelopeKey, "{\"code\":0}", true));
+    for (int i = 0; i < 20; ++i) {
+        const std::optional<std::string> wrong = RSADecryptResponse(wire, GetEncryptKey());
+        EXPECT_TRUE(!wrong || wrong->empty() || *wrong != "{\"code\":0}");
+    }
+    EXPECT_EQ(RSADecryptResponse("", envelopeKey), "");
+    EXPECT_EQ(RSADecryptResponse("%%%%", envelopeKey), "");
+    const std::string invalid = base64Encode(desCrypt(envelopeKey, "ok \xff\xfe text", true));
+    EXPECT_EQ(RSADecryptResponse(invalid, envelopeKey), std::nullopt);
+    const std::string cutAtNul = base64Encode(desCrypt(envelopeKey, std::string("head\0\xff tail", 11), true));
+    EXPECT_EQ(RSADecryptResponse(cutAtNul, envelopeKey), "head");
+}
+
+TEST(RequestEnvelope, KeyFileIsThePemOfTheStoredKey)
+{
+    const ServerKey& server = serverKey(2048);
+    std::string broken;
+    for (std::size_t i = 0; i < server.publicBase64.size(); i += 50)
+        broken += server.publicBase64.substr(i, 50) + (i % 100 ? "\r\n" : "\n");
+
+    storePublicKey(broken);
+    RSAEncryptRequest("a=1", GetEncryptKey());
+    const std::string fromBroken = keyFile();
+    storePublicKey(server.publicBase64);
+    RSAEncryptRequest("a=1", GetEncryptKey());
+    const std::string fromPlain = keyFile();
+    EXPECT_EQ(fromBroken, fromPlain);
+    EXPECT_EQ(fromPlain, RSADataPublicEncrypt::formatPublicKey(server.publicBase64));
+
+    std::istringstream lines(fromPlain);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);)
+        all.push_back(line);
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all.front(), "-----BEGIN PUBLIC KEY-----");
+    EXPECT_EQ(all.back(), "-----END PUBLIC KEY-----");
+    for (std::size_t i = 1; i + 2 < all.size(); ++i)
+        EXPECT_EQ(all[i].size(), 76u) << i;
+    EXPECT_LE(all[all.size() - 2].size(), 76u);
+    EXPECT_EQ(fromPlain.back(), '\n');
+
+    BIO* bio = BIO_new_mem_buf(fromPlain.data(), static_cast<int>(fromPlain.size()));
+    EVP_PKEY* parsed = PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(EVP_PKEY_eq(parsed, server.key.get()), 1);
+    EVP_PKEY_free(parsed);
+}
+
+TEST(RequestEnvelope, RsaStepResultCodes)
+{
+    const ServerKey& server = serverKey(1024);
+    const test::TempDir dir;
+    unsigned char out[512];
+    std::size_t length = sizeof out;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rsa_encrypt("uuid", dir.file("missing.pem"), out, length), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("key file not exits!"), std::string::npos);
+
+    std::ofstream(dir.file("garbage.pem")) << "-----BEGIN PUBLIC KEY-----\nbm90IGEga2V5\n-----END PUBLIC KEY-----\n";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rsa_encrypt("uuid", dir.file("garbage.pem"), out, length), -2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("read key error!"), std::string::npos);
+
+    std::ofstream(dir.file("good.pem")) << server.publicPem;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(rsa_encrypt(std::string(200, 'x'), dir.file("good.pem"), out, length), -2);  // too long for the key
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Encript failed:"), std::string::npos);
+
+    length = 16;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rsa_encrypt("uuid", dir.file("good.pem"), out, length), -3);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("the out array is too small"), std::string::npos);
+
+    length = sizeof out;
+    EXPECT_EQ(rsa_encrypt(std::string("uuid\0ignored", 12), dir.file("good.pem"), out, length), 1);
+    EXPECT_EQ(length, 128u);
+    EXPECT_EQ(rsaDecrypt(server.key.get(), std::string(reinterpret_cast<char*>(out), length)), "uuid");
+}
+
+TEST(RequestEnvelope, WithoutAUsableKeyTheBodyStillTravels)
+{
+    for (const char* stored : { "", "bm90IGEga2V5" }) {
+        storePublicKey(stored);
+        const std::string envelopeKey = GetEncryptKey();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const std::string envelope = RSAEncryptRequest("a=1", envelopeKey);
+        const std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(envelope.rfind("rkey=&body=", 0), 0u) << stored;
+        EXPECT_NE(out.find("RSA_ENCRYPT FAILED!"), std::string::npos);
+        EXPECT_EQ(desCrypt(envelopeKey, base64Decode(percentDecode(envelope.substr(11))), false), "a=1");
+    }
+}
+
+TEST(RequestEnvelope, NothingLoggedCarriesTheKeyTokenOrForm)
+{
+    ASSERT_EQ(ravo_log_init(getDocumentDir().c_str()), 0);
+    const std::string token = "TOKEN-4f1c9e";
+    const std::string form = "imei=DEV&token=" + token + "&pass=hunter2";
+    std::vector<std::string> keys;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const std::string& stored : { serverKey(1024).publicBase64, std::string(), std::string("bm90IGEga2V5") }) {
+        storePublicKey(stored);
+        keys.push_back(GetEncryptKey());
+        const std::string envelope = RSAEncryptRequest(form, keys.back());
+        RSADecryptResponse(base64Encode(desCrypt(keys.back(), form, true)), keys.back());
+        RSADecryptResponse(envelope, keys.back());
+        RSADecryptResponse(envelope, GetEncryptKey());
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::ifstream in(getDocumentDir() + "/ravo.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ravo_log_shutdown();
+
+    EXPECT_NE(out.find("RSA_ENCRYPT FAILED!"), std::string::npos);  // output was captured
+    std::vector<std::string> secrets = keys;
+    secrets.push_back(token);
+    secrets.push_back("hunter2");
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(out.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(err.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    }
+}
+
+}  // namespace
