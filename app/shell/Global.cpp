@@ -1,0 +1,90 @@
+#include "app/shell/Global.h"
+
+#include "app/shell/SharedSingleton.h"
+#include "app/shell/Utility.h"
+#include "platform/text/Utf8.h"
+
+#include <cstdio>
+
+namespace {
+
+SharedSingleton<Global>& globalInstance()
+{
+    static SharedSingleton<Global> instance;
+    return instance;
+}
+
+// The address sits in a quoted attribute: it must not close it.
+std::string escapedAttribute(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&#39;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+} // namespace
+
+std::shared_ptr<Global> Global::Instance()
+{
+    return globalInstance().get();
+}
+
+void Global::destroy()
+{
+    globalInstance().reset();
+}
+
+std::string Global::getHTMLStringWithGifURLWithPosition(const std::optional<std::string>& address,
+                                                        gfx::Point point) const
+{
+    if (!address)
+        return {};
+    char margins[128];
+    std::snprintf(margins, sizeof margins, "margin-left:%fpx;margin-top:%fpx", point.x, point.y);
+    return std::string("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                       "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">"
+                       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />"
+                       "</head><body style=\"")
+        + margins + "\"><img src=\"" + escapedAttribute(*address) + "\" /></body></html>";
+}
+
+std::optional<double> Global::dateFromString(std::string_view text)
+{
+    return Utility::dateFromString(text);
+}
+
+std::string Global::stringFromDate(double date)
+{
+    return Utility::stringFromDate(date);
+}
+
+std::optional<double> Global::dateFromStringFormat(std::string_view text, std::string_view pattern)
+{
+    return Utility::dateFromStringFormat(text, pattern);
+}
+
+std::string Global::stringFromDateFormat(double date, std::string_view pattern)
+{
+    return Utility::stringFromDateFormat(date, pattern);
+}
+
+std::string Global::stringDateFromString(std::string_view text)
+{
+    using platform::text::substringUtf16;
+    const std::size_t length = platform::text::utf16Length(text);
+    if (length < 9)
+        return std::string(text);
+    return substringUtf16(text, 0, 4) + "-" + substringUtf16(text, 4, 2) + "-" + substringUtf16(text, 6, 2) + " "
+        + substringUtf16(text, 9, length - 9);
+}
