@@ -1,0 +1,93 @@
+#include "platform/services/PaymentOrders.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/DeviceRoot.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/PropertyList.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kOrderKey = "out_trade_no";
+constexpr const char* kCreditedKey = "credited";
+constexpr const char* kDateKey = "date";
+
+Array load(const std::string& path)
+{
+    const auto stored = PropertyList::readFile(path);
+    return stored && stored->isArray() ? stored->array() : Array();
+}
+
+bool store(const std::string& path, const Array& orders)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return Files::makePrivateDirectory(folder) && PropertyList::writeFile(path, orders);
+}
+
+Array::iterator find(Array& orders, std::string_view outTradeNo)
+{
+    return std::find_if(orders.begin(), orders.end(),
+                        [outTradeNo](const Value& entry) { return entry[kOrderKey].string() == outTradeNo; });
+}
+
+}  // namespace
+
+PaymentOrders& PaymentOrders::shared()
+{
+    static PaymentOrders orders;
+    return orders;
+}
+
+PaymentOrders::PaymentOrders(std::string path) : m_path(std::move(path)) {}
+
+std::string PaymentOrders::path() const
+{
+    return m_path ? *m_path : DeviceRoot::libraryDirectory() + "/Payments/orders.plist";
+}
+
+bool PaymentOrders::addPending(std::string_view outTradeNo)
+{
+    const std::string file = path();
+    Array orders = load(file);
+    if (outTradeNo.empty() || find(orders, outTradeNo) != orders.end())
+        return false;
+    orders.push_back(Dictionary { { kOrderKey, outTradeNo }, { kCreditedKey, false }, { kDateKey, Date::now() } });
+    if (orders.size() > kCapacity)
+        orders.erase(orders.begin(), orders.end() - kCapacity);
+    return store(file, orders);
+}
+
+PaymentOrderState PaymentOrders::state(std::string_view outTradeNo)
+{
+    Array orders = load(path());
+    const auto entry = find(orders, outTradeNo);
+    if (outTradeNo.empty() || entry == orders.end())
+        return PaymentOrderState::Unknown;
+    return (*entry)[kCreditedKey].boolValue() ? PaymentOrderState::Credited : PaymentOrderState::Pending;
+}
+
+bool PaymentOrders::credit(std::string_view outTradeNo)
+{
+    const std::string file = path();
+    Array orders = load(file);
+    const auto entry = find(orders, outTradeNo);
+    if (outTradeNo.empty() || entry == orders.end() || (*entry)[kCreditedKey].boolValue())
+        return false;
+    (*entry->mutableDictionary())[kCreditedKey] = true;
+    return store(file, orders);
+}
+
+std::vector<std::string> PaymentOrders::pendingOrders()
+{
+    std::vector<std::string> pending;
+    for (const Value& entry : load(path()))
+        if (!entry[kCreditedKey].boolValue())
+            pending.push_back(entry[kOrderKey].string());
+    return pending;
+}
+
+}  // namespace platform

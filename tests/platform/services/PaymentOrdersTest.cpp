@@ -1,0 +1,58 @@
+#include "platform/services/PaymentOrders.h"
+
+#include "platform/storage/Files.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using platform::PaymentOrders;
+using platform::PaymentOrderState;
+
+TEST(PaymentOrdersTest, AnOrderIsCreditedOnceAndThatSurvivesARestart)
+{
+    test::TempDir folder;
+    const std::string path = folder.file("Payments/orders.plist");
+    {
+        PaymentOrders orders(path);
+        EXPECT_EQ(orders.state("A"), PaymentOrderState::Unknown);
+        EXPECT_TRUE(orders.addPending("A"));
+        EXPECT_TRUE(orders.addPending("B"));
+        EXPECT_FALSE(orders.addPending("A"));
+        EXPECT_FALSE(orders.addPending(""));
+        EXPECT_FALSE(orders.credit("unknown"));
+        EXPECT_TRUE(orders.credit("A"));
+        EXPECT_FALSE(orders.credit("A"));
+    }
+    PaymentOrders restarted(path);
+    EXPECT_EQ(restarted.state("A"), PaymentOrderState::Credited);
+    EXPECT_EQ(restarted.state("B"), PaymentOrderState::Pending);
+    EXPECT_EQ(restarted.pendingOrders(), std::vector<std::string> { "B" });
+
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(folder.file("Payments").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(PaymentOrdersTest, TheOldestOrdersGoBeyondTheCapacity)
+{
+    auto& orders = PaymentOrders::shared();
+    for (std::size_t i = 0; i <= PaymentOrders::kCapacity; ++i)
+        ASSERT_TRUE(orders.addPending("order-" + std::to_string(i)));
+    EXPECT_EQ(orders.state("order-0"), PaymentOrderState::Unknown);
+    EXPECT_EQ(orders.state("order-1"), PaymentOrderState::Pending);
+    EXPECT_EQ(orders.pendingOrders().size(), PaymentOrders::kCapacity);
+}
+
+TEST(PaymentOrdersTest, AnOrderThatCannotBeStoredIsNotKept)
+{
+    test::TempDir folder;
+    ASSERT_TRUE(platform::Files::writeAtomically(folder.file("Payments"), "a file where the folder should be"));
+    PaymentOrders orders(folder.file("Payments/orders.plist"));
+    EXPECT_FALSE(orders.addPending("A"));
+    EXPECT_EQ(orders.state("A"), PaymentOrderState::Unknown);
+    EXPECT_FALSE(orders.credit("A"));
+}
