@@ -1,0 +1,212 @@
+#include "platform/graphics/ImageCodec.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+#include <unistd.h>
+
+namespace gfx::detail {
+namespace {
+
+struct SizeCheck {
+    std::int64_t maxPixels = 0;
+    bool tooLarge = false;
+};
+
+void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data)
+{
+    auto* check = static_cast<SizeCheck*>(data);
+    if (std::int64_t(width) * std::int64_t(height) > check->maxPixels) {
+        check->tooLarge = true;
+        // Zero tells the loader to allocate nothing further; it will fail.
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+    }
+}
+
+ImageOrientation orientationFromTag(const char* tag)
+{
+    if (!tag)
+        return ImageOrientation::Up;
+    switch (std::atoi(tag)) {
+    case 2:
+        return ImageOrientation::UpMirrored;
+    case 3:
+        return ImageOrientation::Down;
+    case 4:
+        return ImageOrientation::DownMirrored;
+    case 5:
+        return ImageOrientation::LeftMirrored;
+    case 6:
+        return ImageOrientation::Right;
+    case 7:
+        return ImageOrientation::RightMirrored;
+    case 8:
+        return ImageOrientation::Left;
+    default:
+        return ImageOrientation::Up;
+    }
+}
+
+cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf)
+{
+    int w = gdk_pixbuf_get_width(pixbuf);
+    int h = gdk_pixbuf_get_height(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    int srcStride = gdk_pixbuf_get_rowstride(pixbuf);
+    unsigned char* dst = cairo_image_surface_get_data(surface);
+    int dstStride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y) {
+        const guchar* s = src + std::size_t(y) * srcStride;
+        auto* d = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y) * dstStride);
+        for (int x = 0; x < w; ++x, s += channels) {
+            std::uint32_t a = alpha ? s[3] : 255;
+            std::uint32_t r = (s[0] * a + 127) / 255;
+            std::uint32_t g = (s[1] * a + 127) / 255;
+            std::uint32_t b = (s[2] * a + 127) / 255;
+            d[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+// Straight (not premultiplied) RGB(A) copy of the surface.
+GdkPixbuf* pixbufFromSurface(cairo_surface_t* surface, bool keepAlpha)
+{
+    cairo_surface_flush(surface);
+    int w = cairo_image_surface_get_width(surface);
+    int h = cairo_image_surface_get_height(surface);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, keepAlpha, 8, w, h);
+    if (!pixbuf)
+        return nullptr;
+    int channels = keepAlpha ? 4 : 3;
+    guchar* dst = gdk_pixbuf_get_pixels(pixbuf);
+    int dstStride = gdk_pixbuf_get_rowstride(pixbuf);
+    const unsigned char* src = cairo_image_surface_get_data(surface);
+    int srcStride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y) {
+        auto* s = reinterpret_cast<const std::uint32_t*>(src + std::size_t(y) * srcStride);
+        guchar* d = dst + std::size_t(y) * dstStride;
+        for (int x = 0; x < w; ++x, d += channels) {
+            std::uint32_t p = s[x];
+            std::uint32_t a = p >> 24;
+            std::uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            if (keepAlpha && a != 0 && a != 255) {
+                r = (r * 255 + a / 2) / a;
+                g = (g * 255 + a / 2) / a;
+                b = (b * 255 + a / 2) / a;
+            }
+            d[0] = static_cast<guchar>(r);
+            d[1] = static_cast<guchar>(g);
+            d[2] = static_cast<guchar>(b);
+            if (keepAlpha)
+                d[3] = static_cast<guchar>(a);
+        }
+    }
+    return pixbuf;
+}
+
+} // namespace
+
+Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
+{
+    Decoded out;
+    if (bytes.empty())
+        return out;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    SizeCheck check { maxPixels, false };
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &check);
+    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    GdkPixbuf* pixbuf = ok && !check.tooLarge ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf) {
+        out.surface = surfaceFromPixbuf(pixbuf);
+        out.orientation = orientationFromTag(gdk_pixbuf_get_option(pixbuf, "orientation"));
+    }
+    g_object_unref(loader);
+    return out;
+}
+
+std::vector<std::uint8_t> encodePNG(cairo_surface_t* surface)
+{
+    std::vector<std::uint8_t> out;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* v = static_cast<std::vector<std::uint8_t>*>(closure);
+            v->insert(v->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    return out;
+}
+
+std::vector<std::uint8_t> encodeJPEG(cairo_surface_t* surface, double quality)
+{
+    std::vector<std::uint8_t> out;
+    GdkPixbuf* pixbuf = pixbufFromSurface(surface, false);
+    if (!pixbuf)
+        return out;
+    int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+    std::string qualityText = std::to_string(std::max(q, 1));
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", qualityText.c_str(), nullptr)) {
+        out.assign(buffer, buffer + size);
+    }
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return out;
+}
+
+bool readFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    std::streamoff length = in.tellg();
+    if (length < 0 || static_cast<std::size_t>(length) > limit)
+        return false;
+    in.seekg(0);
+    out.resize(static_cast<std::size_t>(length));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), length)) || length == 0;
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::string temp = path + ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        if (!file)
+            return false;
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!file.flush()) {
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace gfx::detail

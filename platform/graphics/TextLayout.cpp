@@ -1,0 +1,146 @@
+#include "platform/graphics/TextLayout.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/graphics/DrawingContext.h"
+#include "platform/graphics/PangoSupport.h"
+
+namespace gfx {
+namespace {
+
+constexpr double kUnit = PANGO_SCALE;
+
+bool isTruncating(LineBreakMode mode)
+{
+    return mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateTail
+        || mode == LineBreakMode::TruncateMiddle;
+}
+
+PangoEllipsizeMode ellipsizeOf(LineBreakMode mode)
+{
+    switch (mode) {
+    case LineBreakMode::TruncateHead:
+        return PANGO_ELLIPSIZE_START;
+    case LineBreakMode::TruncateMiddle:
+        return PANGO_ELLIPSIZE_MIDDLE;
+    case LineBreakMode::TruncateTail:
+        return PANGO_ELLIPSIZE_END;
+    default:
+        return PANGO_ELLIPSIZE_NONE;
+    }
+}
+
+// How many lines, from the top, end within `maxHeight` (at least one).
+int linesWithin(PangoLayout* layout, double maxHeight)
+{
+    int count = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        if ((logical.y + logical.height) / kUnit > maxHeight + 0.01 && count > 0)
+            break;
+        ++count;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    return count;
+}
+
+} // namespace
+
+TextLayout::TextLayout(std::string_view text, const Font& font, Size bound, LineBreakMode mode, int numberOfLines)
+{
+    m_layout = pango_layout_new(detail::pangoContext());
+    auto desc = detail::fontDescription(font);
+    pango_layout_set_font_description(m_layout, desc.get());
+    // Invalid UTF-8 from outside must not stop the layout; Pango would drop the text.
+    char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    pango_layout_set_text(m_layout, valid, -1);
+    g_free(valid);
+    if (text.empty())
+        return;
+
+    bool singleClippedLine = numberOfLines == 1 && mode == LineBreakMode::Clip;
+    if (bound.width > 0 && !singleClippedLine) {
+        pango_layout_set_width(m_layout, static_cast<int>(bound.width * kUnit));
+        pango_layout_set_wrap(m_layout, mode == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    }
+
+    int total = pango_layout_get_line_count(m_layout);
+    int keep = total;
+    if (numberOfLines > 0 && numberOfLines < keep)
+        keep = numberOfLines;
+    if (bound.height > 0)
+        keep = std::min(keep, linesWithin(m_layout, bound.height));
+    m_truncated = keep < total;
+    if (m_truncated && isTruncating(mode) && bound.width > 0) {
+        pango_layout_set_ellipsize(m_layout, ellipsizeOf(mode));
+        pango_layout_set_height(m_layout, -keep);
+    }
+    if (singleClippedLine && bound.width > 0) {
+        PangoRectangle logical;
+        pango_layout_get_extents(m_layout, nullptr, &logical);
+        if (logical.width / kUnit > bound.width)
+            m_truncated = m_clipToWidth = true;
+    }
+    m_lineCount = std::min(keep, pango_layout_get_line_count(m_layout));
+
+    double width = 0;
+    double bottom = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(m_layout);
+    for (int i = 0; i < m_lineCount; ++i) {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        width = std::max(width, logical.width / kUnit);
+        bottom = (logical.y + logical.height) / kUnit;
+        if (!pango_layout_iter_next_line(it))
+            break;
+    }
+    pango_layout_iter_free(it);
+    if (singleClippedLine && bound.width > 0)
+        width = std::min(width, bound.width);
+    m_size = { std::ceil(width - 1e-6), std::ceil(bottom - 1e-6) };
+}
+
+TextLayout::~TextLayout()
+{
+    g_object_unref(m_layout);
+}
+
+void TextLayout::draw(DrawingContext& context, const Rect& rect, const Color& color, TextAlignment alignment) const
+{
+    if (m_lineCount == 0 || color.isClear())
+        return;
+    cairo_t* cr = context.cairo();
+    cairo_save(cr);
+    if (m_clipToWidth) {
+        cairo_rectangle(cr, rect.x(), rect.y() - m_size.height, rect.width(), 3 * m_size.height);
+        cairo_clip(cr);
+    }
+    context.setSource(color);
+    double factor = alignment == TextAlignment::Left ? 0 : alignment == TextAlignment::Center ? 0.5 : 1;
+    PangoLayoutIter* it = pango_layout_get_iter(m_layout);
+    for (int i = 0; i < m_lineCount; ++i) {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        double lineWidth = logical.width / kUnit;
+        double baseline = pango_layout_iter_get_baseline(it) / kUnit;
+        double x = rect.x() + factor * (rect.width() - lineWidth);
+        cairo_move_to(cr, x, rect.y() + baseline);
+        pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
+        if (!pango_layout_iter_next_line(it))
+            break;
+    }
+    pango_layout_iter_free(it);
+    cairo_restore(cr);
+}
+
+Size TextLayout::measure(std::string_view text, const Font& font, Size bound, LineBreakMode mode, int numberOfLines)
+{
+    return TextLayout(text, font, bound, mode, numberOfLines).size();
+}
+
+} // namespace gfx

@@ -1,0 +1,56 @@
+#pragma once
+// Lays out text in one font within a bound: the single piece of code that both
+// measures text (for label sizes and row heights) and draws it, so that what
+// layout computes is what drawing shows. Built on Pango; any thread, but one
+// layout object belongs to the thread that made it.
+
+#include <memory>
+#include <string_view>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Geometry.h"
+
+typedef struct _PangoLayout PangoLayout;
+
+namespace gfx {
+
+class DrawingContext;
+
+enum class LineBreakMode { WordWrap, CharacterWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+enum class TextAlignment { Left, Center, Right };
+
+class TextLayout {
+public:
+    // A bound of 0 (or less) in a dimension leaves it unbounded. `numberOfLines`
+    // 0 means as many as fit. Lines that do not fit are dropped; in the truncate
+    // modes the last kept line ends with an ellipsis.
+    TextLayout(std::string_view text, const Font& font, Size bound = {}, LineBreakMode mode = LineBreakMode::WordWrap,
+        int numberOfLines = 0);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    // Size of the kept lines, rounded up to whole points; zero for empty text.
+    Size size() const { return m_size; }
+    int lineCount() const { return m_lineCount; }
+    // True when some text did not fit the bound or the number of lines.
+    bool isTruncated() const { return m_truncated; }
+
+    // Draws the kept lines from the top of `rect`, each aligned in its width.
+    void draw(DrawingContext& context, const Rect& rect, const Color& color,
+        TextAlignment alignment = TextAlignment::Left) const;
+
+    // The size the text takes within `bound` (the common question of layout code).
+    static Size measure(std::string_view text, const Font& font, Size bound = {},
+        LineBreakMode mode = LineBreakMode::WordWrap, int numberOfLines = 0);
+
+private:
+    PangoLayout* m_layout { nullptr };
+    Size m_size;
+    int m_lineCount { 0 };
+    bool m_truncated { false };
+    bool m_clipToWidth { false }; // one unwrapped line wider than the bound
+};
+
+} // namespace gfx

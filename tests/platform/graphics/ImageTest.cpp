@@ -1,0 +1,276 @@
+#include "platform/graphics/Image.h"
+
+#include "platform/core/DeviceRoot.h"
+#include "platform/graphics/DrawingContext.h"
+#include "tests/platform/graphics/Pixels.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using gfx::Color;
+using gfx::Image;
+using gfx::ImageOrientation;
+using gfx::Rect;
+using gfx::Size;
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A w x h picture, blue, with its top-left pixel red: shows any turn or mirror.
+std::shared_ptr<Image> markedImage(int w, int h)
+{
+    auto context = gfx::DrawingContext::createBitmap({ double(w), double(h) });
+    context->fillRect({ 0, 0, double(w), double(h) }, Color::blue());
+    context->fillRect({ 0, 0, 1, 1 }, Color::red());
+    return context->makeImage();
+}
+
+std::shared_ptr<Image> drawnInto(const Image& image, Size canvas, const Rect& rect)
+{
+    auto context = gfx::DrawingContext::createBitmap(canvas);
+    image.draw(*context, rect);
+    return context->makeImage();
+}
+
+TEST(ImageTest, MissingOrBrokenImagesAreEmptyAndDrawNothing)
+{
+    test::TempDir dir;
+    writeBytes(dir.file("garbage.png"), { 'n', 'o', 't', ' ', 'p', 'n', 'g' });
+    platform::DeviceRoot::setBundleDirectory(dir.path());
+    const std::shared_ptr<Image> images[] = {
+        Image::fromFile(dir.file("missing.png")),
+        Image::fromFile(dir.file("garbage.png")),
+        Image::fromData({}),
+        Image::named("missing.png"),
+        Image::named("../garbage.png"),
+        Image::named("/etc/passwd"),
+        Image::fromFile(dir.path()),
+    };
+    for (const auto& image : images) {
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->isEmpty());
+        EXPECT_EQ(image->size(), (Size { 0, 0 }));
+        EXPECT_TRUE(image->stretchable(5, 5)->isEmpty());
+        EXPECT_TRUE(image->scaledTo({ 10, 10 })->isEmpty());
+        EXPECT_TRUE(image->pngData().empty());
+        auto canvas = drawnInto(*image, { 20, 20 }, { 0, 0, 20, 20 });
+        EXPECT_TRUE(test::inkBounds(*canvas).isEmpty());
+    }
+}
+
+TEST(ImageTest, PngAndJpegRoundTrip)
+{
+    auto original = Image::filled(Color::fromRGB255(200, 40, 40), { 30, 20 });
+    auto png = Image::fromData(original->pngData());
+    ASSERT_FALSE(png->isEmpty());
+    EXPECT_EQ(png->size(), (Size { 30, 20 }));
+    EXPECT_TRUE(test::near(png->pixelAt(5, 5), Color::fromRGB255(200, 40, 40), 0.005));
+
+    auto jpeg = Image::fromData(original->jpegData(0.9));
+    ASSERT_FALSE(jpeg->isEmpty());
+    EXPECT_EQ(jpeg->size(), (Size { 30, 20 }));
+    EXPECT_TRUE(test::near(jpeg->pixelAt(15, 10), Color::fromRGB255(200, 40, 40), 0.05));
+}
+
+TEST(ImageTest, LowerJpegQualityMakesFewerBytes)
+{
+    // Fine detail, which a low quality throws away.
+    auto context = gfx::DrawingContext::createBitmap({ 64, 64 });
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            context->fillRect({ double(x), double(y), 1, 1 }, Color::fromWhite(((x * 7 + y * 13) % 17) / 16.0));
+    auto image = context->makeImage();
+    auto high = image->jpegData(0.95);
+    auto low = image->jpegData(0.2);
+    ASSERT_FALSE(low.empty());
+    EXPECT_LT(low.size(), high.size());
+}
+
+TEST(ImageTest, ReadsFilesAndPrefersTheDoubleScaleBundleImage)
+{
+    test::TempDir dir;
+    platform::DeviceRoot::setBundleDirectory(dir.path());
+    writeBytes(dir.file("skin2/plain.png"), Image::filled(Color::green(), { 12, 8 })->pngData());
+    writeBytes(dir.file("skin2/sharp.png"), Image::filled(Color::green(), { 10, 10 })->pngData());
+    writeBytes(dir.file("skin2/sharp@2x.png"), Image::filled(Color::green(), { 20, 20 })->pngData());
+
+    auto plain = Image::named("skin2/plain.png");
+    EXPECT_EQ(plain->size(), (Size { 12, 8 }));
+    EXPECT_EQ(plain->scale(), 1.0);
+    EXPECT_EQ(Image::fromFile(dir.file("skin2/plain.png"))->size(), (Size { 12, 8 }));
+
+    auto sharp = Image::named("skin2/sharp.png");
+    EXPECT_EQ(sharp->size(), (Size { 10, 10 }));
+    EXPECT_EQ(sharp->scale(), 2.0);
+    EXPECT_EQ(sharp->pixelWidth(), 20);
+}
+
+TEST(ImageTest, JpegOrientationTagIsReadAndUprightTurnsThePicture)
+{
+    auto jpeg = markedImage(4, 2)->jpegData(1.0);
+    // An Exif block saying "turn 90 degrees clockwise to view" (tag 6).
+    const std::uint8_t exif[] = { 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0 };
+    std::vector<std::uint8_t> tagged(jpeg.begin(), jpeg.begin() + 2);
+    tagged.insert(tagged.end(), std::begin(exif), std::end(exif));
+    tagged.insert(tagged.end(), jpeg.begin() + 2, jpeg.end());
+
+    auto image = Image::fromData(tagged);
+    ASSERT_FALSE(image->isEmpty());
+    EXPECT_EQ(image->orientation(), ImageOrientation::Right);
+    EXPECT_EQ(image->size(), (Size { 2, 4 }));
+    auto upright = image->upright();
+    EXPECT_EQ(upright->orientation(), ImageOrientation::Up);
+    EXPECT_EQ(upright->pixelWidth(), 2);
+    EXPECT_EQ(upright->pixelHeight(), 4);
+}
+
+TEST(ImageTest, UprightMovesTheTopLeftPixelWhereEachOrientationSays)
+{
+    // Stored 3 x 2; where its top-left pixel lands once upright.
+    const struct {
+        ImageOrientation orientation;
+        int x, y;
+    } cases[] = {
+        { ImageOrientation::Up, 0, 0 },
+        { ImageOrientation::UpMirrored, 2, 0 },
+        { ImageOrientation::Down, 2, 1 },
+        { ImageOrientation::DownMirrored, 0, 1 },
+        { ImageOrientation::Right, 1, 0 },
+        { ImageOrientation::Left, 0, 2 },
+        { ImageOrientation::LeftMirrored, 0, 0 },
+        { ImageOrientation::RightMirrored, 1, 2 },
+    };
+    auto stored = markedImage(3, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.orientation));
+        auto upright = stored->withOrientation(c.orientation)->upright();
+        Size expected
+            = (c.orientation == ImageOrientation::Up || c.orientation == ImageOrientation::UpMirrored
+                  || c.orientation == ImageOrientation::Down || c.orientation == ImageOrientation::DownMirrored)
+            ? Size { 3, 2 }
+            : Size { 2, 3 };
+        ASSERT_EQ(upright->size(), expected);
+        for (int y = 0; y < upright->pixelHeight(); ++y)
+            for (int x = 0; x < upright->pixelWidth(); ++x)
+                EXPECT_TRUE(test::near(upright->pixelAt(x, y), x == c.x && y == c.y ? Color::red() : Color::blue()))
+                    << x << "," << y;
+    }
+}
+
+TEST(ImageTest, StretchingKeepsTheCaps)
+{
+    // 9 x 9: a red frame 3 pixels wide around a blue middle.
+    auto context = gfx::DrawingContext::createBitmap({ 9, 9 });
+    context->fillRect({ 0, 0, 9, 9 }, Color::red());
+    context->fillRect({ 3, 3, 3, 3 }, Color::blue());
+    auto framed = context->makeImage();
+
+    auto resizable = framed->resizable({ 3, 3, 3, 3 });
+    auto stretched = drawnInto(*resizable, { 30, 30 }, { 0, 0, 30, 30 });
+    EXPECT_TRUE(test::near(stretched->pixelAt(1, 15), Color::red()));
+    EXPECT_TRUE(test::near(stretched->pixelAt(5, 15), Color::blue()));
+    EXPECT_TRUE(test::near(stretched->pixelAt(15, 15), Color::blue()));
+    EXPECT_TRUE(test::near(stretched->pixelAt(28, 15), Color::red()));
+    EXPECT_TRUE(test::near(stretched->pixelAt(15, 28), Color::red()));
+    // Plain scaling widens the frame instead.
+    auto scaled = drawnInto(*framed, { 30, 30 }, { 0, 0, 30, 30 });
+    EXPECT_TRUE(test::near(scaled->pixelAt(5, 15), Color::red()));
+
+    auto capped = framed->stretchable(3, 4);
+    EXPECT_EQ(capped->leftCapWidth(), 3);
+    EXPECT_EQ(capped->topCapHeight(), 4);
+    EXPECT_EQ(capped->capInsets(), (gfx::EdgeInsets { 4, 3, 4, 5 }));
+    EXPECT_EQ(capped->size(), framed->size());
+    EXPECT_EQ(framed->stretchable(0, 0)->capInsets(), gfx::EdgeInsets {});
+}
+
+TEST(ImageTest, RedrawsScaleClipAndGrey)
+{
+    auto red = Image::filled(Color::red(), { 40, 40 });
+
+    auto thumb = red->scaledTo({ 10, 5 });
+    EXPECT_EQ(thumb->size(), (Size { 10, 5 }));
+    EXPECT_TRUE(test::near(thumb->pixelAt(5, 2), Color::red()));
+    auto sharp = red->scaledTo({ 10, 5 }, 2.0);
+    EXPECT_EQ(sharp->size(), (Size { 10, 5 }));
+    EXPECT_EQ(sharp->pixelWidth(), 20);
+
+    auto half = red->withScale(2.0);
+    EXPECT_EQ(half->size(), (Size { 20, 20 }));
+
+    auto rounded = red->roundedClip(10);
+    EXPECT_EQ(rounded->size(), red->size());
+    EXPECT_EQ(rounded->pixelAt(0, 0).a(), 0);
+    EXPECT_EQ(rounded->pixelAt(39, 39).a(), 0);
+    EXPECT_TRUE(test::near(rounded->pixelAt(20, 20), Color::red()));
+    EXPECT_TRUE(test::near(rounded->pixelAt(20, 0), Color::red()));
+
+    auto grey = red->grayscale();
+    EXPECT_TRUE(test::near(grey->pixelAt(3, 3), Color::fromRGB255(77, 77, 77), 0.005));
+    auto faintGrey = Image::filled(Color::green().withAlpha(0.5), { 2, 2 })->grayscale();
+    EXPECT_NEAR(faintGrey->pixelAt(0, 0).a(), 0.5, 0.01);
+    EXPECT_NEAR(faintGrey->pixelAt(0, 0).r(), 0.59, 0.02);
+}
+
+TEST(ImageTest, WritesPngFiles)
+{
+    test::TempDir dir;
+    auto image = Image::filled(Color::blue(), { 7, 3 });
+    ASSERT_TRUE(image->writePNG(dir.file("out.png")));
+    EXPECT_EQ(Image::fromFile(dir.file("out.png"))->size(), (Size { 7, 3 }));
+    EXPECT_FALSE(Image::empty()->writePNG(dir.file("empty.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("empty.png")));
+    EXPECT_FALSE(image->writePNG(dir.file("no/such/folder/out.png")));
+}
+
+std::uint32_t crc(const std::vector<std::uint8_t>& bytes, std::size_t from)
+{
+    return crc32(0, bytes.data() + from, bytes.size() - from);
+}
+
+void appendChunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data)
+{
+    auto be32 = [&](std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            png.push_back((v >> s) & 0xff);
+    };
+    be32(data.size());
+    std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    be32(crc(png, start));
+}
+
+// A valid grey PNG of 7000 x 6000 (42 megapixels) that compresses to little.
+std::vector<std::uint8_t> hugePng()
+{
+    const std::uint32_t w = 7000, h = 6000;
+    std::vector<std::uint8_t> png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    std::vector<std::uint8_t> header { 0, 0, 0x1b, 0x58, 0, 0, 0x17, 0x70, 8, 0, 0, 0, 0 };
+    appendChunk(png, "IHDR", header);
+    std::vector<std::uint8_t> raw(std::size_t(h) * (w + 1), 0);
+    uLongf size = compressBound(raw.size());
+    std::vector<std::uint8_t> packed(size);
+    compress(packed.data(), &size, raw.data(), raw.size());
+    packed.resize(size);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+TEST(ImageTest, RefusesImagesOfTooManyPixels)
+{
+    EXPECT_TRUE(Image::fromData(hugePng())->isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+#include "platform/ui/Render.h"
+#include "platform/core/DeviceRoot.h"
+#include "platform/graphics/DrawingContext.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "tests/platform/graphics/Pixels.h"
+#include "tests/platform/ui/UiTest.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using ui::Color;
+using ui::Font;
+using ui::Image;
+using ui::Rect;
+using ui::Size;
+
+const std::string kNotice = "企业助理：今天下午三点在三楼会议室开会，请准时参加。";
+
+// Pixels drawn (alpha above zero) anywhere in the picture.
+int inkCount(const Image& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            count += image.pixelAt(x, y).a() > 0;
+    return count;
+}
+
+// The pixels of `rect` (points) at `scale`.
+Rect pixels(const Rect& rect, double scale)
+{
+    return { rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale };
+}
+
+class RenderTest : public test::UiTest { };
+
+TEST_F(RenderTest, LabelSizedToItsMeasuredTextDrawsAllOfIt)
+{
+    const struct {
+        int lines;
+        double width;
+        Font font;
+    } cases[] = { { 1, 0, Font::system(17) }, { 0, 150, Font::boldSystem(15) }, { 3, 200, Font::system(13) } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        auto label = std::make_shared<ui::Label>(Rect { 0, 0, c.width, 0 });
+        label->setText(kNotice);
+        label->setFont(c.font);
+        label->setNumberOfLines(c.lines);
+        label->setLineBreakMode(ui::LineBreakMode::WordWrap);
+        label->sizeToFit();
+        Size size = label->bounds().size;
+        ASSERT_FALSE(size.isEmpty());
+        if (c.width > 0) {
+            EXPECT_LE(size.width, c.width);
+        }
+        // The label clips what it draws to its bounds; the same text drawn
+        // unclipped leaves exactly as many pixels.
+        auto clipped = ui::renderToImage(*label, 2);
+        auto context = gfx::DrawingContext::createBitmap({ size.width + 40, size.height + 40 }, 2);
+        gfx::TextLayout(kNotice, c.font, { c.lines == 1 ? 0 : size.width, 0 }, ui::LineBreakMode::WordWrap, c.lines)
+            .draw(*context, { 20, 20, size.width, size.height }, Color::black());
+        auto free = context->makeImage();
+        EXPECT_GT(inkCount(*clipped), 100);
+        EXPECT_EQ(inkCount(*clipped), inkCount(*free));
+        EXPECT_EQ(label->visibleLineCount(),
+            gfx::TextLayout(kNotice, c.font, { c.lines == 1 ? 0 : size.width, 0 }, ui::LineBreakMode::WordWrap, c.lines)
+                .lineCount());
+    }
+}
+
+TEST_F(RenderTest, WrappedLabelGrowsWithItsText)
+{
+    auto label = std::make_shared<ui::Label>(Rect { 0, 0, 180, 0 });
+    label->setNumberOfLines(0);
+    double previous = 0;
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        text += kNotice;
+        label->setText(text);
+        Size fit = label->sizeThatFits({ 180, 0 });
+        EXPECT_GT(fit.height, previous);
+        EXPECT_LE(fit.width, 180);
+        previous = fit.height;
+    }
+    // A frame too short for the text shows the lines that fit, centred.
+    label->setFrame({ 0, 0, 180, 50 });
+    int fitting = label->visibleLineCount();
+    EXPECT_GE(fitting, 1);
+    EXPECT_LT(fitting, gfx::TextLayout(text, label->font(), { 180, 0 }).lineCount());
+    Rect textRect = label->textRectForBounds(label->bounds(), 0);
+    EXPECT_LE(textRect.height(), 50);
+    EXPECT_NEAR(textRect.midY(), 25, 0.5);
+}
+
+TEST_F(RenderTest, MissingImageIsEmptyAndDrawsNothing)
+{
+    auto missing = Image::named("no/such/picture.png");
+    EXPECT_EQ(missing->size(), (Size { 0, 0 }));
+    auto view = std::make_shared<ui::ImageView>(missing);
+    EXPECT_EQ(view->frame(), (Rect { 0, 0, 0, 0 }));
+    view->setFrame({ 0, 0, 40, 40 });
+    EXPECT_EQ(inkCount(*ui::renderToImage(*view, 1)), 0);
+
+    auto button = std::make_shared<ui::Button>(Rect { 0, 0, 40, 40 });
+    button->setImage(missing);
+    button->setBackgroundImage(Image::fromFile("/nowhere/at/all.png"));
+    EXPECT_EQ(inkCount(*ui::renderToImage(*button, 1)), 0);
+    button->sizeToFit();
+    EXPECT_EQ(button->bounds().size, (Size { 0, 0 }));
+}
+
+// The sample screen: a Chinese notice, two buttons with pictures and titles,
+// a text field, on a white page.
+TEST_F(RenderTest, SampleScreenShowsTextAndPicturesWhereTheyBelong)
+{
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.file("bundle/skin2"));
+    platform::DeviceRoot::setBundleDirectory(dir.file("bundle"));
+    ASSERT_TRUE(Image::filled(Color::fromRGB255(220, 30, 30), { 24, 24 })->writePNG(dir.file("bundle/skin2/call.png")));
+    ASSERT_TRUE(
+        Image::filled(Color::fromRGB255(30, 90, 220), { 24, 24 }, 2)->writePNG(dir.file("bundle/skin2/mail@2x.png")));
+    ASSERT_TRUE(Image::filled(Color::fromRGB255(60, 160, 60), { 10, 10 })->writePNG(dir.file("bundle/skin2/btn.png")));
+
+    auto page = add<ui::View>(*window, Rect { 0, 20, 320, 460 });
+    page->setBackgroundColor(Color::white());
+
+    auto notice = add<ui::Label>(*page, Rect { 20, 20, 280, 80 });
+    notice->setText(kNotice);
+    notice->setNumberOfLines(0);
+    notice->setFont(Font::system(16));
+    notice->setTextColor(Color::fromRGB255(85, 84, 84));
+
+    auto call = add<ui::Button>(*page, Rect { 20, 120, 130, 44 });
+    call->setBackgroundImage(Image::named("skin2/btn.png")->stretchable(5, 5));
+    call->setImage(Image::named("skin2/call.png"));
+    call->setTitle("拨打");
+    auto mail = add<ui::Button>(*page, Rect { 170, 120, 130, 44 });
+    mail->setImage(Image::named("skin2/mail.png"));
+    mail->setTitle("邮件");
+    mail->setTitleColor(Color::black());
+    auto broken = add<ui::Button>(*page, Rect { 20, 180, 60, 44 });
+    broken->setImage(Image::named("skin2/missing.png"));
+
+    auto field = add<ui::TextField>(*page, Rect { 20, 240, 280, 36 });
+    field->setBorderStyle(ui::TextBorderStyle::RoundedRect);
+    field->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+    field->setFont(Font::system(16));
+    field->setPlaceholder("请输入手机号码");
+
+    std::string path = dir.file("sample.png");
+    ASSERT_TRUE(ui::renderToPNG(*window, path));
+    if (const char* keep = std::getenv("CORVELA_KEEP_RENDERS"))
+        std::filesystem::copy_file(
+            path, std::string(keep) + "/sample-screen.png", std::filesystem::copy_options::overwrite_existing);
+    auto shot = Image::fromFile(path);
+    ASSERT_EQ(shot->pixelWidth(), 640);
+    ASSERT_EQ(shot->pixelHeight(), 960);
+    const double s = 2;
+    auto inWindow = [&](const ui::View& v) { return pixels(v.convertRectToView(v.bounds(), nullptr), s); };
+
+    // The status bar strip is the bare (black) screen; the page is white.
+    EXPECT_TRUE(test::near(shot->pixelAt(10, 10), Color::black()));
+    EXPECT_TRUE(test::near(shot->pixelAt(600, 900), Color::white()));
+    // The notice's text is inside its frame.
+    Rect noticeRect = inWindow(*notice);
+    EXPECT_GT(test::pixelsDifferingFrom(*shot, noticeRect, Color::white()), 1000);
+    // Button pictures sit where the buttons lay them out.
+    Rect callImage = pixels(call->imageView().convertRectToView(call->imageView().bounds(), nullptr), s);
+    EXPECT_EQ(callImage.size, (Size { 48, 48 }));
+    EXPECT_TRUE(
+        test::near(shot->pixelAt(int(callImage.midX()), int(callImage.midY())), Color::fromRGB255(220, 30, 30)));
+    Rect mailImage = pixels(mail->imageView().convertRectToView(mail->imageView().bounds(), nullptr), s);
+    EXPECT_TRUE(
+        test::near(shot->pixelAt(int(mailImage.midX()), int(mailImage.midY())), Color::fromRGB255(30, 90, 220)));
+    // The stretched background fills the call button; its title is drawn on it.
+    Rect callRect = inWindow(*call);
+    EXPECT_TRUE(
+        test::near(shot->pixelAt(int(callRect.minX()) + 2, int(callRect.minY()) + 2), Color::fromRGB255(60, 160, 60)));
+    Rect callTitle = pixels(call->titleLabel().convertRectToView(call->titleLabel().bounds(), nullptr), s);
+    EXPECT_GT(test::pixelsDifferingFrom(*shot, callTitle, Color::fromRGB255(60, 160, 60)), 50);
+    EXPECT_GT(callTitle.minX(), callImage.maxX() - 1);
+    // The button whose picture is missing draws nothing.
+    EXPECT_EQ(test::pixelsDifferingFrom(*shot, inWindow(*broken), Color::white()), 0);
+    // The field shows its placeholder.
+    EXPECT_GT(test::pixelsDifferingFrom(*shot, inWindow(*field).insetBy(4, 4), Color::white()), 200);
+
+    EXPECT_EQ(
+        ui::Driver::visibleTexts(*window), (std::vector<std::string> { kNotice, "拨打", "邮件", "请输入手机号码" }));
+}
+
+TEST_F(RenderTest, ViewsDrawBackgroundAlphaCornersBordersAndClipping)
+{
+    auto root = std::make_shared<ui::View>(Rect { 0, 0, 100, 100 });
+    root->setBackgroundColor(Color::white());
+    auto box = add<ui::View>(*root, Rect { 10, 10, 50, 50 });
+    box->setBackgroundColor(Color::blue());
+    box->setCornerRadius(10);
+    box->setBorderWidth(2);
+    box->setBorderColor(Color::red());
+    auto child = add<ui::View>(*box, Rect { 30, 30, 50, 50 });
+    child->setBackgroundColor(Color::green());
+    auto faint = add<ui::View>(*root, Rect { 70, 0, 30, 30 });
+    faint->setBackgroundColor(Color::black());
+    faint->setAlpha(0.5);
+
+    auto image = ui::renderToImage(*root, 1);
+    EXPECT_TRUE(test::near(image->pixelAt(10, 10), Color::white())) << "rounded corner";
+    EXPECT_TRUE(test::near(image->pixelAt(35, 11), Color::red())) << "border on top";
+    EXPECT_TRUE(test::near(image->pixelAt(30, 30), Color::blue()));
+    EXPECT_TRUE(test::near(image->pixelAt(75, 75), Color::green())) << "unclipped child spills over";
+    EXPECT_TRUE(test::near(image->pixelAt(85, 15), Color::fromWhite(0.5), 0.02));
+
+    box->setClipsToBounds(true);
+    image = ui::renderToImage(*root, 1);
+    EXPECT_TRUE(test::near(image->pixelAt(75, 75), Color::white()));
+    EXPECT_TRUE(test::near(image->pixelAt(45, 45), Color::green()));
+    faint->setHidden(true);
+    EXPECT_TRUE(test::near(ui::renderToImage(*root, 1)->pixelAt(85, 15), Color::white()));
+
+    // A pattern colour tiles from the view's origin.
+    auto tile = gfx::DrawingContext::createBitmap({ 2, 1 });
+    tile->fillRect({ 0, 0, 1, 1 }, Color::red());
+    tile->fillRect({ 1, 0, 1, 1 }, Color::blue());
+    auto patterned = std::make_shared<ui::View>(Rect { 0, 0, 4, 1 });
+    patterned->setBackgroundColor(Color::fromPatternImage(tile->makeImage()));
+    auto strip = ui::renderToImage(*patterned, 1);
+    EXPECT_TRUE(test::near(strip->pixelAt(2, 0), Color::red()));
+    EXPECT_TRUE(test::near(strip->pixelAt(3, 0), Color::blue()));
+}
+
+} // namespace
