@@ -1,0 +1,165 @@
+#include "platform/net/CurlMulti.h"
+
+#include "platform/core/RunLoop.h"
+
+#include <asio/posix/stream_descriptor.hpp>
+
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct CurlMulti::Watch {
+    explicit Watch(asio::io_context& context, curl_socket_t socket) : descriptor(context, socket) {}
+
+    // Stops the waits and hands the descriptor back without closing it: the
+    // socket belongs to curl.
+    void detach()
+    {
+        asio::error_code ignored;
+        descriptor.cancel(ignored);
+        descriptor.release();
+    }
+
+    asio::posix::stream_descriptor descriptor;
+    int wanted { 0 }; // CURL_POLL_IN / CURL_POLL_OUT bits
+    bool waitingToRead { false };
+    bool waitingToWrite { false };
+};
+
+std::shared_ptr<CurlMulti> CurlMulti::shared()
+{
+    // Made after the run loop, so destroyed before it at exit.
+    static const std::shared_ptr<CurlMulti> instance = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return std::make_shared<CurlMulti>();
+    }();
+    return instance;
+}
+
+CurlMulti::CurlMulti()
+    : m_multi(curl_multi_init())
+    , m_timer(RunLoop::main().context())
+{
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::socketCallback);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::timerCallback);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+}
+
+CurlMulti::~CurlMulti()
+{
+    // Leave the reactor while curl's sockets are still open; curl closes them.
+    for (auto& [socket, watch] : m_watches)
+        watch->detach();
+    m_watches.clear();
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, nullptr);
+    curl_multi_cleanup(m_multi);
+    m_timer.cancel();
+}
+
+CURLMcode CurlMulti::add(CURL* easy)
+{
+    return curl_multi_add_handle(m_multi, easy);
+}
+
+void CurlMulti::remove(CURL* easy)
+{
+    curl_multi_remove_handle(m_multi, easy);
+}
+
+int CurlMulti::socketCallback(CURL*, curl_socket_t socket, int what, void* self, void*)
+{
+    static_cast<CurlMulti*>(self)->watchSocket(socket, what);
+    return 0;
+}
+
+int CurlMulti::timerCallback(CURLM*, long timeoutMs, void* self)
+{
+    auto* multi = static_cast<CurlMulti*>(self);
+    if (timeoutMs < 0) {
+        multi->m_timer.cancel();
+        return 0;
+    }
+    // curl measures its own deadlines in real time, so this timer is real
+    // even when the run loop's clock is virtual. A zero timeout still runs on
+    // a later pass, outside this callback.
+    multi->m_timer.expires_after(std::chrono::milliseconds(timeoutMs));
+    multi->m_timer.async_wait([weak = multi->weak_from_this()](const asio::error_code& error) {
+        auto self = weak.lock();
+        if (self && !error)
+            self->socketAction(CURL_SOCKET_TIMEOUT, 0);
+    });
+    return 0;
+}
+
+void CurlMulti::watchSocket(curl_socket_t socket, int what)
+{
+    auto found = m_watches.find(socket);
+    if (what == CURL_POLL_REMOVE) {
+        if (found != m_watches.end()) {
+            found->second->detach();
+            m_watches.erase(found);
+        }
+        return;
+    }
+    if (found == m_watches.end()) {
+        auto watch = std::make_shared<Watch>(RunLoop::main().context(), socket);
+        found = m_watches.emplace(socket, std::move(watch)).first;
+    }
+    found->second->wanted = what;
+    armWatch(socket, found->second);
+}
+
+void CurlMulti::armWatch(curl_socket_t socket, const std::shared_ptr<Watch>& watch)
+{
+    auto arm = [&](int bit, bool& waiting, asio::posix::descriptor_base::wait_type type, int event) {
+        if (!(watch->wanted & bit) || waiting)
+            return;
+        waiting = true;
+        watch->descriptor.async_wait(type, [weakSelf = weak_from_this(), weakWatch = std::weak_ptr(watch),
+                                            socket, bit, event, &waiting](const asio::error_code& error) {
+            auto self = weakSelf.lock();
+            auto watch = weakWatch.lock();
+            if (!self || !watch)
+                return;
+            waiting = false;
+            if (error || !(watch->wanted & bit))
+                return;
+            self->socketAction(socket, event);
+            auto current = self->m_watches.find(socket);
+            if (current != self->m_watches.end() && current->second == watch)
+                self->armWatch(socket, watch);
+        });
+    };
+    arm(CURL_POLL_IN, watch->waitingToRead, asio::posix::descriptor_base::wait_read, CURL_CSELECT_IN);
+    arm(CURL_POLL_OUT, watch->waitingToWrite, asio::posix::descriptor_base::wait_write, CURL_CSELECT_OUT);
+}
+
+void CurlMulti::socketAction(curl_socket_t socket, int events)
+{
+    auto keepAlive = shared_from_this();
+    int running = 0;
+    curl_multi_socket_action(m_multi, socket, events, &running);
+    dispatchCompletions();
+}
+
+void CurlMulti::dispatchCompletions()
+{
+    std::vector<std::pair<CURL*, CURLcode>> done;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg == CURLMSG_DONE)
+            done.emplace_back(message->easy_handle, message->data.result);
+    }
+    for (auto [easy, result] : done) {
+        Client* client = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &client);
+        curl_multi_remove_handle(m_multi, easy);
+        if (client)
+            client->transferDone(result);
+    }
+}
+
+} // namespace platform

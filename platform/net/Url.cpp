@@ -1,0 +1,107 @@
+#include "platform/net/Url.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+bool isHexDigit(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// True for the byte at `i` when it cannot stand in a URL as it is.
+bool needsEscape(std::string_view text, std::size_t i)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c <= 0x20 || c >= 0x7f)
+        return true;
+    switch (c) {
+    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+        return true;
+    case '%':
+        return !(i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]));
+    default:
+        return false;
+    }
+}
+
+struct UrlHandleDeleter {
+    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+
+std::optional<std::string> part(CURLU* handle, CURLUPart which)
+{
+    char* value = nullptr;
+    if (curl_url_get(handle, which, &value, 0) != CURLUE_OK || !value)
+        return std::nullopt;
+    std::string result(value);
+    curl_free(value);
+    return result;
+}
+
+} // namespace
+
+std::optional<Url> Url::parse(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (needsEscape(text, i))
+            return std::nullopt;
+    }
+    std::unique_ptr<CURLU, UrlHandleDeleter> handle(curl_url());
+    if (!handle)
+        return std::nullopt;
+    const std::string copy(text);
+    if (curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(),
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) != CURLUE_OK)
+        return std::nullopt;
+
+    Url url;
+    url.scheme = part(handle.get(), CURLUPART_SCHEME).value_or("");
+    if (url.scheme.empty())
+        return std::nullopt;
+    url.host = part(handle.get(), CURLUPART_HOST).value_or("");
+    if (auto port = part(handle.get(), CURLUPART_PORT))
+        url.port = static_cast<unsigned>(std::stoul(*port));
+    url.path = part(handle.get(), CURLUPART_PATH).value_or("");
+    url.query = part(handle.get(), CURLUPART_QUERY).value_or("");
+    return url;
+}
+
+std::string Url::escapeInvalidCharacters(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (needsEscape(text, i)) {
+            escaped += '%';
+            escaped += kHex[c >> 4];
+            escaped += kHex[c & 0x0f];
+        } else {
+            escaped += static_cast<char>(c);
+        }
+    }
+    return escaped;
+}
+
+std::string Url::schemeHostPath() const
+{
+    std::string text = scheme + "://" + host;
+    if (port)
+        text += ":" + std::to_string(*port);
+    return text + path;
+}
+
+std::string loggableUrl(std::string_view text)
+{
+    const auto url = Url::parse(Url::escapeInvalidCharacters(text));
+    return url ? url->schemeHostPath() : std::string();
+}
+
+} // namespace platform

@@ -1,0 +1,445 @@
+#include "platform/net/UrlConnection.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/CurlMulti.h"
+#include "platform/net/Url.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <strings.h>
+#include <variant>
+
+namespace platform {
+
+namespace {
+
+constexpr std::chrono::milliseconds kDefaultTimeout { 20000 };
+constexpr long kMaxRedirects = 10;
+
+std::chrono::milliseconds g_defaultTimeout { kDefaultTimeout };
+std::vector<std::string> g_trustAnchors;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+bool isFollowedRedirect(const UrlResponse& response)
+{
+    switch (response.statusCode) {
+    case 301: case 302: case 303: case 307: case 308:
+        return response.header("Location") != nullptr;
+    default:
+        return false;
+    }
+}
+
+// Loopback never goes through a proxy, whatever the environment says.
+std::string noProxyList()
+{
+    std::string list = "localhost,127.0.0.1,::1";
+    for (const char* name : { "no_proxy", "NO_PROXY" }) {
+        if (const char* value = std::getenv(name); value && *value)
+            return list + "," + value;
+    }
+    return list;
+}
+
+CURLcode addTrustAnchors(CURL*, void* sslContext, void* files)
+{
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    for (const auto& file : *static_cast<std::vector<std::string>*>(files)) {
+        if (X509_STORE_load_file(store, file.c_str()) != 1)
+            return CURLE_SSL_CACERT_BADFILE;
+    }
+    return CURLE_OK;
+}
+
+struct Finished {};
+using Event = std::variant<UrlResponse, Data, Finished, UrlError>;
+
+} // namespace
+
+const std::string* UrlResponse::header(std::string_view name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (equalsIgnoringCase(key, name))
+            return &value;
+    }
+    return nullptr;
+}
+
+// The state of one exchange. It outlives its UrlConnection while a delivery
+// pass holds it, so a delegate may delete the connection from a callback.
+struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_from_this<Transfer> {
+    ~Transfer() override { releaseCurl(); }
+
+    void start(const UrlRequest& request);
+    void cancel();
+    void transferDone(CURLcode result) override;
+
+    static size_t headerCallback(char* buffer, size_t size, size_t count, void* self);
+    static size_t writeCallback(char* buffer, size_t size, size_t count, void* self);
+
+    CURLcode configure(const UrlRequest& request);
+    void headerLine(std::string_view line);
+    void reportResponse();
+    void progressed() { lastProgress = Clock::monotonic(); }
+    void armIdleTimer(Clock::Duration delay);
+    void idleTimerFired();
+    void fail(int code, std::string description);
+    void queue(Event event);
+    void deliver();
+    void releaseCurl();
+
+    UrlConnection* owner { nullptr };
+    UrlConnectionDelegate* delegate { nullptr };
+    std::string url;
+    CURL* easy { nullptr };
+    curl_slist* headerList { nullptr };
+    std::shared_ptr<CurlMulti> multi; // set while the handle is in it
+    std::vector<std::string> trustAnchors;
+    char errorBuffer[CURL_ERROR_SIZE] {};
+
+    UrlResponse response;          // the block being received
+    bool responseReported { false };
+
+    Clock::Duration timeout {};
+    Clock::Duration lastProgress {};
+    TimerId idleTimer { 0 };
+
+    std::deque<Event> events;
+    bool deliveryPosted { false };
+    bool done { false };      // nothing more will be queued
+    bool cancelled { false }; // nothing more will be delivered
+};
+
+void UrlConnection::Transfer::start(const UrlRequest& request)
+{
+    url = Url::escapeInvalidCharacters(request.url);
+    const auto parsed = Url::parse(url);
+    if (!parsed || parsed->host.empty())
+        return fail(CURLE_URL_MALFORMAT, "bad URL");
+    if (parsed->scheme != "http" && parsed->scheme != "https")
+        return fail(CURLE_UNSUPPORTED_PROTOCOL, "unsupported URL scheme");
+
+    timeout = Clock::fromSeconds(std::chrono::duration<double>(
+        request.timeout.count() > 0 ? request.timeout : g_defaultTimeout).count());
+    trustAnchors = g_trustAnchors;
+    multi = CurlMulti::shared();
+    easy = curl_easy_init();
+    if (!easy)
+        return fail(CURLE_FAILED_INIT, "cannot create the request");
+    if (CURLcode code = configure(request); code != CURLE_OK)
+        return fail(code, curl_easy_strerror(code));
+    if (CURLMcode code = multi->add(easy); code != CURLM_OK) {
+        return fail(CURLE_FAILED_INIT, curl_multi_strerror(code));
+    }
+    progressed();
+    armIdleTimer(timeout);
+}
+
+CURLcode UrlConnection::Transfer::configure(const UrlRequest& request)
+{
+    auto set = [this](CURLoption option, auto value) { return curl_easy_setopt(easy, option, value); };
+    CURLcode code = CURLE_OK;
+    auto apply = [&](CURLoption option, auto value) {
+        if (code == CURLE_OK)
+            code = set(option, value);
+    };
+
+    apply(CURLOPT_URL, url.c_str());
+    apply(CURLOPT_PRIVATE, static_cast<CurlMulti::Client*>(this));
+    apply(CURLOPT_ERRORBUFFER, errorBuffer);
+    apply(CURLOPT_NOSIGNAL, 1L);
+    apply(CURLOPT_PROTOCOLS_STR, "http,https");
+    apply(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    apply(CURLOPT_FOLLOWLOCATION, 1L);
+    apply(CURLOPT_MAXREDIRS, kMaxRedirects);
+    apply(CURLOPT_ACCEPT_ENCODING, "");
+    apply(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    const std::string noProxy = noProxyList();
+    apply(CURLOPT_NOPROXY, noProxy.c_str());
+    apply(CURLOPT_HEADERFUNCTION, &Transfer::headerCallback);
+    apply(CURLOPT_HEADERDATA, this);
+    apply(CURLOPT_WRITEFUNCTION, &Transfer::writeCallback);
+    apply(CURLOPT_WRITEDATA, this);
+    if (!trustAnchors.empty()) {
+        // A cached store would keep anchors past clearTrustAnchorsForTesting.
+        apply(CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        apply(CURLOPT_SSL_CTX_FUNCTION, &addTrustAnchors);
+        apply(CURLOPT_SSL_CTX_DATA, &trustAnchors);
+    }
+
+    bool hasExpect = false;
+    for (const auto& [name, value] : request.headers) {
+        hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
+        // "Name;" is curl's way of sending a header with an empty value.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        headerList = curl_slist_append(headerList, line.c_str());
+    }
+    // A body is sent at once instead of waiting for "100 Continue".
+    if (!hasExpect)
+        headerList = curl_slist_append(headerList, "Expect:");
+    apply(CURLOPT_HTTPHEADER, headerList);
+
+    const std::string& method = request.method;
+    const bool sendsBody = !request.body.empty() && method != "GET" && method != "HEAD";
+    if (method == "GET")
+        apply(CURLOPT_HTTPGET, 1L);
+    else if (method == "HEAD")
+        apply(CURLOPT_NOBODY, 1L);
+    else if (method != "POST")
+        apply(CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "POST" || sendsBody) {
+        apply(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        apply(CURLOPT_COPYPOSTFIELDS, request.body.empty()
+                                          ? ""
+                                          : reinterpret_cast<const char*>(request.body.data()));
+    }
+    return code;
+}
+
+size_t UrlConnection::Transfer::headerCallback(char* buffer, size_t size, size_t count, void* self)
+{
+    static_cast<Transfer*>(self)->headerLine(std::string_view(buffer, size * count));
+    return size * count;
+}
+
+size_t UrlConnection::Transfer::writeCallback(char* buffer, size_t size, size_t count, void* self)
+{
+    auto* transfer = static_cast<Transfer*>(self);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
+    transfer->progressed();
+    if (!transfer->responseReported)
+        transfer->reportResponse();
+    transfer->queue(Data(bytes, bytes + size * count));
+    return size * count;
+}
+
+void UrlConnection::Transfer::headerLine(std::string_view raw)
+{
+    progressed();
+    const bool continuation = !raw.empty() && (raw[0] == ' ' || raw[0] == '\t');
+    const std::string_view line = trim(raw);
+    if (line.starts_with("HTTP/")) {
+        // Every block starts afresh: interim responses leave nothing behind.
+        response = UrlResponse {};
+        responseReported = false;
+        const auto space = line.find(' ');
+        if (space != std::string_view::npos)
+            response.statusCode = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        return;
+    }
+    if (line.empty()) {
+        if (response.statusCode >= 200 && !responseReported && !isFollowedRedirect(response))
+            reportResponse();
+        return;
+    }
+    if (continuation) {
+        if (!response.headers.empty())
+            response.headers.back().second += " " + std::string(line);
+        return;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return;
+    const std::string name(trim(line.substr(0, colon)));
+    const std::string value(trim(line.substr(colon + 1)));
+    auto existing = std::find_if(response.headers.begin(), response.headers.end(),
+                                 [&](const auto& entry) { return equalsIgnoringCase(entry.first, name); });
+    if (existing == response.headers.end())
+        response.headers.emplace_back(name, value);
+    else
+        existing->second += ", " + value;
+}
+
+void UrlConnection::Transfer::reportResponse()
+{
+    responseReported = true;
+    const char* effective = nullptr;
+    if (easy && curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        response.url = effective;
+    else
+        response.url = url;
+    queue(response);
+}
+
+void UrlConnection::Transfer::transferDone(CURLcode result)
+{
+    if (result == CURLE_OK) {
+        if (!responseReported && response.statusCode > 0)
+            reportResponse();
+        queue(Finished {});
+        done = true;
+    } else {
+        fail(result, errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+    }
+    RunLoop::main().cancel(idleTimer);
+    idleTimer = 0;
+    releaseCurl();
+}
+
+void UrlConnection::Transfer::armIdleTimer(Clock::Duration delay)
+{
+    idleTimer = RunLoop::main().performAfterDelay(Clock::toSeconds(delay), [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->idleTimerFired();
+    });
+}
+
+// The timer is armed once and re-armed for the rest of the interval when
+// there was progress meanwhile, instead of being reset on every chunk.
+void UrlConnection::Transfer::idleTimerFired()
+{
+    idleTimer = 0;
+    if (done || cancelled)
+        return;
+    const Clock::Duration idle = Clock::monotonic() - lastProgress;
+    if (idle < timeout)
+        return armIdleTimer(timeout - idle);
+    fail(CURLE_OPERATION_TIMEDOUT, "The request timed out.");
+}
+
+void UrlConnection::Transfer::fail(int code, std::string description)
+{
+    if (done)
+        return;
+    done = true;
+    queue(UrlError { code, kUrlErrorDomain, std::move(description), url });
+    RunLoop::main().cancel(idleTimer);
+    idleTimer = 0;
+    releaseCurl();
+}
+
+void UrlConnection::Transfer::queue(Event event)
+{
+    if (cancelled)
+        return;
+    // Chunks that arrive before a delivery pass are handed over as one.
+    if (auto* chunk = std::get_if<Data>(&event); chunk && !events.empty()) {
+        if (auto* last = std::get_if<Data>(&events.back())) {
+            last->insert(last->end(), chunk->begin(), chunk->end());
+            return;
+        }
+    }
+    events.push_back(std::move(event));
+    if (!deliveryPosted) {
+        deliveryPosted = true;
+        RunLoop::main().post([self = shared_from_this()] { self->deliver(); });
+    }
+}
+
+void UrlConnection::Transfer::deliver()
+{
+    deliveryPosted = false;
+    while (!cancelled && !events.empty()) {
+        Event event = std::move(events.front());
+        events.pop_front();
+        UrlConnection& connection = *owner;
+        UrlConnectionDelegate* target = delegate;
+        if (!target)
+            continue;
+        // The delegate may delete the connection here; `cancelled` then stops
+        // the loop and this object lives on through the posted reference.
+        std::visit([&](auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, UrlResponse>)
+                target->connectionDidReceiveResponse(connection, value);
+            else if constexpr (std::is_same_v<T, Data>)
+                target->connectionDidReceiveData(connection, value);
+            else if constexpr (std::is_same_v<T, Finished>)
+                target->connectionDidFinishLoading(connection);
+            else
+                target->connectionDidFailWithError(connection, value);
+        }, event);
+    }
+}
+
+void UrlConnection::Transfer::cancel()
+{
+    cancelled = true;
+    done = true;
+    owner = nullptr;
+    delegate = nullptr;
+    events.clear();
+    RunLoop::main().cancel(idleTimer);
+    idleTimer = 0;
+    releaseCurl();
+}
+
+void UrlConnection::Transfer::releaseCurl()
+{
+    if (easy) {
+        if (multi)
+            multi->remove(easy);
+        curl_easy_cleanup(easy);
+        easy = nullptr;
+    }
+    curl_slist_free_all(headerList);
+    headerList = nullptr;
+    multi.reset();
+}
+
+UrlConnection::UrlConnection(UrlRequest request, UrlConnectionDelegate* delegate)
+    : m_request(std::move(request))
+    , m_delegate(delegate)
+{
+}
+
+UrlConnection::~UrlConnection()
+{
+    cancel();
+}
+
+void UrlConnection::start()
+{
+    if (m_transfer)
+        return;
+    m_transfer = std::make_shared<Transfer>();
+    m_transfer->owner = this;
+    m_transfer->delegate = m_delegate;
+    m_transfer->start(m_request);
+}
+
+void UrlConnection::cancel()
+{
+    if (m_transfer)
+        m_transfer->cancel();
+}
+
+void UrlConnection::setDefaultTimeoutForTesting(std::chrono::milliseconds timeout)
+{
+    g_defaultTimeout = timeout.count() > 0 ? timeout : kDefaultTimeout;
+}
+
+std::chrono::milliseconds UrlConnection::defaultTimeout()
+{
+    return g_defaultTimeout;
+}
+
+void UrlConnection::addTrustAnchorsForTesting(std::string pemFile)
+{
+    g_trustAnchors.push_back(std::move(pemFile));
+}
+
+void UrlConnection::clearTrustAnchorsForTesting()
+{
+    g_trustAnchors.clear();
+}
+
+} // namespace platform
