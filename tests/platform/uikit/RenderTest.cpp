@@ -1,0 +1,104 @@
+#include <cstdlib>
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/TableView.h"
+#include "tests/platform/uikit/UiKitTest.h"
+
+namespace {
+
+using ui::Color;
+using ui::IndexPath;
+using ui::TableView;
+using ui::TableViewCell;
+
+// A settings-like screen: a grouped table of two titled sections.
+class SettingsScreen : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+public:
+    void loadView() override
+    {
+        table = std::make_shared<TableView>(ui::Rect { 0, 0, 320, 416 }, ui::TableViewStyle::Grouped);
+        table->setDataSource(this);
+        table->setDelegate(this);
+        table->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
+        setView(table);
+    }
+
+    int numberOfSectionsInTableView(TableView&) override { return 2; }
+    int tableViewNumberOfRowsInSection(TableView&, int section) override { return section == 0 ? 2 : 3; }
+    std::string tableViewTitleForHeaderInSection(TableView&, int section) override
+    {
+        return section == 0 ? "账号设置" : "通用";
+    }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& t, const IndexPath& path) override
+    {
+        auto cell = t.dequeueReusableCellWithIdentifier("Setting");
+        if (!cell)
+            cell = std::make_shared<TableViewCell>(ui::TableViewCellStyle::Value1, "Setting");
+        static const char* names[2][3] = { { "修改密码", "个人信息", "" }, { "新消息提醒", "清除缓存", "关于" } };
+        cell->textLabel().setText(names[path.section][path.row]);
+        cell->detailTextLabel()->setText(path.section == 1 && path.row == 1 ? "12.5 MB" : "");
+        cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+        return cell;
+    }
+
+    std::shared_ptr<TableView> table;
+};
+
+class RenderTest : public test::UiKitTest { };
+
+// How many pixels of the rectangle (points, scale 2) differ from `color`.
+int differing(const ui::Image& image, const ui::Rect& rect, const Color& color)
+{
+    return test::countPixels(image, rect, 2, [&](const Color& c) { return !test::sameColor(c, color); });
+}
+
+TEST_F(RenderTest, ANavigationStackWithAGroupedTableDrawsBarHeadersAndCells)
+{
+    auto settings = std::make_shared<SettingsScreen>();
+    settings->setTitle("设置");
+    auto nav = ui::NavigationController::initWithRootViewController(settings);
+    ui::ScreenDriver::show(*window, nav);
+
+    test::TempDir dir;
+    std::string path = dir.file("settings.png");
+    ASSERT_TRUE(ui::renderToPNG(*window, path));
+    // Set CORVELA_RENDER_DIR to keep the picture for a person to look at.
+    if (const char* keep = std::getenv("CORVELA_RENDER_DIR"))
+        ui::renderToPNG(*window, std::string(keep) + "/uikit-settings.png");
+    auto image = ui::Image::fromFile(path);
+    ASSERT_EQ(image->pixelWidth(), 640);
+    ASSERT_EQ(image->pixelHeight(), 960);
+
+    Color bar = nav->navigationBar().tintColor();
+    // The bar's lower half is its tint, except where the title is written.
+    ui::Rect barLower { 0, 20 + 23, 320, 20 };
+    int titlePixels = differing(*image, barLower, bar);
+    EXPECT_GT(titlePixels, 0);
+    EXPECT_LT(titlePixels, 320 * 20 * 4 / 4);
+    // Left of the centred title the bar is all tint.
+    EXPECT_EQ(differing(*image, { 0, 20 + 23, 100, 20 }, bar), 0);
+
+    TableView& table = *settings->table;
+    ui::Rect header = table.rectForHeaderInSection(1);
+    ui::Rect firstRow = table.rectForRowAtIndexPath({ 1, 0 });
+    auto onScreen = [&](ui::Rect r) { return r.offsetBy(0, 20 + 44); };
+    // Header text on the grouped background; cell text on white.
+    const Color background = Color::fromRGB255(197, 204, 212);
+    EXPECT_GT(differing(*image, onScreen(table.rectForHeaderInSection(0)), background), 50);
+    EXPECT_GT(differing(*image, onScreen(header), background), 50);
+    // Below the last group there is only background.
+    double end = table.rectForSection(1).maxY();
+    EXPECT_EQ(differing(*image, onScreen({ 0, end + 10, 320, 60 }), background), 0);
+    ui::Rect textArea { firstRow.x() + 10, firstRow.y() + 8, 120, firstRow.height() - 16 };
+    EXPECT_GT(differing(*image, onScreen(textArea), Color::white()), 50);
+    // The margin left of a group is plain background.
+    EXPECT_EQ(differing(*image, onScreen({ 0, firstRow.y(), 8, firstRow.height() }), background), 0);
+    EXPECT_EQ(ui::ScreenDriver::visibleRowTexts(table),
+        (std::vector<std::string> { "修改密码", "个人信息", "新消息提醒", "清除缓存", "关于" }));
+}
+
+} // namespace
