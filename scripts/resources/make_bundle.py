@@ -1,0 +1,13 @@
+#!/usr/bin/env python3
+"""Regenerates the generated files of the application bundle (resources/):
+the province and city list, the message sound and the skin pictures. The
+string tables and Info.plist are kept by hand."""
+
+import make_pca
+import make_skin
+import make_sound
+
+if __name__ == '__main__':
+    make_pca.main()
+    make_sound.main()
+    make_skin.main()
