@@ -1,17 +1,17 @@
 #include "logic/command/ManagerModule.h"
 
 #include "foundation/ravo_os_unix.h"
-#include "logic/command/AccountModule.h"
-#include "logic/command/AssistantModule.h"
+#include "logic/account/AccountModule.h"
+#include "logic/assistant/AssistantModule.h"
 #include "logic/command/ContactsModule.h"
 #include "logic/command/ICommand.h"
 #include "logic/command/IProjectTeamModule.h"
 #include "logic/command/InviteModule.h"
-#include "logic/command/MoreModule.h"
-#include "logic/command/NotifyModule.h"
 #include "logic/command/ProceedingModule.h"
 #include "logic/command/ShortcutRemindModule.h"
 #include "logic/core/Settings.h"
+#include "logic/more/MoreModule.h"
+#include "logic/notify/NotifyModule.h"
 
 #include <algorithm>
 

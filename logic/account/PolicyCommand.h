@@ -1,0 +1,24 @@
+#pragma once
+// Carries the policy request: the enterprise's modules, call items, assistants
+// and feature settings.
+// Calls its IAccountCallback operation exactly once, with itself as the
+// command, then has the module manager delete it. Main thread only.
+
+#include "logic/command/HttpClient.h"
+#include "logic/command/ICommand.h"
+
+class IAccountCallback;
+
+class PolicyCommand final : public ICommand, public HttpClient {
+public:
+    PolicyCommand() = default;
+    ~PolicyCommand() override = default;
+
+    void excuteCommand(void* callback, const void* request, void* extra) override;
+
+protected:
+    void onResponse(const HttpHeaders& headers, const char* body, std::size_t length) override;
+
+private:
+    IAccountCallback* callback { nullptr }; // not owned
+};

@@ -1,0 +1,23 @@
+#pragma once
+// Carries the password change; the answer brings a new token.
+// Calls its IAccountCallback operation exactly once, with itself as the
+// command, then has the module manager delete it. Main thread only.
+
+#include "logic/command/HttpClient.h"
+#include "logic/command/ICommand.h"
+
+class IAccountCallback;
+
+class UpdateUserPswCommand final : public ICommand, public HttpClient {
+public:
+    UpdateUserPswCommand() = default;
+    ~UpdateUserPswCommand() override = default;
+
+    void excuteCommand(void* callback, const void* request, void* extra) override;
+
+protected:
+    void onResponse(const HttpHeaders& headers, const char* body, std::size_t length) override;
+
+private:
+    IAccountCallback* callback { nullptr }; // not owned
+};

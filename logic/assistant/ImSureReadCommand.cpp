@@ -1,0 +1,43 @@
+#include "logic/assistant/ImSureReadCommand.h"
+
+#include "logic/assistant/AssistantCommandSupport.h"
+#include "logic/assistant/IAssistant.h"
+#include "logic/core/JsonReaders.h"
+#include "logic/core/Settings.h"
+#include "platform/text/QueryBuilder.h"
+
+void ImSureReadCommand::excuteCommand(void* callbackArg, const void* requestArg, void*)
+{
+    callback = static_cast<IAssistantCallback*>(callbackArg);
+    const auto* request = static_cast<const IAssistant::ImSureReadRequestStruct*>(requestArg);
+    // The id comes from a pushed message: it is encoded like any other value,
+    // so an "&" or "=" in it cannot add parameters of its own.
+    const std::string url = getAddress() + kPath
+        + platform::text::QueryBuilder { { "token", getToken() }, { "msg_id", request ? request->msg_id : "" } }
+              .str();
+    logRequestUrl(url);
+    httpRequest(url, GET, HttpHeaders {}, nullptr, 0, nullptr);
+}
+
+void ImSureReadCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
+{
+    IAssistantCallback::ImSureReadResponseStruct response;
+    Json::Value root;
+    if (!parseResponse(body, length, root)) {
+        assistant::logUnreadableBody(body, length);
+        if (callback)
+            callback->imSureReadCallback(-1, kDataErrorMessage, response);
+        return assistant::finishCommand(this);
+    }
+    assistant::logAnswer(root);
+
+    int code = 0;
+    std::string message;
+    if (const Json::Value* payload = assistant::readPayload(root, code, message)) {
+        response.result_code = JSON_GET_INT(*payload, "result_code");
+        response.desc = JSON_GET_STRING(*payload, "desc");
+    }
+    if (callback)
+        callback->imSureReadCallback(code, message, response);
+    assistant::finishCommand(this);
+}

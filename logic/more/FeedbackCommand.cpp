@@ -1,0 +1,42 @@
+#include "logic/more/FeedbackCommand.h"
+
+#include "logic/command/ManagerModule.h"
+#include "logic/core/Settings.h"
+#include "logic/more/CommandAnswer.h"
+#include "logic/more/FixedText.h"
+#include "logic/more/IMore.h"
+#include "logic/more/IMoreCallback.h"
+#include "platform/text/QueryBuilder.h"
+
+#include <cstdio>
+
+void FeedbackCommand::excuteCommand(void* callback, const void* request, void*)
+{
+    m_callback = static_cast<IMoreCallback*>(callback);
+    IMore::FeedbackRequestStruct empty;
+    const auto& record = request ? *static_cast<const IMore::FeedbackRequestStruct*>(request) : empty;
+
+    const std::string url = getAddress() + "app/reportbug.json";
+    const std::string body = platform::text::QueryBuilder {
+        { "token", getToken() },
+        { "bug_type", logic::fixedText(record.bug_type) },
+        { "bug_content", logic::fixedText(record.bug_content) },
+        { "bug_report_date", logic::fixedText(record.bug_report_date) },
+    }.str();
+    std::printf("charBody:%s\n", logic::maskSecrets(body).c_str());
+    httpRequest(url, POST, HttpHeaders {}, body.data(), body.size(), nullptr);
+}
+
+void FeedbackCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
+{
+    std::printf("pbyHttpBody:%s\n", logic::maskSecrets(std::string(body ? body : "", body ? length : 0)).c_str());
+    const logic::CommandAnswer answer = logic::CommandAnswer::read(body, length);
+    IMoreCallback::FeedbackResponseStruct response;
+    if (answer.hasPayload()) {
+        response.result_code = JSON_GET_INT(answer.payload(), "result_code");
+        response.desc = JSON_GET_STRING(answer.payload(), "desc");
+    }
+    if (m_callback)
+        m_callback->feedbackCallback(answer.code, answer.msg, response);
+    ManagerModule::sharedManagerModule()->deleteCommand(this);
+}
