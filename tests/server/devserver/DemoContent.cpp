@@ -1,0 +1,221 @@
+#include "tests/server/devserver/DemoContent.h"
+
+#include <algorithm>
+#include <array>
+
+namespace devserver::content {
+
+namespace {
+
+struct Module {
+  const char* title;
+  const char* className;
+  const char* function;
+  const char* icon;
+};
+
+// The home grid's order: its badges sit on the icons at fixed positions
+// (missed calls 1, assistant 2, teams 4, announcements 6).
+constexpr std::array kModules{
+    Module{"通讯录", "AddressBookViewController", "contacts", "address_button.png"},
+    Module{"通话记录", "CallHistoryViewController", "call_history", "call_button.png"},
+    Module{"企业助理", "AssistantViewController", "assistant", "assistant_button.png"},
+    Module{"待办事项", "ProceedingViewController", "proceeding", "todo_button.png"},
+    Module{"项目组", "ProjectTeamViewController", "project_team", "group_button.png"},
+    Module{"快捷提醒", "ShortcutRootViewController", "shortcut_remind", "quickly_rem_button.png"},
+    Module{"企业公告", "AnnouncementsViewController", "announcement", "notice_button.png"},
+    Module{"个人信息", "PersonalProfileVC", "profile", "personal_button.png"},
+    Module{"", "MoreViewController", "more", "more_button.png"},
+};
+
+constexpr std::array kWorkStates{"正常上班", "出差", "病假", "事假", "年假", "婚假"};
+
+Json::Value object(std::initializer_list<std::pair<const char*, Json::Value>> members) {
+  Json::Value value(Json::objectValue);
+  for (const auto& [name, member] : members) value[name] = member;
+  return value;
+}
+
+Json::Value numberList(const std::vector<std::string>& numbers, const char* key) {
+  Json::Value list(Json::arrayValue);
+  for (const auto& number : numbers) list.append(object({{key, number}}));
+  return list;
+}
+
+}  // namespace
+
+Json::Value policy() {
+  Json::Value items(Json::arrayValue);
+  for (const Module& module : kModules) {
+    items.append(object({{"title", module.title},
+                         {"type", "1"},
+                         {"class_name", module.className},
+                         {"function", module.function},
+                         {"icon", module.icon},
+                         {"extra", Json::Value(Json::objectValue)}}));
+  }
+  Json::Value calls(Json::arrayValue);
+  calls.append(object({{"dbcolumn", "mobile_phone"}, {"display_name", "手机"}, {"index", 0}}));
+  calls.append(object({{"dbcolumn", "office_phone"}, {"display_name", "办公电话"}, {"index", 1}}));
+  calls.append(object({{"dbcolumn", "home_phone"}, {"display_name", "家庭电话"}, {"index", 2}}));
+  Json::Value assistants(Json::arrayValue);
+  assistants.append(object({{"ass_u_id", "101"},
+                            {"ass_name", "小薇"},
+                            {"ass_desc", "日程与事务助理，帮您安排会议和提醒"},
+                            {"ass_icon", ""}}));
+  assistants.append(object({{"ass_u_id", "102"},
+                            {"ass_name", "小安"},
+                            {"ass_desc", "行政服务助理，解答考勤与报销问题"},
+                            {"ass_icon", ""}}));
+  return object({{"accusation", "1"},
+                 {"caller_id_display_update_freq", "7"},
+                 {"caller_id_display_update_time", "03:00"},
+                 {"display_org_structure", "1"},
+                 {"display_warning_message", "0"},
+                 {"displayitems", items},
+                 {"callitems", calls},
+                 {"assistants", assistants},
+                 {"permit_display_construction", 1},
+                 {"erase_client_data", "0"},
+                 {"handle_unknown_number", "0"},
+                 {"maintain_user_info", "1"},
+                 {"share_client_info", "0"},
+                 {"upload_client_info", "0"},
+                 {"user_can_use_zumet", "1"}});
+}
+
+std::optional<std::string> workStateText(std::string_view code) {
+  if (code.size() != 1 || code[0] < '1' || code[0] > '6') return std::nullopt;
+  return kWorkStates[static_cast<size_t>(code[0] - '1')];
+}
+
+Json::Value person(const WorkStatus& status, bool version2) {
+  Json::Value value = object({{"person_id", kUserId},
+                              {"id_code", "E10001"},
+                              {"email", kUserEmail},
+                              {"department", "研发部"},
+                              {"place", "北京总部"},
+                              {"station", "软件工程师"},
+                              {"name", "张三"},
+                              {"work_state", status.state},
+                              {"work_state_start", Json::Int64(status.start)},
+                              {"work_state_end", Json::Int64(status.end)},
+                              {"work_state_desc", status.desc}});
+  if (version2) {
+    Json::Value calls(Json::arrayValue);
+    calls.append(object({{"phone_type", "手机"}, {"phone_number", "13800138000"}}));
+    calls.append(object({{"phone_type", "办公电话"}, {"phone_number", "010-88881001"}}));
+    value["all_calls"] = object({{"calls", calls}});
+    Json::Value contact(Json::arrayValue);
+    contact.append(object({{"department", "研发部"},
+                           {"id", "10000"},
+                           {"main_phone", "13900139000"},
+                           {"name", "李四"},
+                           {"place", "北京总部"},
+                           {"station", "研发经理"},
+                           {"type", "1"},
+                           {"user_name", "lisi"},
+                           {"work_state", "正常上班"}}));
+    value["manager"] = object({{"contact", contact}});
+  } else {
+    value["all_calls"] =
+        object({{"business_phones", numberList({"010-88881001"}, "number")},
+                {"personal_phones", numberList({"13800138000"}, "number")}});
+  }
+  return value;
+}
+
+const std::vector<Announcement>& announcements() {
+  static const std::vector<Announcement> list{
+      {"1", "关于春节放假安排的通知", "2024-02-01 09:30:00", "行政部", "通知",
+       "2月10日至2月17日放假调休，共8天。",
+       "根据国家规定，公司2月10日至2月17日放假调休，共8天。2月4日、2月18日正常上班。"
+       "请各部门提前安排好值班工作。",
+       1706751000},
+      {"2", "企业助理新版本上线", "2024-03-15 14:00:00", "信息中心", "公告",
+       "新版支持项目组聊天和快捷提醒。",
+       "企业助理新版本已上线，新增项目组聊天、会议邀请和快捷提醒功能。"
+       "如有问题请联系信息中心服务台。",
+       1710482400},
+  };
+  return list;
+}
+
+const Announcement* findAnnouncement(std::string_view id) {
+  const auto& list = announcements();
+  const auto found = std::find_if(list.begin(), list.end(),
+                                  [&](const Announcement& a) { return a.id == id; });
+  return found == list.end() ? nullptr : &*found;
+}
+
+Json::Value toJson(const Announcement& announcement, const std::string& pageUrl) {
+  return object({{"broad_id", announcement.id},
+                 {"broad_title", announcement.title},
+                 {"broad_date", announcement.date},
+                 {"broad_from", announcement.from},
+                 {"broad_kind", announcement.kind},
+                 {"broad_href", pageUrl},
+                 {"broad_desc", announcement.desc},
+                 {"read_status", "0"}});
+}
+
+std::vector<PublicContact> publicContacts() {
+  return {
+      {"总部前台", "北京总部一楼前台，工作日 8:30-18:00", {"010-88886666"}, "front@example.com"},
+      {"信息中心服务台", "电脑、网络和账号问题", {"010-88886001", "010-88886002"},
+       "it@example.com"},
+      {"行政部", "考勤、会议室和办公用品", {"010-88886100"}, "admin@example.com"},
+  };
+}
+
+Json::Value toJson(const PublicContact& contact) {
+  Json::Value value = object({{"title", contact.title}, {"desc", contact.desc}});
+  static constexpr std::array kNumberKeys{"phone_number", "phone_number1", "phone_number2",
+                                          "phone_number3", "phone_number4"};
+  for (size_t i = 0; i < kNumberKeys.size(); ++i) {
+    value[kNumberKeys[i]] = i < contact.numbers.size() ? contact.numbers[i] : std::string();
+  }
+  value["mail"] = contact.mail;
+  return value;
+}
+
+Json::Value resourceCategories() {
+  const auto category = [](int id, const char* name, const char* group) {
+    return object({{"id", id}, {"name", name}, {"pid", group}, {"gid", group}});
+  };
+  Json::Value departments(Json::arrayValue);
+  departments.append(category(11, "行政服务", "1"));
+  departments.append(category(12, "技术支持", "1"));
+  Json::Value places(Json::arrayValue);
+  places.append(category(21, "北京", "2"));
+  places.append(category(22, "上海", "2"));
+  Json::Value groups(Json::arrayValue);
+  groups.append(object({{"id", 1}, {"name", "部门"}, {"categorys", object({{"category", departments}})}}));
+  groups.append(object({{"id", 2}, {"name", "地区"}, {"categorys", object({{"category", places}})}}));
+  return object({{"group", groups}});
+}
+
+const std::vector<PublicLine>& publicLines() {
+  static const std::vector<PublicLine> lines{
+      {"1", "1", "北京行政服务热线", "会议室、访客和办公用品", {"010-88886100"},
+       {"admin@example.com"}, {{"1", "11"}, {"2", "21"}}},
+      {"2", "1", "北京技术支持", "电脑、网络和账号", {"010-88886001", "010-88886002"},
+       {"it@example.com"}, {{"1", "12"}, {"2", "21"}}},
+      {"3", "1", "上海行政服务热线", "上海分部前台与行政", {"021-66668100"}, {},
+       {{"1", "11"}, {"2", "22"}}},
+      {"4", "1", "上海技术支持", "上海分部信息服务", {"021-66668001"}, {"it-sh@example.com"},
+       {{"1", "12"}, {"2", "22"}}},
+  };
+  return lines;
+}
+
+Json::Value toJson(const PublicLine& line) {
+  return object({{"id", line.id},
+                 {"type", line.type},
+                 {"title", line.title},
+                 {"desc", line.desc},
+                 {"calls", object({{"call", numberList(line.calls, "phone_number")}})},
+                 {"mails", object({{"mail", numberList(line.mails, "phone_number")}})}});
+}
+
+}  // namespace devserver::content

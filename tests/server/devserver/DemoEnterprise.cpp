@@ -1,0 +1,561 @@
+#include "tests/server/devserver/DemoEnterprise.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "tests/server/devserver/DemoContent.h"
+
+namespace devserver {
+
+using testserver::Request;
+using testserver::Response;
+
+struct DemoState {
+  DemoSettings settings;
+  std::string baseUrl;  // "http://127.0.0.1:<port>/"
+  std::string pushAddress;
+  std::string publicKey;
+  // The two keys of the caller data; fresh for every run of the server.
+  std::string infoKey;
+  std::string phoneHashKey;
+
+  mutable std::mutex mutex;
+  std::string password;
+  std::string token;
+  content::WorkStatus workStatus;
+  std::map<std::string, std::string> pushTokens;  // device id -> push token
+  std::vector<content::PublicContact> contacts;
+  int64_t contactsStamp = 1710000000;
+  int feedbackCount = 0;
+  DemoEnterprise::Observer observer;
+
+  std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
+};
+
+namespace {
+
+using State = DemoState;
+
+constexpr size_t kMaxCommittedContacts = 100;
+constexpr size_t kMaxPushDevices = 1000;
+constexpr int kPhonePageSize = 20;
+constexpr const char* kCategoriesStamp = "1710000000";
+
+// Compares without an early exit, so the time taken says nothing about
+// how much of a secret matched.
+bool sameSecret(std::string_view a, std::string_view b) {
+  return !a.empty() && a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string newToken() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char byte : bytes) {
+    token += kHex[byte >> 4];
+    token += kHex[byte & 0x0f];
+  }
+  return token;
+}
+
+int64_t leadingInteger(std::string_view text) {
+  int64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// Characters, not bytes, for a UTF-8 text.
+size_t characterCount(std::string_view text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  }));
+}
+
+// A field of the form, else of the query, else empty.
+std::string field(const Request& request, std::string_view name) {
+  if (auto value = request.formValue(name)) return *value;
+  return request.queryValue(name).value_or("");
+}
+
+std::string writeJson(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, value);
+}
+
+Json::Value payload(int resultCode, const std::string& desc) {
+  Json::Value zumet(Json::objectValue);
+  zumet["result_code"] = resultCode;
+  zumet["desc"] = desc;
+  return zumet;
+}
+
+// A served answer; its "msg" repeats the payload's description, which the
+// client shows when a request fails.
+Response reply(const Json::Value& zumet) {
+  Json::Value root(Json::objectValue);
+  root["code"] = 0;
+  const Json::Value& desc = zumet["desc"];
+  root["msg"] = desc.isString() ? desc.asString() : "success";
+  root["zumet"] = zumet;
+  return Response::json(writeJson(root));
+}
+
+// A request the server does not serve at all: "code" other than 0.
+Response refusal(int code, const std::string& msg) {
+  Json::Value root(Json::objectValue);
+  root["code"] = code;
+  root["msg"] = msg;
+  return Response::json(writeJson(root));
+}
+
+Response html(const std::string& title, const std::string& text, int status = 200) {
+  Response response;
+  response.status = status;
+  response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  response.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
+                  "</title></head>\n<body><h1>" + title + "</h1>\n<p>" + text +
+                  "</p></body></html>\n";
+  return response;
+}
+
+Response expired() { return reply(payload(2, "登录已过期，请重新登录")); }
+
+bool signedIn(const State& state, const Request& request) {
+  std::lock_guard lock(state.mutex);
+  return sameSecret(field(request, "token"), state.token);
+}
+
+// Answers with the user id beside the result code, as the account and
+// notify answers carry it.
+Json::Value userPayload(int resultCode, const std::string& desc) {
+  Json::Value zumet = payload(resultCode, desc);
+  zumet["userid"] = content::kUserId;
+  return zumet;
+}
+
+Json::Value withResult(Json::Value zumet, const char* name, Json::Value value) {
+  zumet["result"][name] = std::move(value);
+  return zumet;
+}
+
+// ---- sign-in ----
+
+Response route(State& state, const Request& request) {
+  const std::string domain = field(request, "domain");
+  if (!testserver::equalsIgnoreCase(domain, state.settings.enterprise)) {
+    return reply(payload(1, "企业不存在"));
+  }
+  Json::Value result(Json::objectValue);
+  // The client appends "/interface2/" to the address itself.
+  result["address"] = state.baseUrl.substr(0, state.baseUrl.size() - 1);
+  result["alive_address"] = state.pushAddress;
+  result["public_key"] = state.apiAddress() + "app/public_key.json";
+  result["org_name"] = state.settings.enterprise;
+  Json::Value zumet = payload(0, "success");
+  zumet["result"] = result;
+  return reply(zumet);
+}
+
+Response publicKey(State& state, const Request&) {
+  Json::Value zumet(Json::objectValue);
+  zumet["type"] = "RSA";
+  zumet["format"] = "X.509";
+  zumet["key_str"] = state.publicKey;
+  return reply(zumet);
+}
+
+Response credentials(State& state, const Request& request) {
+  // The password travels only inside the envelope.
+  if (!request.envelope) return refusal(1, "登录请求未加密");
+  const std::string domain = field(request, "domain");
+  if (!testserver::equalsIgnoreCase(domain, state.settings.enterprise)) {
+    return reply(payload(1, "企业不存在")).inEnvelope();
+  }
+  std::lock_guard lock(state.mutex);
+  if (field(request, "user_name") != state.settings.userName ||
+      !sameSecret(field(request, "user_password"), state.password)) {
+    return reply(payload(1, "用户名或密码错误")).inEnvelope();
+  }
+  state.token = newToken();
+  Json::Value zumet = payload(0, "登录成功");
+  zumet["uid"] = content::kUserId;
+  Json::Value result(Json::objectValue);
+  result["service"] = "standard";
+  result["token"] = state.token;
+  result["uid"] = content::kUserId;
+  result["remain_time"] = state.settings.tokenLifetime;
+  zumet["result"] = result;
+  return reply(zumet).inEnvelope();
+}
+
+Response verifyToken(State&, const Request&) { return reply(payload(0, "登录有效")); }
+
+Response uploadPushToken(State& state, const Request& request) {
+  const std::string device = field(request, "imei");
+  Json::Value zumet(Json::objectValue);
+  if (device.empty()) {
+    zumet["result_code"] = 1;
+    zumet["result_des"] = "缺少设备标识";
+    return reply(zumet);
+  }
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.pushTokens.size() >= kMaxPushDevices && !state.pushTokens.count(device)) {
+      state.pushTokens.erase(state.pushTokens.begin());
+    }
+    state.pushTokens[device] = field(request, "pt");
+  }
+  zumet["result_code"] = 0;
+  zumet["result_des"] = "推送令牌已登记";
+  return reply(zumet);
+}
+
+// ---- account ----
+
+Response policy(State&, const Request&) {
+  return reply(withResult(userPayload(0, "success"), "policy", content::policy()));
+}
+
+Response personDetail(State& state, const Request& request) {
+  const bool version2 = field(request, "version") == "2";
+  std::lock_guard lock(state.mutex);
+  return reply(withResult(userPayload(0, "success"), "person",
+                          content::person(state.workStatus, version2)));
+}
+
+Response changePassword(State& state, const Request& request) {
+  const std::string newPassword = field(request, "newpsw");
+  std::lock_guard lock(state.mutex);
+  if (!sameSecret(field(request, "oldpsw"), state.password)) {
+    return reply(payload(1, "原密码错误"));
+  }
+  const size_t length = characterCount(newPassword);
+  if (length < 6 || length > 16) return reply(payload(1, "新密码需为6-16位"));
+  state.password = newPassword;
+  state.token = newToken();
+  Json::Value zumet = payload(0, "密码修改成功");
+  zumet["uid"] = content::kUserId;
+  zumet["token"] = state.token;
+  zumet["remain_time"] = state.settings.tokenLifetime;
+  return reply(zumet);
+}
+
+Response changeWorkStatus(State& state, const Request& request) {
+  const auto text = content::workStateText(field(request, "status"));
+  if (!text) return reply(payload(1, "未知的工作状态"));
+  const int64_t start = leadingInteger(field(request, "stime"));
+  const int64_t end = leadingInteger(field(request, "etime"));
+  if (end != 0 && end < start) return reply(payload(1, "结束时间早于开始时间"));
+  std::lock_guard lock(state.mutex);
+  state.workStatus = {*text, start, end, field(request, "desc")};
+  return reply(payload(0, "工作状态已更新"));
+}
+
+Response passwordReminder(State&, const Request& request) {
+  // The reminder's result code is a text.
+  const bool known = testserver::equalsIgnoreCase(field(request, "email"), content::kUserEmail);
+  const std::string desc = known ? "密码已发送到企业邮箱" : "该邮箱未登记";
+  Json::Value zumet(Json::objectValue);
+  zumet["result_code"] = known ? "0" : "1";
+  zumet["desc"] = desc;
+  zumet["result"]["desc"] = desc;
+  return reply(zumet);
+}
+
+// ---- more ----
+
+Response version(State& state, const Request&) {
+  Json::Value result(Json::objectValue);
+  result["version_code"] = "1";
+  result["version_name"] = state.settings.versionName;
+  result["dowload_url"] = state.baseUrl + "help/index.html";
+  result["vfile_sizeersion_name"] = 0;
+  result["desc"] = "演示服务器上的最新版本";
+  Json::Value zumet = payload(0, "success");
+  zumet["result"] = result;
+  return reply(zumet);
+}
+
+Response feedback(State& state, const Request& request) {
+  if (field(request, "bug_content").empty()) return reply(payload(1, "反馈内容不能为空"));
+  std::lock_guard lock(state.mutex);
+  ++state.feedbackCount;
+  return reply(payload(0, "感谢您的反馈"));
+}
+
+Response help(State& state, const Request&) {
+  Json::Value zumet = payload(0, "success");
+  zumet["result"]["href"] = state.baseUrl + "help/index.html";
+  return reply(zumet);
+}
+
+Response resourceCategories(State&, const Request&) {
+  Json::Value zumet = withResult(payload(0, "success"), "groups", content::resourceCategories());
+  zumet["timestamp"] = kCategoriesStamp;
+  return reply(zumet);
+}
+
+// The chosen categories per group: a line matches when, for every group
+// named, its category in that group is one of those chosen.
+using Conditions = std::map<std::string, std::set<std::string>>;
+
+std::optional<Conditions> parseConditions(const std::string& text) {
+  Conditions conditions;
+  if (text.empty()) return conditions;
+  Json::Value root;
+  std::string errors;
+  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isArray()) {
+    return std::nullopt;
+  }
+  for (const Json::Value& condition : root) {
+    if (!condition.isObject()) continue;  // an empty condition chooses nothing
+    const Json::Value& group = condition["groupid"];
+    const Json::Value& chosen = condition["selectid"];
+    if (group.isString() && chosen.isString()) {
+      conditions[group.asString()].insert(chosen.asString());
+    }
+  }
+  return conditions;
+}
+
+bool matches(const content::PublicLine& line, const Conditions& conditions) {
+  return std::all_of(conditions.begin(), conditions.end(), [&](const auto& condition) {
+    const auto category = line.categories.find(condition.first);
+    return category != line.categories.end() && condition.second.count(category->second) > 0;
+  });
+}
+
+Response publicPhoneNumbers(State&, const Request& request) {
+  const auto conditions = parseConditions(field(request, "conditions"));
+  if (!conditions) return reply(payload(1, "查询条件格式错误"));
+  std::vector<const content::PublicLine*> found;
+  for (const auto& line : content::publicLines()) {
+    if (matches(line, *conditions)) found.push_back(&line);
+  }
+  const int total = static_cast<int>(found.size());
+  const int pages = std::max(1, (total + kPhonePageSize - 1) / kPhonePageSize);
+  const int page = static_cast<int>(std::clamp<int64_t>(leadingInteger(field(request, "page")), 1, pages));
+  Json::Value contacts(Json::arrayValue);
+  for (int i = (page - 1) * kPhonePageSize; i < std::min(total, page * kPhonePageSize); ++i) {
+    contacts.append(content::toJson(*found[static_cast<size_t>(i)]));
+  }
+  Json::Value zumet = withResult(payload(0, "success"), "contacts", Json::Value(Json::objectValue));
+  zumet["result"]["contacts"]["contact"] = contacts;
+  Json::Value& pager = zumet["result"]["pager"];
+  pager["total_pages"] = pages;
+  pager["total_count"] = total;
+  pager["cur_page"] = page;
+  return reply(zumet);
+}
+
+// ---- notify ----
+
+Response announcements(State& state, const Request& request) {
+  const int64_t since = leadingInteger(field(request, "timestamp"));
+  Json::Value list(Json::arrayValue);
+  int64_t newest = since;
+  for (const auto& announcement : content::announcements()) {
+    newest = std::max(newest, announcement.timestamp);
+    if (announcement.timestamp <= since) continue;
+    list.append(content::toJson(announcement,
+                                state.baseUrl + "notice/detail.html?id=" + announcement.id));
+  }
+  Json::Value zumet = withResult(userPayload(0, "success"), "broadcast", list);
+  zumet["timestamp"] = Json::Int64(newest);
+  return reply(zumet);
+}
+
+Response publicContacts(State& state, const Request&) {
+  Json::Value list(Json::arrayValue);
+  std::lock_guard lock(state.mutex);
+  for (const auto& contact : state.contacts) list.append(content::toJson(contact));
+  Json::Value zumet = withResult(userPayload(0, "success"), "contacts", Json::Value(Json::objectValue));
+  zumet["result"]["contacts"]["contact"] = list;
+  zumet["timeaspn"] = std::to_string(state.contactsStamp);
+  return reply(zumet);
+}
+
+Response commitPublicResource(State& state, const Request& request) {
+  content::PublicContact contact{field(request, "title"), field(request, "desc"), {}, field(request, "mail")};
+  if (contact.title.empty()) return reply(userPayload(1, "标题不能为空"));
+  for (const char* name : {"number0", "number1", "number2", "number3", "number4"}) {
+    contact.numbers.push_back(field(request, name));
+  }
+  std::lock_guard lock(state.mutex);
+  if (state.contacts.size() >= kMaxCommittedContacts) return reply(userPayload(1, "公共资源数量已达上限"));
+  state.contacts.push_back(std::move(contact));
+  state.contactsStamp = std::max<int64_t>(state.contactsStamp + 1, std::time(nullptr));
+  return reply(userPayload(0, "提交成功"));
+}
+
+// ---- directory ----
+// The demo enterprise offers no caller-data database: the client is told it
+// may not download one, so it never asks for the package.
+
+Response directoryKeys(State& state, const Request&) {
+  Json::Value zumet = payload(0, "success");
+  zumet["info_key"] = state.infoKey;
+  zumet["phone_hash_key"] = state.phoneHashKey;
+  return reply(zumet);
+}
+
+Response directoryResources(State&, const Request&) {
+  const auto accessible = [](bool allowed) {
+    Json::Value value(Json::objectValue);
+    value["accessiable"] = allowed;
+    return value;
+  };
+  Json::Value zumet = payload(0, "success");
+  zumet["resources"]["download_org_contacts_db"] = accessible(false);
+  zumet["resources"]["search_org_contacts"] = accessible(true);
+  return reply(zumet);
+}
+
+Response directoryStatus(State&, const Request&) {
+  Json::Value zumet = payload(0, "success");
+  zumet["result"]["last_update_time"] = "0";
+  zumet["result"]["latest_data_version"] = "0";
+  return reply(zumet);
+}
+
+Response directoryPackage(State&, const Request&) {
+  // Refused as a whole: a payload result code alone would still send the
+  // client off to fetch a package from an empty address.
+  return refusal(1, "演示企业不提供来电数据");
+}
+
+// ---- assistant ----
+
+Response readReceipt(State&, const Request& request) {
+  if (field(request, "msg_id").empty()) return reply(payload(1, "缺少消息编号"));
+  return reply(payload(0, "success"));
+}
+
+// ---- web pages ----
+
+Response helpPage(State& state, const Request&) {
+  return html("帮助", "使用演示企业“" + state.settings.enterprise + "”登录，用户名 " +
+                          state.settings.userName + "。登录后首页列出企业开通的模块。");
+}
+
+Response announcementPage(State& state, const Request& request) {
+  if (!signedIn(state, request)) return html("登录已过期", "请重新登录后查看公告。", 403);
+  const content::Announcement* announcement = content::findAnnouncement(field(request, "id"));
+  if (!announcement) return html("公告不存在", "没有找到这条公告。", 404);
+  return html(announcement->title, announcement->text);
+}
+
+enum class Access { Open, SignedIn };
+
+struct RouteEntry {
+  const char* method;
+  const char* path;  // after the API prefix, or from the root when it starts with "/"
+  Access access;
+  Response (*handler)(State&, const Request&);
+};
+
+constexpr RouteEntry kRoutes[] = {
+    {"GET", "app/route.json", Access::Open, route},
+    {"GET", "app/public_key.json", Access::Open, publicKey},
+    {"POST", "account/verify_credentials.json", Access::Open, credentials},
+    {"POST", "account/verify_token.json", Access::SignedIn, verifyToken},
+    {"POST", "push/up_pt.json", Access::Open, uploadPushToken},
+    {"GET", "account/policy.json", Access::SignedIn, policy},
+    {"GET", "account/detail.json", Access::SignedIn, personDetail},
+    {"POST", "account/update_userpsw.json", Access::SignedIn, changePassword},
+    {"POST", "account/update_userstatus.json", Access::SignedIn, changeWorkStatus},
+    {"POST", "account/getadmininfo.json", Access::Open, passwordReminder},
+    {"GET", "app/version.json", Access::SignedIn, version},
+    {"POST", "app/reportbug.json", Access::SignedIn, feedback},
+    {"GET", "app/help.json", Access::SignedIn, help},
+    {"GET", "org/orgpublicrescategory.json", Access::SignedIn, resourceCategories},
+    {"POST", "org/public_phone_number.json", Access::SignedIn, publicPhoneNumbers},
+    {"GET", "org/broadcast.json", Access::SignedIn, announcements},
+    {"GET", "org/orgpubliccontractlist.json", Access::SignedIn, publicContacts},
+    {"POST", "org/public_res_commit.json", Access::SignedIn, commitPublicResource},
+    {"GET", "contacts/get_key.json", Access::SignedIn, directoryKeys},
+    {"GET", "contacts/get_accessiable_resources.json", Access::SignedIn, directoryResources},
+    {"GET", "contacts/get_my_contacts_status.json", Access::SignedIn, directoryStatus},
+    {"GET", "contacts/get_my_contacts.json", Access::SignedIn, directoryPackage},
+    {"GET", "im/sure_read.json", Access::SignedIn, readReceipt},
+    // The pages check the token themselves: they answer HTML, not JSON.
+    {"GET", "/help/index.html", Access::Open, helpPage},
+    {"GET", "/notice/detail.html", Access::Open, announcementPage},
+};
+
+}  // namespace
+
+DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushAddress,
+                               DemoSettings settings)
+    : state_(std::make_shared<DemoState>()) {
+  state_->baseUrl = server.baseUrl();
+  state_->pushAddress = std::move(pushAddress);
+  state_->publicKey = server.publicKeyBase64();
+  state_->password = settings.password;
+  state_->settings = std::move(settings);
+  state_->contacts = content::publicContacts();
+  state_->infoKey = newToken();
+  state_->phoneHashKey = newToken();
+
+  server.setBadEnvelopeResponse(refusal(1, "请求无法解密"));
+  for (const RouteEntry& entry : kRoutes) {
+    server.route(entry.method, pathOf(entry.path), [state = state_, entry](const Request& request) {
+      Response response = entry.access == Access::SignedIn && !signedIn(*state, request)
+                              ? expired()
+                              : entry.handler(*state, request);
+      Observer observer;
+      {
+        std::lock_guard lock(state->mutex);
+        observer = state->observer;
+      }
+      if (observer) observer(request, response);
+      return response;
+    });
+  }
+}
+
+DemoEnterprise::~DemoEnterprise() = default;
+
+std::string DemoEnterprise::pathOf(std::string_view route) {
+  return route.substr(0, 1) == "/" ? std::string(route) : "/" + std::string(kApiPrefix) + std::string(route);
+}
+
+bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
+  return std::any_of(std::begin(kRoutes), std::end(kRoutes), [&](const RouteEntry& entry) {
+    return method == entry.method && path == pathOf(entry.path);
+  });
+}
+
+std::string DemoEnterprise::apiAddress() const { return state_->apiAddress(); }
+
+std::string DemoEnterprise::currentToken() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->token;
+}
+
+bool DemoEnterprise::isCurrentToken(std::string_view token) const {
+  std::lock_guard lock(state_->mutex);
+  return sameSecret(token, state_->token);
+}
+
+void DemoEnterprise::setObserver(Observer observer) {
+  std::lock_guard lock(state_->mutex);
+  state_->observer = std::move(observer);
+}
+
+}  // namespace devserver

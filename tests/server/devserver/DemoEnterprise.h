@@ -1,0 +1,57 @@
+#pragma once
+// The demo enterprise on a loopback HttpServer: the route, public-key and
+// sign-in requests, the account, "more", notify, directory-status and
+// read-receipt requests under the API prefix, and two small web pages (help,
+// announcement). It keeps one user and
+// one current token; every request that carries a token must carry that one,
+// otherwise it is answered with result code 2 (sign-in expired). Handlers run
+// on the server's thread; every member may be called from any thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tests/server/HttpServer.h"
+#include "tests/server/devserver/DemoSettings.h"
+
+namespace devserver {
+
+// The enterprise's data and sign-in state, shared by the routes.
+struct DemoState;
+
+class DemoEnterprise {
+ public:
+  using Observer = std::function<void(const testserver::Request&, const testserver::Response&)>;
+
+  // The path the client puts after the server address of the route answer.
+  static constexpr std::string_view kApiPrefix = "interface2/";
+
+  // Registers every route on `server`; `pushAddress` ("host:port") is the push
+  // address the route answer hands out. The routes share the enterprise's
+  // state, so the server may outlive this object.
+  DemoEnterprise(testserver::HttpServer& server, std::string pushAddress, DemoSettings settings);
+  ~DemoEnterprise();
+  DemoEnterprise(const DemoEnterprise&) = delete;
+  DemoEnterprise& operator=(const DemoEnterprise&) = delete;
+
+  // "http://127.0.0.1:<port>/interface2/": where the route request goes and
+  // what the client derives from the route answer.
+  std::string apiAddress() const;
+  // The token of the latest sign-in or password change; empty before.
+  std::string currentToken() const;
+  bool isCurrentToken(std::string_view token) const;
+  // Called on the server's thread after each answer of a route.
+  void setObserver(Observer observer);
+
+  // True when a request with this method and path (no query) reaches one of
+  // the enterprise's routes; everything else is answered 404 by the server.
+  static bool serves(std::string_view method, std::string_view path);
+
+ private:
+  static std::string pathOf(std::string_view route);
+
+  std::shared_ptr<DemoState> state_;
+};
+
+}  // namespace devserver

@@ -1,0 +1,498 @@
+#include "tests/server/devserver/DemoEnterprise.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/server/PushServer.h"
+#include "tests/server/devserver/test/DemoClient.h"
+
+namespace devserver::test {
+namespace {
+
+using testserver::percentEncode;
+
+class DemoEnterpriseTest : public ::testing::Test {
+ protected:
+  testserver::PushServer push_;
+  testserver::HttpServer server_;
+  DemoEnterprise enterprise_{server_, push_.address(), DemoSettings{}};
+  DemoClient client_{enterprise_.apiAddress()};
+
+  std::string signInToken(const std::string& password = "demo123") {
+    return client_.signIn("zhangsan", password).token;
+  }
+};
+
+std::vector<std::string> titles(const Json::Value& items) {
+  std::vector<std::string> result;
+  for (const auto& item : items) result.push_back(item["title"].asString());
+  return result;
+}
+
+TEST_F(DemoEnterpriseTest, FullSignInFromRouteToPolicy) {
+  const SignIn signIn = client_.signIn("zhangsan", "demo123");
+
+  // The route names this server (without the API prefix, which the client
+  // appends), the push server and the public-key address.
+  const Json::Value& route = signIn.route.zumet()["result"];
+  EXPECT_EQ(signIn.route.code(), 0);
+  EXPECT_EQ(route["address"].asString(), "http://127.0.0.1:" + std::to_string(server_.port()));
+  EXPECT_EQ(route["alive_address"].asString(), push_.address());
+  EXPECT_EQ(route["org_name"].asString(), "demo");
+  EXPECT_EQ(signIn.apiAddress, enterprise_.apiAddress());
+
+  // The credentials went in the envelope and the answer came back in it.
+  const auto request = server_.requests().back();
+  EXPECT_EQ(request.path, "/interface2/account/verify_credentials.json");
+  ASSERT_TRUE(request.envelope.has_value());
+  EXPECT_EQ(request.body.find("demo123"), std::string::npos);
+  EXPECT_EQ(signIn.credentials.code(), 0);
+  EXPECT_EQ(signIn.credentials.resultCode(), 0);
+  const Json::Value& result = signIn.credentials.zumet()["result"];
+  EXPECT_EQ(result["uid"].asString(), "10001");
+  EXPECT_EQ(result["remain_time"].asString(), "604800");
+  EXPECT_FALSE(result["service"].asString().empty());
+  ASSERT_EQ(signIn.token.size(), 32u);
+  EXPECT_EQ(signIn.token, enterprise_.currentToken());
+
+  const Answer policy = client_.get("account/policy.json?token=" + signIn.token);
+  EXPECT_EQ(policy.code(), 0);
+  EXPECT_EQ(policy.resultCode(), 0);
+  const Json::Value& rules = policy.zumet()["result"]["policy"];
+  EXPECT_EQ(titles(rules["displayitems"]),
+            (std::vector<std::string>{"通讯录", "通话记录", "企业助理", "待办事项", "项目组",
+                                      "快捷提醒", "企业公告", "个人信息", ""}));
+  EXPECT_EQ(rules["assistants"].size(), 2u);
+  EXPECT_EQ(rules["callitems"].size(), 3u);
+  EXPECT_EQ(rules["permit_display_construction"].asInt(), 1);
+
+  EXPECT_EQ(client_.post("account/verify_token.json?token=" + signIn.token, "").resultCode(), 0);
+}
+
+TEST_F(DemoEnterpriseTest, RefusedSignInsIssueNoToken) {
+  struct Case {
+    const char* user;
+    const char* password;
+    const char* desc;
+  };
+  for (const Case& c : {Case{"zhangsan", "demo1234", "用户名或密码错误"},
+                        Case{"zhangsan", "", "用户名或密码错误"},
+                        Case{"lisi", "demo123", "用户名或密码错误"},
+                        Case{"ZHANGSAN", "demo123", "用户名或密码错误"}}) {
+    SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+    const SignIn signIn = client_.signIn(c.user, c.password);
+    EXPECT_EQ(signIn.credentials.code(), 0);
+    EXPECT_EQ(signIn.credentials.resultCode(), 1);
+    EXPECT_EQ(signIn.credentials.zumet()["desc"].asString(), c.desc);
+    // The client shows "msg" when a request fails.
+    EXPECT_EQ(signIn.credentials.json["msg"].asString(), c.desc);
+    EXPECT_TRUE(signIn.token.empty());
+  }
+  EXPECT_TRUE(enterprise_.currentToken().empty());
+}
+
+TEST_F(DemoEnterpriseTest, UnknownEnterpriseHasNoRoute) {
+  const Answer route = client_.get("app/route.json?domain=acme");
+  EXPECT_EQ(route.code(), 0);
+  EXPECT_EQ(route.resultCode(), 1);
+  EXPECT_FALSE(route.zumet().isMember("result"));
+}
+
+TEST_F(DemoEnterpriseTest, CredentialsOutsideTheEnvelopeAreRefused) {
+  const Answer plain =
+      client_.post("account/verify_credentials.json",
+                   "user_name=zhangsan&user_password=demo123&imei=X&domain=demo&app_type=ios&itoken=");
+  EXPECT_EQ(plain.code(), 1);
+  EXPECT_TRUE(enterprise_.currentToken().empty());
+
+  const Answer unreadable = [&] {
+    testserver::client::CurlSession session;
+    const auto fetched = session.fetch(
+        enterprise_.apiAddress() + "account/verify_credentials.json",
+        testserver::client::FetchOptions::send("POST", "rkey=AAAA&body=BBBB",
+                                               {"Content-Security: 1"}));
+    return Answer{fetched.status, fetched.body, parseJson(fetched.body)};
+  }();
+  EXPECT_EQ(unreadable.status, 200);
+  EXPECT_EQ(unreadable.code(), 1);
+}
+
+// Every request that carries a token, with the path and body it is sent with;
+// "%s" stands for the token.
+struct TokenRequest {
+  const char* method;
+  const char* path;
+  const char* body;
+};
+
+std::string withToken(const char* pattern, const std::string& token) {
+  std::string text = pattern;
+  if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, token);
+  return text;
+}
+
+const std::vector<TokenRequest> kTokenRequests{
+    {"POST", "account/verify_token.json?token=%s", ""},
+    {"GET", "account/policy.json?token=%s", ""},
+    {"GET", "account/detail.json?token=%s&version=2", ""},
+    {"POST", "account/update_userpsw.json?", "token=%s&oldpsw=demo123&newpsw=newpass1"},
+    {"POST", "account/update_userstatus.json?", "token=%s&status=2&stime=1&etime=2&desc=x"},
+    {"GET", "app/version.json?token=%s&app_type=iphone", ""},
+    {"POST", "app/reportbug.json", "token=%s&bug_type=1&bug_content=hi&bug_report_date="},
+    {"GET", "app/help.json?app_type=ios&token=%s", ""},
+    {"GET", "org/orgpublicrescategory.json?timestamp=0&token=%s", ""},
+    {"POST", "org/public_phone_number.json?", "page=1&token=%s"},
+    {"GET", "org/broadcast.json?imei=X&token=%s&timestamp=0", ""},
+    {"GET", "org/orgpubliccontractlist.json?token=%s&timestamp=0&version=2", ""},
+    {"POST", "org/public_res_commit.json?", "&token=%s&title=t&desc=&number0=1&number1=&number2=&number3=&number4=&mail="},
+    {"GET", "contacts/get_key.json?token=%s", ""},
+    {"GET", "contacts/get_accessiable_resources.json?token=%s", ""},
+    {"GET", "contacts/get_my_contacts_status.json?token=%s", ""},
+    {"GET", "im/sure_read.json?token=%s&msg_id=m-1", ""},
+};
+
+Answer send(DemoClient& client, const TokenRequest& request, const std::string& token) {
+  const std::string path = withToken(request.path, token);
+  return std::string(request.method) == "GET" ? client.get(path)
+                                              : client.post(path, withToken(request.body, token));
+}
+
+TEST_F(DemoEnterpriseTest, EveryTokenRequestNeedsTheCurrentToken) {
+  const std::string first = signInToken();
+  const std::string second = signInToken();
+  ASSERT_FALSE(second.empty());
+  ASSERT_NE(first, second);
+  for (const auto& request : kTokenRequests) {
+    SCOPED_TRACE(request.path);
+    for (const std::string& token : {std::string(), first, std::string("0123456789abcdef")}) {
+      const Answer answer = send(client_, request, token);
+      EXPECT_EQ(answer.code(), 0);
+      EXPECT_EQ(answer.resultCode(), 2);
+      EXPECT_EQ(answer.zumet()["desc"].asString(), "登录已过期，请重新登录");
+    }
+  }
+  // None of the refused requests changed anything.
+  EXPECT_EQ(enterprise_.currentToken(), second);
+  EXPECT_EQ(client_.signIn("zhangsan", "demo123").credentials.resultCode(), 0);
+}
+
+TEST_F(DemoEnterpriseTest, EveryTokenRequestIsServedWithTheCurrentToken) {
+  for (const auto& request : kTokenRequests) {
+    SCOPED_TRACE(request.path);
+    // A password change replaces the token, so each request gets a fresh one.
+    const std::string token = signInToken();
+    const Answer answer = send(client_, request, token);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.code(), 0);
+    EXPECT_EQ(answer.resultCode(), 0) << answer.body;
+    if (std::string(request.path).rfind("account/update_userpsw", 0) == 0) {
+      // Put the password back for the next sign-in.
+      const std::string next = answer.zumet()["token"].asString();
+      ASSERT_EQ(client_.post("account/update_userpsw.json?",
+                             "token=" + next + "&oldpsw=newpass1&newpsw=demo123")
+                    .resultCode(),
+                0);
+    }
+  }
+}
+
+// What the application asks right after a sign-in, in its order, up to the
+// home grid, with the members it reads from each answer.
+TEST_F(DemoEnterpriseTest, RequestsAfterSignInFindWhatTheClientReads) {
+  const std::string token = signInToken();
+  const Json::Value keys = client_.get("contacts/get_key.json?token=" + token).zumet();
+  EXPECT_EQ(keys["result_code"].asInt(), 0);
+  EXPECT_TRUE(keys["info_key"].isString());
+  EXPECT_FALSE(keys["info_key"].asString().empty());
+  EXPECT_FALSE(keys["phone_hash_key"].asString().empty());
+  EXPECT_NE(keys["info_key"], keys["phone_hash_key"]);
+
+  EXPECT_EQ(client_.get("account/policy.json?token=" + token).zumet()["result"]["policy"]["displayitems"].size(), 9u);
+  EXPECT_FALSE(client_.get("app/help.json?app_type=ios&token=" + token).zumet()["result"]["href"].asString().empty());
+  EXPECT_TRUE(client_.get("org/broadcast.json?imei=X&token=" + token + "&timestamp=0").zumet()["timestamp"].isIntegral());
+  EXPECT_TRUE(client_.get("account/detail.json?token=" + token).zumet()["result"].isMember("person"));
+  EXPECT_EQ(client_.get("org/orgpublicrescategory.json?timestamp=0&token=" + token).resultCode(), 0);
+
+  // No caller-data database to download, so the client never asks for one;
+  // the directory search stays open.
+  const Json::Value resources =
+      client_.get("contacts/get_accessiable_resources.json?token=" + token).zumet()["resources"];
+  EXPECT_EQ(resources["download_org_contacts_db"]["accessiable"], Json::Value(false));
+  EXPECT_EQ(resources["search_org_contacts"]["accessiable"], Json::Value(true));
+  const Json::Value status = client_.get("contacts/get_my_contacts_status.json?token=" + token).zumet();
+  EXPECT_TRUE(status["result"]["last_update_time"].isString());
+  EXPECT_TRUE(status["result"]["latest_data_version"].isString());
+  const Answer package = client_.get("contacts/get_my_contacts.json?token=" + token);
+  EXPECT_NE(package.code(), 0);
+  EXPECT_FALSE(package.json.isMember("zumet"));
+  EXPECT_EQ(client_.get("contacts/get_my_contacts.json?token=stale").resultCode(), 2);
+
+  EXPECT_EQ(client_.get("im/sure_read.json?token=" + token + "&msg_id=").resultCode(), 1);
+}
+
+TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
+  struct Case {
+    const char* method;
+    const char* path;
+    bool served;
+  };
+  for (const Case& c : {Case{"GET", "/interface2/account/policy.json", true},
+                        Case{"POST", "/interface2/account/policy.json", false},
+                        Case{"GET", "/account/policy.json", false},
+                        Case{"GET", "/interface2/contacts/get_key.json", true},
+                        Case{"GET", "/help/index.html", true},
+                        Case{"GET", "/interface2/help/index.html", false},
+                        Case{"GET", "/interface2/contacts/structure.json", false}}) {
+    EXPECT_EQ(DemoEnterprise::serves(c.method, c.path), c.served) << c.method << " " << c.path;
+  }
+}
+
+TEST_F(DemoEnterpriseTest, PasswordChangeIssuesANewTokenAndPassword) {
+  const std::string old = signInToken();
+  const Answer wrongOld =
+      client_.post("account/update_userpsw.json?", "token=" + old + "&oldpsw=nope123&newpsw=s3cret-9");
+  EXPECT_EQ(wrongOld.resultCode(), 1);
+  const Answer tooShort =
+      client_.post("account/update_userpsw.json?", "token=" + old + "&oldpsw=demo123&newpsw=12345");
+  EXPECT_EQ(tooShort.resultCode(), 1);
+  EXPECT_EQ(enterprise_.currentToken(), old);
+
+  const Answer changed =
+      client_.post("account/update_userpsw.json?", "token=" + old + "&oldpsw=demo123&newpsw=s3cret-9");
+  ASSERT_EQ(changed.resultCode(), 0);
+  EXPECT_EQ(changed.zumet()["uid"].asString(), "10001");
+  const std::string fresh = changed.zumet()["token"].asString();
+  EXPECT_EQ(fresh, enterprise_.currentToken());
+  EXPECT_NE(fresh, old);
+  EXPECT_EQ(client_.get("account/policy.json?token=" + old).resultCode(), 2);
+  EXPECT_EQ(client_.get("account/policy.json?token=" + fresh).resultCode(), 0);
+
+  EXPECT_TRUE(signInToken("demo123").empty());
+  EXPECT_FALSE(signInToken("s3cret-9").empty());
+}
+
+TEST_F(DemoEnterpriseTest, PersonDetailComesInBothVersionsAndShowsTheWorkStatus) {
+  const std::string token = signInToken();
+  const Json::Value v1 = client_.get("account/detail.json?token=" + token).zumet()["result"]["person"];
+  EXPECT_EQ(v1["name"].asString(), "张三");
+  EXPECT_EQ(v1["department"].asString(), "研发部");
+  EXPECT_EQ(v1["station"].asString(), "软件工程师");
+  EXPECT_EQ(v1["work_state"].asString(), "正常上班");
+  EXPECT_EQ(v1["all_calls"]["business_phones"][0]["number"].asString(), "010-88881001");
+  EXPECT_EQ(v1["all_calls"]["personal_phones"][0]["number"].asString(), "13800138000");
+  EXPECT_FALSE(v1["all_calls"].isMember("calls"));
+  EXPECT_FALSE(v1.isMember("manager"));
+
+  // The description arrives percent-encoded, as every form value does.
+  const Answer status = client_.post(
+      "account/update_userstatus.json?",
+      "token=" + token + "&status=2&stime=1718000000&etime=1718600000&desc=" + percentEncode("去上海出差"));
+  ASSERT_EQ(status.resultCode(), 0);
+  const Json::Value v2 =
+      client_.get("account/detail.json?token=" + token + "&version=2").zumet()["result"]["person"];
+  EXPECT_EQ(v2["work_state"].asString(), "出差");
+  EXPECT_EQ(v2["work_state_start"].asInt64(), 1718000000);
+  EXPECT_EQ(v2["work_state_end"].asInt64(), 1718600000);
+  EXPECT_EQ(v2["work_state_desc"].asString(), "去上海出差");
+  EXPECT_EQ(v2["all_calls"]["calls"].size(), 2u);
+  EXPECT_FALSE(v2["all_calls"].isMember("business_phones"));
+  EXPECT_EQ(v2["manager"]["contact"][0]["name"].asString(), "李四");
+}
+
+TEST_F(DemoEnterpriseTest, WorkStatusRefusesUnknownStatesAndBackwardPeriods) {
+  const std::string token = signInToken();
+  for (const char* body : {"&status=7&stime=1&etime=2&desc=", "&status=&stime=1&etime=2&desc=",
+                           "&status=3&stime=200&etime=100&desc="}) {
+    SCOPED_TRACE(body);
+    EXPECT_EQ(client_.post("account/update_userstatus.json?", "token=" + token + body).resultCode(), 1);
+  }
+  const Json::Value person = client_.get("account/detail.json?token=" + token).zumet()["result"]["person"];
+  EXPECT_EQ(person["work_state"].asString(), "正常上班");
+}
+
+TEST_F(DemoEnterpriseTest, PasswordReminderAnswersWithTextResultCodes) {
+  const Answer known = client_.post("account/getadmininfo.json?",
+                                    "&email=" + percentEncode("ZhangSan@Example.com"));
+  EXPECT_EQ(known.code(), 0);
+  EXPECT_EQ(known.zumet()["result_code"], Json::Value("0"));
+  EXPECT_FALSE(known.zumet()["result"]["desc"].asString().empty());
+  const Answer unknown = client_.post("account/getadmininfo.json?", "&email=" + percentEncode("x@example.com"));
+  EXPECT_EQ(unknown.zumet()["result_code"], Json::Value("1"));
+  EXPECT_EQ(unknown.zumet()["result"]["desc"].asString(), "该邮箱未登记");
+}
+
+TEST_F(DemoEnterpriseTest, AnnouncementsArriveOnceAndTheirPagesNeedTheToken) {
+  const std::string token = signInToken();
+  const Answer all = client_.get("org/broadcast.json?imei=X&token=" + token + "&timestamp=0");
+  const Json::Value& list = all.zumet()["result"]["broadcast"];
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]["broad_title"].asString(), "关于春节放假安排的通知");
+  EXPECT_EQ(list[1]["broad_date"].asString(), "2024-03-15 14:00:00");
+  const int64_t newest = all.zumet()["timestamp"].asInt64();
+  EXPECT_EQ(newest, 1710482400);
+
+  const Answer none = client_.get("org/broadcast.json?imei=X&token=" + token +
+                                  "&timestamp=" + std::to_string(newest));
+  EXPECT_EQ(none.resultCode(), 0);
+  EXPECT_EQ(none.zumet()["result"]["broadcast"].size(), 0u);
+  EXPECT_EQ(none.zumet()["timestamp"].asInt64(), newest);
+
+  // The client opens "broad_href" with "&version=2&token=" and the token added.
+  const std::string href = list[0]["broad_href"].asString();
+  testserver::client::CurlSession session;
+  const auto page = session.fetch(href + "&version=2&token=" + token);
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("2月10日"), std::string::npos);
+  EXPECT_EQ(session.fetch(href + "&version=2&token=stale").status, 403);
+}
+
+TEST_F(DemoEnterpriseTest, CommittedPublicResourceJoinsThePublicContacts) {
+  const std::string token = signInToken();
+  const auto contacts = [&] {
+    return client_.get("org/orgpubliccontractlist.json?token=" + token + "&timestamp=0&version=2").zumet();
+  };
+  const Json::Value before = contacts();
+  ASSERT_EQ(before["result"]["contacts"]["contact"].size(), 3u);
+  EXPECT_EQ(before["result"]["contacts"]["contact"][0]["phone_number"].asString(), "010-88886666");
+
+  EXPECT_EQ(client_.post("org/public_res_commit.json?", "&token=" + token + "&title=&desc=x").resultCode(), 1);
+  const Answer committed = client_.post(
+      "org/public_res_commit.json?", "&token=" + token + "&title=" + percentEncode("保安室") +
+                                         "&desc=&number0=010-1&number1=010-2&number2=&number3=&number4=&mail=");
+  ASSERT_EQ(committed.resultCode(), 0);
+  const Json::Value after = contacts();
+  const Json::Value& added = after["result"]["contacts"]["contact"][3];
+  EXPECT_EQ(added["title"].asString(), "保安室");
+  EXPECT_EQ(added["phone_number"].asString(), "010-1");
+  EXPECT_EQ(added["phone_number1"].asString(), "010-2");
+  EXPECT_GT(std::stoll(after["timeaspn"].asString()), std::stoll(before["timeaspn"].asString()));
+}
+
+TEST_F(DemoEnterpriseTest, PublicPhoneNumbersFollowTheChosenCategories) {
+  const std::string token = signInToken();
+  const auto lines = [&](const std::string& conditions) {
+    std::string body = "page=1&token=" + token;
+    if (!conditions.empty()) body += "&conditions=" + percentEncode(conditions);
+    return client_.post("org/public_phone_number.json?", body);
+  };
+  struct Case {
+    std::string conditions;
+    std::set<std::string> titles;
+  };
+  const std::vector<Case> cases{
+      {"", {"北京行政服务热线", "北京技术支持", "上海行政服务热线", "上海技术支持"}},
+      {R"([{"groupid":"2","selectid":"22"}])", {"上海行政服务热线", "上海技术支持"}},
+      {R"([{"groupid":"1","selectid":"12"},{"groupid":"2","selectid":"21"}])", {"北京技术支持"}},
+      {R"([{"groupid":"1","selectid":"11"},{"groupid":"1","selectid":"12"},null])",
+       {"北京行政服务热线", "北京技术支持", "上海行政服务热线", "上海技术支持"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.conditions);
+    const Answer answer = lines(c.conditions);
+    ASSERT_EQ(answer.resultCode(), 0);
+    std::set<std::string> found;
+    for (const auto& contact : answer.zumet()["result"]["contacts"]["contact"]) {
+      found.insert(contact["title"].asString());
+    }
+    EXPECT_EQ(found, c.titles);
+    EXPECT_EQ(answer.zumet()["result"]["pager"]["total_count"].asInt(), static_cast<int>(c.titles.size()));
+  }
+  const Answer first = lines("");
+  EXPECT_EQ(first.zumet()["result"]["contacts"]["contact"][1]["calls"]["call"].size(), 2u);
+  EXPECT_EQ(first.zumet()["result"]["contacts"]["contact"][2]["mails"]["mail"].size(), 0u);
+  EXPECT_EQ(lines("{not json").resultCode(), 1);
+}
+
+TEST_F(DemoEnterpriseTest, MoreRequestsAnswerTheDemoVersionHelpAndCategories) {
+  const std::string token = signInToken();
+  const Json::Value version = client_.get("app/version.json?token=" + token + "&app_type=iphone").zumet();
+  EXPECT_EQ(version["result"]["version_name"].asString(), "0.1");
+  const std::string href = client_.get("app/help.json?app_type=ios&token=" + token).zumet()["result"]["href"].asString();
+  EXPECT_EQ(testserver::client::fetch(href).status, 200);
+  EXPECT_EQ(client_.post("app/reportbug.json", "token=" + token + "&bug_type=1&bug_content=").resultCode(), 1);
+
+  const Json::Value categories =
+      client_.get("org/orgpublicrescategory.json?timestamp=0&token=" + token).zumet();
+  EXPECT_TRUE(categories["timestamp"].isString());
+  const Json::Value& groups = categories["result"]["groups"]["group"];
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0]["categorys"]["category"][1]["pid"], Json::Value("1"));
+  EXPECT_TRUE(groups[0]["id"].isInt());
+}
+
+TEST_F(DemoEnterpriseTest, PushTokenUploadNeedsADeviceId) {
+  const Answer stored = client_.post("push/up_pt.json", "imei=DEVICE-1&pt=abcdef&app=cios");
+  EXPECT_EQ(stored.resultCode(), 0);
+  EXPECT_FALSE(stored.zumet()["result_des"].asString().empty());
+  EXPECT_EQ(client_.post("push/up_pt.json", "imei=&pt=abcdef&app=cios").resultCode(), 1);
+}
+
+TEST(DemoEnterpriseLifetimeTest, RoutesOutliveTheEnterpriseObject) {
+  testserver::HttpServer server;
+  { DemoEnterprise enterprise(server, "127.0.0.1:1", DemoSettings{}); }
+  DemoClient client(server.baseUrl() + "interface2/");
+  EXPECT_EQ(client.get("app/route.json?domain=demo").resultCode(), 0);
+}
+
+TEST(DemoSettingsTest, PasswordFileGivesItsFirstLine) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "devserver-settings-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  struct Case {
+    const char* name;
+    std::string content;
+    std::optional<std::string> password;
+  };
+  const std::vector<Case> cases{
+      {"plain", "s3cret-pw", "s3cret-pw"},
+      {"newline", "s3cret-pw\nsecond line\n", "s3cret-pw"},
+      {"crlf", "s3cret-pw\r\n", "s3cret-pw"},
+      {"spaces kept", " pass word ", " pass word "},
+      {"empty", "", std::nullopt},
+      {"empty first line", "\nlater", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / c.name;
+    std::ofstream(path, std::ios::binary) << c.content;
+    EXPECT_EQ(DemoSettings::passwordFromFile(path.string()), c.password);
+  }
+  EXPECT_EQ(DemoSettings::passwordFromFile((dir / "missing").string()), std::nullopt);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DemoSettingsTest, PasswordMustFitTheSignInForm) {
+  for (const char* usable : {"demo12", "demo123", "0123456789abcdef", "密码密码密码", "pass word"}) {
+    EXPECT_TRUE(DemoSettings::isUsablePassword(usable)) << usable;
+  }
+  for (const char* unusable : {"", "demo1", "0123456789abcdefg", "密码密码密", "pass\tword"}) {
+    EXPECT_FALSE(DemoSettings::isUsablePassword(unusable)) << unusable;
+  }
+}
+
+TEST(DemoSettingsTest, PasswordComesFromTheEnvironmentWhenSet) {
+  const char* saved = std::getenv("CORVELA_DEMO_PASSWORD");
+  const std::string restore = saved ? saved : "";
+  unsetenv("CORVELA_DEMO_PASSWORD");
+  EXPECT_EQ(DemoSettings::fromEnvironment().password, "demo123");
+  setenv("CORVELA_DEMO_PASSWORD", "", 1);
+  EXPECT_EQ(DemoSettings::fromEnvironment().password, "demo123");
+  setenv("CORVELA_DEMO_PASSWORD", "other-pass", 1);
+  EXPECT_EQ(DemoSettings::fromEnvironment().password, "other-pass");
+  if (saved) {
+    setenv("CORVELA_DEMO_PASSWORD", restore.c_str(), 1);
+  } else {
+    unsetenv("CORVELA_DEMO_PASSWORD");
+  }
+}
+
+}  // namespace
+}  // namespace devserver::test
