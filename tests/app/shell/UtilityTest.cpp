@@ -1,4 +1,5 @@
 #include "app/shell/Utility.h"
+#include "platform/storage/Bundle.h"
 
 #include "ShellFixture.h"
 #include "app/shell/GlobalDB.h"
@@ -347,7 +348,8 @@ TEST_F(UtilityTest, CheckNewWorkToastsWhenTheNetworkIsUnreachable)
     EXPECT_EQ(toasts[1].edge, Utility::Toast::Edge::Bottom);
     EXPECT_EQ(toasts[1].offset, 60);
     EXPECT_EQ(toasts[1].duration, 1.5);
-    EXPECT_EQ(toasts[1].text, "CVNET_ERROR_MESSAGE") << "no string table: the key itself";
+    EXPECT_EQ(toasts[1].text, platform::Bundle::localizedString("CVNET_ERROR_MESSAGE"));
+    EXPECT_NE(toasts[1].text, "CVNET_ERROR_MESSAGE") << "the bundle's string table has the text";
 }
 
 // Files

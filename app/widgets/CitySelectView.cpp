@@ -1,0 +1,241 @@
+#include "app/widgets/CitySelectView.h"
+
+#include "app/Image/SkinManager.h"
+#include "app/shell/Utility.h"
+#include "platform/storage/Bundle.h"
+#include "platform/storage/Files.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <climits>
+
+namespace {
+
+constexpr double kCancelX = 4.5;
+constexpr double kDoneRightInset = 5;
+constexpr double kButtonTop = 9;
+constexpr double kButtonWidth = 68;
+constexpr double kButtonHeight = 36;
+constexpr double kLabelWidth = 150;
+constexpr const char* kBarImage = "remind_Already_Date_bg1.png";
+constexpr const char* kButtonImage = "remind_Already_Date_button1.png";
+constexpr int kProvinceColumn = 0;
+constexpr int kCityColumn = 1;
+
+std::string nameOf(const xmlNode* node)
+{
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>("name"));
+    std::string name = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return name;
+}
+
+// A province's cities: its element children, whatever their names.
+std::vector<xmlNode*> citiesOf(const xmlNode* province)
+{
+    std::vector<xmlNode*> cities;
+    for (xmlNode* child = province->children; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE)
+            cities.push_back(child);
+    return cities;
+}
+
+int indexOfName(const std::vector<xmlNode*>& nodes, const std::string& name)
+{
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nameOf(nodes[i]) == name)
+            return int(i);
+    return -1;
+}
+
+std::shared_ptr<ui::Button> barButton(const ui::Rect& frame, const char* titleKey)
+{
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);
+    button->setTitle(platform::Bundle::localizedString(titleKey));
+    button->setTitleColor(ui::Color::black());
+    button->setBackgroundImage(SkinManager::getImageWithName(kButtonImage));
+    return button;
+}
+
+} // namespace
+
+std::shared_ptr<CitySelectView> CitySelectView::initWithFrame(const ui::Rect& frame)
+{
+    return std::make_shared<CitySelectView>(frame);
+}
+
+CitySelectView::CitySelectView(const ui::Rect& frame)
+    : ui::View(frame)
+{
+    const double screenWidth = ui::Screen::main().bounds().width();
+
+    auto bar = std::make_shared<ui::ImageView>(ui::Rect { 0, 0, frame.width(), kBarHeight });
+    bar->setImage(SkinManager::getImageWithName(kBarImage));
+    addSubview(bar);
+
+    auto cancel = barButton({ kCancelX, kButtonTop, kButtonWidth, kButtonHeight }, "CVCancel");
+    cancel->addTarget(this, ui::TouchUpInside, [this](ui::Control& sender, ui::ControlEvent) { cancelButtonAction(&sender); });
+    addSubview(cancel);
+
+    m_cityLabel = std::make_shared<ui::Label>(ui::Rect { (screenWidth - kLabelWidth) / 2, 15, kLabelWidth, 24 });
+    m_cityLabel->setBackgroundColor(ui::Color::clear());
+    m_cityLabel->setFont(ui::Font::system(16));
+    m_cityLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_cityLabel->setTextColor(ui::Color::black());
+    addSubview(m_cityLabel);
+
+    auto done = barButton({ frame.width() - kButtonWidth - kDoneRightInset, kButtonTop, kButtonWidth, kButtonHeight },
+                          "CVOK");
+    done->addTarget(this, ui::TouchUpInside, [this](ui::Control& sender, ui::ControlEvent) { doneButtonAction(&sender); });
+    addSubview(done);
+
+    m_pView = std::make_shared<ui::PickerView>(ui::Rect { 0, kBarHeight, frame.width(), frame.height() - kBarHeight });
+    m_pView->setDataSource(this);
+    m_pView->setDelegate(this);
+    m_pView->setShowsSelectionIndicator(true);
+    addSubview(m_pView);
+
+    loadFile();
+}
+
+CitySelectView::~CitySelectView()
+{
+    m_pView->setDataSource(nullptr);
+    m_pView->setDelegate(nullptr);
+    if (m_doc)
+        xmlFreeDoc(m_doc);
+}
+
+void CitySelectView::loadFile()
+{
+    const auto bytes = platform::Files::read(Utility::pathForResource(kFileName));
+    if (!bytes || bytes->empty() || bytes->size() > std::size_t(INT_MAX))
+        return;
+    // No parser options but silence: a broken file reads as an empty list.
+    m_doc = xmlReadMemory(bytes->data(), int(bytes->size()), nullptr, nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlNode* root = m_doc ? xmlDocGetRootElement(m_doc) : nullptr;
+    if (!root)
+        return;
+
+    xmlXPathContextPtr context = xmlXPathNewContext(m_doc);
+    if (!context)
+        return;
+    xmlXPathObjectPtr found = xmlXPathNodeEval(root, reinterpret_cast<const xmlChar*>("//PCAroot/Province"), context);
+    if (found && found->nodesetval) {
+        for (int i = 0; i < found->nodesetval->nodeNr; ++i)
+            m_provinceArray.push_back(found->nodesetval->nodeTab[i]);
+    }
+    xmlXPathFreeObject(found);
+    xmlXPathFreeContext(context);
+
+    if (m_provinceArray.empty())
+        return;
+    m_cityArray = citiesOf(m_provinceArray.front());
+    m_province = nameOf(m_provinceArray.front());
+    m_city = m_cityArray.empty() ? std::string() : nameOf(m_cityArray.front());
+    showChoice();
+}
+
+void CitySelectView::showChoice()
+{
+    m_cityLabel->setText(m_province + m_city);
+}
+
+int CitySelectView::numberOfComponentsInPickerView(ui::PickerView&)
+{
+    return 2;
+}
+
+int CitySelectView::pickerViewNumberOfRowsInComponent(ui::PickerView&, int component)
+{
+    if (component == kProvinceColumn)
+        return int(m_provinceArray.size());
+    if (component == kCityColumn)
+        return int(m_cityArray.size());
+    return 0;
+}
+
+std::string CitySelectView::pickerViewTitleForRowForComponent(ui::PickerView&, int row, int component)
+{
+    const std::vector<xmlNode*>* nodes = component == kProvinceColumn ? &m_provinceArray
+        : component == kCityColumn                                   ? &m_cityArray
+                                                                     : nullptr;
+    if (!nodes || row < 0 || row >= int(nodes->size()))
+        return {};
+    return nameOf((*nodes)[std::size_t(row)]);
+}
+
+void CitySelectView::pickerViewDidSelectRowInComponent(ui::PickerView& picker, int row, int component)
+{
+    if (component == kProvinceColumn) {
+        if (row < 0 || row >= int(m_provinceArray.size()))
+            return;
+        xmlNode* chosen = m_provinceArray[std::size_t(row)];
+        m_province = nameOf(chosen);
+        m_cityArray = citiesOf(chosen);
+        picker.reloadComponent(kCityColumn);
+        picker.selectRow(0, kCityColumn, true);
+        m_city = m_cityArray.empty() ? std::string() : nameOf(m_cityArray.front());
+    } else if (component == kCityColumn) {
+        if (row < 0 || row >= int(m_cityArray.size()))
+            return;
+        m_city = nameOf(m_cityArray[std::size_t(row)]);
+    } else {
+        return;
+    }
+    showChoice();
+}
+
+void CitySelectView::setLocalSubLocal(const std::optional<std::string>& province, const std::optional<std::string>& city)
+{
+    if (province)
+        m_province = *province;
+    if (province && city) {
+        const int provinceRow = indexOfName(m_provinceArray, *province);
+        if (provinceRow >= 0) {
+            std::vector<xmlNode*> cities = citiesOf(m_provinceArray[std::size_t(provinceRow)]);
+            const int cityRow = indexOfName(cities, *city);
+            if (cityRow >= 0) {
+                m_cityArray = std::move(cities);
+                m_city = *city;
+                m_pView->reloadComponent(kCityColumn);
+                m_pView->selectRow(provinceRow, kProvinceColumn, true);
+                m_pView->selectRow(cityRow, kCityColumn, true);
+                m_cityLabel->setText(*province + *city);
+            }
+        }
+    }
+    m_pView->reloadAllComponents();
+}
+
+void CitySelectView::doneButtonAction(ui::Control*)
+{
+    m_hidden = true;
+    if (m_delegate)
+        m_delegate->selectedCity(m_cityLabel->text());
+    slideAway();
+}
+
+void CitySelectView::cancelButtonAction(ui::Control* sender)
+{
+    m_hidden = true;
+    if (m_delegate)
+        m_delegate->cancelAction(sender);
+    slideAway();
+}
+
+void CitySelectView::slideAway()
+{
+    const ui::Rect current = frame();
+    ui::Animation::begin("View Flip");
+    ui::Animation::setDuration(kSlideDuration);
+    ui::Animation::setCurve(ui::AnimationCurve::EaseInOut);
+    setFrame({ current.x(), ui::Screen::main().bounds().height(), current.width(), current.height() });
+    ui::Animation::commit();
+}

@@ -1,0 +1,151 @@
+#include "app/shell/ConsoleGesture.h"
+#include "app/shell/ConsoleViewController.h"
+#include "app/shell/NSLogEx.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/TextView.h"
+#include "tests/app/screens/ScreenFixture.h"
+
+namespace {
+
+using screentest::countNear;
+
+class ConsoleTest : public screentest::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        home = std::make_shared<ui::ViewController>();
+        navigation = ui::NavigationController::initWithRootViewController(home);
+        ui::ScreenDriver::show(*window, navigation);
+        gesture = std::make_unique<ConsoleGesture>([this] { return navigation.get(); });
+        gesture->attachToWindow(*window);
+    }
+
+    void TearDown() override
+    {
+        gesture.reset();
+        ScreenTest::TearDown();
+    }
+
+    void step1() { ui::Driver::swipe(*window, { 250, 240 }, { 50, 240 }, 3); }
+    void step2() { ui::Driver::swipe(*window, { 50, 300 }, { 250, 300 }, 2); }
+    void closeGesture() { ui::Driver::swipe(*window, { 40, 200 }, { 260, 200 }, 3); }
+
+    bool consoleShown() { return ui::ScreenDriver::presentedScreen(*navigation) == console.get(); }
+
+    std::shared_ptr<ConsoleViewController> console = ConsoleViewController::shareSingleton();
+    std::shared_ptr<ui::ViewController> home;
+    std::shared_ptr<ui::NavigationController> navigation;
+    std::unique_ptr<ConsoleGesture> gesture;
+};
+
+TEST_F(ConsoleTest, TheSecondStepAloneDoesNothing)
+{
+    step2();
+    ui::ScreenDriver::settle();
+    EXPECT_FALSE(consoleShown());
+    EXPECT_FALSE(gesture->isArmed());
+}
+
+TEST_F(ConsoleTest, StepOneThenStepTwoOpensTheConsoleOnce)
+{
+    step1();
+    EXPECT_TRUE(gesture->isArmed());
+    // No time limit between the steps.
+    loop().advance(600);
+    step2();
+    ui::ScreenDriver::settle();
+    ASSERT_TRUE(consoleShown());
+    EXPECT_FALSE(gesture->isArmed());
+
+    // Closed with three fingers to the right; a second step 2 then does nothing.
+    closeGesture();
+    ui::ScreenDriver::settle();
+    EXPECT_FALSE(consoleShown());
+    step2();
+    ui::ScreenDriver::settle();
+    EXPECT_FALSE(consoleShown());
+}
+
+TEST_F(ConsoleTest, ShowsTheLinesNSLogExWroteWithTheLastAgainstTheBottom)
+{
+    NSLOGEX("first line %d", 1);
+    NSLOGEX("登录成功 %s", "lisi");
+    step1();
+    step2();
+    ui::ScreenDriver::settle();
+    ASSERT_TRUE(consoleShown());
+
+    ui::TextView& text = *console->console();
+    EXPECT_EQ(text.text(), ConsoleBuffer::shareSingleton().text());
+    EXPECT_NE(text.text().find("first line 1\n"), std::string::npos);
+    EXPECT_NE(text.text().find("[ConsoleViewControllerTest.cpp:"), std::string::npos);
+    EXPECT_NE(text.text().find("] 登录成功 lisi\n"), std::string::npos);
+    EXPECT_EQ(text.frame(), ui::Rect(0, 0, 320, 430));
+    EXPECT_FALSE(text.isEditable());
+    EXPECT_EQ(text.textColor(), ui::Color::white());
+    EXPECT_TRUE(text.showsVerticalScrollIndicator());
+    // Shorter than the view: a negative offset puts the text at the bottom edge.
+    EXPECT_LT(text.contentOffset().y, 0);
+    EXPECT_DOUBLE_EQ(text.contentOffset().y, text.contentSize().height - text.bounds().height());
+
+    EXPECT_EQ(console->clearButton()->frame(), ui::Rect(0, 430, 320, 30));
+    EXPECT_EQ(console->clearButton()->titleForState(ui::Normal), "clear");
+}
+
+TEST_F(ConsoleTest, ALongLogEndsAtTheBottomEdge)
+{
+    for (int i = 0; i < 80; ++i)
+        NSLOGEX("line %d", i);
+    step1();
+    step2();
+    ui::ScreenDriver::settle();
+    ui::TextView& text = *console->console();
+    EXPECT_GT(text.contentOffset().y, 0);
+    EXPECT_DOUBLE_EQ(text.contentOffset().y, text.contentSize().height - text.bounds().height());
+}
+
+TEST_F(ConsoleTest, ClearEmptiesTheViewAndLaterLinesShowAtTheNextOpening)
+{
+    NSLOGEX("before clear");
+    step1();
+    step2();
+    ui::ScreenDriver::settle();
+    ui::Driver::tapView(*console->clearButton());
+    EXPECT_EQ(console->console()->text(), "");
+    EXPECT_EQ(ConsoleBuffer::shareSingleton().text(), "");
+
+    NSLOGEX("while open");
+    EXPECT_EQ(console->console()->text(), "");
+
+    closeGesture();
+    ui::ScreenDriver::settle();
+    step1();
+    step2();
+    ui::ScreenDriver::settle();
+    ASSERT_TRUE(consoleShown());
+    EXPECT_NE(console->console()->text().find("while open"), std::string::npos);
+    EXPECT_EQ(console->console()->text().find("before clear"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, RendersWhiteLinesOnBlackWithTheClearButton)
+{
+    NSLOGEX("render me");
+    step1();
+    step2();
+    ui::ScreenDriver::settle();
+    auto picture = render(*window, "console.png");
+    // Above the text (it sits against the bottom edge of the text view) all is black.
+    EXPECT_EQ(countNear(*picture, { 0, 30, 320, 300 }, ui::Color::black()), screentest::pixelCount({ 0, 30, 320, 300 }));
+    // The lines: white text just above the button.
+    EXPECT_GT(countNear(*picture, { 0, 370, 320, 80 }, ui::Color::white()), 200);
+    // The button: something other than black where it lies.
+    const ui::Rect button { 0, 450, 320, 30 };
+    EXPECT_LT(countNear(*picture, button, ui::Color::black()), screentest::pixelCount(button) / 2);
+}
+
+} // namespace
