@@ -1,0 +1,163 @@
+#include "app/assistant/AssistantStores.h"
+
+#include "app/shell/GlobalDB.h"
+#include "app/shell/Utility.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/storage/UserDefaults.h"
+
+namespace {
+
+std::shared_ptr<AssistantGetSessionData> gSessionData;
+std::shared_ptr<AssistantGetAssistantData> gAssistantData;
+std::shared_ptr<AssistantGetGiftData> gGiftData;
+std::shared_ptr<AssistantGetPhizData> gPhizData;
+std::shared_ptr<AlixPayHandle> gAlixPay;
+
+template <class T>
+std::shared_ptr<T> shared(std::shared_ptr<T>& slot)
+{
+    if (!slot)
+        slot = std::make_shared<T>();
+    return slot;
+}
+
+std::string userTable(const char* prefix)
+{
+    return prefix + Utility::getUserID();
+}
+
+} // namespace
+
+void AssaistantDataHandle::createAssaistantTable()
+{
+    GlobalDB::shareDB().CreateTableBySqlWithTableName(
+        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, ua_id INTEGER, name VARCHAR(20), "
+        "chinese_name VARCHAR(20), status short, introduce TEXT, head_img VARCHAR(100), skills VARCHAR(20), "
+        "personality VARCHAR(30), speciality VARCHAR(20), selfNo VARCHAR(60), column1 VARCHAR(20), "
+        "column2 VARCHAR(20), column3 VARCHAR(60))",
+        userTable("Assaistant_"));
+}
+
+void AssaistantDataHandle::createAssaistantSessionView()
+{
+    const std::string user = Utility::getUserID();
+    auto quoted = [](const std::string& name) { return SqlDabase::quotedIdentifier(name); };
+    const auto view = quoted("AssaistantSessionView_" + user);
+    const auto assistants = quoted("Assaistant_" + user);
+    const auto sessions = quoted("Session_" + user);
+    if (!view || !assistants || !sessions)
+        return;
+    GlobalDB::shareDB().Execute(
+        "CREATE VIEW IF NOT EXISTS " + *view + " AS SELECT a.*, b.num, b.tmessage, b.date FROM " + *assistants
+        + " a LEFT JOIN (SELECT ua_id, count(ua_id) AS num, tmessage, max(date) AS date FROM " + *sessions
+        + " WHERE read = 0 GROUP BY ua_id) b ON a.ua_id = b.ua_id");
+}
+
+void SessionDataHandle::createSessionTable()
+{
+    GlobalDB::shareDB().CreateTableBySqlWithTableName(
+        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, ua_id INTEGER, client_mess_id VARCHAR(50), "
+        "tmessage text, date VARCHAR(20), isSelf short, read short, url VARCHAR(100), filename VARCHAR(100), "
+        "iscontacts short, filesize int, selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), "
+        "column3 VARCHAR(60))",
+        userTable("Session_"));
+    GlobalDB::shareDB().CreateTableBySqlWithTableName(
+        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, display_name VARCHAR(20), "
+        "phone_number VARCHAR(15), client_mess_id VARCHAR(50), notice_type short, remind_type short, "
+        "is_assist short, selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), column3 VARCHAR(60))",
+        userTable("Contacts_"));
+}
+
+std::shared_ptr<AssistantGetSessionData> AssistantGetSessionData::shareAssistantGetSessionData()
+{
+    return shared(gSessionData);
+}
+
+void AssistantGetSessionData::attemptDealloc()
+{
+    gSessionData.reset();
+}
+
+bool AssistantGetSessionData::handleMESSAGE10(const platform::Dictionary&)
+{
+    ++m_handled;
+    return true;
+}
+
+bool AssistantGetSessionData::handleMESSAGE80(const platform::Dictionary&)
+{
+    ++m_handled;
+    return true;
+}
+
+std::shared_ptr<AssistantGetAssistantData> AssistantGetAssistantData::shareAssistantGetSessionData()
+{
+    return shared(gAssistantData);
+}
+
+void AssistantGetAssistantData::attemptDealloc()
+{
+    gAssistantData.reset();
+}
+
+AssistantGetAssistantData::AssistantGetAssistantData()
+{
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, "ASSISTANT_INFO_NOTIFICATION", [this](const platform::Notification& notification) {
+            const auto list = notification.userInfo.find("assistants");
+            if (list != notification.userInfo.end() && list->second.isArray())
+                m_assistants = list->second.array();
+        });
+}
+
+AssistantGetAssistantData::~AssistantGetAssistantData()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void AssistantGetAssistantData::requestAssistantData()
+{
+    if (checkNewWork(false))
+        m_position = 0;
+    else
+        platform::UserDefaults::standard().setObjectForKey("0", kPendingDefaultsKey);
+}
+
+void AssistantGetGiftData::createGiftTable()
+{
+    GlobalDB::shareDB().CreateTableBySqlWithTableName(
+        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, name VARCHAR(20), code VARCHAR(15), "
+        "path VARCHAR(100), price VARCHAR(4), number VARCHAR(4), images VARCHAR(4), note VARCHAR(50), "
+        "selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), column3 VARCHAR(60))",
+        userTable("gifts_"));
+}
+
+std::shared_ptr<AssistantGetGiftData> AssistantGetGiftData::shareAssistantGetGiftData()
+{
+    return shared(gGiftData);
+}
+
+void AssistantGetGiftData::attemptDealloc()
+{
+    gGiftData.reset();
+}
+
+std::shared_ptr<AssistantGetPhizData> AssistantGetPhizData::shareAssistantGetPhizData()
+{
+    return shared(gPhizData);
+}
+
+void AssistantGetPhizData::attemptDealloc()
+{
+    gPhizData.reset();
+}
+
+std::shared_ptr<AlixPayHandle> AlixPayHandle::shareAlixPayHandle()
+{
+    return shared(gAlixPay);
+}
+
+void AlixPayHandle::attemptDealloc()
+{
+    gAlixPay.reset();
+}

@@ -1,0 +1,115 @@
+#include "app/more/PublicResourceEntity.h"
+
+#include "app/more/PhoneNumberEntity.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kNumberSeparator = "、";
+
+// One entry per part of a number text that holds several, spaces removed,
+// empty parts dropped; each keeps the kind.
+void appendSplitNumbers(PublicResourceEntity::Children& out, const IMoreCallback::OrgPublicPhoneNumberItemStruct& item)
+{
+    std::string_view rest = item.phone_number;
+    while (true) {
+        const std::size_t cut = rest.find(kNumberSeparator);
+        std::string part(rest.substr(0, cut));
+        std::erase(part, ' ');
+        if (!part.empty())
+            out.push_back(PhoneNumberEntity::initWithPhoneNumberl({ part, item.kind }));
+        if (cut == std::string_view::npos)
+            break;
+        rest.remove_prefix(cut + kNumberSeparator.size());
+    }
+}
+
+} // namespace
+
+std::shared_ptr<PublicResourceEntity> PublicResourceEntity::initWithGroup(
+    const IMoreCallback::OrgPublicResCategoryGroupStruct& group)
+{
+    auto entity = std::make_shared<PublicResourceEntity>();
+    entity->setType(Group);
+    entity->setResourceId(std::to_string(group.id));
+    entity->setResourceName(group.name);
+    Children categories;
+    for (const auto& category : group.categorys)
+        categories.push_back(initWithCategory(category));
+    entity->setDetailArray(std::move(categories));
+    return entity;
+}
+
+std::shared_ptr<PublicResourceEntity> PublicResourceEntity::initWithCategory(
+    const IMoreCallback::OrgPublicResCategoryStruct& category)
+{
+    auto entity = std::make_shared<PublicResourceEntity>();
+    entity->setType(Category);
+    entity->setResourceId(std::to_string(category.id));
+    entity->setResourceName(category.name);
+    entity->setResourceParentId(category.pid);
+    return entity;
+}
+
+std::shared_ptr<PublicResourceEntity> PublicResourceEntity::initWithContact(
+    const IMoreCallback::OrgPublicPhoneItemStruct& contact)
+{
+    auto entity = std::make_shared<PublicResourceEntity>();
+    entity->setType(PublicNumber);
+    entity->setResourceId(contact.id);
+    entity->setResourceType(contact.type);
+    entity->setResourceName(contact.title);
+    entity->setResourceDesc(contact.desc);
+    Children numbers;
+    for (const auto& number : contact.numbers)
+        appendSplitNumbers(numbers, number);
+    entity->setDetailArray(std::move(numbers));
+    return entity;
+}
+
+platform::Dictionary PublicResourceEntity::propertyList() const
+{
+    platform::Dictionary out {
+        { "resourceId", m_resourceId },
+        { "resourceName", m_resourceName },
+        { "resourceDesc", m_resourceDesc },
+        { "resourceParentId", m_resourceParentId },
+        { "resourceParentName", m_resourceParentName },
+        { "resourceType", m_resourceType },
+        { "type", m_type },
+    };
+    if (m_timestamp)
+        out["timestamp"] = *m_timestamp;
+    platform::Array children;
+    for (const auto& child : m_detailArray) {
+        if (auto entity = std::dynamic_pointer_cast<PublicResourceEntity>(child))
+            children.push_back(entity->propertyList());
+    }
+    out["detailArray"] = std::move(children);
+    return out;
+}
+
+std::shared_ptr<PublicResourceEntity> PublicResourceEntity::fromPropertyList(const platform::Value& value)
+{
+    if (!value.isDictionary())
+        return nullptr;
+    auto entity = std::make_shared<PublicResourceEntity>();
+    entity->setResourceId(value["resourceId"].string());
+    entity->setResourceName(value["resourceName"].string());
+    entity->setResourceDesc(value["resourceDesc"].string());
+    entity->setResourceParentId(value["resourceParentId"].string());
+    entity->setResourceParentName(value["resourceParentName"].string());
+    entity->setResourceType(value["resourceType"].string());
+    entity->setType(static_cast<int>(value["type"].integerValue()));
+    if (value["timestamp"].isString())
+        entity->setTimestamp(value["timestamp"].string());
+    Children children;
+    for (const auto& child : value["detailArray"].array()) {
+        if (auto decoded = fromPropertyList(child))
+            children.push_back(std::move(decoded));
+    }
+    entity->setDetailArray(std::move(children));
+    return entity;
+}

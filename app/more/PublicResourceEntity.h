@@ -1,0 +1,62 @@
+#pragma once
+// One level of the enterprise's public numbers: the root of the category
+// tree (type 4), a group (3), a category (2) or a public number (1). The
+// children are entities one level down; a public number's children are its
+// PhoneNumberEntity objects. A plain model object of the screen layer, built
+// and read on the main thread.
+
+#include "logic/more/IMoreCallback.h"
+#include "platform/core/Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class PublicResourceEntity : public platform::Object {
+public:
+    enum Type { PublicNumber = 1, Category = 2, Group = 3, Root = 4 };
+    using Children = std::vector<std::shared_ptr<platform::Object>>;
+
+    // Each takes what it needs of the record; the record stays the caller's.
+    static std::shared_ptr<PublicResourceEntity> initWithGroup(const IMoreCallback::OrgPublicResCategoryGroupStruct& group);
+    static std::shared_ptr<PublicResourceEntity> initWithCategory(const IMoreCallback::OrgPublicResCategoryStruct& category);
+    // The phone entries split at "、", spaces removed, empty parts dropped.
+    static std::shared_ptr<PublicResourceEntity> initWithContact(const IMoreCallback::OrgPublicPhoneItemStruct& contact);
+
+    // The whole tree as a property-list dictionary, and back (public-number
+    // children are not kept). Nothing comes back from a value of another form.
+    platform::Dictionary propertyList() const;
+    static std::shared_ptr<PublicResourceEntity> fromPropertyList(const platform::Value& value);
+
+    const std::string& resourceId() const { return m_resourceId; }
+    void setResourceId(std::string text) { m_resourceId = std::move(text); }
+    const std::string& resourceName() const { return m_resourceName; }
+    void setResourceName(std::string text) { m_resourceName = std::move(text); }
+    const std::string& resourceDesc() const { return m_resourceDesc; }
+    void setResourceDesc(std::string text) { m_resourceDesc = std::move(text); }
+    const std::string& resourceParentId() const { return m_resourceParentId; }
+    void setResourceParentId(std::string text) { m_resourceParentId = std::move(text); }
+    const std::string& resourceParentName() const { return m_resourceParentName; }
+    void setResourceParentName(std::string text) { m_resourceParentName = std::move(text); }
+    const std::string& resourceType() const { return m_resourceType; }
+    void setResourceType(std::string text) { m_resourceType = std::move(text); }
+    int type() const { return m_type; }
+    void setType(int type) { m_type = type; }
+    // Nothing when unset.
+    const std::optional<std::string>& timestamp() const { return m_timestamp; }
+    void setTimestamp(std::optional<std::string> timestamp) { m_timestamp = std::move(timestamp); }
+    const Children& detailArray() const { return m_detailArray; }
+    void setDetailArray(Children children) { m_detailArray = std::move(children); }
+
+private:
+    std::string m_resourceId;
+    std::string m_resourceName;
+    std::string m_resourceDesc;
+    std::string m_resourceParentId;
+    std::string m_resourceParentName;
+    std::string m_resourceType;
+    int m_type { 0 };
+    std::optional<std::string> m_timestamp;
+    Children m_detailArray;
+};

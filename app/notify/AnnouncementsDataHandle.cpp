@@ -1,0 +1,70 @@
+#include "app/notify/AnnouncementsDataHandle.h"
+
+#include "app/shell/GlobalDB.h"
+#include "app/shell/Utility.h"
+
+#include <optional>
+
+namespace {
+
+constexpr const char* kCreateSql =
+    "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, broad_id INTEGER, broad_title VARCHAR(256), "
+    "broad_date VARCHAR(64), broad_from VARCHAR(20), broad_kind VARCHAR(60), broad_href VARCHAR(128), "
+    "broad_desc VARCHAR(128), read_flag INTEGER, timeaspn VARCHAR(32), extern1 VARCHAR(64), extern2 VARCHAR(64))";
+
+std::string tableName()
+{
+    return "Announcements_table_" + Utility::getUserID();
+}
+
+// The quoted table name, or nothing when the user id cannot form one.
+std::optional<std::string> quotedTable()
+{
+    return SqlDabase::quotedIdentifier(tableName());
+}
+
+} // namespace
+
+void AnnouncementsDataHandle::createAnnouncementsTable()
+{
+    GlobalDB::shareDB().CreateTableBySqlWithTableName(kCreateSql, tableName());
+}
+
+bool AnnouncementsDataHandle::isExistAnnouncements(const std::string& broadId)
+{
+    const auto table = quotedTable();
+    if (!table)
+        return false;
+    return !GlobalDB::shareDB().Query("SELECT 1 FROM " + *table + " WHERE broad_id = ? LIMIT 1", { broadId }).empty();
+}
+
+bool AnnouncementsDataHandle::insertAnnouncements(const BroadcastModel& model)
+{
+    return GlobalDB::shareDB().InsertFieldsValues(
+        tableName(),
+        { "broad_id", "broad_title", "broad_date", "broad_from", "broad_kind", "broad_href", "broad_desc", "read_flag",
+          "timeaspn" },
+        { model.strBroadID, model.strBroadTitle, model.strBroadDate, model.strBroadFrom, model.strBroadKind,
+          model.strBroadHref, model.strBroadDesc, model.bHaveRead ? "1" : "0", model.strTimeaspn });
+}
+
+bool AnnouncementsDataHandle::updateAnnouncementReadFlagReadFlag(const std::string& broadId, bool readFlag)
+{
+    const auto table = quotedTable();
+    if (!table)
+        return false;
+    return GlobalDB::shareDB().UpdateSQL("UPDATE " + *table + " SET read_flag = ? WHERE broad_id = ?",
+                                         { readFlag ? "1" : "0", broadId });
+}
+
+std::string AnnouncementsDataHandle::getTimespn()
+{
+    const auto table = quotedTable();
+    if (!table)
+        return "0";
+    const auto rows =
+        GlobalDB::shareDB().Query("SELECT timeaspn FROM " + *table + " ORDER BY CAST(timeaspn AS INTEGER) ASC LIMIT 1");
+    if (rows.empty() || rows.begin()->second.empty() || rows.begin()->second.front().empty())
+        return "0";
+    return rows.begin()->second.front();
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The signed-in user's announcements in the main database, table
+// "Announcements_table_<user id>". Every value is bound; the table name is
+// checked. Failures answer no (false, "0"). Main thread.
+
+#include "app/notify/BroadcastModel.h"
+
+#include <string>
+
+class AnnouncementsDataHandle {
+public:
+    AnnouncementsDataHandle() = delete;
+
+    static void createAnnouncementsTable();
+    static bool isExistAnnouncements(const std::string& broadId);
+    // read_flag is 1 when bHaveRead, else 0.
+    static bool insertAnnouncements(const BroadcastModel& model);
+    static bool updateAnnouncementReadFlagReadFlag(const std::string& broadId, bool readFlag);
+    // The smallest stored "timeaspn" by integer value, as stored; "0" with no
+    // row (or an empty value).
+    static std::string getTimespn();
+};

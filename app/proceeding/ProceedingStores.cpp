@@ -1,0 +1,68 @@
+#include "app/proceeding/ProceedingStores.h"
+
+#include "app/shell/AppDelegateHooks.h"
+#include "app/shell/GlobalDB.h"
+#include "app/shell/Utility.h"
+
+namespace {
+
+std::shared_ptr<ShortcutHandle> gShortcutHandle;
+
+} // namespace
+
+void ProceedingDataHandle::createProceedingTable()
+{
+    GlobalDB::shareDB().CreateTableBySqlWithTableName(
+        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, proceeding_id VARCHAR(30), title VARCHAR(100), "
+        "content TEXT, start_time VARCHAR(20), end_time VARCHAR(20), status short, selfNo VARCHAR(60), "
+        "column1 VARCHAR(20), column2 VARCHAR(20), column3 VARCHAR(60))",
+        "Proceeding");
+}
+
+void ProceedingDataHandle::createProceedingMemberTable()
+{
+    GlobalDB::shareDB().CreateTableBySqlWithTableName(
+        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, proceeding_id VARCHAR(30), "
+        "phone_number VARCHAR(20), real_name VARCHAR(20), accept_state short, selfNo VARCHAR(60), "
+        "column1 VARCHAR(20), column2 VARCHAR(20), column3 VARCHAR(60))",
+        "ProceedingMember");
+}
+
+void ShortcutDataHandle::createShortcutTable()
+{
+    GlobalDB::shareDB().CreateTableBySqlWithTableName(
+        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, shortcut_id VARCHAR(30), content TEXT, "
+        "remind_time VARCHAR(20), read short, selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), "
+        "column3 VARCHAR(60))",
+        "Shortcut_" + Utility::getUserID());
+}
+
+void ShortcutDataHandle::createShortcutInviteMemberTable()
+{
+    GlobalDB::shareDB().CreateTableBySqlWithTableName(
+        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, shortcut_id VARCHAR(30), "
+        "phone_number VARCHAR(20), display_name VARCHAR(20), selfNo VARCHAR(60), column1 VARCHAR(20), "
+        "column2 VARCHAR(20), column3 VARCHAR(60))",
+        "ShortcutInviteMember_" + Utility::getUserID());
+}
+
+std::shared_ptr<ShortcutHandle> ShortcutHandle::shareShortcutHandle()
+{
+    if (!gShortcutHandle)
+        gShortcutHandle = std::make_shared<ShortcutHandle>();
+    return gShortcutHandle;
+}
+
+void ShortcutHandle::attemptDealloc()
+{
+    gShortcutHandle.reset();
+}
+
+void ShortcutHandle::storeAttDealloc() { }
+
+void ShortcutHandle::addShortcut(const std::string& shortcutId)
+{
+    if (AppDelegateHooks* hooks = AppDelegateHooks::shared())
+        hooks->connectToHost();
+    m_received.push_back(shortcutId);
+}

@@ -1,0 +1,395 @@
+#include "app/shell/ScriptRunner.h"
+
+#include "app/shell/RootViewController.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Value.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextRange.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <typeinfo>
+
+namespace {
+
+constexpr double kDefaultTimeout = 10;
+constexpr double kPollInterval = 0.05;
+
+enum class Op { Wait, Tap, Type, PressAlert, ExpectScreen, Shot };
+
+struct Step {
+    Op op;
+    std::string target;   // tap target, field, screen name, shot name
+    std::string text;     // typed text
+    double seconds { 0 }; // wait length or timeout
+    int index { 0 };
+    int line { 0 };
+};
+
+// "${NAME}" and "${NAME:-default}" from the environment.
+std::string expand(const std::string& line)
+{
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        const std::size_t open = line.find("${", pos);
+        const std::size_t close = open == std::string::npos ? open : line.find('}', open);
+        if (open == std::string::npos || close == std::string::npos) {
+            out += line.substr(pos);
+            break;
+        }
+        out += line.substr(pos, open - pos);
+        std::string name = line.substr(open + 2, close - open - 2);
+        std::string fallback;
+        if (auto dash = name.find(":-"); dash != std::string::npos) {
+            fallback = name.substr(dash + 2);
+            name.resize(dash);
+        }
+        const char* value = std::getenv(name.c_str());
+        out += value && *value ? std::string(value) : fallback;
+        pos = close + 1;
+    }
+    return out;
+}
+
+std::optional<double> number(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+// A shot name is one plain file name component.
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& error)
+{
+    std::istringstream in(raw);
+    std::string command;
+    in >> command;
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+        rest.pop_back();
+    Step step { Op::Wait, {}, {}, 0, 0, lineNumber };
+    if (command == "wait") {
+        auto seconds = number(rest);
+        if (!seconds) {
+            error = "wait needs a number of seconds";
+            return std::nullopt;
+        }
+        step.seconds = *seconds;
+    } else if (command == "tap") {
+        step.op = Op::Tap;
+        step.target = rest;
+    } else if (command == "type") {
+        step.op = Op::Type;
+        const auto space = rest.find(' ');
+        step.target = rest.substr(0, space);
+        step.text = space == std::string::npos ? std::string() : rest.substr(space + 1);
+    } else if (command == "press-alert") {
+        step.op = Op::PressAlert;
+        auto index = number(rest);
+        if (!index) {
+            error = "press-alert needs a button index";
+            return std::nullopt;
+        }
+        step.index = static_cast<int>(*index);
+        step.seconds = kDefaultTimeout;
+    } else if (command == "expect-screen") {
+        step.op = Op::ExpectScreen;
+        std::istringstream words(rest);
+        std::string timeout;
+        words >> step.target >> timeout;
+        step.seconds = kDefaultTimeout;
+        if (!timeout.empty()) {
+            auto seconds = number(timeout);
+            if (!seconds) {
+                error = "expect-screen takes a number of seconds";
+                return std::nullopt;
+            }
+            step.seconds = *seconds;
+        }
+    } else if (command == "shot") {
+        step.op = Op::Shot;
+        step.target = rest;
+        if (!isPlainName(rest)) {
+            error = "shot needs a plain file name";
+            return std::nullopt;
+        }
+    } else {
+        error = "unknown command \"" + command + "\"";
+        return std::nullopt;
+    }
+    if (step.op != Op::Wait && step.op != Op::PressAlert && step.target.empty()) {
+        error = command + " needs a target";
+        return std::nullopt;
+    }
+    return step;
+}
+
+double now()
+{
+    return platform::Date::now().secondsSinceEpoch;
+}
+
+std::string demangled(const std::type_info& type)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::string text = status == 0 && name ? name.get() : type.name();
+    if (auto colon = text.rfind("::"); colon != std::string::npos)
+        text = text.substr(colon + 2);
+    return text;
+}
+
+// The key window as the shared_ptr that Driver needs for hit-testing.
+std::shared_ptr<ui::View> keyWindow()
+{
+    ui::Window* window = ui::Window::keyWindow();
+    return window ? window->shared_from_this() : nullptr;
+}
+
+ui::View* findByText(ui::View& root, const std::string& text)
+{
+    ui::View* fallback = nullptr;
+    for (ui::View* view : ui::Driver::findAll<ui::View>(root)) {
+        if (!ui::Driver::isVisible(*view) || ui::Driver::shownText(*view) != text)
+            continue;
+        if (dynamic_cast<ui::Button*>(view))
+            return view;
+        if (!fallback)
+            fallback = view;
+    }
+    return fallback;
+}
+
+ui::TextField* findField(ui::View& root, const std::string& target)
+{
+    if (target.size() > 1 && target[0] == '#')
+        return dynamic_cast<ui::TextField*>(ui::Driver::findByTag(root, std::atoi(target.c_str() + 1)));
+    for (ui::TextField* field : ui::Driver::findAll<ui::TextField>(root))
+        if (ui::Driver::isVisible(*field) && field->placeholder() == target)
+            return field;
+    return nullptr;
+}
+
+} // namespace
+
+struct ScriptRunner::State : std::enable_shared_from_this<State> {
+    std::string scriptPath;
+    std::string screensDir;
+    std::vector<Step> steps;
+    std::size_t next { 0 };
+    double deadline { 0 };
+    bool started { false };
+    bool finished { false };
+    bool stopped { false };
+    int failures { 0 };
+
+    void fail(const Step& step, const std::string& why)
+    {
+        ++failures;
+        std::cerr << scriptPath << ":" << step.line << ": " << why << "\n";
+    }
+
+    void schedule(double delay = 0)
+    {
+        std::weak_ptr<State> weak = weak_from_this();
+        auto task = [weak] {
+            if (auto self = weak.lock(); self && !self->stopped)
+                self->run();
+        };
+        if (delay > 0)
+            platform::RunLoop::main().performAfterDelay(delay, task);
+        else
+            platform::RunLoop::main().post(task);
+    }
+
+    void advance()
+    {
+        ++next;
+        deadline = 0;
+        schedule();
+    }
+
+    // Polls again soon, or fails the step when its time is up.
+    void retry(const Step& step, const std::string& why)
+    {
+        if (deadline == 0)
+            deadline = now() + step.seconds;
+        if (now() >= deadline) {
+            fail(step, why);
+            advance();
+            return;
+        }
+        schedule(kPollInterval);
+    }
+
+    void run()
+    {
+        if (next >= steps.size()) {
+            finished = true;
+            return;
+        }
+        const Step& step = steps[next];
+        auto window = keyWindow();
+        switch (step.op) {
+        case Op::Wait:
+            ++next;
+            schedule(step.seconds);
+            return;
+        case Op::Tap:
+            if (!window) {
+                fail(step, "no key window");
+            } else if (!tap(*window, step.target)) {
+                fail(step, "nothing to tap for \"" + step.target + "\"");
+            }
+            break;
+        case Op::Type: {
+            ui::TextField* field = window ? findField(*window, step.target) : nullptr;
+            if (!field) {
+                fail(step, "no text field \"" + step.target + "\"");
+                break;
+            }
+            field->setText({});
+            if (ui::Driver::typeText(*field, step.text) != ui::characterCount(step.text))
+                fail(step, "the field refused some of the text");
+            break;
+        }
+        case Op::PressAlert:
+            if (!ui::ScreenDriver::presentedAlert()) {
+                retry(step, "no alert to press");
+                return;
+            }
+            if (!ui::ScreenDriver::pressAlertButton(step.index))
+                fail(step, "the alert has no button " + std::to_string(step.index));
+            break;
+        case Op::ExpectScreen: {
+            ui::Window* key = ui::Window::keyWindow();
+            const std::string shown = key ? visibleName(*key) : std::string();
+            if (shown.empty() || !matches(*key, step.target)) {
+                retry(step, "the screen is \"" + shown + "\", not \"" + step.target + "\"");
+                return;
+            }
+            break;
+        }
+        case Op::Shot: {
+            std::error_code error;
+            std::filesystem::create_directories(screensDir, error);
+            const std::string path = (std::filesystem::path(screensDir) / (step.target + ".png")).string();
+            if (!window || !ui::renderToPNG(*window, path))
+                fail(step, "cannot write " + path);
+            break;
+        }
+        }
+        advance();
+    }
+
+    static bool tap(ui::View& window, const std::string& target)
+    {
+        if (target.size() > 1 && target[0] == '#') {
+            ui::View* view = ui::Driver::findByTag(window, std::atoi(target.c_str() + 1));
+            return view && ui::Driver::isVisible(*view) && ui::Driver::tapView(*view);
+        }
+        if (target.size() > 1 && target[0] == '@') {
+            double x = 0, y = 0;
+            if (std::sscanf(target.c_str() + 1, "%lf,%lf", &x, &y) != 2)
+                return false;
+            return ui::Driver::tap(window, { x, y }) != nullptr;
+        }
+        ui::View* view = findByText(window, target);
+        return view && ui::Driver::tapView(*view);
+    }
+
+    static std::string visibleName(const ui::Window& window)
+    {
+        ui::ViewController* screen = ui::ScreenDriver::visibleScreen(window);
+        return screen ? demangled(typeid(*screen)) : std::string();
+    }
+
+    static bool matches(const ui::Window& window, const std::string& name)
+    {
+        ui::ViewController* screen = ui::ScreenDriver::visibleScreen(window);
+        if (!screen)
+            return false;
+        if (demangled(typeid(*screen)) == name || screen->title() == name)
+            return true;
+        auto* root = dynamic_cast<RootViewController*>(screen);
+        return root && root->navigationTitleLabel && root->navigationTitleLabel->text() == name;
+    }
+};
+
+ScriptRunner::ScriptRunner(std::string scriptPath, std::string screensDir)
+    : m_state(std::make_shared<State>())
+{
+    m_state->scriptPath = std::move(scriptPath);
+    m_state->screensDir = std::move(screensDir);
+}
+
+ScriptRunner::~ScriptRunner()
+{
+    m_state->stopped = true;
+}
+
+bool ScriptRunner::start()
+{
+    if (m_state->started)
+        return false;
+    std::ifstream in(m_state->scriptPath);
+    if (!in) {
+        std::cerr << m_state->scriptPath << ": cannot read the script\n";
+        return false;
+    }
+    std::vector<Step> steps;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::string text = expand(line);
+        const auto first = text.find_first_not_of(" \t\r");
+        if (first == std::string::npos || text[first] == '#')
+            continue;
+        std::string error;
+        auto step = parse(text.substr(first), number, error);
+        if (!step) {
+            std::cerr << m_state->scriptPath << ":" << number << ": " << error << "\n";
+            return false;
+        }
+        steps.push_back(*step);
+    }
+    m_state->steps = std::move(steps);
+    m_state->started = true;
+    m_state->schedule();
+    return true;
+}
+
+bool ScriptRunner::isFinished() const
+{
+    return m_state->finished;
+}
+
+int ScriptRunner::failures() const
+{
+    return m_state->failures;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Drives the running application from a small script, as a user would, and
+// saves pictures of the key window: what `make run` uses to show the
+// application working. One step runs per pass of the main run loop; waits
+// and expectations let the loop run meanwhile. Main thread only.
+//
+// The script: one command per line; blank lines and lines starting with "#"
+// are skipped; "${NAME}" and "${NAME:-default}" are replaced by the
+// environment variable (or the default) before a line is read.
+//
+//   wait <seconds>                 let the application run for that long
+//   tap <target>                   tap a view: "#<tag>", "@<x>,<y>" (window
+//                                  points), or the text a visible button,
+//                                  label or field shows
+//   type <field> <text>            replace a text field's text by typing
+//                                  <text> (the rest of the line); <field> is
+//                                  "#<tag>" or the field's placeholder
+//   press-alert <index>            press button <index> of the alert on top
+//                                  (waits up to 10 s for one)
+//   expect-screen <name> [secs]    wait (10 s by default) until the visible
+//                                  screen's class name or title is <name>
+//   shot <name>                    save the key window as <screens>/<name>.png
+//
+// A step that cannot be done counts as a failure, is reported on standard
+// error, and the script goes on with the next step.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ScriptRunner {
+public:
+    ScriptRunner(std::string scriptPath, std::string screensDir);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // Reads the script and schedules its first step on the main run loop;
+    // false (and nothing scheduled) when the script cannot be read or has a
+    // line it does not understand.
+    bool start();
+    bool isFinished() const;
+    int failures() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
