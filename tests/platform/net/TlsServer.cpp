@@ -55,7 +55,8 @@ X509* makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_P
 
 } // namespace
 
-TlsServer::TlsServer(const std::string& caFile, const std::string& subjectAltName)
+TlsServer::TlsServer(const std::string& caFile, const std::string& subjectAltName, Answer answer)
+    : m_answer(std::move(answer))
 {
     EVP_PKEY* caKey = EVP_EC_gen("P-256");
     EVP_PKEY* serverKey = EVP_EC_gen("P-256");
@@ -142,7 +143,8 @@ void TlsServer::serve()
                     break;
                 request.append(buffer, n);
             }
-            static const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+            static const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+            const std::string answer = m_answer ? m_answer(request) : ok;
             SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
             SSL_shutdown(ssl);
         }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,8 +18,13 @@ namespace nettest {
 
 class TlsServer {
 public:
+    // The whole answer (status line, headers, body) to a request's head;
+    // it is called on the server's thread.
+    using Answer = std::function<std::string(const std::string& requestHead)>;
+
     // `subjectAltName` as OpenSSL writes it, e.g. "IP:127.0.0.1" or "DNS:example.test".
-    TlsServer(const std::string& caFile, const std::string& subjectAltName);
+    // Without `answer` every request gets "200 ok".
+    TlsServer(const std::string& caFile, const std::string& subjectAltName, Answer answer = {});
     ~TlsServer();
     TlsServer(const TlsServer&) = delete;
     TlsServer& operator=(const TlsServer&) = delete;
@@ -32,6 +38,7 @@ private:
     SSL_CTX* m_context { nullptr };
     int m_listener { -1 };
     std::uint16_t m_port { 0 };
+    Answer m_answer;
     std::atomic<bool> m_stopping { false };
     std::atomic<int> m_handshakes { 0 };
     std::mutex m_clientMutex;
