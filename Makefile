@@ -36,11 +36,9 @@ bench: deps
 # The development server listens on free ports in the background; a trap
 # stops it however the recipe ends. Its log is $(RUNDIR)/devserver.log.
 run: configure
-	cmake --build $(BUILD) --target corvela-devserver -j $(JOBS)
-	@if ninja -C $(BUILD) -t targets all | grep -q '^corvela:'; then \
-	  cmake --build $(BUILD) --target corvela -j $(JOBS); \
-	fi
-	@mkdir -p $(RUNDIR); ready=$(RUNDIR)/devserver.ready; rm -f $$ready; \
+	cmake --build $(BUILD) --target corvela-devserver corvela -j $(JOBS)
+	@rm -rf $(RUNDIR)/device $(RUNDIR)/screens; mkdir -p $(RUNDIR)/screens; \
+	ready=$(RUNDIR)/devserver.ready; rm -f $$ready; \
 	$(BUILD)/tests/server/devserver/corvela-devserver --ready-file $$ready \
 	  >$(RUNDIR)/devserver.log 2>&1 & server=$$!; \
 	trap 'kill $$server 2>/dev/null; wait $$server 2>/dev/null' EXIT; \
@@ -51,10 +49,9 @@ run: configure
 	[ -s $$ready ] || { echo "run: the development server did not start, see $(RUNDIR)/devserver.log"; exit 1; }; \
 	api=$$(sed -n 's/^api=//p' $$ready); push=$$(sed -n 's/^push=//p' $$ready); \
 	echo "run: development server at $$api, push at $$push"; \
-	app=$$(find $(BUILD) -type f -name corvela -perm -u+x | head -n 1); \
-	if [ -z "$$app" ]; then echo "run: corvela is not built yet; nothing to run"; exit 0; fi; \
-	CORVELA_API_ADDRESS=$$api CORVELA_ALIVE_ADDRESS=$$push $$app --device-root $(RUNDIR)/device \
-	  --script app/run/demo.script --screens $(RUNDIR)/screens
+	CORVELA_API_ADDRESS=$$api CORVELA_ALIVE_ADDRESS=$$push $(BUILD)/app/application/corvela \
+	  --device-root $(RUNDIR)/device --script app/run/demo.script --screens $(RUNDIR)/screens \
+	  && echo "run: screenshots in $(RUNDIR)/screens:" && ls $(RUNDIR)/screens
 
 clean:
 	rm -rf $(BUILD) $(BENCHBUILD)

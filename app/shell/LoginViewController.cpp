@@ -159,6 +159,11 @@ void LoginViewController::cancelAutoLogin()
     m_cancelLogin = kCancelLogin;
 }
 
+bool LoginViewController::isAutoLoginCancelled() const
+{
+    return m_cancelLogin == kCancelLogin;
+}
+
 void LoginViewController::changePassWord(const std::string& password)
 {
     platform::Keychain::shared().set(kPasswordItem, password);
@@ -547,18 +552,16 @@ void LoginViewController::routeReturn(const platform::Dictionary& info)
     const std::string alive = textOf(info, "alive_address");
     const std::string keyAddress = textOf(info, "public_key");
     const std::string orgName = textOf(info, "org_name");
-    bool success = isZero(info, "errorCode") && isZero(info, "result_code");
-    if (success && (!isServerAddress(address) || !isServerAddress(keyAddress) || !isPushAddress(alive)
-                    || orgName.empty())) {
-        // Never send the credentials to where an unusable answer points.
-        RAVO_LOG_DETRC("route answer refused: unusable address");
-        success = false;
-    }
-    if (!success) {
-        RAVO_LOG_DETRC("获取route失败:%s", textOf(info, "desc").c_str());
+    const bool success = isZero(info, "errorCode") && isZero(info, "result_code");
+    // Never send the credentials to where an unusable answer points.
+    const bool unusable = success
+        && (!isServerAddress(address) || !isServerAddress(keyAddress) || !isPushAddress(alive) || orgName.empty());
+    if (!success || unusable) {
+        RAVO_LOG_DETRC("获取route失败:%s", unusable ? "unusable address" : textOf(info, "desc").c_str());
         if (m_bIsLoginingNow)
             return;
-        const bool ownText = !checkUseDefauleErrorMsg(static_cast<int>(intOf(info, "errorCode").value_or(0)));
+        const bool ownText =
+            unusable || !checkUseDefauleErrorMsg(static_cast<int>(intOf(info, "errorCode").value_or(0)));
         showAlert(ownText ? localized("路由获取失败, 无法登录") : textOf(info, "strErrorMsg"));
         removeWaitingView();
         return;

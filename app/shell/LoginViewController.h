@@ -80,6 +80,7 @@ public:
 
     // This instance never signs in by itself (the stored flag stays).
     void cancelAutoLogin();
+    bool isAutoLoginCancelled() const;
     // The password-change screen stores the new remembered password.
     static void changePassWord(const std::string& password);
 

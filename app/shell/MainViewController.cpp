@@ -197,6 +197,7 @@ void MainViewController::loadView()
     m_pageController = std::make_shared<ui::PageControl>(ui::Rect { 141, height - 80, 38, 36 });
     m_pageController->setNumberOfPages(pages);
     m_pageController->setHidesForSinglePage(true);
+    m_pageController->setHidden(pages < 2);
     m_pageController->addTarget(this, ui::ValueChanged, [this](ui::Control&, ui::ControlEvent) { pageControllPressed(); });
     view()->addSubview(m_pageController);
 

@@ -70,6 +70,8 @@ public:
     // Screen i opens from icon i.
     void setViewControllers(std::vector<std::shared_ptr<ui::ViewController>> screens);
     const std::vector<std::shared_ptr<ui::ViewController>>& viewControllers() const { return m_viewControllers; }
+    // The icon configuration it was made with.
+    const platform::Array& customConfig() const { return m_moduleArray; }
 
     void loadView() override;
     void viewWillAppear(bool animated) override;

@@ -2,6 +2,8 @@
 
 #include "platform/core/Semaphore.h"
 
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 #include <algorithm>
@@ -126,10 +128,20 @@ bool RunLoop::isMainThread()
     return loop.m_mainThread.load() == std::this_thread::get_id();
 }
 
+struct RunLoop::Asio {
+    asio::io_context context;
+    asio::executor_work_guard<asio::io_context::executor_type> workGuard { asio::make_work_guard(context) };
+};
+
 RunLoop::RunLoop()
-    : m_workGuard(asio::make_work_guard(m_context))
+    : m_asio(std::make_unique<Asio>())
     , m_workers(std::make_unique<WorkerPool>())
 {
+}
+
+asio::io_context& RunLoop::context()
+{
+    return m_asio->context;
 }
 
 RunLoop::~RunLoop() = default;
@@ -150,7 +162,7 @@ void RunLoop::wake()
             return;
         m_wakePending = true;
     }
-    asio::post(m_context, [this] {
+    asio::post(m_asio->context, [this] {
         std::lock_guard lock(m_mutex);
         m_wakePending = false;
     });
@@ -326,9 +338,9 @@ std::size_t RunLoop::pass(std::optional<Clock::Duration> maxWait)
             if (auto due = nextTimerDue())
                 wait = std::min(wait, std::max(*due - Clock::monotonic(), Clock::Duration::zero()));
         }
-        count += m_context.run_one_for(wait);
+        count += m_asio->context.run_one_for(wait);
     }
-    count += m_context.poll();
+    count += m_asio->context.poll();
     count += runPostedTasks();
     count += fireDueTimers(sequenceLimit);
     return count;

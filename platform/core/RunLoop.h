@@ -7,9 +7,6 @@
 
 #include "platform/core/Clock.h"
 
-#include <asio/io_context.hpp>
-#include <asio/executor_work_guard.hpp>
-
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -20,6 +17,10 @@
 #include <optional>
 #include <thread>
 #include <utility>
+
+namespace asio {
+class io_context;
+}
 
 namespace platform {
 
@@ -85,7 +86,8 @@ public:
     // tasks and timers and clears a pending stop.
     void reset();
 
-    asio::io_context& context() { return m_context; }
+    // Kept out of this header: Asio is heavy and few files need it.
+    asio::io_context& context();
 
 private:
     RunLoop();
@@ -110,8 +112,8 @@ private:
     std::optional<Clock::Duration> nextTimerDue() const;
     bool hasReadyWork() const;
 
-    asio::io_context m_context;
-    asio::executor_work_guard<asio::io_context::executor_type> m_workGuard;
+    struct Asio;
+    std::unique_ptr<Asio> m_asio;
     std::atomic<std::thread::id> m_mainThread;
     std::atomic<bool> m_mainThreadClaimed { false };
 

@@ -53,3 +53,11 @@ FontDescriptionPtr fontDescription(const Font& font)
 }
 
 } // namespace gfx::detail
+
+// Fontconfig keeps its caches for the life of the process and never frees
+// them; the leak checker of sanitizer builds is told so here, where every
+// program that draws text links it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}

@@ -19,8 +19,10 @@ namespace {
 // Every live screen, for memory warnings.
 std::vector<ViewController*>& liveControllers()
 {
-    static std::vector<ViewController*> controllers;
-    return controllers;
+    // Never destroyed: screens held by other process-wide objects may outlive
+    // this file's statics at exit.
+    static auto* controllers = new std::vector<ViewController*>;
+    return *controllers;
 }
 
 bool isLive(const ViewController* controller)

@@ -1,0 +1,434 @@
+#include "app/application/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "app/assistant/AssistantStores.h"
+#include "app/contacts/ContactsStores.h"
+#include "app/proceeding/ProceedingStores.h"
+#include "app/shell/GlobalDB.h"
+#include "app/shell/LoginViewController.h"
+#include "app/shell/MainViewController.h"
+#include "app/application/ModuleScreens.h"
+#include "app/shell/StartPageViewController.h"
+#include "logic/command/ManagerModule.h"
+#include "logic/push/Messager.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DeviceRoot.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/device/LocalNotifications.h"
+#include "platform/device/PositionSource.h"
+#include "platform/security/Crypto.h"
+#include "platform/security/RsaKey.h"
+#include "platform/services/PaymentClient.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/Window.h"
+#include "tests/server/HttpServer.h"
+#include "tests/server/PushServer.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using platform::Dictionary;
+using platform::Value;
+
+class PostRecorder {
+public:
+    explicit PostRecorder(std::vector<std::string> names)
+    {
+        for (const std::string& name : names)
+            platform::NotificationCenter::defaultCenter().addObserver(
+                this, name, [this](const platform::Notification& n) { posts.push_back(n); });
+    }
+    ~PostRecorder() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto& post : posts)
+            out.push_back(post.name);
+        return out;
+    }
+    std::vector<platform::Notification> posts;
+};
+
+Dictionary item(const std::string& title)
+{
+    return { { "title", title }, { "icon", "server-icon.png" } };
+}
+
+Dictionary policy(std::vector<std::string> titles, bool withAssistants = true)
+{
+    platform::Array items;
+    for (const auto& title : titles)
+        items.push_back(item(title));
+    Dictionary info { { "displayitems", items }, { "display_construction", "1" } };
+    if (withAssistants)
+        info["assistants"] = platform::Array { Dictionary { { "ua_id", "7" } } };
+    return info;
+}
+
+testserver::Response ok()
+{
+    testserver::Response response;
+    response.body = R"({"code":0,"msg":"ok"})";
+    return response;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class AppDelegateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto& defaults = platform::UserDefaults::standard();
+        defaults.setObjectForKey(http.baseUrl(), "kAddress");
+        defaults.setObjectForKey(push.address(), "kAliveAddress");
+        defaults.setObjectForKey("u42", "kUserID");
+        for (const char* path : { "/im/sure_read.json", "/account/detail.json", "/org/orgpublicrescategory.json",
+                                  "/org/broadcast.json" })
+            http.route("GET", path, ok());
+    }
+
+    void TearDown() override
+    {
+        ui::Application::shared().reset();
+        MessagerManager::attemptDealloc();
+        ManagerModule::resetForTesting();
+        AssistantGetSessionData::attemptDealloc();
+        AssistantGetAssistantData::attemptDealloc();
+        ShortcutHandle::attemptDealloc();
+        ContactRootViewController::attemptDealloc();
+        LocationGetContactsStruct::attemptDealloc();
+        GlobalDB::shareDB().destroyDB();
+    }
+
+    AppDelegate& launch()
+    {
+        ui::Application::shared().reset();
+        delegate = std::make_shared<AppDelegate>();
+        ui::Application::shared().setDelegate(delegate);
+        EXPECT_TRUE(ui::Application::shared().launch());
+        return *delegate;
+    }
+
+    // A launch past the start page, signed in with `info`.
+    AppDelegate& signedIn(const Dictionary& info = policy({ "企业助理", "通讯录" }))
+    {
+        platform::UserDefaults::standard().setObjectForKey("isFirstLoad", "isFirstLoad");
+        AppDelegate& app = launch();
+        app.loginSuccessful(info);
+        return app;
+    }
+
+    ui::ViewController* root() const
+    {
+        auto* navigation = dynamic_cast<ui::NavigationController*>(
+            ui::ViewController::rootViewController(*delegate->window()));
+        if (!navigation)
+            return ui::ViewController::rootViewController(*delegate->window());
+        return navigation->viewControllers().empty() ? nullptr : navigation->viewControllers().front().get();
+    }
+
+    static void drain(double seconds = 0.2) { test::pumpUntil([] { return false; }, seconds); }
+
+    // The client's requests and socket run on the main loop, so waiting pumps it.
+    bool hits(const std::string& path, int count)
+    {
+        return test::pumpUntil([&] { return http.hits("GET", path) >= count; });
+    }
+    bool opened(int connection)
+    {
+        return test::pumpUntil([&] { return push.opening(connection).has_value(); });
+    }
+    bool closed(int connection)
+    {
+        return test::pumpUntil([&] { return !push.isOpen(connection); });
+    }
+
+    testserver::HttpServer http;
+    testserver::PushServer push;
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, FirstLaunchShowsTheStartPageLaterLaunchesTheLoginScreen)
+{
+    launch();
+    EXPECT_NE(dynamic_cast<StartPageViewController*>(root()), nullptr);
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("isFirstLoad"), "isFirstLoad");
+
+    launch();
+    EXPECT_NE(dynamic_cast<LoginViewController*>(root()), nullptr);
+    EXPECT_FALSE(delegate->isLoginStatue());
+}
+
+TEST_F(AppDelegateTest, OneReminderIsScheduledSevenDaysOutAndReplacedOnRelaunch)
+{
+    launch();
+    const double firstLaunch = platform::Clock::now();
+    auto scheduled = platform::LocalNotifications::shared().scheduledLocalNotifications();
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_DOUBLE_EQ(scheduled[0].fireDate, firstLaunch + 604800);
+    EXPECT_EQ(scheduled[0].alertBody, "您的Corvela想您了哦。");
+    EXPECT_EQ(scheduled[0].repeatInterval, platform::CalendarUnit::Day);
+    EXPECT_EQ(scheduled[0].userInfo.at("CVRLocalNotification"), Value("1"));
+
+    platform::RunLoop::main().advance(3600);
+    launch();
+    scheduled = platform::LocalNotifications::shared().scheduledLocalNotifications();
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_DOUBLE_EQ(scheduled[0].fireDate, firstLaunch + 3600 + 604800);
+}
+
+TEST_F(AppDelegateTest, SignInCreatesTheUserTablesAndConnectsThePushSocket)
+{
+    PostRecorder posts({ "ASSISTANT_INFO_NOTIFICATION" });
+    AppDelegate& app = signedIn();
+    EXPECT_TRUE(app.isLoginStatue());
+    EXPECT_TRUE(app.IsDisplayContruction());
+    EXPECT_EQ(platform::UserDefaults::standard().objectForKey("kDomainEnter").boolValue(), false);
+
+    const auto rows = SqlDabase::Instance()->query("SELECT name FROM sqlite_master WHERE type IN ('table','view')");
+    std::vector<std::string> names;
+    for (const auto& [key, row] : rows)
+        names.push_back(row.at(0));
+    for (const char* expected :
+         { "Announcements_table_u42", "Assaistant_u42", "Session_u42", "Contacts_u42", "AssaistantSessionView_u42",
+           "gifts_u42", "Proceeding", "ProceedingMember", "Shortcut_u42", "ShortcutInviteMember_u42",
+           "InviteContacts", "InviteGroup", "InviteGroupPerson", "ProjectGroup_u42", "ProjectGroupMembers_u42",
+           "TeamMessages_u42", "FavoriteContacts" })
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+
+    // The assistant cache existed before the post, so it holds the list.
+    ASSERT_EQ(posts.posts.size(), 1u);
+    EXPECT_EQ(AssistantGetAssistantData::shareAssistantGetSessionData()->assistants().size(), 1u);
+
+    ASSERT_TRUE(opened(1));
+    EXPECT_TRUE(app.hasHeartbeat());
+    EXPECT_TRUE(hits("/account/detail.json", 1));
+}
+
+TEST_F(AppDelegateTest, ModulesFollowThePolicyTitles)
+{
+    testing::internal::CaptureStdout();
+    signedIn(policy({ "通讯录", "不存在的模块", "企业助理", "通话记录", "" }, false));
+    auto* home = dynamic_cast<MainViewController*>(root());
+    ASSERT_NE(home, nullptr);
+    const auto& screens = home->viewControllers();
+    ASSERT_EQ(screens.size(), 4u);
+    // Both contact titles open the one contacts-area root.
+    EXPECT_EQ(screens[0], screens[2]);
+    EXPECT_EQ(screens[0].get(), ContactRootViewController::shareController().get());
+    EXPECT_EQ(screens[1]->title(), "企业助理");
+    EXPECT_TRUE(screens[1]->hidesBottomBarWhenPushed());
+    auto* more = dynamic_cast<ModulePlaceholderViewController*>(screens[3].get());
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->className(), "MoreViewController");
+
+    const auto& icons = home->customConfig();
+    ASSERT_EQ(icons.size(), 4u);
+    EXPECT_EQ(icons[0]["icon"], Value("address_button.png"));
+    EXPECT_EQ(icons[2]["icon"], Value("call_button.png"));
+    EXPECT_EQ(icons[3]["icon"], Value("more_button.png"));
+    EXPECT_EQ(icons[3]["title"], Value(""));
+
+    const std::string lines = testing::internal::GetCapturedStdout();
+    EXPECT_NE(lines.find("Load module : Can't find the ViewController of title <不存在的模块>"), std::string::npos);
+    EXPECT_NE(lines.find("assistants config is empty"), std::string::npos);
+}
+
+TEST_F(AppDelegateTest, HeartbeatReconnectsAfterTheServerDropsTheSocket)
+{
+    AppDelegate& app = signedIn();
+    ASSERT_TRUE(opened(1));
+    push.close(1);
+    ASSERT_TRUE(test::pumpUntil([&] { return !app.messageServiceIsConnected(); }));
+    platform::RunLoop::main().advance(10);
+    EXPECT_TRUE(opened(2));
+
+    // Logged out, the ticks do nothing.
+    app.logout();
+    const int connections = push.connectionCount();
+    platform::RunLoop::main().advance(30);
+    drain();
+    EXPECT_EQ(push.connectionCount(), connections);
+}
+
+TEST_F(AppDelegateTest, BackgroundClosesTheSocketAndForegroundReopensIt)
+{
+    PostRecorder posts({ "APP_DID_ENTER_BACKGROUND", "APP_DID_ENTER_FOREGROUND", "UPDATE_CONTACT" });
+    AppDelegate& app = signedIn();
+    ASSERT_TRUE(opened(1));
+    posts.posts.clear();
+
+    ui::Application::shared().enterBackground();
+    EXPECT_EQ(posts.names(), std::vector<std::string> { "APP_DID_ENTER_BACKGROUND" });
+    EXPECT_FALSE(app.hasHeartbeat());
+    EXPECT_TRUE(closed(1));
+
+    ui::Application::shared().enterForeground();
+    EXPECT_EQ(posts.names(),
+              (std::vector<std::string> { "APP_DID_ENTER_BACKGROUND", "APP_DID_ENTER_FOREGROUND", "UPDATE_CONTACT" }));
+    EXPECT_TRUE(app.hasHeartbeat());
+    EXPECT_TRUE(opened(2));
+}
+
+TEST_F(AppDelegateTest, ExpiredSignInAlertLogsOutOnItsButton)
+{
+    AppDelegate& app = signedIn();
+    ASSERT_TRUE(opened(1));
+    app.tipsRegistration();
+    ui::AlertView* alert = ui::ScreenDriver::presentedAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), "用户长时间未操作，已过期，请重新登录");
+    ASSERT_TRUE(ui::ScreenDriver::pressAlertButton(0));
+
+    EXPECT_FALSE(app.isLoginStatue());
+    auto* login = dynamic_cast<LoginViewController*>(root());
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->isAutoLoginCancelled());
+    EXPECT_TRUE(closed(1));
+}
+
+struct DispatchCase {
+    int type;
+    std::string msgId;
+    const char* notification; // none for types no screen observes
+    bool receipt;
+};
+
+std::shared_ptr<Messager> message(int type, std::string id, std::shared_ptr<MessagerContent> content = nullptr)
+{
+    auto m = std::make_shared<Messager>();
+    m->msg_type = type;
+    m->msg_id = std::move(id);
+    m->msg_content = content ? std::move(content) : std::make_shared<MessagerContent>();
+    return m;
+}
+
+TEST_F(AppDelegateTest, PushedMessagesArePostedByTypeWithTheirReadReceipts)
+{
+    const std::vector<DispatchCase> cases {
+        { 10, "m10", "MESSAGE_10_NOTIFICATION", false }, { 30, "m30", "MESSAGE_30_NOTIFICATION", false },
+        { 50, "m50", "MESSAGE_50_NOTIFICATION", false }, { 60, "m60", "MESSAGE_60_NOTIFICATION", false },
+        { 70, "", "MESSAGE_70_NOTIFICATION", true },     { 80, "m80", "MESSAGE_80_NOTIFICATION", true },
+        { 80, "", "MESSAGE_80_NOTIFICATION", false },    { 90, "m90", "MESSAGE_90_NOTIFICATION", true },
+        { 90, "", "MESSAGE_90_NOTIFICATION", false },    { 0, "m0", nullptr, false },
+    };
+    AppDelegate& app = signedIn();
+    for (const DispatchCase& c : cases) {
+        PostRecorder posts({ "MESSAGE_10_NOTIFICATION", "MESSAGE_30_NOTIFICATION", "MESSAGE_50_NOTIFICATION",
+                             "MESSAGE_60_NOTIFICATION", "MESSAGE_70_NOTIFICATION", "MESSAGE_80_NOTIFICATION",
+                             "MESSAGE_90_NOTIFICATION" });
+        const int receiptsBefore = http.hits("GET", "/im/sure_read.json");
+        auto m = message(c.type, c.msgId, c.type == 90 ? std::make_shared<MessagerContent90>() : nullptr);
+        app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), m);
+        if (c.notification) {
+            ASSERT_EQ(posts.posts.size(), 1u) << c.type;
+            EXPECT_EQ(posts.posts[0].name, c.notification);
+            EXPECT_EQ(posts.posts[0].userInfo.at("kMessageContent").objectAs<Messager>(), m);
+        } else {
+            EXPECT_TRUE(posts.posts.empty()) << c.type;
+        }
+        if (c.receipt)
+            EXPECT_TRUE(hits("/im/sure_read.json", receiptsBefore + 1)) << c.type;
+        drain(0.1);
+        EXPECT_EQ(http.hits("GET", "/im/sure_read.json"), receiptsBefore + (c.receipt ? 1 : 0)) << c.type;
+    }
+    // Two position requests leave one location manager.
+    app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), message(70, ""));
+    EXPECT_TRUE(app.locManager()->isUpdating());
+    EXPECT_DOUBLE_EQ(app.locManager()->distanceFilter(), 100);
+}
+
+TEST_F(AppDelegateTest, ActionMessagesReachTheirServices)
+{
+    AppDelegate& app = signedIn();
+    auto action = [](int code, std::string extra) {
+        auto content = std::make_shared<MessagerContent80>();
+        content->act_code = code;
+        content->act_extra = std::move(extra);
+        return content;
+    };
+    const int before = http.hits("GET", "/org/broadcast.json");
+    app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), message(80, "", action(1011, "b9")));
+    EXPECT_TRUE(hits("/org/broadcast.json", before + 1));
+
+    app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), message(80, "", action(1006, "s5")));
+    EXPECT_EQ(ShortcutHandle::shareShortcutHandle()->receivedShortcuts(), std::vector<std::string> { "s5" });
+}
+
+class PaymentTest : public AppDelegateTest {
+protected:
+    void SetUp() override
+    {
+        AppDelegateTest::SetUp();
+        key = platform::RsaKey::generate(1024);
+        ASSERT_TRUE(key);
+        platform::UserDefaults::standard().setObjectForKey(key->publicKeyPem(), "kPaymentPublicKey");
+        platform::PaymentClient::shared().setClientInstalled(true);
+        ASSERT_TRUE(platform::PaymentClient::shared().pay(R"(partner="p"&out_trade_no="T1"&total_fee="1")", "corvela"));
+    }
+
+    std::string resultURL(int status, const std::string& order, bool goodSignature)
+    {
+        const std::string text = R"(partner="p"&out_trade_no=")" + order + R"("&success="true")";
+        const std::string signature = platform::Crypto::base64Encode(*key->signSha1(goodSignature ? text : text + "x"));
+        return platform::PaymentClient::resultURL("corvela", status, "paid", text, signature);
+    }
+
+    std::optional<platform::RsaKey> key;
+};
+
+TEST_F(PaymentTest, AValidResultIsAnnouncedOnceAndAReplayIsRefused)
+{
+    PostRecorder posts({ "ALIXPAY_NOTIFICATION" });
+    AppDelegate& app = launch();
+    const std::string url = resultURL(9000, "T1", true);
+    EXPECT_TRUE(app.applicationHandleOpenURL(ui::Application::shared(), url));
+    ASSERT_EQ(posts.posts.size(), 1u);
+    EXPECT_EQ(posts.posts[0].userInfo.at("ALIXPAY_STATUS"), Value("1"));
+
+    app.applicationHandleOpenURL(ui::Application::shared(), url);
+    EXPECT_EQ(posts.posts.size(), 1u);
+    ASSERT_NE(ui::ScreenDriver::presentedAlert(), nullptr);
+    EXPECT_EQ(ui::ScreenDriver::presentedAlert()->message(), "签名错误");
+}
+
+TEST_F(PaymentTest, BadSignatureAndCancelledPayments)
+{
+    PostRecorder posts({ "ALIXPAY_NOTIFICATION" });
+    AppDelegate& app = launch();
+    app.applicationHandleOpenURL(ui::Application::shared(), resultURL(9000, "T1", false));
+    EXPECT_TRUE(posts.posts.empty());
+    ASSERT_NE(ui::ScreenDriver::presentedAlert(), nullptr);
+    EXPECT_EQ(ui::ScreenDriver::presentedAlert()->message(), "签名错误");
+    ui::ScreenDriver::pressAlertButton(0);
+
+    app.applicationHandleOpenURL(ui::Application::shared(), resultURL(6001, "T1", true));
+    ASSERT_EQ(posts.posts.size(), 1u);
+    EXPECT_EQ(posts.posts[0].userInfo.at("ALIXPAY_STATUS"), Value("0"));
+    ASSERT_NE(ui::ScreenDriver::presentedAlert(), nullptr);
+}
+
+TEST_F(AppDelegateTest, DeviceTokenLosesItsBracketsButKeepsItsSpaces)
+{
+    AppDelegate& app = launch();
+    const std::string bytes = "\x0a\x1b\x2c\x3d\x4e\x5f\x60\x71";
+    app.applicationDidRegisterForRemoteNotificationsWithDeviceToken(ui::Application::shared(),
+                                                                   platform::Data(bytes.begin(), bytes.end()));
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("kCVRToken"), "0a1b2c3d 4e5f6071");
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "LoginTestSupport.h"
+
+#include "app/shell/BlockAlertView.h"
+#include "app/shell/ScriptRunner.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace logintest {
+namespace {
+
+// A small screen: a field, a button that opens an alert, and a second
+// screen that the alert's OK pushes.
+class ProbeScreen : public ui::ViewController {
+public:
+    void loadView() override
+    {
+        ui::ViewController::loadView();
+        field = std::make_shared<ui::TextField>(ui::Rect { 10, 40, 200, 30 });
+        field->setPlaceholder("名字");
+        field->setTag(7);
+        view()->addSubview(field);
+        auto button = std::make_shared<ui::Button>(ui::ButtonType::RoundedRect, ui::Rect { 10, 100, 100, 40 });
+        button->setTitle("Go");
+        button->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) {
+            ++taps;
+            ShowAlertEx("t", "m", "OK", [this](long) {
+                auto next = std::make_shared<ui::ViewController>();
+                next->setTitle("Second");
+                navigationController()->pushViewController(next, false);
+            });
+        });
+        view()->addSubview(button);
+    }
+    std::shared_ptr<ui::TextField> field;
+    int taps { 0 };
+};
+
+class ScriptRunnerTest : public ShellTest {
+protected:
+    std::string writeScript(const std::string& text)
+    {
+        const std::string path = dir.file("test.script");
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    // Runs the loop (advancing its clock) until the runner is done.
+    static bool runToEnd(const ScriptRunner& runner)
+    {
+        for (int i = 0; i < 2000 && !runner.isFinished(); ++i) {
+            platform::RunLoop::main().poll();
+            platform::RunLoop::main().advance(0.05);
+        }
+        return runner.isFinished();
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(ScriptRunnerTest, RunsTheStepsOnTheScreenAndSavesShots)
+{
+    auto probe = std::make_shared<ProbeScreen>();
+    auto navigation = ui::NavigationController::initWithRootViewController(probe);
+    ui::ScreenDriver::show(*window, navigation);
+    test::ScopedEnv name { "PROBE_NAME", "zhang" };
+    const std::string shots = dir.file("shots");
+    ScriptRunner runner(writeScript("# a comment\n"
+                                    "\n"
+                                    "expect-screen ProbeScreen\n"
+                                    "type 名字 ${PROBE_NAME}-${PROBE_UNSET:-x}\n"
+                                    "shot 01-probe\n"
+                                    "tap Go\n"
+                                    "press-alert 0\n"
+                                    "wait 0.5\n"
+                                    "expect-screen Second 2\n"
+                                    "tap #7\n"
+                                    "shot 02-second\n"),
+                        shots);
+    ASSERT_TRUE(runner.start());
+    EXPECT_FALSE(runner.isFinished());
+    ASSERT_TRUE(runToEnd(runner));
+    EXPECT_EQ(runner.failures(), 1); // field #7 is not on the second screen
+    EXPECT_EQ(probe->field->text(), "zhang-x");
+    EXPECT_EQ(probe->taps, 1);
+    for (const char* shot : { "01-probe.png", "02-second.png" }) {
+        auto picture = ui::Image::fromFile(shots + "/" + shot);
+        ASSERT_FALSE(picture->isEmpty()) << shot;
+        // The whole window, at the screen's scale.
+        EXPECT_EQ(picture->size().height, picture->size().width * 1.5);
+    }
+}
+
+TEST_F(ScriptRunnerTest, WaitsThatRunOutAndMissingTargetsCountAsFailures)
+{
+    ui::ScreenDriver::show(*window, std::make_shared<ProbeScreen>());
+    ScriptRunner runner(writeScript("expect-screen Nowhere 1\npress-alert 0\ntap Nothing\ntype nofield x\n"),
+                        dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    EXPECT_EQ(runner.failures(), 4);
+}
+
+TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
+{
+    for (const char* text : { "jump 3\n", "wait soon\n", "shot ../escape\n", "tap\n", "expect-screen X later\n" }) {
+        ScriptRunner runner(writeScript(text), dir.file("shots"));
+        EXPECT_FALSE(runner.start()) << text;
+    }
+    ScriptRunner missing(dir.file("absent.script"), dir.file("shots"));
+    EXPECT_FALSE(missing.start());
+}
+
+} // namespace
+} // namespace logintest
