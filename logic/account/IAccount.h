@@ -12,6 +12,7 @@
 // its record during the operation only; the caller may drop it afterwards.
 
 #include "logic/account/PersonDetailStruct.h"
+#include "logic/core/FixedText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +25,6 @@
 class ICommand;
 
 class IAccountCallback;
-
-// Copies `text` into a character field of `width` bytes: the field is
-// zeroed, then filled with the longest prefix of at most width - 1 bytes
-// that ends on a whole UTF-8 character.
-void accountFillField(char* field, std::size_t width, std::string_view text);
 
 class IAccount {
 public:
@@ -60,7 +56,7 @@ public:
 
     // Zero-fill a record before filling its fields: `Record r {};`.
     template <std::size_t N>
-    static void fillText(char (&field)[N], std::string_view text) { accountFillField(field, N, text); }
+    static void fillText(char (&field)[N], std::string_view text) { logic::setFixedText(field, text); }
 
     virtual ICommand* verifyCredentials(IAccountCallback* callback, const VerifyCredentialsRequestStruct& request) = 0;
     virtual ICommand* getPersonDetail(IAccountCallback* callback) = 0;

@@ -1,23 +1,12 @@
 #include "logic/account/PersonDetailCommand.h"
 
-#include "logic/account/AccountCommandSupport.h"
 #include "logic/account/IAccount.h"
+#include "logic/command/CommandAnswer.h"
 #include "logic/core/JsonReaders.h"
 #include "logic/core/Settings.h"
 #include "platform/text/QueryBuilder.h"
 
 namespace {
-
-// The elements of an array member; nothing when the member is not an array.
-template <class Fill>
-void forEachElement(const Json::Value& object, const char* name, Fill fill)
-{
-    if (!JSON_IsMember(object, name) || !object[name].isArray())
-        return;
-    const Json::Value& list = object[name];
-    for (Json::ArrayIndex i = 0, count = list.size(); i < count; ++i)
-        fill(list[i]);
-}
 
 void readContact(const Json::Value& c, PersonDetailStruct::contactInfo& out)
 {
@@ -49,13 +38,13 @@ void readPerson(const Json::Value& q, bool version2, PersonDetailStruct& out)
     if (JSON_IsMember(q, "all_calls")) {
         const Json::Value& calls = q["all_calls"];
         if (version2) {
-            forEachElement(calls, "calls", [&](const Json::Value& e) {
+            logic::forEachArrayElement(calls, "calls", [&](const Json::Value& e) {
                 out.calls.push_back({ JSON_GET_STRING(e, "phone_type"), JSON_GET_STRING(e, "phone_number") });
             });
         } else {
-            forEachElement(calls, "business_phones",
+            logic::forEachArrayElement(calls, "business_phones",
                            [&](const Json::Value& e) { out.business_phones.push_back(JSON_GET_STRING(e, "number")); });
-            forEachElement(calls, "personal_phones",
+            logic::forEachArrayElement(calls, "personal_phones",
                            [&](const Json::Value& e) { out.personal_phones.push_back(JSON_GET_STRING(e, "number")); });
         }
     }
@@ -86,30 +75,22 @@ void PersonDetailCommand::onResponse(const HttpHeaders&, const char* body, std::
     IAccountCallback::PersonDetailResponseStruct response;
     response.isDomain = isDomain;
     PersonDetailStruct person;
-
-    Json::Value root;
-    if (!parseResponse(body, length, root)) {
-        if (callback)
-            callback->getPersonDetailCallback(-1, kDataErrorMessage, response, this);
-        return account::finishCommand(this);
-    }
-    account::logAnswer(root);
-
-    int code = 0;
-    std::string message;
-    if (const Json::Value* payload = account::readPayload(root, code, message)) {
-        response.result_code = JSON_GET_INT(*payload, "result_code");
-        response.userid = JSON_GET_STRING(*payload, "userid");
-        response.desc = JSON_GET_STRING(*payload, "desc");
-        if (response.result_code == 0 && JSON_IsMember(*payload, "result")) {
-            const Json::Value& result = (*payload)["result"];
-            if (JSON_IsMember(result, "person")) {
-                readPerson(result["person"], isDomain, person);
-                response.person = &person;
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }),
+        [&](const Json::Value& payload) {
+            response.result_code = JSON_GET_INT(payload, "result_code");
+            response.userid = JSON_GET_STRING(payload, "userid");
+            response.desc = JSON_GET_STRING(payload, "desc");
+            if (response.result_code == 0 && JSON_IsMember(payload, "result")) {
+                const Json::Value& result = payload["result"];
+                if (JSON_IsMember(result, "person")) {
+                    readPerson(result["person"], isDomain, person);
+                    response.person = &person;
+                }
             }
-        }
-    }
-    if (callback)
-        callback->getPersonDetailCallback(code, message, response, this);
-    account::finishCommand(this);
+        },
+        [&](int code, const std::string& message) {
+            if (callback)
+                callback->getPersonDetailCallback(code, message, response, this);
+        });
 }

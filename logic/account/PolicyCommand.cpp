@@ -1,7 +1,7 @@
 #include "logic/account/PolicyCommand.h"
 
-#include "logic/account/AccountCommandSupport.h"
 #include "logic/account/IAccount.h"
+#include "logic/command/CommandAnswer.h"
 #include "logic/core/JsonReaders.h"
 #include "logic/core/LogSupport.h"
 #include "logic/core/Settings.h"
@@ -11,20 +11,9 @@ namespace {
 
 using Policy = IAccountCallback::PolicyResponseStruct;
 
-// The elements of an array member; nothing when the member is not an array.
-template <class Fill>
-void forEachElement(const Json::Value& object, const char* name, Fill fill)
-{
-    if (!JSON_IsMember(object, name) || !object[name].isArray())
-        return;
-    const Json::Value& list = object[name];
-    for (Json::ArrayIndex i = 0, count = list.size(); i < count; ++i)
-        fill(list[i]);
-}
-
 void readPolicy(const Json::Value& y, Policy& out)
 {
-    forEachElement(y, "displayitems", [&](const Json::Value& e) {
+    logic::forEachArrayElement(y, "displayitems", [&](const Json::Value& e) {
         Policy::displayitemStruct item;
         item.title = JSON_GET_STRING(e, "title");
         item.type = JSON_GET_STRING(e, "type");
@@ -38,14 +27,14 @@ void readPolicy(const Json::Value& y, Policy& out)
         }
         out.displayitems.push_back(std::move(item));
     });
-    forEachElement(y, "callitems", [&](const Json::Value& e) {
+    logic::forEachArrayElement(y, "callitems", [&](const Json::Value& e) {
         Policy::callitemStruct item;
         item.dbcolumn = JSON_GET_STRING(e, "dbcolumn");
         item.display_name = JSON_GET_STRING(e, "display_name");
         item.index = JSON_GET_INT(e, "index");
         out.callitems.push_back(std::move(item));
     });
-    forEachElement(y, "assistants", [&](const Json::Value& e) {
+    logic::forEachArrayElement(y, "assistants", [&](const Json::Value& e) {
         Policy::assistantStruct item;
         item.ass_u_id = JSON_GET_STRING(e, "ass_u_id");
         item.ass_name = JSON_GET_STRING(e, "ass_name");
@@ -86,28 +75,21 @@ void PolicyCommand::excuteCommand(void* callbackArg, const void*, void*)
 void PolicyCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     Policy response;
-    Json::Value root;
-    if (!parseResponse(body, length, root)) {
-        if (callback)
-            callback->policyCallback(-1, kDataErrorMessage, response, this);
-        return account::finishCommand(this);
-    }
-    account::logAnswer(root);
-
-    int code = 0;
-    std::string message;
-    if (const Json::Value* payload = account::readPayload(root, code, message)) {
-        response.result_code = JSON_GET_INT(*payload, "result_code");
-        response.userid = JSON_GET_STRING(*payload, "userid");
-        response.desc = JSON_GET_STRING(*payload, "desc");
-        // The payload's result code does not gate the reading.
-        if (JSON_IsMember(*payload, "result")) {
-            const Json::Value& result = (*payload)["result"];
-            if (JSON_IsMember(result, "policy"))
-                readPolicy(result["policy"], response);
-        }
-    }
-    if (callback)
-        callback->policyCallback(code, message, response, this);
-    account::finishCommand(this);
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }),
+        [&](const Json::Value& payload) {
+            response.result_code = JSON_GET_INT(payload, "result_code");
+            response.userid = JSON_GET_STRING(payload, "userid");
+            response.desc = JSON_GET_STRING(payload, "desc");
+            // The payload's result code does not gate the reading.
+            if (JSON_IsMember(payload, "result")) {
+                const Json::Value& result = payload["result"];
+                if (JSON_IsMember(result, "policy"))
+                    readPolicy(result["policy"], response);
+            }
+        },
+        [&](int code, const std::string& message) {
+            if (callback)
+                callback->policyCallback(code, message, response, this);
+        });
 }

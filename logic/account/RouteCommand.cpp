@@ -1,7 +1,7 @@
 #include "logic/account/RouteCommand.h"
 
-#include "logic/account/AccountCommandSupport.h"
 #include "logic/account/IAccount.h"
+#include "logic/command/CommandAnswer.h"
 #include "logic/core/JsonReaders.h"
 #include "logic/core/Settings.h"
 #include "platform/text/QueryBuilder.h"
@@ -11,7 +11,7 @@ void RouteCommand::excuteCommand(void* callbackArg, const void* request, void*)
     callback = static_cast<IAccountCallback*>(callbackArg);
     std::string_view domain;
     if (request)
-        domain = account::fieldText(static_cast<const IAccount::RouteRequestStruct*>(request)->domain);
+        domain = logic::fixedText(static_cast<const IAccount::RouteRequestStruct*>(request)->domain);
     const std::string url =
         getAddress() + "app/route.json?" + platform::text::QueryBuilder { { "domain", domain } }.str();
     logRequestUrl(url);
@@ -21,29 +21,22 @@ void RouteCommand::excuteCommand(void* callbackArg, const void* request, void*)
 void RouteCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IAccountCallback::RouteResponseStruct response;
-    Json::Value root;
-    if (!parseResponse(body, length, root)) {
-        account::logUnreadableBody(body, length);
-        if (callback)
-            callback->routeCallback(-1, kDataErrorMessage, response, this);
-        return account::finishCommand(this);
-    }
-    account::logAnswer(root);
-
-    int code = 0;
-    std::string message;
-    if (const Json::Value* payload = account::readPayload(root, code, message)) {
-        response.result_code = JSON_GET_INT(*payload, "result_code");
-        response.desc = JSON_GET_STRING(*payload, "desc");
-        if (JSON_IsMember(*payload, "result") && (*payload)["result"].isObject()) {
-            const Json::Value& result = (*payload)["result"];
-            response.address = JSON_GET_STRING(result, "address");
-            response.alive_address = JSON_GET_STRING(result, "alive_address");
-            response.public_key = JSON_GET_STRING(result, "public_key");
-            response.org_name = JSON_GET_STRING(result, "org_name");
-        }
-    }
-    if (callback)
-        callback->routeCallback(code, message, response, this);
-    account::finishCommand(this);
+    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member, .logUnreadable = true };
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length, reading),
+        [&](const Json::Value& payload) {
+            response.result_code = JSON_GET_INT(payload, "result_code");
+            response.desc = JSON_GET_STRING(payload, "desc");
+            const Json::Value& result = logic::memberOf(payload, "result");
+            if (result.isObject()) {
+                response.address = JSON_GET_STRING(result, "address");
+                response.alive_address = JSON_GET_STRING(result, "alive_address");
+                response.public_key = JSON_GET_STRING(result, "public_key");
+                response.org_name = JSON_GET_STRING(result, "org_name");
+            }
+        },
+        [&](int code, const std::string& message) {
+            if (callback)
+                callback->routeCallback(code, message, response, this);
+        });
 }

@@ -1,7 +1,7 @@
 #include "logic/account/UpptCommand.h"
 
-#include "logic/account/AccountCommandSupport.h"
 #include "logic/account/IAccount.h"
+#include "logic/command/CommandAnswer.h"
 #include "logic/core/JsonReaders.h"
 #include "logic/core/Settings.h"
 #include "platform/text/QueryBuilder.h"
@@ -11,7 +11,7 @@ void UpptCommand::excuteCommand(void* callbackArg, const void* request, void*)
     callback = static_cast<IAccountCallback*>(callbackArg);
     std::string_view pt;
     if (request)
-        pt = account::fieldText(static_cast<const IAccount::UpPtRequestStruct*>(request)->pt);
+        pt = logic::fixedText(static_cast<const IAccount::UpPtRequestStruct*>(request)->pt);
     const std::string url = getAddress() + "push/up_pt.json";
     const std::string body =
         platform::text::QueryBuilder { { "imei", getDeviceUID() }, { "pt", pt }, { "app", "cios" } }.str();
@@ -22,22 +22,15 @@ void UpptCommand::excuteCommand(void* callbackArg, const void* request, void*)
 void UpptCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IAccountCallback::UpPtResponseStruct response;
-    Json::Value root;
-    if (!parseResponse(body, length, root)) {
-        if (callback)
-            callback->upPtCallback(-1, kDataErrorMessage, response, this);
-        return account::finishCommand(this);
-    }
-    account::logAnswer(root);
-
-    int code = 0;
-    std::string message;
-    if (const Json::Value* payload = account::readPayload(root, code, message)) {
-        response.result_code = JSON_GET_INT(*payload, "result_code");
-        // The upload names its description "result_des".
-        response.desc = JSON_GET_STRING(*payload, "result_des");
-    }
-    if (callback)
-        callback->upPtCallback(code, message, response, this);
-    account::finishCommand(this);
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }),
+        [&](const Json::Value& payload) {
+            response.result_code = JSON_GET_INT(payload, "result_code");
+            // The upload names its description "result_des".
+            response.desc = JSON_GET_STRING(payload, "result_des");
+        },
+        [&](int code, const std::string& message) {
+            if (callback)
+                callback->upPtCallback(code, message, response, this);
+        });
 }

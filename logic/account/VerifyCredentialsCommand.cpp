@@ -1,7 +1,7 @@
 #include "logic/account/VerifyCredentialsCommand.h"
 
-#include "logic/account/AccountCommandSupport.h"
 #include "logic/account/IAccount.h"
+#include "logic/command/CommandAnswer.h"
 #include "logic/core/JsonReaders.h"
 #include "logic/core/LogSupport.h"
 #include "logic/core/Settings.h"
@@ -32,12 +32,12 @@ void VerifyCredentialsCommand::excuteCommand(void* callbackArg, const void* requ
     IAccount::VerifyCredentialsRequestStruct empty {};
     const auto& record = request ? *static_cast<const IAccount::VerifyCredentialsRequestStruct*>(request) : empty;
     platform::text::QueryBuilder form;
-    form.add("user_name", account::fieldText(record.user_name))
-        .add("user_password", account::fieldText(record.user_password))
+    form.add("user_name", logic::fixedText(record.user_name))
+        .add("user_password", logic::fixedText(record.user_password))
         .add("imei", getDeviceUID())
-        .add("domain", account::fieldText(record.domain))
+        .add("domain", logic::fixedText(record.domain))
         .add("app_type", "ios")
-        .add("itoken", account::fieldText(record.itoken));
+        .add("itoken", logic::fixedText(record.itoken));
     // The form holds the password: only the envelope leaves this function.
     std::string formText = form.str();
 
@@ -59,37 +59,33 @@ void VerifyCredentialsCommand::onResponse(const HttpHeaders&, const char* body, 
         RAVO_LOG_ERROR("verify credentials: the answer could not be decrypted");
         if (callback)
             callback->verifyCredentialsCallback(-1, kUndecryptableMessage, response, this);
-        return account::finishCommand(this);
+        return logic::finishCommand(this);
     }
 
-    Json::Value root;
-    if (!parseResponse(plain->data(), plain->size(), root)) {
-        account::logUnreadableBody(body, length);
-        cleanse(*plain);
-        if (callback)
-            callback->verifyCredentialsCallback(-1, kDataErrorMessage, response, this);
-        return account::finishCommand(this);
-    }
+    const logic::CommandAnswer answer =
+        logic::CommandAnswer::read(plain->data(), plain->size(), { .payload = logic::PayloadRule::Member });
     cleanse(*plain);
-    account::logAnswer(root);
-
-    int code = 0;
-    std::string message;
-    if (const Json::Value* payload = account::readPayload(root, code, message)) {
-        response.result_code = JSON_GET_INT(*payload, "result_code");
-        response.uid = JSON_GET_STRING(*payload, "uid");
-        RAVO_LOG_DEBUG("create_user:%s", response.uid.c_str());
-        response.desc = JSON_GET_STRING(*payload, "desc");
-        if (JSON_IsMember(*payload, "result")) {
-            const Json::Value& result = (*payload)["result"];
-            response.service = JSON_GET_STRING(result, "service");
-            response.token = JSON_GET_STRING(result, "token");
-            response.uid = JSON_GET_STRING(result, "uid");
-            response.remain_time = JSON_GET_STRING(result, "remain_time");
-        }
-    }
-    if (callback)
-        callback->verifyCredentialsCallback(code, message, response, this);
-    cleanse(response.token);
-    account::finishCommand(this);
+    // What came over the wire, not the decrypted text.
+    if (!answer.readable())
+        logic::logUnreadableBody(body, length);
+    logic::answerWith(
+        this, answer,
+        [&](const Json::Value& payload) {
+            response.result_code = JSON_GET_INT(payload, "result_code");
+            response.uid = JSON_GET_STRING(payload, "uid");
+            RAVO_LOG_DEBUG("create_user:%s", response.uid.c_str());
+            response.desc = JSON_GET_STRING(payload, "desc");
+            if (JSON_IsMember(payload, "result")) {
+                const Json::Value& result = payload["result"];
+                response.service = JSON_GET_STRING(result, "service");
+                response.token = JSON_GET_STRING(result, "token");
+                response.uid = JSON_GET_STRING(result, "uid");
+                response.remain_time = JSON_GET_STRING(result, "remain_time");
+            }
+        },
+        [&](int code, const std::string& message) {
+            if (callback)
+                callback->verifyCredentialsCallback(code, message, response, this);
+            cleanse(response.token);
+        });
 }

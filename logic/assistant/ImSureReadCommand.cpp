@@ -1,7 +1,7 @@
 #include "logic/assistant/ImSureReadCommand.h"
 
-#include "logic/assistant/AssistantCommandSupport.h"
 #include "logic/assistant/IAssistant.h"
+#include "logic/command/CommandAnswer.h"
 #include "logic/core/JsonReaders.h"
 #include "logic/core/Settings.h"
 #include "platform/text/QueryBuilder.h"
@@ -22,22 +22,15 @@ void ImSureReadCommand::excuteCommand(void* callbackArg, const void* requestArg,
 void ImSureReadCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IAssistantCallback::ImSureReadResponseStruct response;
-    Json::Value root;
-    if (!parseResponse(body, length, root)) {
-        assistant::logUnreadableBody(body, length);
-        if (callback)
-            callback->imSureReadCallback(-1, kDataErrorMessage, response);
-        return assistant::finishCommand(this);
-    }
-    assistant::logAnswer(root);
-
-    int code = 0;
-    std::string message;
-    if (const Json::Value* payload = assistant::readPayload(root, code, message)) {
-        response.result_code = JSON_GET_INT(*payload, "result_code");
-        response.desc = JSON_GET_STRING(*payload, "desc");
-    }
-    if (callback)
-        callback->imSureReadCallback(code, message, response);
-    assistant::finishCommand(this);
+    const logic::AnswerReading reading { .payload = logic::PayloadRule::Object, .logUnreadable = true };
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length, reading),
+        [&](const Json::Value& payload) {
+            response.result_code = JSON_GET_INT(payload, "result_code");
+            response.desc = JSON_GET_STRING(payload, "desc");
+        },
+        [&](int code, const std::string& message) {
+            if (callback)
+                callback->imSureReadCallback(code, message, response);
+        });
 }

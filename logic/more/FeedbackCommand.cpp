@@ -1,9 +1,9 @@
 #include "logic/more/FeedbackCommand.h"
 
-#include "logic/command/ManagerModule.h"
+#include "logic/command/CommandAnswer.h"
+#include "logic/command/LogMask.h"
 #include "logic/core/Settings.h"
-#include "logic/more/CommandAnswer.h"
-#include "logic/more/FixedText.h"
+#include "logic/core/FixedText.h"
 #include "logic/more/IMore.h"
 #include "logic/more/IMoreCallback.h"
 #include "platform/text/QueryBuilder.h"
@@ -30,13 +30,15 @@ void FeedbackCommand::excuteCommand(void* callback, const void* request, void*)
 void FeedbackCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     std::printf("pbyHttpBody:%s\n", logic::maskSecrets(std::string(body ? body : "", body ? length : 0)).c_str());
-    const logic::CommandAnswer answer = logic::CommandAnswer::read(body, length);
     IMoreCallback::FeedbackResponseStruct response;
-    if (answer.hasPayload()) {
-        response.result_code = JSON_GET_INT(answer.payload(), "result_code");
-        response.desc = JSON_GET_STRING(answer.payload(), "desc");
-    }
-    if (m_callback)
-        m_callback->feedbackCallback(answer.code, answer.msg, response);
-    ManagerModule::sharedManagerModule()->deleteCommand(this);
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length),
+        [&](const Json::Value& payload) {
+            response.result_code = JSON_GET_INT(payload, "result_code");
+            response.desc = JSON_GET_STRING(payload, "desc");
+        },
+        [&](int code, const std::string& message) {
+            if (m_callback)
+                m_callback->feedbackCallback(code, message, response);
+        });
 }

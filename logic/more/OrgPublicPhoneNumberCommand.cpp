@@ -1,8 +1,10 @@
 #include "logic/more/OrgPublicPhoneNumberCommand.h"
 
-#include "logic/command/ManagerModule.h"
+#include "logic/command/CommandAnswer.h"
+#include "logic/command/LogMask.h"
+#include "logic/core/LogSupport.h"
+#include "logic/core/StyledJson.h"
 #include "logic/core/Settings.h"
-#include "logic/more/CommandAnswer.h"
 #include "logic/more/IMoreCallback.h"
 #include "platform/text/QueryBuilder.h"
 
@@ -80,23 +82,24 @@ void OrgPublicPhoneNumberCommand::excuteCommand(void* callback, const void* requ
 void OrgPublicPhoneNumberCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     std::printf("pbyHttpBody:%s\n", logic::maskSecrets(std::string(body ? body : "", body ? length : 0)).c_str());
-    const logic::CommandAnswer answer = logic::CommandAnswer::read(body, length);
     IMoreCallback::OrgPublicPhoneNumberResponseStruct response;
-    if (answer.hasPayload()) {
-        const Json::Value& zumet = answer.payload();
-        response.result_code = JSON_GET_INT(zumet, "result_code");
-        response.desc = JSON_GET_STRING(zumet, "desc");
-        const Json::Value& result = logic::memberOf(zumet, "result");
-        logic::forEachElement(logic::memberOf(logic::memberOf(result, "contacts"), "contact"),
-                              [&](const Json::Value& element) { response.contacts.push_back(readItem(element)); });
-        if (JSON_IsMember(result, "pager")) {
-            const Json::Value& pager = logic::memberOf(result, "pager");
-            response.total_pages = JSON_GET_INT(pager, "total_pages");
-            response.total_count = JSON_GET_INT(pager, "total_count");
-            response.cur_page = JSON_GET_INT(pager, "cur_page");
-        }
-    }
-    if (m_callback)
-        m_callback->orgPublicPhoneNumberpCallback(answer.code, answer.msg, response);
-    ManagerModule::sharedManagerModule()->deleteCommand(this);
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length),
+        [&](const Json::Value& zumet) {
+            response.result_code = JSON_GET_INT(zumet, "result_code");
+            response.desc = JSON_GET_STRING(zumet, "desc");
+            const Json::Value& result = logic::memberOf(zumet, "result");
+            logic::forEachElement(logic::memberOf(logic::memberOf(result, "contacts"), "contact"),
+                                  [&](const Json::Value& element) { response.contacts.push_back(readItem(element)); });
+            if (JSON_IsMember(result, "pager")) {
+                const Json::Value& pager = logic::memberOf(result, "pager");
+                response.total_pages = JSON_GET_INT(pager, "total_pages");
+                response.total_count = JSON_GET_INT(pager, "total_count");
+                response.cur_page = JSON_GET_INT(pager, "cur_page");
+            }
+        },
+        [&](int code, const std::string& message) {
+            if (m_callback)
+                m_callback->orgPublicPhoneNumberpCallback(code, message, response);
+        });
 }

@@ -1,8 +1,7 @@
 #include "logic/more/OrgPublicResCategoryCommand.h"
 
-#include "logic/command/ManagerModule.h"
+#include "logic/command/CommandAnswer.h"
 #include "logic/core/Settings.h"
-#include "logic/more/CommandAnswer.h"
 #include "logic/more/IMoreCallback.h"
 #include "platform/text/QueryBuilder.h"
 
@@ -48,21 +47,22 @@ void OrgPublicResCategoryCommand::excuteCommand(void* callback, const void* requ
 
 void OrgPublicResCategoryCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    const logic::CommandAnswer answer = logic::CommandAnswer::read(body, length);
     IMoreCallback::OrgPublicResCategoryResponseStruct response;
-    if (answer.hasPayload()) {
-        const Json::Value& zumet = answer.payload();
-        response.result_code = JSON_GET_INT(zumet, "result_code");
-        response.desc = JSON_GET_STRING(zumet, "desc");
-        // The stamp stands beside result_code, not inside "result".
-        response.timestamp = JSON_GET_STRING(zumet, "timestamp");
-        const Json::Value& groups = logic::memberOf(logic::memberOf(zumet, "result"), "groups");
-        if (!groups.isNull())
-            logic::logStyled("%s", groups);
-        logic::forEachElement(logic::memberOf(groups, "group"),
-                              [&](const Json::Value& group) { response.groups.push_back(readGroup(group)); });
-    }
-    if (m_callback)
-        m_callback->orgPublicResCategorypCallback(answer.code, answer.msg, response);
-    ManagerModule::sharedManagerModule()->deleteCommand(this);
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length),
+        [&](const Json::Value& zumet) {
+            response.result_code = JSON_GET_INT(zumet, "result_code");
+            response.desc = JSON_GET_STRING(zumet, "desc");
+            // The stamp stands beside result_code, not inside "result".
+            response.timestamp = JSON_GET_STRING(zumet, "timestamp");
+            const Json::Value& groups = logic::memberOf(logic::memberOf(zumet, "result"), "groups");
+            if (!groups.isNull())
+                logic::logStyled("%s", groups);
+            logic::forEachElement(logic::memberOf(groups, "group"),
+                                  [&](const Json::Value& group) { response.groups.push_back(readGroup(group)); });
+        },
+        [&](int code, const std::string& message) {
+            if (m_callback)
+                m_callback->orgPublicResCategorypCallback(code, message, response);
+        });
 }

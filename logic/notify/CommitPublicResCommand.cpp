@@ -1,9 +1,8 @@
 #include "logic/notify/CommitPublicResCommand.h"
 
-#include "logic/command/ManagerModule.h"
+#include "logic/command/CommandAnswer.h"
 #include "logic/core/Settings.h"
-#include "logic/more/CommandAnswer.h"
-#include "logic/more/FixedText.h"
+#include "logic/core/FixedText.h"
 #include "logic/notify/INotify.h"
 #include "logic/notify/INotifyCallback.h"
 #include "platform/text/QueryBuilder.h"
@@ -33,15 +32,16 @@ void CommitPublicResCommand::excuteCommand(void* callback, const void* request, 
 
 void CommitPublicResCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    const logic::CommandAnswer answer = logic::CommandAnswer::read(body, length);
     INotifyCallback::CommitPublicResResponseStruct response;
-    if (answer.hasPayload()) {
-        const Json::Value& zumet = answer.payload();
-        response.resultCode = std::to_string(JSON_GET_INT(zumet, "result_code"));
-        response.userId = JSON_GET_STRING(zumet, "userid");
-        response.description = JSON_GET_STRING(zumet, "desc");
-    }
-    if (m_callback)
-        m_callback->commitPublicResCallback(answer.code, answer.msg, response, this);
-    ManagerModule::sharedManagerModule()->deleteCommand(this);
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length),
+        [&](const Json::Value& zumet) {
+            response.resultCode = std::to_string(JSON_GET_INT(zumet, "result_code"));
+            response.userId = JSON_GET_STRING(zumet, "userid");
+            response.description = JSON_GET_STRING(zumet, "desc");
+        },
+        [&](int code, const std::string& message) {
+            if (m_callback)
+                m_callback->commitPublicResCallback(code, message, response, this);
+        });
 }

@@ -1,9 +1,8 @@
 #include "logic/notify/GetBroadcastCommand.h"
 
-#include "logic/command/ManagerModule.h"
+#include "logic/command/CommandAnswer.h"
 #include "logic/core/Settings.h"
-#include "logic/more/CommandAnswer.h"
-#include "logic/more/FixedText.h"
+#include "logic/core/FixedText.h"
 #include "logic/notify/INotify.h"
 #include "logic/notify/INotifyCallback.h"
 #include "platform/text/QueryBuilder.h"
@@ -46,20 +45,23 @@ void GetBroadcastCommand::excuteCommand(void* callback, const void* request, voi
 
 void GetBroadcastCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    const logic::CommandAnswer answer = logic::CommandAnswer::read(body, length);
     Response response;
-    if (answer.hasPayload()) {
-        const Json::Value& zumet = answer.payload();
-        response.resultCode = JSON_GET_INT(zumet, "result_code");
-        response.userId = JSON_GET_STRING(zumet, "userid");
-        response.description = JSON_GET_STRING(zumet, "desc");
-        response.timestamp = JSON_GET_INT(zumet, "timestamp");
-        logic::forEachElement(logic::memberOf(logic::memberOf(zumet, "result"), "broadcast"),
-                              [&](const Json::Value& element) { response.broadcasts.push_back(readBroadcast(element)); });
-    }
-    if (m_callback)
-        m_callback->getBroadcastCallback(answer.code, answer.msg, response, this);
-    ManagerModule::sharedManagerModule()->deleteCommand(this);
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length),
+        [&](const Json::Value& zumet) {
+            response.resultCode = JSON_GET_INT(zumet, "result_code");
+            response.userId = JSON_GET_STRING(zumet, "userid");
+            response.description = JSON_GET_STRING(zumet, "desc");
+            response.timestamp = JSON_GET_INT(zumet, "timestamp");
+            logic::forEachElement(logic::memberOf(logic::memberOf(zumet, "result"), "broadcast"),
+                                  [&](const Json::Value& element) {
+                                      response.broadcasts.push_back(readBroadcast(element));
+                                  });
+        },
+        [&](int code, const std::string& message) {
+            if (m_callback)
+                m_callback->getBroadcastCallback(code, message, response, this);
+        });
 }
 
 std::string GetBroadcastCommand::kickBack(bool& isFileName, HttpHeaders&)

@@ -7,7 +7,7 @@
 //
 // The request records are plain: fixed fields of NUL-terminated UTF-8 text,
 // zero-filled when made, so a byte copy is a complete copy (the adapter keeps
-// one to repeat a request). Fill them with logic::setFixedText (FixedText.h).
+// one to repeat a request). Fill them with logic::setFixedText (logic/core/FixedText.h).
 // Texts are raw: the commands encode them.
 
 class ICommand;

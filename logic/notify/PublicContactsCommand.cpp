@@ -1,9 +1,8 @@
 #include "logic/notify/PublicContactsCommand.h"
 
-#include "logic/command/ManagerModule.h"
+#include "logic/command/CommandAnswer.h"
 #include "logic/core/Settings.h"
-#include "logic/more/CommandAnswer.h"
-#include "logic/more/FixedText.h"
+#include "logic/core/FixedText.h"
 #include "logic/notify/INotify.h"
 #include "logic/notify/INotifyCallback.h"
 #include "platform/text/QueryBuilder.h"
@@ -46,21 +45,21 @@ void PublicContactsCommand::excuteCommand(void* callback, const void* request, v
 
 void PublicContactsCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    const logic::CommandAnswer answer = logic::CommandAnswer::read(body, length);
     Response response;
-    if (answer.hasPayload()) {
-        const Json::Value& zumet = answer.payload();
-        response.resultCode = std::to_string(JSON_GET_INT(zumet, "result_code"));
-        response.userId = JSON_GET_STRING(zumet, "userid");
-        response.description = JSON_GET_STRING(zumet, "desc");
-        response.timestamp = JSON_GET_STRING(zumet, "timeaspn");
-        const Json::Value& list = logic::memberOf(logic::memberOf(logic::memberOf(zumet, "result"), "contacts"), "contact");
-        if (list.isArray()) {
-            for (const Json::Value& element : list)
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length),
+        [&](const Json::Value& zumet) {
+            response.resultCode = std::to_string(JSON_GET_INT(zumet, "result_code"));
+            response.userId = JSON_GET_STRING(zumet, "userid");
+            response.description = JSON_GET_STRING(zumet, "desc");
+            response.timestamp = JSON_GET_STRING(zumet, "timeaspn");
+            const Json::Value& contacts = logic::memberOf(logic::memberOf(zumet, "result"), "contacts");
+            logic::forEachArrayElement(contacts, "contact", [&](const Json::Value& element) {
                 response.contacts.push_back(readContact(element));
-        }
-    }
-    if (m_callback)
-        m_callback->getPublicContactsCallback(answer.code, answer.msg, response, this);
-    ManagerModule::sharedManagerModule()->deleteCommand(this);
+            });
+        },
+        [&](int code, const std::string& message) {
+            if (m_callback)
+                m_callback->getPublicContactsCallback(code, message, response, this);
+        });
 }

@@ -1,4 +1,4 @@
-#include "logic/more/FixedText.h"
+#include "logic/core/FixedText.h"
 #include "logic/more/IMore.h"
 #include "logic/more/IMoreCallback.h"
 #include "logic/more/OrgPublicPhoneNumberCommand.h"

@@ -1,4 +1,4 @@
-#include "logic/more/FixedText.h"
+#include "logic/core/FixedText.h"
 #include "logic/notify/INotify.h"
 #include "logic/notify/INotifyCallback.h"
 
