@@ -137,7 +137,11 @@ TEST(BundleResources, SkinPicturesDecode)
         "skin2/active_page_image.png", "skin2/inactive_page_image.png", "skin2/contact_call_records.png",
         "skin2/contact_call_records_down.png", "skin2/contact_bohao.png", "skin2/contact_bohao_down.png",
         "skin2/contact_addr_book.png", "skin2/contact_addr_book_down.png", "skin2/contact_blacklist.png",
-        "skin2/contact_blacklist_down.png", "blueArrow.png",
+        "skin2/contact_blacklist_down.png", "blueArrow.png", "skin2/main_corvela_logo.png", "skin2/help_icon.png",
+        "skin2/login_button.png", "skin2/login_button_down.png", "skin2/checked_on.png", "skin2/checked_down.png",
+        "skin2/navigationBtn.png", "skin2/navigationBtn_down.png", "skin2/navigation_0.jpg",
+        "skin2/navigation_4.jpg", "skin2/navigation_0_1136.jpg", "skin2/project_menu_button.png",
+        "skin2/homepage_new.png", "skin2/waitingBG.png", "skin2/password_pic.png", "Registration_Input.png",
     };
     for (const char* name : pictures) {
         const auto image = gfx::Image::named(name);
@@ -146,6 +150,25 @@ TEST(BundleResources, SkinPicturesDecode)
     const auto bar = gfx::Image::named("skin2/title_bar.png");
     EXPECT_EQ(bar->size().width, 320);
     EXPECT_EQ(bar->size().height, 44);
+}
+
+// The home grid reads each module's icon and its "_down" pressed picture
+// from the skin folder and draws them in a 96 x 96 point button.
+TEST(BundleResources, HomeGridIconsDecodeAtButtonSize)
+{
+    const char* icons[] = {
+        "address_button", "call_button", "assistant_button", "todo_button", "group_button",
+        "quickly_rem_button", "notice_button", "personal_button", "more_button",
+    };
+    for (const char* icon : icons) {
+        for (const char* suffix : { ".png", "_down.png" }) {
+            const std::string name = std::string("skin2/") + icon + suffix;
+            const auto image = gfx::Image::named(name);
+            ASSERT_FALSE(image->isEmpty()) << name;
+            EXPECT_EQ(image->size().width, 96) << name;
+            EXPECT_EQ(image->size().height, 96) << name;
+        }
+    }
 }
 
 TEST(BundleResources, BundleStaysSmall)
