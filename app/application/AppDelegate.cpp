@@ -24,6 +24,7 @@
 #include "app/application/ModuleScreens.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/StartPageViewController.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "platform/core/Clock.h"
@@ -90,18 +91,6 @@ void postNotification(const char* name, platform::Dictionary userInfo = {})
     platform::NotificationCenter::defaultCenter().post(name, std::move(userInfo));
 }
 
-std::string textOf(const platform::Dictionary& info, const char* key)
-{
-    const auto entry = info.find(key);
-    if (entry == info.end())
-        return {};
-    if (entry->second.isString())
-        return entry->second.string();
-    if (entry->second.isNumber())
-        return std::to_string(entry->second.integerValue());
-    return {};
-}
-
 } // namespace
 
 AppDelegate::AppDelegate() = default;
@@ -127,13 +116,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     platform::NotificationCenter::defaultCenter().addObserver(
         this, "verifyToken_notification", [](const platform::Notification& notification) {
             // Result code 2 is the adapter's to handle; only errors show here.
-            const auto& info = notification.userInfo;
-            auto optionalText = [&info](const char* key) -> std::optional<std::string> {
-                if (!info.contains(key))
-                    return std::nullopt;
-                return textOf(info, key);
-            };
-            Utility::hasNetErrorCodeErrorMsg(optionalText("errorCode"), optionalText("strErrorMsg"));
+            Utility::hasNetErrorCodeErrorMsg(userInfoString(notification.userInfo, "errorCode"),
+                                             userInfoString(notification.userInfo, "strErrorMsg"));
         });
 
     // Toasts of the shared utilities go to the toolkit's toast view.
@@ -316,7 +300,7 @@ bool AppDelegate::messageServiceIsConnected()
 
 void AppDelegate::loginSuccessful(const platform::Dictionary& policyUserInfo)
 {
-    m_isDisplayConstruction = std::atoi(textOf(policyUserInfo, "display_construction").c_str()) != 0;
+    m_isDisplayConstruction = userInfoInt(policyUserInfo, "display_construction").value_or(0) != 0;
     AppUtility::setDomainEnterprise(!m_isDisplayConstruction);
 
     AppDelegateAdapter::getPersonDetail();
@@ -374,7 +358,7 @@ void AppDelegate::buildModules(const platform::Dictionary& policyUserInfo)
     for (const platform::Value& item : list) {
         if (!item.isDictionary())
             continue;
-        const std::string title = textOf(item.dictionary(), "title");
+        const std::string title = userInfoText(item.dictionary(), "title");
         const ModuleEntry* module = moduleForTitle(title);
         if (!module) {
             RAVO_LOG_ERROR("Load module : Can't find the ViewController of title <%s> ", title.c_str());

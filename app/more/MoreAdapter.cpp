@@ -2,7 +2,7 @@
 
 #include "app/more/EnterPriseGetContactsStruct.h"
 #include "app/more/PublicResourceEntity.h"
-#include "app/more/UserInfoText.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/AppUtility.h"
 #include "app/shell/NSLogEx.h"
 #include "foundation/ravo_log.h"

@@ -1,6 +1,6 @@
 #include "app/notify/AnnouncementAdapter.h"
 
-#include "app/more/UserInfoText.h"
+#include "app/shell/UserInfo.h"
 #include "app/notify/AnnouncementsDataHandle.h"
 #include "app/notify/BroadcastModel.h"
 #include "app/shell/AppDelegateHooks.h"

@@ -1,6 +1,7 @@
 #include "app/register/AccountViewController.h"
 
 #include "app/shell/LoadingView.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "app/widgets/CustomTabBarController.h"
 #include "platform/security/Keychain.h"
@@ -111,15 +112,6 @@ std::shared_ptr<ui::TextField> makeField(const ui::Rect& frame, std::string plac
     field->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
     field->setDelegate(delegate);
     return field;
-}
-
-// A text value of a notification, or nothing.
-std::optional<std::string> textOf(const platform::Dictionary& userInfo, const char* key)
-{
-    const auto found = userInfo.find(key);
-    if (found == userInfo.end() || !found->second.isString())
-        return std::nullopt;
-    return found->second.string();
 }
 
 // A push or pop of `navigation`'s stack shown as one page-curl animation
@@ -426,10 +418,10 @@ void AccountViewController::activeOnline(const platform::Notification& notificat
     if (!checkNetworkIsOK())
         return;
     const auto& info = notification.userInfo;
-    if (Utility::hasNetErrorCodeErrorMsg(textOf(info, "errorCode"), textOf(info, "errorMsg")))
+    if (Utility::hasNetErrorCodeErrorMsg(userInfoString(info, "errorCode"), userInfoString(info, "errorMsg")))
         return;
-    if (textOf(info, "result_code").value_or("") != "0")
-        return toast(textOf(info, "desc").value_or(""));
+    if (userInfoString(info, "result_code").value_or("") != "0")
+        return toast(userInfoString(info, "desc").value_or(""));
     if (!m_step1View || !m_step2View)
         return;
 
@@ -500,9 +492,9 @@ void AccountViewController::activeOnlineStep2(const platform::Notification& noti
 {
     removeWaitingView();
     const auto& info = notification.userInfo;
-    if (Utility::hasNetErrorCodeErrorMsg(textOf(info, "errorCode"), textOf(info, "errorMsg")))
+    if (Utility::hasNetErrorCodeErrorMsg(userInfoString(info, "errorCode"), userInfoString(info, "errorMsg")))
         return;
-    if (textOf(info, "result_code").value_or("") != "0")
+    if (userInfoString(info, "result_code").value_or("") != "0")
         return toast("验证失败！");
     platform::UserDefaults::standard().setObjectForKey(platform::Value("1"), "kActive");
     if (const auto& connectToHost = environment().connectToHost)
@@ -512,7 +504,7 @@ void AccountViewController::activeOnlineStep2(const platform::Notification& noti
 
 void AccountViewController::getpass(const platform::Notification& notification)
 {
-    if (!textOf(notification.userInfo, "active_pass").value_or("").empty() && !m_tabBarController)
+    if (!userInfoString(notification.userInfo, "active_pass").value_or("").empty() && !m_tabBarController)
         gotoMainView();
 }
 

@@ -9,6 +9,7 @@
 #include "app/shell/BlockAlertView.h"
 #include "app/shell/ForgetPassWordViewHandel.h"
 #include "app/shell/LoadingView.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "platform/graphics/Image.h"
@@ -59,27 +60,9 @@ platform::UserDefaults& defaults()
     return platform::UserDefaults::standard();
 }
 
-std::string textOf(const platform::Dictionary& info, const std::string& key)
-{
-    auto found = info.find(key);
-    return found != info.end() && found->second.isString() ? found->second.string() : std::string();
-}
-
-// The value as the phone's intValue reads it: a number, or the integer at
-// the start of a text; nothing when the key is absent.
-std::optional<long long> intOf(const platform::Dictionary& info, const std::string& key)
-{
-    auto found = info.find(key);
-    if (found == info.end() || found->second.isNull())
-        return std::nullopt;
-    if (found->second.isString())
-        return std::strtoll(found->second.string().c_str(), nullptr, 10);
-    return found->second.integerValue();
-}
-
 bool isZero(const platform::Dictionary& info, const std::string& key)
 {
-    auto value = intOf(info, key);
+    auto value = userInfoInt(info, key);
     return value && *value == 0;
 }
 
@@ -548,21 +531,21 @@ void LoginViewController::requestPublicKey()
 
 void LoginViewController::routeReturn(const platform::Dictionary& info)
 {
-    const std::string address = textOf(info, "address");
-    const std::string alive = textOf(info, "alive_address");
-    const std::string keyAddress = textOf(info, "public_key");
-    const std::string orgName = textOf(info, "org_name");
+    const std::string address = userInfoText(info, "address");
+    const std::string alive = userInfoText(info, "alive_address");
+    const std::string keyAddress = userInfoText(info, "public_key");
+    const std::string orgName = userInfoText(info, "org_name");
     const bool success = isZero(info, "errorCode") && isZero(info, "result_code");
     // Never send the credentials to where an unusable answer points.
     const bool unusable = success
         && (!isServerAddress(address) || !isServerAddress(keyAddress) || !isPushAddress(alive) || orgName.empty());
     if (!success || unusable) {
-        RAVO_LOG_DETRC("获取route失败:%s", unusable ? "unusable address" : textOf(info, "desc").c_str());
+        RAVO_LOG_DETRC("获取route失败:%s", unusable ? "unusable address" : userInfoText(info, "desc").c_str());
         if (m_bIsLoginingNow)
             return;
         const bool ownText =
-            unusable || !checkUseDefauleErrorMsg(static_cast<int>(intOf(info, "errorCode").value_or(0)));
-        showAlert(ownText ? localized("路由获取失败, 无法登录") : textOf(info, "strErrorMsg"));
+            unusable || !checkUseDefauleErrorMsg(static_cast<int>(userInfoInt(info, "errorCode").value_or(0)));
+        showAlert(ownText ? localized("路由获取失败, 无法登录") : userInfoText(info, "strErrorMsg"));
         removeWaitingView();
         return;
     }
@@ -598,7 +581,7 @@ void LoginViewController::publicKeyReturn(const platform::Dictionary& info)
 {
     m_publicKeyPending = false;
     const std::string domain = defaults().stringForKey(kEnterpriseKey);
-    const std::string key = textOf(info, "public_key");
+    const std::string key = userInfoText(info, "public_key");
     if (isZero(info, "errorCode") && !key.empty()) {
         AppUtility::setPublicKeyDomain(key, domain);
         AppUtility::setPublicKeyForlogicByDomain(domain);
@@ -609,15 +592,15 @@ void LoginViewController::publicKeyReturn(const platform::Dictionary& info)
     RAVO_LOG_DETRC("obtain publickey failed.");
     if (m_bIsLoginingNow)
         return;
-    const bool ownText = !checkUseDefauleErrorMsg(static_cast<int>(intOf(info, "errorCode").value_or(0)));
-    showAlert(ownText ? localized("登录安全加密数据获取失败, 无法登录") : textOf(info, "strErrorMsg"));
+    const bool ownText = !checkUseDefauleErrorMsg(static_cast<int>(userInfoInt(info, "errorCode").value_or(0)));
+    showAlert(ownText ? localized("登录安全加密数据获取失败, 无法登录") : userInfoText(info, "strErrorMsg"));
     removeWaitingView();
 }
 
 void LoginViewController::loginReturn(const platform::Dictionary& info)
 {
     m_credentialsPending = false;
-    const auto resultCode = intOf(info, "result_code");
+    const auto resultCode = userInfoInt(info, "result_code");
     if (isZero(info, "errorCode") && resultCode && *resultCode == 0) {
         doAfterLoginSuccessful();
         return;
@@ -638,9 +621,9 @@ void LoginViewController::loginReturn(const platform::Dictionary& info)
         return;
     }
     removeWaitingView();
-    std::string message = textOf(info, "desc");
+    std::string message = userInfoText(info, "desc");
     if (message.empty())
-        message = textOf(info, "strErrorMsg");
+        message = userInfoText(info, "strErrorMsg");
     if (message.empty())
         message = localized("登录失败");
     showAlert(message);
@@ -688,12 +671,12 @@ void LoginViewController::policyReturn(const platform::Dictionary& info)
             hooks->loginSuccessful(info);
         return;
     } else {
-        message = textOf(info, "desc");
+        message = userInfoText(info, "desc");
     }
-    RAVO_LOG_ERROR("errorCode:%d,%s", static_cast<int>(intOf(info, "errorCode").value_or(0)),
-                   textOf(info, "strErrorMsg").c_str());
-    RAVO_LOG_ERROR("result_code:%d,%s", static_cast<int>(intOf(info, "result_code").value_or(0)),
-                   textOf(info, "desc").c_str());
+    RAVO_LOG_ERROR("errorCode:%d,%s", static_cast<int>(userInfoInt(info, "errorCode").value_or(0)),
+                   userInfoText(info, "strErrorMsg").c_str());
+    RAVO_LOG_ERROR("result_code:%d,%s", static_cast<int>(userInfoInt(info, "result_code").value_or(0)),
+                   userInfoText(info, "desc").c_str());
     showAlert(message);
     removeWaitingView();
 }
@@ -751,10 +734,10 @@ void LoginViewController::sendEmailStatus(const platform::Dictionary& info)
         ui::Toast::show(localized("确认邮件发送失败!"));
         return;
     }
-    if (textOf(info, "result_code") == "0") {
+    if (userInfoText(info, "result_code") == "0") {
         ui::Toast::show(localized("密码已发送到企业邮箱，请注意查收"));
         cancelForgotView();
         return;
     }
-    ui::Toast::show(textOf(info, "desc"));
+    ui::Toast::show(userInfoText(info, "desc"));
 }

@@ -5,6 +5,7 @@
 #include "app/shell/BlockAlertView.h"
 #include "app/shell/IconView.h"
 #include "app/shell/NSLogEx.h"
+#include "app/shell/UserInfo.h"
 #include "foundation/ravo_log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/storage/Bundle.h"
@@ -39,25 +40,9 @@ constexpr double kContentHeight = 416;
 const char* const kMenuScreens[] = { "HelpWebViewController", "FeedbackViewController", "AboutOursViewController" };
 constexpr int kLogoutIndex = 3;
 
-std::string textOf(const platform::Dictionary& info, const std::string& key)
-{
-    auto found = info.find(key);
-    return found != info.end() && found->second.isString() ? found->second.string() : std::string();
-}
-
-std::optional<long long> intOf(const platform::Dictionary& info, const std::string& key)
-{
-    auto found = info.find(key);
-    if (found == info.end() || found->second.isNull())
-        return std::nullopt;
-    if (found->second.isString())
-        return std::strtoll(found->second.string().c_str(), nullptr, 10);
-    return found->second.integerValue();
-}
-
 bool errorCodeIsZero(const platform::Dictionary& info)
 {
-    auto code = intOf(info, "errorCode");
+    auto code = userInfoInt(info, "errorCode");
     return code && *code == 0;
 }
 
@@ -324,7 +309,7 @@ void MainViewController::handleGetContactStatus(const platform::Dictionary& info
     Environment& env = environment();
     if (!env.canReadCallLog || !env.canReadCallLog() || !errorCodeIsZero(info))
         return;
-    const std::string serverTime = textOf(info, "last_update_time");
+    const std::string serverTime = userInfoText(info, "last_update_time");
     const bool exists = env.directoryExists && env.directoryExists();
     if (!exists || (env.isDbVersionOverdue && env.isDbVersionOverdue(serverTime))) {
         if (env.setTemplateVersion)
@@ -341,7 +326,7 @@ void MainViewController::handleGetContacts(const platform::Dictionary& info)
     Environment& env = environment();
     if (!env.canReadCallLog || !env.canReadCallLog() || !errorCodeIsZero(info))
         return;
-    m_tmpDownloadUrl = textOf(info, "file_url");
+    m_tmpDownloadUrl = userInfoText(info, "file_url");
     startDownload();
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// Values in the user info of notifications. Writing: a text goes in only when
+// it is valid UTF-8 (one that does not convert leaves its key out, never a
+// broken dictionary). Reading: an absent key or a value of another type
+// reads as nothing. Any thread.
+
+#include "platform/core/Value.h"
+#include "platform/text/Utf8.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline void setUserInfoText(platform::Dictionary& info, const std::string& key, std::string_view text)
+{
+    if (platform::text::isValidUtf8(text))
+        info[key] = std::string(text);
+}
+
+inline void setUserInfoNumber(platform::Dictionary& info, const std::string& key, long long number)
+{
+    info[key] = std::to_string(number);
+}
+
+// The text under `key`; nothing when absent or not a text.
+inline std::optional<std::string> userInfoString(const platform::Dictionary& info, const std::string& key)
+{
+    const auto found = info.find(key);
+    if (found == info.end() || !found->second.isString())
+        return std::nullopt;
+    return found->second.string();
+}
+
+// The text under `key`, or "".
+inline std::string userInfoText(const platform::Dictionary& info, const std::string& key)
+{
+    return userInfoString(info, key).value_or(std::string());
+}
+
+// The value as an integer the way a number is read from a text: a number,
+// or the integer at the start of a text; nothing when absent or null.
+inline std::optional<long long> userInfoInt(const platform::Dictionary& info, const std::string& key)
+{
+    const auto found = info.find(key);
+    if (found == info.end() || found->second.isNull())
+        return std::nullopt;
+    if (found->second.isString())
+        return std::strtoll(found->second.string().c_str(), nullptr, 10);
+    return found->second.integerValue();
+}
