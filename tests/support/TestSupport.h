@@ -4,6 +4,7 @@
 // virtual clock at kVirtualEpoch, and an empty notification centre.
 
 #include <functional>
+#include <set>
 #include <string>
 
 namespace test {
@@ -43,5 +44,8 @@ private:
 
 // Runs the main loop until `predicate` holds or `seconds` of real time passed.
 bool pumpUntil(const std::function<bool()>& predicate, double seconds = 5.0);
+
+// The ids of this process's threads that carry `name`.
+std::set<std::string> threadsNamed(const std::string& name);
 
 } // namespace test

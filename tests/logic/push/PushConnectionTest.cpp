@@ -45,21 +45,6 @@ std::string expectedOpening(const std::string& hostAndPort, const std::string& b
            "\r\n" + body;
 }
 
-// Thread ids of this process's threads named "listener thread".
-std::set<std::string> listenerThreads()
-{
-    std::set<std::string> found;
-    DIR* tasks = opendir("/proc/self/task");
-    while (dirent* entry = readdir(tasks)) {
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string name;
-        if (std::getline(comm, name) && name == "listener thread")
-            found.insert(entry->d_name);
-    }
-    closedir(tasks);
-    return found;
-}
-
 class PushConnectionTest : public pushtest::ManagerTest {
 protected:
     void SetUp() override
@@ -275,16 +260,16 @@ TEST_F(PushConnectionTest, AfterTheListenerThreadStopsTheNextConnectionStartsANe
     open();
     // Threads the I/O thread starts (the resolver's) carry its name too, so
     // compare sets.
-    const std::set<std::string> before = listenerThreads();
+    const std::set<std::string> before = test::threadsNamed("listener thread");
     ASSERT_FALSE(before.empty());
     manager->disconnect();
-    ASSERT_TRUE(test::pumpUntil([&] { return listenerThreads().size() < before.size(); }, 2));
+    ASSERT_TRUE(test::pumpUntil([&] { return test::threadsNamed("listener thread").size() < before.size(); }, 2));
     open(2);
     server.sendFrames(2, { frameJson(2) });
     ASSERT_TRUE(waitForMessages(1));
     EXPECT_EQ(recorder.messages[0]->msg_id, "2");
     std::vector<std::string> fresh;
-    for (const std::string& thread : listenerThreads()) {
+    for (const std::string& thread : test::threadsNamed("listener thread")) {
         if (!before.contains(thread))
             fresh.push_back(thread);
     }

@@ -44,21 +44,6 @@ std::string currentThreadName()
     return name;
 }
 
-// Thread ids of this process's threads named "listener thread".
-std::set<std::string> listenerThreads()
-{
-    std::set<std::string> found;
-    DIR* tasks = opendir("/proc/self/task");
-    while (dirent* entry = readdir(tasks)) {
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string name;
-        if (std::getline(comm, name) && name == "listener thread")
-            found.insert(entry->d_name);
-    }
-    closedir(tasks);
-    return found;
-}
-
 struct Read {
     std::string data;
     long tag;
@@ -329,7 +314,7 @@ TEST_F(AsyncSocketTest, ConnectTimeoutEndsAnAttemptThatHangs)
 TEST_F(AsyncSocketTest, ListenerThreadIsNamedStopsQuicklyAndIsReplacedOnTheNextConnection)
 {
     connect();
-    const auto first = listenerThreads();
+    const auto first = test::threadsNamed("listener thread");
     ASSERT_EQ(first.size(), 1u);
     EXPECT_TRUE(AsyncSocket::isListenerThreadRunning());
 
@@ -337,14 +322,14 @@ TEST_F(AsyncSocketTest, ListenerThreadIsNamedStopsQuicklyAndIsReplacedOnTheNextC
     AsyncSocket::stopListenerThread();
     EXPECT_FALSE(AsyncSocket::isListenerThreadRunning());
     const auto asked = std::chrono::steady_clock::now();
-    while (!listenerThreads().empty() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(2))
+    while (!test::threadsNamed("listener thread").empty() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(2))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(listenerThreads().empty());
+    EXPECT_TRUE(test::threadsNamed("listener thread").empty());
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(300));
 
     recorder.connectedTo.reset();
     connect();
-    const auto second = listenerThreads();
+    const auto second = test::threadsNamed("listener thread");
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(*second.begin(), *first.begin());
     socket.writeDataWithTimeoutTag(bytes("again"), 30, 1);
