@@ -4,6 +4,7 @@
 #include "app/shell/SqlBlackListDabase.h"
 #include "app/shell/SqlDabase.h"
 #include "foundation/ravo_log.h"
+#include "logic/core/MessageCacheCenter.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/graphics/Color.h"
@@ -394,6 +395,8 @@ void Utility::clearAppData()
         suspended.push_back(std::move(entry));
     }
 
+    // The response cache opens a new file on its next use.
+    MCC_close();
     removeFills(platform::DeviceRoot::documentsDirectory());
     if (isJailbroken())
         removeFills(getDocumentsDirectory());

@@ -131,7 +131,7 @@ bool MCC_getMsgFromCache(const std::string& key, std::string& body, const std::s
     return true;
 }
 
-void MCC_resetForTesting()
+void MCC_close()
 {
     cacheObject().reset();
 }

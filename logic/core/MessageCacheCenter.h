@@ -19,6 +19,7 @@ int MCC_addMsgToCache(const std::string& key, const std::string& body, const std
 // deleted.
 bool MCC_getMsgFromCache(const std::string& key, std::string& body, const std::string& now, bool& stale);
 
-// Closes the cache so that the next use opens it anew; for tests that change
-// the device root within one process.
-void MCC_resetForTesting();
+// Closes the cache so that the next use opens it anew: before its file is
+// removed (clearing the application data) and when a test changes the device
+// root within one process.
+void MCC_close();

@@ -1,14 +1,16 @@
 #include "app/shell/Utility.h"
-#include "platform/storage/Bundle.h"
 
 #include "ShellFixture.h"
 #include "app/shell/GlobalDB.h"
+#include "logic/core/MessageCacheCenter.h"
+#include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/security/Crypto.h"
 #include "platform/security/Keychain.h"
+#include "platform/storage/Bundle.h"
 #include "platform/storage/PropertyList.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/text/Regex.h"
@@ -17,6 +19,7 @@
 #include <openssl/provider.h>
 
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -478,3 +481,24 @@ TEST_F(UtilityTest, DesTextEncryptionRoundTripsThroughOpenSsl)
 }
 
 } // namespace
+
+TEST(ClearAppDataCache, TheResponseCacheStartsANewFileAfterwards)
+{
+    const std::string documents = platform::DeviceRoot::documentsDirectory();
+    const std::string now = MCC_getTimeNow_timespan();
+    MCC_addMsgToCache("old-key", "old answer", now, "600", "600");
+    std::string body;
+    bool stale = true;
+    ASSERT_TRUE(MCC_getMsgFromCache("old-key", body, now, stale));
+    ASSERT_TRUE(std::filesystem::exists(documents + "/msgCache.db"));
+
+    Utility::clearAppData();
+    EXPECT_FALSE(std::filesystem::exists(documents + "/msgCache.db"));
+
+    EXPECT_FALSE(MCC_getMsgFromCache("old-key", body, now, stale)) << "nothing of the old file is answered";
+    MCC_addMsgToCache("new-key", "new answer", now, "600", "600");
+    EXPECT_TRUE(std::filesystem::exists(documents + "/msgCache.db")) << "written to a file that is on disk";
+    EXPECT_TRUE(MCC_getMsgFromCache("new-key", body, now, stale));
+    EXPECT_EQ(body, "new answer");
+    MCC_close();
+}

@@ -146,7 +146,7 @@ protected:
     void TearDown() override
     {
         ManagerModule::resetForTesting();
-        MCC_resetForTesting();
+        MCC_close();
         HttpConnection::setTimeoutForTesting(0);
     }
 

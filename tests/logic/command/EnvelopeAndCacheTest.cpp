@@ -142,7 +142,7 @@ TEST_F(CacheTest, OnlyAnswersBelow40000BytesAreStored)
     };
     for (std::size_t size : { std::size_t { 39999 }, std::size_t { 40000 } }) {
         SCOPED_TRACE(size);
-        MCC_resetForTesting();
+        MCC_close();
         callback = TestCallback {};
         const std::string path = "org/size" + std::to_string(size) + ".json";
         server.route("POST", "/" + path, Response::json(answerOf(size)));

@@ -47,8 +47,8 @@ private:
 
 class MessageCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override { MCC_resetForTesting(); }
-    void TearDown() override { MCC_resetForTesting(); }
+    void SetUp() override { MCC_close(); }
+    void TearDown() override { MCC_close(); }
 
     struct Lookup {
         bool found;
