@@ -36,9 +36,6 @@ function(corvela_test target)
   add_executable(${target} ${srcs} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${CORVELA_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest)
-  # GoogleTest's headers are most of a test file's compile time.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <functional> <map> <memory>
-                            <string> <vector>)
   if(NOT ARG_DEPS MATCHES "test_support")
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
