@@ -52,6 +52,12 @@ ManagerModule::ManagerModule()
 
 ManagerModule::~ManagerModule()
 {
+    // Commands still under way go with their exchanges, so no late answer
+    // reaches a callback object that is gone by then.
+    const std::vector<ICommand*> pending = std::move(m_commands);
+    m_commands.clear();
+    for (ICommand* command : pending)
+        delete command;
     ravo_foundation_shutdown();
     m_account.reset();
     m_assistant.reset();
@@ -62,7 +68,6 @@ ManagerModule::~ManagerModule()
     m_projectTeam.reset();
     m_contacts.reset();
     m_notify.reset();
-    m_commands.clear();
 }
 
 IAccount* ManagerModule::getIAccountInstance() { return moduleOf(m_account); }

@@ -157,4 +157,25 @@ TEST_F(CommandLifeTest, DeletingACommandInFlightSilencesIt)
     EXPECT_EQ(TestCommand::destroyed, 2);
 }
 
+TEST_F(CommandLifeTest, ResettingTheManagerDropsCommandsInFlight)
+{
+    HeldAnswer late(Response::json(R"({"code":0})"));
+    server.route("POST", "/cmd/late.json", late.handler());
+    {
+        auto gone = std::make_unique<TestCallback>();
+        sendTestRequest(gone.get(), { .path = "cmd/late.json" });
+        ASSERT_TRUE(test::pumpUntil([&] { return server.hits("POST", "/cmd/late.json") == 1; }));
+        ManagerModule::resetForTesting();
+        EXPECT_EQ(TestCommand::destroyed, 1);
+    }
+    // The answer now finds no command, and no callback object that is gone.
+    late.release();
+    TestCallback other;
+    sendTestRequest(&other, { .path = "cmd/late.json" });
+    ASSERT_TRUE(test::pumpUntil([&] { return !other.answers.empty(); }));
+    drain();
+    EXPECT_EQ(other.answers.size(), 1u);
+    EXPECT_EQ(TestCommand::destroyed, 2);
+}
+
 } // namespace
