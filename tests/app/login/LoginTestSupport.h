@@ -94,10 +94,11 @@ protected:
         platform::RunLoop::main().poll();
         Utility::setToastPresenter({});
         platform::Reachability::clearNetworkStatusForTesting();
+        // Commands still under way go first: their callbacks are the adapters.
+        ManagerModule::resetForTesting();
         AccountAdapter::resetForTesting();
         MoreAdapter::resetForTesting();
         AnnouncementAdapter::resetForTesting();
-        ManagerModule::resetForTesting();
         ui::PopupPanel::reset();
         ui::Toast::reset();
         ui::Application::shared().reset();
