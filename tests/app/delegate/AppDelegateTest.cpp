@@ -6,8 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/account/AccountAdapter.h"
+#include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantStores.h"
 #include "app/contacts/ContactsStores.h"
+#include "app/more/MoreAdapter.h"
+#include "app/notify/AnnouncementAdapter.h"
 #include "app/proceeding/ProceedingStores.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/LoginViewController.h"
@@ -105,7 +109,12 @@ protected:
     {
         ui::Application::shared().reset();
         MessagerManager::attemptDealloc();
+        // Commands still under way go first: their callbacks are the adapters.
         ManagerModule::resetForTesting();
+        AccountAdapter::resetForTesting();
+        MoreAdapter::resetForTesting();
+        AnnouncementAdapter::resetForTesting();
+        AssistantAdapter::resetForTesting();
         AssistantGetSessionData::attemptDealloc();
         AssistantGetAssistantData::attemptDealloc();
         ShortcutHandle::attemptDealloc();
