@@ -7,7 +7,7 @@
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"
 #include "logic/command/ManagerModule.h"
-#include "logic/more/FixedText.h"
+#include "logic/core/FixedText.h"
 
 #include <string>
 

@@ -724,13 +724,7 @@ void LoginViewController::cancelForgotView()
 
 void LoginViewController::sendEmailStatus(const platform::Dictionary& info)
 {
-    auto optionalText = [&](const char* key) -> std::optional<std::string> {
-        auto found = info.find(key);
-        if (found == info.end() || !found->second.isString())
-            return std::nullopt;
-        return found->second.string();
-    };
-    if (Utility::hasNetErrorCodeErrorMsg(optionalText("errorCode"), optionalText("strErrorMsg"))) {
+    if (Utility::hasNetErrorCodeErrorMsg(userInfoString(info, "errorCode"), userInfoString(info, "strErrorMsg"))) {
         ui::Toast::show(localized("确认邮件发送失败!"));
         return;
     }

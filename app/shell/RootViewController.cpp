@@ -1,6 +1,7 @@
 #include "app/shell/RootViewController.h"
 
 #include "app/Image/SkinManager.h"
+#include "app/shell/UserInfo.h"
 #include "platform/graphics/Image.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
@@ -115,10 +116,8 @@ void RootViewController::backgroundChanded(const platform::Notification& notific
 {
     if (!isViewLoaded())
         return;
-    auto entry = notification.userInfo.find(kBackgroundImagePathKey);
-    const platform::Value& path = entry != notification.userInfo.end() ? entry->second : platform::Value::null();
     if (auto* background = dynamic_cast<ui::ImageView*>(view()->viewWithTag(kBackgroundViewTag)))
-        background->setImage(pictureFromFile(path.string()));
+        background->setImage(pictureFromFile(userInfoText(notification.userInfo, kBackgroundImagePathKey)));
 }
 
 void RootViewController::observeBackgroundChanges()

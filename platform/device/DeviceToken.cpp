@@ -1,17 +1,17 @@
 #include "platform/device/DeviceToken.h"
 
+#include "platform/security/Crypto.h"
+
 namespace platform {
 
 std::string DeviceToken::description() const
 {
-    static constexpr char kDigits[] = "0123456789abcdef";
+    const std::string_view bytes(m_bytes);
     std::string text = "<";
-    for (std::size_t i = 0; i < m_bytes.size(); ++i) {
-        if (i > 0 && i % 4 == 0)
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        if (i > 0)
             text += ' ';
-        const auto byte = static_cast<unsigned char>(m_bytes[i]);
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0f];
+        text += Crypto::hexEncode(bytes.substr(i, 4));
     }
     text += '>';
     return text;

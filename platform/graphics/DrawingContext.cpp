@@ -203,10 +203,8 @@ std::shared_ptr<Image> DrawingContext::makeImage() const
 
 bool DrawingContext::writePNG(const std::string& path) const
 {
-    if (!m_surface)
-        return false;
-    cairo_surface_flush(m_surface);
-    return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    // Through the image, so that every picture file is written the same (atomic) way.
+    return makeImage()->writePNG(path);
 }
 
 } // namespace gfx

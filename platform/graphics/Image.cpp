@@ -8,6 +8,7 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/storage/Files.h"
 
 namespace gfx {
 namespace {
@@ -312,7 +313,10 @@ bool Image::writePNG(const std::string& path) const
 {
     if (isEmpty())
         return false;
-    return detail::writeFileAtomically(path, pngData());
+    const std::vector<std::uint8_t> png = pngData();
+    // 0644, as a plain write under the usual umask leaves it: a picture is no secret.
+    return platform::Files::writeAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), 0644);
 }
 
 void Image::drawOriented(DrawingContext& context, const Rect& rect, double alpha) const

@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
-#include <unistd.h>
 
 namespace gfx::detail {
 namespace {
@@ -187,26 +185,6 @@ bool readFile(const std::string& path, std::size_t limit, std::vector<std::uint8
     in.seekg(0);
     out.resize(static_cast<std::size_t>(length));
     return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), length)) || length == 0;
-}
-
-bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::string temp = path + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return false;
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!file.flush()) {
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace gfx::detail

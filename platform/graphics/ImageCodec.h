@@ -21,7 +21,5 @@ std::vector<std::uint8_t> encodePNG(cairo_surface_t* surface);
 std::vector<std::uint8_t> encodeJPEG(cairo_surface_t* surface, double quality);
 // Reads at most `limit` bytes; false when the file is missing or larger.
 bool readFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out);
-// Writes through a temporary file and a rename, so a reader never sees half a file.
-bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 } // namespace gfx::detail

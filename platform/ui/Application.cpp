@@ -18,8 +18,14 @@ std::string lower(std::string_view text)
     return out;
 }
 
-// The scheme of an absolute URL, lower case; empty when there is none.
-std::string schemeOf(std::string_view url)
+bool opensByDefault(const std::string& scheme)
+{
+    return scheme == "http" || scheme == "https" || scheme == "tel" || scheme == "mailto" || scheme == "sms";
+}
+
+} // namespace
+
+std::string urlScheme(std::string_view url)
 {
     auto colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0)
@@ -31,13 +37,6 @@ std::string schemeOf(std::string_view url)
            });
     return valid ? lower(scheme) : std::string {};
 }
-
-bool opensByDefault(const std::string& scheme)
-{
-    return scheme == "http" || scheme == "https" || scheme == "tel" || scheme == "mailto" || scheme == "sms";
-}
-
-} // namespace
 
 Application& Application::shared()
 {
@@ -58,7 +57,7 @@ bool Application::openURL(const std::string& url)
 
 bool Application::canOpenURL(std::string_view url) const
 {
-    std::string scheme = schemeOf(url);
+    std::string scheme = urlScheme(url);
     if (scheme.empty())
         return false;
     auto it = m_schemes.find(scheme);

@@ -19,6 +19,9 @@ namespace ui {
 class Application;
 class Window;
 
+// The scheme of an absolute URL, lower case; empty when there is none.
+std::string urlScheme(std::string_view url);
+
 enum class ApplicationState { Active, Inactive, Background };
 enum class StatusBarStyle { Default = 0, BlackTranslucent = 1, BlackOpaque = 2 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/Driver.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -26,9 +27,7 @@ template <class Type> std::size_t typeCharacters(std::string_view text, Type typ
     std::size_t accepted = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        n = std::min(n, text.size() - i);
+        const std::size_t n = platform::text::decodeUtf8(text, i).size;
         if (type(text.substr(i, n)))
             ++accepted;
         i += n;

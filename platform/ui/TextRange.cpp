@@ -1,29 +1,18 @@
 #include "platform/ui/TextRange.h"
 
+#include "platform/text/Utf8.h"
+
 namespace ui {
 namespace {
-
-// Bytes of the UTF-8 sequence starting with `lead` (1 for stray bytes).
-std::size_t sequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0 && lead < 0xF8)
-        return 4;
-    if (lead >= 0xE0)
-        return lead < 0xF0 ? 3 : 1;
-    if (lead >= 0xC0)
-        return 2;
-    return 1;
-}
 
 // Walks characters: calls `step(byteOffset, byteLength, utf16Units)`.
 template <class Step> void forEachCharacter(std::string_view text, Step step)
 {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t n = std::min(sequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
-        if (!step(i, n, n == 4 ? std::size_t(2) : std::size_t(1)))
+    for (std::size_t i = 0; i < text.size();) {
+        const platform::text::Utf8Char c = platform::text::decodeUtf8(text, i);
+        if (!step(i, c.size, c.utf16Units()))
             return;
-        i += n;
+        i += c.size;
     }
 }
 
@@ -53,12 +42,7 @@ std::size_t byteOffset(std::string_view text, std::size_t units, bool roundUp)
 
 std::size_t utf16Length(std::string_view utf8)
 {
-    std::size_t units = 0;
-    forEachCharacter(utf8, [&](std::size_t, std::size_t, std::size_t u) {
-        units += u;
-        return true;
-    });
-    return units;
+    return platform::text::utf16Length(utf8);
 }
 
 std::size_t characterCount(std::string_view utf8)

@@ -1,27 +1,14 @@
 #include "platform/ui/WebView.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 
 namespace ui {
 namespace {
 
-std::string schemeOf(const std::string& url)
-{
-    auto colon = url.find(':');
-    if (colon == std::string::npos)
-        return {};
-    std::string scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return scheme;
-}
-
 std::optional<platform::UrlError> defaultOutcome(const platform::UrlRequest& request)
 {
-    std::string scheme = schemeOf(request.url);
+    std::string scheme = urlScheme(request.url);
     if (scheme == "http" || scheme == "https" || scheme == "file" || scheme == "about" || scheme == "data")
         return std::nullopt;
     // libcurl's number for an unsupported protocol.
@@ -111,7 +98,7 @@ bool WebView::start(const platform::UrlRequest& request, WebViewNavigationType t
     auto keep = weak_from_this().lock();
     if (m_delegate && !m_delegate->webViewShouldStartLoadWithRequestNavigationType(*this, request, type))
         return false;
-    std::string scheme = schemeOf(request.url);
+    std::string scheme = urlScheme(request.url);
     if (isHandedOff(scheme)) {
         Application::shared().openURL(request.url);
         return false;

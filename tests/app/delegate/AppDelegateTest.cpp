@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "app/account/AccountAdapter.h"
 #include "app/assistant/AssistantAdapter.h"
@@ -82,14 +80,6 @@ testserver::Response ok()
     testserver::Response response;
     response.body = R"({"code":0,"msg":"ok"})";
     return response;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class AppDelegateTest : public testing::Test {
@@ -350,8 +340,9 @@ TEST_F(AppDelegateTest, PushedMessagesArePostedByTypeWithTheirReadReceipts)
         } else {
             EXPECT_TRUE(posts.posts.empty()) << c.type;
         }
-        if (c.receipt)
+        if (c.receipt) {
             EXPECT_TRUE(hits("/im/sure_read.json", receiptsBefore + 1)) << c.type;
+        }
         drain(0.1);
         EXPECT_EQ(http.hits("GET", "/im/sure_read.json"), receiptsBefore + (c.receipt ? 1 : 0)) << c.type;
     }

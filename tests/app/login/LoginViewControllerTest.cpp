@@ -264,8 +264,9 @@ TEST_F(LoginTest, StoredRouteSendsCredentialsWithTheRouteAndAChangedRouteRepeats
     EXPECT_EQ(AppUtility::getRouteAddress("acme"), movedBase.substr(0, movedBase.size() - 1));
     EXPECT_EQ(AppUtility::getRouteEnterprise("acme"), "Acme New");
     for (const auto& request : moved.requests()) {
-        if (request.path == kCredentialsPath)
+        if (request.path == kCredentialsPath) {
             EXPECT_EQ(request.formValue("domain"), "Acme New");
+        }
     }
     EXPECT_EQ(ui::ScreenDriver::presentedAlert(), nullptr);
 }

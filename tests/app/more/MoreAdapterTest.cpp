@@ -5,7 +5,7 @@
 
 #include "app/shell/AppUtility.h"
 #include "app/shell/ConsoleBuffer.h"
-#include "logic/more/FixedText.h"
+#include "logic/core/FixedText.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/security/Keychain.h"
 #include "tests/logic/command/CommandTestSupport.h"

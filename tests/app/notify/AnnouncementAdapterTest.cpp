@@ -5,7 +5,7 @@
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
-#include "logic/more/FixedText.h"
+#include "logic/core/FixedText.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"

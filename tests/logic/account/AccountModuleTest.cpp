@@ -1,6 +1,7 @@
 #include "AccountTestSupport.h"
 
 #include "logic/account/AccountModule.h"
+#include "tests/logic/command/CommandTestSupport.h"
 
 #include <cstring>
 #include <functional>
@@ -134,7 +135,7 @@ TEST_F(AccountModuleTest, FailuresReachEveryCallbackWithAnUnfilledRecord)
 
 TEST_F(AccountModuleTest, ARefusedConnectionReachesTheCallbackAsMinusFour)
 {
-    useAddress("http://127.0.0.1:" + std::to_string(refusedPort()) + "/");
+    useAddress(commandtest::addressOn(commandtest::refusedPort()));
     IAccount::RouteRequestStruct request {};
     IAccount::fillText(request.domain, "acme");
     const ICommand* command = account().route(&callback, request);

@@ -10,18 +10,15 @@
 #include "logic/core/Settings.h"
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <asio/ip/tcp.hpp>
-
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,19 +205,7 @@ protected:
 
     static std::string readLog()
     {
-        std::ifstream file(getDocumentDir() + "/ravo.log");
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    // A port on which nothing listens.
-    static std::uint16_t refusedPort()
-    {
-        asio::io_context context;
-        asio::ip::tcp::acceptor probe(context,
-                                      asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-        return probe.local_endpoint().port();
+        return platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
     }
 
     AccountServer server;

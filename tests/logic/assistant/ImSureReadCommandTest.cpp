@@ -3,15 +3,14 @@
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
 #include "platform/security/Keychain.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -213,12 +212,10 @@ TEST_F(ImSureReadTest, NoOutputLineCarriesTheToken)
     ASSERT_TRUE(request);
     EXPECT_EQ(request->queryValue("token"), token); // it did travel
 
-    std::ifstream file(getDocumentDir() + "/ravo.log");
-    std::stringstream log;
-    log << file.rdbuf();
-    for (const std::string& output : { out, err, log.str() })
+    const std::string log = platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
+    for (const std::string& output : { out, err, log })
         EXPECT_EQ(output.find(token), std::string::npos) << output;
-    EXPECT_NE(log.str().find("im/sure_read.json?token=***&msg_id=m1"), std::string::npos) << log.str();
+    EXPECT_NE(log.find("im/sure_read.json?token=***&msg_id=m1"), std::string::npos) << log;
 }
 
 } // namespace

@@ -2,11 +2,10 @@
 
 #include "CommandTestSupport.h"
 #include "platform/security/Keychain.h"
+#include "platform/storage/Files.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -60,14 +59,12 @@ TEST_F(SecretsTest, NoOutputLineCarriesTheToken)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].queryValue("token"), token);
 
-    std::ifstream logFile(getDocumentDir() + "/ravo.log");
-    std::stringstream log;
-    log << logFile.rdbuf();
+    const std::string log = platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
     for (const std::string* output : { &out, &err }) {
         EXPECT_EQ(output->find(token), std::string::npos) << *output;
     }
-    EXPECT_EQ(log.str().find(token), std::string::npos) << log.str();
-    EXPECT_NE(log.str().find("token=***"), std::string::npos) << log.str();
+    EXPECT_EQ(log.find(token), std::string::npos) << log;
+    EXPECT_NE(log.find("token=***"), std::string::npos) << log;
     EXPECT_NE(err.find("Connection failed!"), std::string::npos) << err;
 }
 

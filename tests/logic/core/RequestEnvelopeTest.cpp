@@ -16,6 +16,7 @@
 #include "foundation/ravo_log.h"
 #include "logic/core/RSADataPublicEncrypt.h"
 #include "logic/core/Settings.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -165,8 +166,7 @@ void storePublicKey(const std::string& text)
 
 std::string keyFile()
 {
-    std::ifstream in(getDocumentDir() + "/Token-RSAPublicKey", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return platform::Files::read(getDocumentDir() + "/Token-RSAPublicKey").value_or("");
 }
 
 // 8-4-4-4-12 upper-case hex digits, version 4, variant 10xx.
@@ -376,8 +376,7 @@ TEST(RequestEnvelope, NothingLoggedCarriesTheKeyTokenOrForm)
     }
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    std::ifstream in(getDocumentDir() + "/ravo.log", std::ios::binary);
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string log = platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
     ravo_log_shutdown();
 
     EXPECT_NE(out.find("RSA_ENCRYPT FAILED!"), std::string::npos);  // output was captured

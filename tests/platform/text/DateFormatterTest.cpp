@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PinnedTimeZone.h"
+#include "tests/support/TestSupport.h"
 
 using platform::text::DateFormatter;
 using platform::text::formatDate;
@@ -18,7 +18,7 @@ constexpr double kSat20240615At123456 = 1718426096; // 2024-06-15 12:34:56
 
 class DateFormatterTest : public ::testing::Test {
 protected:
-  PinnedTimeZone m_zone { "Asia/Shanghai" };
+  test::ScopedEnv m_zone { "TZ", "Asia/Shanghai" };
 };
 
 struct NewYearCase {
@@ -89,9 +89,9 @@ TEST_F(DateFormatterTest, ParseTakesMissingFieldsFromDefaults)
 TEST_F(DateFormatterTest, DefaultZoneFollowsTz)
 {
   EXPECT_EQ(formatDate(kWed20250101At0030, "yyyy-MM-dd HH:mm"), "2025-01-01 00:30");
-  PinnedTimeZone::set("America/New_York");
+  test::ScopedEnv newYork("TZ", "America/New_York");
   EXPECT_EQ(formatDate(kWed20250101At0030, "yyyy-MM-dd HH:mm"), "2024-12-31 11:30");
-  PinnedTimeZone::set("UTC");
+  test::ScopedEnv utc("TZ", "UTC");
   EXPECT_EQ(formatDate(kWed20250101At0030, "yyyy-MM-dd HH:mm"), "2024-12-31 16:30");
 }
 

@@ -156,7 +156,7 @@ TEST_F(RenderTest, SampleScreenShowsTextAndPicturesWhereTheyBelong)
 
     std::string path = dir.file("sample.png");
     ASSERT_TRUE(ui::renderToPNG(*window, path));
-    if (const char* keep = std::getenv("CORVELA_KEEP_RENDERS"))
+    if (const char* keep = std::getenv("CORVELA_RENDER_DIR"))
         std::filesystem::copy_file(
             path, std::string(keep) + "/sample-screen.png", std::filesystem::copy_options::overwrite_existing);
     auto shot = Image::fromFile(path);

@@ -17,11 +17,6 @@ using ui::ViewController;
 
 class NavigationTest : public test::UiKitTest {
 public:
-    std::shared_ptr<LoggingScreen> screen(const std::string& name)
-    {
-        return std::make_shared<LoggingScreen>(name, log);
-    }
-
     // A navigation stack with root A shown in the window, its log cleared.
     std::shared_ptr<NavigationController> showStack()
     {

@@ -14,13 +14,7 @@ using ui::Rect;
 using ui::ScreenDriver;
 using ui::ViewController;
 
-class ScreenTest : public test::UiKitTest {
-public:
-    std::shared_ptr<LoggingScreen> screen(const std::string& name)
-    {
-        return std::make_shared<LoggingScreen>(name, log);
-    }
-};
+class ScreenTest : public test::UiKitTest { };
 
 // Builds its own view in loadView.
 class CustomViewScreen : public ViewController {

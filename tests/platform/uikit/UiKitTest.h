@@ -26,6 +26,8 @@
 
 namespace test {
 
+class LoggingScreen;
+
 class UiKitTest : public testing::Test {
 public:
     void SetUp() override
@@ -53,6 +55,9 @@ public:
     }
 
     static platform::RunLoop& loop() { return platform::RunLoop::main(); }
+
+    // A LoggingScreen named `name` that logs to `log`.
+    std::shared_ptr<LoggingScreen> screen(const std::string& name);
 
     // Lifecycle calls of LoggingScreens; outlives every screen of a test.
     std::vector<std::string> log;
@@ -104,5 +109,10 @@ private:
     std::string m_name;
     std::vector<std::string>& m_log;
 };
+
+inline std::shared_ptr<LoggingScreen> UiKitTest::screen(const std::string& name)
+{
+    return std::make_shared<LoggingScreen>(name, log);
+}
 
 } // namespace test

@@ -8,15 +8,7 @@ namespace testserver {
 namespace {
 
 using client::TestSocket;
-
-// The opening request as the client writes it, odd spellings and all.
-std::string openingRequest(uint16_t port, const std::string& body) {
-  return "POST /aliveconnection.json HTTP/1.1\r\nHost:127.0.0.1:" + std::to_string(port) +
-         "\r\nAccpet-Encoding: */*\r\nUser-Agent:iPhone corvela\r\nConnection:Keep-Alive"
-         "\r\nCharsert:UTF-8\r\nContent-Type:application/x-www-form-urlencoded"
-         "\r\nContent-Security:1\r\nContent-Length:" +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
-}
+using client::pushOpeningRequest;
 
 TEST(PushServerTest, FramesAreHexLengthBase64AndCrlf) {
   EXPECT_EQ(PushServer::frame("{\"code\":0}"), "10\r\neyJjb2RlIjowfQ==\r\n");
@@ -34,7 +26,7 @@ TEST(PushServerTest, FramesAreHexLengthBase64AndCrlf) {
 TEST(PushServerTest, OpeningRequestIsRecordedAndAnsweredWithTheHeader) {
   PushServer server;
   TestSocket socket(server.port());
-  const std::string opening = openingRequest(server.port(), "imei=35-209900-176148-1&token=t0k");
+  const std::string opening = pushOpeningRequest(server.port(), "imei=35-209900-176148-1&token=t0k");
   // In two pieces, the body after a pause: the server waits for all of it.
   ASSERT_TRUE(socket.write(opening.substr(0, 40)));
   ASSERT_TRUE(server.waitForConnections(1, 5));
@@ -64,7 +56,7 @@ TEST(PushServerTest, HeaderAndFirstFrameInOneWriteThenSeveralFramesInOne) {
   const std::string first = "{\"code\":0,\"msg_type\":10}";
   server.setGreeting(PushServer::responseHeader() + PushServer::frame(first));
   TestSocket socket(server.port());
-  ASSERT_TRUE(socket.write(openingRequest(server.port(), "imei=1&token=2")));
+  ASSERT_TRUE(socket.write(pushOpeningRequest(server.port(), "imei=1&token=2")));
   const std::string greeting = PushServer::responseHeader() + PushServer::frame(first);
   EXPECT_EQ(socket.readExactly(greeting.size(), 5), greeting);
 
@@ -80,7 +72,7 @@ TEST(PushServerTest, SplitFrameArrivesInTwoReads) {
   PushServer server;
   server.setGreeting(std::nullopt);
   TestSocket socket(server.port());
-  ASSERT_TRUE(socket.write(openingRequest(server.port(), "imei=1&token=2")));
+  ASSERT_TRUE(socket.write(pushOpeningRequest(server.port(), "imei=1&token=2")));
   ASSERT_TRUE(server.waitForOpening(1, 5));
 
   const std::string framed = PushServer::frame("{\"code\":0,\"msg_type\":80}");
@@ -96,7 +88,7 @@ TEST(PushServerTest, RawBytesCloseAndReconnection) {
   const std::string header = PushServer::responseHeader();
   {
     TestSocket socket(server.port());
-    ASSERT_TRUE(socket.write(openingRequest(server.port(), "imei=1&token=old")));
+    ASSERT_TRUE(socket.write(pushOpeningRequest(server.port(), "imei=1&token=old")));
     ASSERT_TRUE(server.waitForOpening(1, 5));
     server.send(1, "not base64 at all\r\n");
     server.close(1);
@@ -107,7 +99,7 @@ TEST(PushServerTest, RawBytesCloseAndReconnection) {
     EXPECT_FALSE(server.isOpen(1));
   }
   TestSocket again(server.port());
-  ASSERT_TRUE(again.write(openingRequest(server.port(), "imei=1&token=new")));
+  ASSERT_TRUE(again.write(pushOpeningRequest(server.port(), "imei=1&token=new")));
   ASSERT_TRUE(server.waitForOpening(2, 5));
   EXPECT_EQ(server.connectionCount(), 2);
   EXPECT_EQ(findValue(server.opening(2)->form, "token"), "new");
@@ -118,7 +110,7 @@ TEST(PushServerTest, RawBytesCloseAndReconnection) {
 TEST(PushServerTest, ClientCloseAndLaterBytesAreSeen) {
   PushServer server;
   TestSocket socket(server.port());
-  const std::string opening = openingRequest(server.port(), "imei=1&token=2");
+  const std::string opening = pushOpeningRequest(server.port(), "imei=1&token=2");
   ASSERT_TRUE(socket.write(opening));
   ASSERT_TRUE(server.waitForOpening(1, 5));
   ASSERT_TRUE(socket.write("extra"));
@@ -135,7 +127,7 @@ TEST(PushServerTest, WritesQueuedBeforeTheOpeningWaitForIt) {
   server.send(1, "after the header");
   EXPECT_FALSE(socket.hasData());
   EXPECT_FALSE(server.waitForSent(1, 0.1));
-  ASSERT_TRUE(socket.write(openingRequest(server.port(), "imei=1&token=2")));
+  ASSERT_TRUE(socket.write(pushOpeningRequest(server.port(), "imei=1&token=2")));
   const std::string expected = PushServer::responseHeader() + "after the header";
   EXPECT_EQ(socket.readExactly(expected.size(), 5), expected);
 }
@@ -143,7 +135,7 @@ TEST(PushServerTest, WritesQueuedBeforeTheOpeningWaitForIt) {
 TEST(PushServerTest, StoppingClosesOpenConnections) {
   auto server = std::make_unique<PushServer>();
   TestSocket socket(server->port());
-  ASSERT_TRUE(socket.write(openingRequest(server->port(), "imei=1&token=2")));
+  ASSERT_TRUE(socket.write(pushOpeningRequest(server->port(), "imei=1&token=2")));
   ASSERT_TRUE(server->waitForOpening(1, 5));
   server->sendSplit(1, "abc", 1, std::chrono::milliseconds(60000));
   server.reset();

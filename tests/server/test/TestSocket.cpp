@@ -83,4 +83,12 @@ std::string TestSocket::readToEnd(double seconds) {
   return out;
 }
 
+std::string pushOpeningRequest(uint16_t port, std::string_view body) {
+  return "POST /aliveconnection.json HTTP/1.1\r\nHost:127.0.0.1:" + std::to_string(port) +
+         "\r\nAccpet-Encoding: */*\r\nUser-Agent:iPhone corvela\r\nConnection:Keep-Alive"
+         "\r\nCharsert:UTF-8\r\nContent-Type:application/x-www-form-urlencoded"
+         "\r\nContent-Security:1\r\nContent-Length:" +
+         std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
+
 }  // namespace testserver::client

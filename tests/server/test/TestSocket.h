@@ -35,4 +35,8 @@ class TestSocket {
   bool eof_ = false;
 };
 
+// The push stream's opening request with `body` as its form, header lines
+// spelt as the application spells them, odd spellings and all.
+std::string pushOpeningRequest(uint16_t port, std::string_view body);
+
 }  // namespace testserver::client

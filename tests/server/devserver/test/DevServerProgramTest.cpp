@@ -124,13 +124,7 @@ std::map<std::string, std::string> keyValues(const std::string& text) {
 }
 
 std::string opening(uint16_t port, const std::string& token) {
-  const std::string body = "imei=TEST-DEVICE-1&token=" + token;
-  // Header lines as the application spells them.
-  return "POST /aliveconnection.json HTTP/1.1\r\nHost:127.0.0.1:" + std::to_string(port) +
-         "\r\nAccpet-Encoding: */*\r\nUser-Agent:iPhone corvela\r\nConnection:Keep-Alive"
-         "\r\nCharsert:UTF-8\r\nContent-Type:application/x-www-form-urlencoded"
-         "\r\nContent-Security:1\r\nContent-Length:" +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
+  return testserver::client::pushOpeningRequest(port, "imei=TEST-DEVICE-1&token=" + token);
 }
 
 TEST_F(DevServerProgramTest, ServesUntilSigtermWithSecretsKeptOutOfItsLog) {
