@@ -341,14 +341,18 @@ void ravo_log_6(const char* file, const char* func, int line, const char* format
 
 #undef RAVO_LOG_AT_LEVEL
 
-void writeLog(const char* line)
+namespace {
+
+void write_line(const char* line, bool toConsole)
 {
     if (!line)
         return;
     Locked lock;
     // The line is text, never a format.
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    if (toConsole) {
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    }
     if (!g_log.initialised)
         return;
     if (g_log.live) {
@@ -360,6 +364,24 @@ void writeLog(const char* line)
         }
     }
     rotate_if_full();
+}
+
+} // namespace
+
+void writeLog(const char* line)
+{
+    write_line(line, true);
+}
+
+void ravo_log_file_only(const char* file, const char* func, int line, int level, const char* format, ...)
+{
+    char buffer[RAVO_LOG_LINE_MAX];
+    LineWriter out(buffer, sizeof(buffer));
+    va_list args;
+    va_start(args, format);
+    build_line(out, file, func, line, level, format, args);
+    va_end(args);
+    write_line(out.finish(), false);
 }
 
 void ravo_open_log_file()

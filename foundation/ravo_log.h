@@ -48,6 +48,12 @@ void ravo_log_4(const char* file, const char* func, int line, const char* format
 void ravo_log_6(const char* file, const char* func, int line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// As ravo_log, but the line goes to the live file only, never to standard
+// output: for lines that carry whole request or answer bodies, which may hold
+// names and phone numbers. Before ravo_log_init it goes nowhere.
+void ravo_log_file_only(const char* file, const char* func, int line, int level, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
 // Writes one finished line (to standard output, then the live file) and
 // archives the live file when it has reached RAVO_LOG_ROTATE_SIZE.
 void writeLog(const char* line);
@@ -63,3 +69,5 @@ int str_cmp(const void* a, const void* b);
 #define RAVO_LOG_INFO(...) ravo_log_3(__FILE__, __func__, __LINE__, __VA_ARGS__)
 #define RAVO_LOG_DEBUG(...) ravo_log_4(__FILE__, __func__, __LINE__, __VA_ARGS__)
 #define RAVO_LOG_DETRC(...) ravo_log_6(__FILE__, __func__, __LINE__, __VA_ARGS__)
+#define RAVO_LOG_DEBUG_FILE_ONLY(...) \
+    ravo_log_file_only(__FILE__, __func__, __LINE__, RAVO_LOG_LEVEL_DEBUG, __VA_ARGS__)

@@ -18,9 +18,16 @@ void logUnreadableBody(const char* body, std::size_t length)
     RAVO_LOG_ERROR("%s", maskSecrets(text).c_str());
 }
 
+void logWholeBody(const char* format, const char* body, std::size_t length)
+{
+    const std::string_view text(body ? body : "", body ? length : 0);
+    RAVO_LOG_DEBUG_FILE_ONLY(format, maskSecrets(text).c_str());
+}
+
 CommandAnswer CommandAnswer::read(const char* body, std::size_t length, const AnswerReading& how)
 {
     CommandAnswer answer;
+    answer.m_member = std::string(how.member);
     if (!HttpClient::parseResponse(body, length, answer.root)) {
         if (how.logUnreadable)
             logUnreadableBody(body, length);
@@ -30,18 +37,18 @@ CommandAnswer CommandAnswer::read(const char* body, std::size_t length, const An
     if (how.logParsed)
         logStyled("%s", answer.root);
     getErrorInfo(answer.root, answer.code, answer.msg);
-    if (answer.code != 0 || !JSON_IsMember(answer.root, "zumet"))
+    if (answer.code != 0 || !JSON_IsMember(answer.root, answer.m_member))
         return answer;
-    const Json::Value& zumet = memberOf(answer.root, "zumet");
+    const Json::Value& payload = memberOf(answer.root, answer.m_member);
     switch (how.payload) {
     case PayloadRule::Member:
         answer.m_hasPayload = true;
         break;
     case PayloadRule::NotNull:
-        answer.m_hasPayload = !zumet.isNull();
+        answer.m_hasPayload = !payload.isNull();
         break;
     case PayloadRule::Object:
-        answer.m_hasPayload = zumet.isObject();
+        answer.m_hasPayload = payload.isObject();
         break;
     }
     return answer;

@@ -1,7 +1,8 @@
 #pragma once
 // The reading every service command does with its answer: parse the body as
 // a JSON object, log it (secrets masked), take "code" and "msg", and offer
-// the payload "zumet" only when the code is 0. Transport failures arrive here
+// the payload (the root's "zumet", or the member a command names) only when
+// the code is 0. Transport failures arrive here
 // as the HTTP base's small JSON answer and read the same way. Also the
 // tolerant JSON walks the commands need. Stateless; main thread.
 
@@ -55,9 +56,14 @@ void logStyled(const char* format, const Json::Value& value);
 // Logs a body that could not be read, secrets masked, at ERROR.
 void logUnreadableBody(const char* body, std::size_t length);
 
-// Which "zumet" counts as a payload. The services differ here, and it shows:
-// a null or non-object "zumet" read as a payload gives zeros and empty texts
-// in place of the record's own defaults.
+// Logs a whole received body (up to `length` bytes) at DEBUG, secrets
+// masked, to the log file only: bodies carry names and phone numbers, which
+// do not belong on standard output. `format` takes one "%s".
+void logWholeBody(const char* format, const char* body, std::size_t length);
+
+// Which payload member counts as a payload. The services differ here, and it
+// shows: a null or non-object member read as a payload gives zeros and empty
+// texts in place of the record's own defaults.
 enum class PayloadRule {
     Member, // any value under the name, null included
     NotNull, // any value but null
@@ -68,6 +74,11 @@ struct AnswerReading {
     PayloadRule payload { PayloadRule::NotNull };
     bool logUnreadable { false }; // log a body that is no JSON object
     bool logParsed { true }; // log the parsed answer
+    // The root member that holds the payload; most services use "zumet",
+    // some name it after what they carry ("event", "events", "gift").
+    std::string_view member { kDefaultPayloadMember };
+
+    static constexpr std::string_view kDefaultPayloadMember = "zumet";
 };
 
 class CommandAnswer {
@@ -81,15 +92,16 @@ public:
 
     bool readable() const { return m_readable; }
     bool hasPayload() const { return m_hasPayload; }
-    // The payload, or null when there is none.
+    // The payload member, or null when there is none.
     const Json::Value& payload() const
     {
-        return m_hasPayload ? memberOf(root, "zumet") : Json::Value::nullSingleton();
+        return m_hasPayload ? memberOf(root, m_member) : Json::Value::nullSingleton();
     }
 
 private:
     bool m_readable { false };
     bool m_hasPayload { false };
+    std::string m_member { AnswerReading::kDefaultPayloadMember };
 };
 
 // Asks the module manager to delete the command; it is gone afterwards.

@@ -265,6 +265,26 @@ TEST_F(RavoLog, BeforeInitLinesGoToTheConsoleOnly)
     EXPECT_TRUE(std::filesystem::is_empty(m_logDir));
 }
 
+TEST_F(RavoLog, FileOnlyLinesStayOffTheConsole)
+{
+    RAVO_LOG_DEBUG_FILE_ONLY("before init %s", "body");
+    ASSERT_EQ(ravo_log_init(logDir().c_str()), 0);
+    RAVO_LOG_INFO("shown");
+    RAVO_LOG_DEBUG_FILE_ONLY("\r\npbyHttpBody:%s", "{\"name\":\"\u674e\"}");
+
+    std::vector<std::string> lines = crlfLines(read_file(livePath()));
+    ASSERT_EQ(lines.size(), 3u);
+    std::optional<LogLine> parsed = parseLogLine(lines[1]);
+    ASSERT_TRUE(parsed) << lines[1];
+    EXPECT_EQ(parsed->level, "[DEBUG:]");
+    EXPECT_EQ(parsed->func, "TestBody");
+    EXPECT_EQ(parsed->message, "");
+    EXPECT_EQ(lines[2], "pbyHttpBody:{\"name\":\"\u674e\"}");
+    EXPECT_EQ(console().find("pbyHttpBody"), std::string::npos);
+    EXPECT_EQ(console().find("before init"), std::string::npos);
+    EXPECT_NE(console().find("shown"), std::string::npos);
+}
+
 TEST_F(RavoLog, ASecondInitKeepsTheFirstFolder)
 {
     std::string other = m_root.file("other");

@@ -43,6 +43,34 @@ TEST(CommandAnswerTest, WhichZumetCountsAsAPayloadDependsOnTheRule)
     EXPECT_TRUE(readText(R"({"code":5,"zumet":{}})", PayloadRule::Member).payload().isNull());
 }
 
+TEST(CommandAnswerTest, ACommandMayNameItsOwnPayloadMember)
+{
+    struct Case {
+        const char* body;
+        PayloadRule rule;
+        bool hasPayload;
+        int eventId; // "id" of the payload; 0 when there is none
+    };
+    const Case cases[] = {
+        { R"({"code":0,"event":{"id":4},"zumet":{"id":9}})", PayloadRule::Member, true, 4 },
+        { R"({"code":0,"zumet":{"id":9}})", PayloadRule::Member, false, 0 },
+        { R"({"code":0,"event":null})", PayloadRule::Member, true, 0 },
+        { R"({"code":0,"event":null})", PayloadRule::NotNull, false, 0 },
+        { R"({"code":0,"event":[{"id":4}]})", PayloadRule::Object, false, 0 },
+        { R"({"code":3,"event":{"id":4}})", PayloadRule::Member, false, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string body = c.body;
+        const CommandAnswer answer = CommandAnswer::read(body.data(), body.size(), { .payload = c.rule, .member = "event" });
+        EXPECT_EQ(answer.hasPayload(), c.hasPayload);
+        EXPECT_EQ(JSON_GET_INT(answer.payload(), "id"), c.eventId);
+    }
+    // Without a name the payload is "zumet".
+    const std::string body = R"({"code":0,"event":{"id":4},"zumet":{"id":9}})";
+    EXPECT_EQ(JSON_GET_INT(CommandAnswer::read(body.data(), body.size()).payload(), "id"), 9);
+}
+
 TEST(CommandAnswerTest, CodeAndMessageComeFromTheAnswerOrTellADataError)
 {
     const CommandAnswer refused = readText(R"({"code":7,"msg":"refused"})", PayloadRule::NotNull);
