@@ -10,11 +10,13 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "tests/server/devserver/DemoContent.h"
+#include "tests/server/devserver/DemoEvents.h"
 
 namespace devserver {
 
@@ -33,12 +35,14 @@ struct DemoState {
   mutable std::mutex mutex;
   std::string password;
   std::string token;
+  std::string device;  // the device id of the latest sign-in
   content::WorkStatus workStatus;
   std::map<std::string, std::string> pushTokens;  // device id -> push token
   std::vector<content::PublicContact> contacts;
   int64_t contactsStamp = 1710000000;
   int feedbackCount = 0;
   DemoEnterprise::Observer observer;
+  DemoEvents events{std::time(nullptr)};
 
   std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
 };
@@ -139,6 +143,14 @@ bool signedIn(const State& state, const Request& request) {
   return sameSecret(field(request, "token"), state.token);
 }
 
+// Requests that carry no token, only the device id, are served to the device
+// of the latest sign-in.
+bool fromSignedInDevice(const State& state, const Request& request) {
+  const std::string device = field(request, "imei");
+  std::lock_guard lock(state.mutex);
+  return !device.empty() && device == state.device;
+}
+
 // Answers with the user id beside the result code, as the account and
 // notify answers carry it.
 Json::Value userPayload(int resultCode, const std::string& desc) {
@@ -191,6 +203,7 @@ Response credentials(State& state, const Request& request) {
     return reply(payload(1, "用户名或密码错误")).inEnvelope();
   }
   state.token = newToken();
+  state.device = field(request, "imei");
   Json::Value zumet = payload(0, "登录成功");
   zumet["uid"] = content::kUserId;
   Json::Value result(Json::objectValue);
@@ -460,7 +473,55 @@ Response announcementPage(State& state, const Request& request) {
   return html(announcement->title, announcement->text);
 }
 
-enum class Access { Open, SignedIn };
+enum class Access {
+  Open,
+  SignedIn,  // the current token
+  Device,    // the device of the latest sign-in
+};
+
+// The answer to a request its route does not serve; none when it may pass.
+std::optional<Response> accessRefusal(const State& state, Access access, const Request& request) {
+  switch (access) {
+    case Access::Open:
+      return std::nullopt;
+    case Access::SignedIn:
+      if (signedIn(state, request)) return std::nullopt;
+      return expired();
+    case Access::Device:
+      if (fromSignedInDevice(state, request)) return std::nullopt;
+      return refusal(1, "设备未登录");
+  }
+  return refusal(1, "设备未登录");
+}
+
+using Handler = std::function<Response(const Request&)>;
+
+// Serves `path` with `handler` behind the access rule, and tells the
+// enterprise's observer about every answer.
+void addRoute(testserver::HttpServer& server, const std::shared_ptr<State>& state, const char* method,
+              const std::string& path, Access access, Handler handler) {
+  server.route(method, path, [state, access, handler = std::move(handler)](const Request& request) {
+    std::optional<Response> refused = accessRefusal(*state, access, request);
+    Response response = refused ? std::move(*refused) : handler(request);
+    DemoEnterprise::Observer observer;
+    {
+      std::lock_guard lock(state->mutex);
+      observer = state->observer;
+    }
+    if (observer) observer(request, response);
+    return response;
+  });
+}
+
+// The event routes as the enterprise serves them.
+void addEventRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
+  for (const DemoEvents::Route& entry : DemoEvents::routes()) {
+    addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path,
+             Access::Device, [state, handler = entry.handler](const Request& request) {
+               return Response::json(writeJson((state->events.*handler)(request)));
+             });
+  }
+}
 
 struct RouteEntry {
   const char* method;
@@ -514,19 +575,10 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
 
   server.setBadEnvelopeResponse(refusal(1, "请求无法解密"));
   for (const RouteEntry& entry : kRoutes) {
-    server.route(entry.method, pathOf(entry.path), [state = state_, entry](const Request& request) {
-      Response response = entry.access == Access::SignedIn && !signedIn(*state, request)
-                              ? expired()
-                              : entry.handler(*state, request);
-      Observer observer;
-      {
-        std::lock_guard lock(state->mutex);
-        observer = state->observer;
-      }
-      if (observer) observer(request, response);
-      return response;
-    });
+    addRoute(server, state_, entry.method, pathOf(entry.path), entry.access,
+             [state = state_, entry](const Request& request) { return entry.handler(*state, request); });
   }
+  addEventRoutes(server, state_);
 }
 
 DemoEnterprise::~DemoEnterprise() = default;
@@ -536,9 +588,14 @@ std::string DemoEnterprise::pathOf(std::string_view route) {
 }
 
 bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
-  return std::any_of(std::begin(kRoutes), std::end(kRoutes), [&](const RouteEntry& entry) {
-    return method == entry.method && path == pathOf(entry.path);
-  });
+  const auto& events = DemoEvents::routes();
+  return std::any_of(std::begin(kRoutes), std::end(kRoutes),
+                     [&](const RouteEntry& entry) {
+                       return method == entry.method && path == pathOf(entry.path);
+                     }) ||
+         std::any_of(events.begin(), events.end(), [&](const DemoEvents::Route& entry) {
+           return method == entry.method && path == pathOf(entry.path);
+         });
 }
 
 std::string DemoEnterprise::apiAddress() const { return state_->apiAddress(); }

@@ -48,7 +48,7 @@ Answer DemoClient::postCredentials(const std::string& publicKeyUrl, const std::s
 }
 
 SignIn DemoClient::signIn(const std::string& user, const std::string& password,
-                          const std::string& enterprise) {
+                          const std::string& enterprise, const std::string& device) {
   SignIn result;
   result.route = get("app/route.json?domain=" + testserver::percentEncode(enterprise));
   const Json::Value& route = result.route.zumet()["result"];
@@ -58,7 +58,7 @@ SignIn DemoClient::signIn(const std::string& user, const std::string& password,
   result.apiAddress = apiAddress_;
   const std::string form = "user_name=" + testserver::percentEncode(user) +
                            "&user_password=" + testserver::percentEncode(password) +
-                           "&imei=TEST-DEVICE-1&domain=" +
+                           "&imei=" + testserver::percentEncode(device) + "&domain=" +
                            testserver::percentEncode(route["org_name"].asString()) +
                            "&app_type=ios&itoken=";
   result.credentials = postCredentials(route["public_key"].asString(), form);

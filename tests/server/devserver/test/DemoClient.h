@@ -41,10 +41,12 @@ class DemoClient {
   // `publicKeyUrl`; the answer is opened with the same session key.
   Answer postCredentials(const std::string& publicKeyUrl, const std::string& form);
 
-  // Route for `enterprise`, public key, credentials. Later requests of this
-  // client go to the API address the route named.
+  static constexpr const char* kDevice = "TEST-DEVICE-1";
+
+  // Route for `enterprise`, public key, credentials from `device`. Later
+  // requests of this client go to the API address the route named.
   SignIn signIn(const std::string& user, const std::string& password,
-                const std::string& enterprise = "demo");
+                const std::string& enterprise = "demo", const std::string& device = kDevice);
 
   const std::string& apiAddress() const { return apiAddress_; }
 

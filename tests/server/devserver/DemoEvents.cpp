@@ -1,0 +1,322 @@
+#include "tests/server/devserver/DemoEvents.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "tests/server/devserver/DemoContent.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr int kDaysBefore = 90;
+constexpr int kDaysAfter = 28;
+
+const DemoPerson kUser{"13800138000", "张三"};
+const DemoPerson kLiSi{"13900139000", "李四"};
+const DemoPerson kWangWu{"13700137000", "王五"};
+const DemoPerson kZhaoLiu{"13600136000", "赵六"};
+const DemoPerson kQianQi{"13500135000", "钱七"};
+
+DemoPerson invited(DemoPerson person, int status) {
+  person.status = status;
+  return person;
+}
+
+// Local wall-clock time as the events carry it.
+std::string localText(std::time_t time) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// `days` after the day of `now`, at hour:minute local time.
+std::time_t dayAt(std::time_t now, int days, int hour, int minute) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  local.tm_mday += days;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+// A uuid of the 36-character form, the same for the same id.
+std::string uuidFor(int64_t id) {
+  char text[40];
+  std::snprintf(text, sizeof text, "0D3E51A0-7C1B-4E00-8000-%012lld", static_cast<long long>(id));
+  return text;
+}
+
+// A whole non-negative decimal number; none for anything else.
+std::optional<int64_t> parseId(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+Json::Value answer(const char* msg) {
+  Json::Value root(Json::objectValue);
+  root["code"] = 0;
+  root["msg"] = msg;
+  return root;
+}
+
+Json::Value refusal(const char* msg) {
+  Json::Value root(Json::objectValue);
+  root["code"] = 1;
+  root["msg"] = msg;
+  return root;
+}
+
+std::string formField(const testserver::Request& request, std::string_view name) {
+  return request.formValue(name).value_or("");
+}
+
+std::string queryField(const testserver::Request& request, std::string_view name) {
+  return request.queryValue(name).value_or("");
+}
+
+// The sixteen fields of an add or update, except the uuid.
+void takeForm(const testserver::Request& request, DemoEvent& event) {
+  event.title = formField(request, "title");
+  event.position = formField(request, "position");
+  event.type = formField(request, "type");
+  event.repeat = formField(request, "repeat");
+  event.remind = formField(request, "remind");
+  event.startTime = formField(request, "start_time");
+  event.endTime = formField(request, "end_time");
+  event.descText = formField(request, "desc_text");
+  event.createUid = formField(request, "create_uid");
+  event.eidGroup = formField(request, "eid_group");
+  event.requirePush = formField(request, "require_push");
+  event.noticeType = formField(request, "notice_type");
+  event.remindType = formField(request, "remind_type");
+  event.repeatCount = formField(request, "repeat_count");
+  event.shortcutId = formField(request, "shortcut_id");
+}
+
+struct Seed {
+  int day;  // relative to the server's start
+  int hour;
+  int minute;
+  int hours;  // how long it lasts
+  const char* title;
+  const char* position;
+  const char* desc;
+  bool byUser;  // the demo user sponsors it, else 李四
+  std::vector<DemoPerson> members;
+};
+
+std::vector<Seed> seeds() {
+  std::vector<Seed> list;
+  // The weekly meeting, one event per week over the whole window.
+  for (int day = -kDaysBefore + 4; day <= kDaysAfter; day += 7) {
+    list.push_back({day, 9, 30, 1, "周例会", "会议室A", "本周进度与下周计划", true,
+                    {invited(kLiSi, 1), invited(kWangWu, 1), invited(kZhaoLiu, day > 0 ? 0 : 1)}});
+  }
+  list.push_back({-75, 10, 0, 2, "项目启动会", "大会议室", "新版本项目启动，确定里程碑", false,
+                  {invited(kUser, 1), invited(kWangWu, 1)}});
+  list.push_back({-60, 14, 0, 2, "季度评审", "大会议室", "第三季度业绩评审", false,
+                  {invited(kUser, 1), invited(kWangWu, 2), invited(kQianQi, 1)}});
+  list.push_back({-33, 15, 0, 2, "客户拜访", "上海 客户公司", "带上合同与报价单", true,
+                  {invited(kLiSi, 1), invited(kQianQi, 1)}});
+  list.push_back({-12, 13, 30, 3, "安全培训", "培训室", "全员参加，签到", false,
+                  {invited(kUser, 1), invited(kZhaoLiu, 1), invited(kQianQi, 2)}});
+  list.push_back({-2, 16, 0, 1, "产品演示", "会议室B", "向销售部演示新功能", true,
+                  {invited(kLiSi, 1), invited(kZhaoLiu, 1)}});
+  list.push_back({5, 10, 0, 3, "客户拜访", "北京 客户公司", "回访上季度订单", false,
+                  {invited(kUser, 0), invited(kQianQi, 1)}});
+  list.push_back({9, 18, 30, 2, "部门聚餐", "川菜馆", "部门年终聚餐", true,
+                  {invited(kLiSi, 1), invited(kWangWu, 0), invited(kZhaoLiu, 2)}});
+  list.push_back({14, 9, 0, 4, "年终总结会", "大会议室", "各部门年度总结", false,
+                  {invited(kUser, 0), invited(kWangWu, 0), invited(kZhaoLiu, 0)}});
+  list.push_back({21, 14, 30, 2, "供应商洽谈", "会议室A", "明年采购计划", true,
+                  {invited(kLiSi, 0), invited(kQianQi, 0)}});
+  return list;
+}
+
+}  // namespace
+
+const std::vector<DemoEvents::Route>& DemoEvents::routes() {
+  static const std::vector<Route> kRoutes = {
+      {"POST", "events/add.json", &DemoEvents::add},
+      {"POST", "events/update.json", &DemoEvents::update},
+      {"GET", "events/del.json", &DemoEvents::remove},
+      {"GET", "events/get_detail_by_umid.json", &DemoEvents::detail},
+  };
+  return kRoutes;
+}
+
+DemoEvents::DemoEvents(std::time_t now) {
+  std::vector<Seed> list = seeds();
+  std::stable_sort(list.begin(), list.end(), [](const Seed& a, const Seed& b) { return a.day < b.day; });
+  for (const Seed& seed : list) {
+    DemoEvent event;
+    event.id = nextId_++;
+    event.uuid = uuidFor(event.id);
+    event.title = seed.title;
+    event.position = seed.position;
+    event.type = "1";
+    event.repeat = "不重复";
+    event.remind = "15";
+    const std::time_t start = dayAt(now, seed.day, seed.hour, seed.minute);
+    event.startTime = localText(start);
+    event.endTime = localText(start + seed.hours * 3600);
+    event.descText = seed.desc;
+    event.sponsor = seed.byUser ? kUser : kLiSi;
+    event.createUid = seed.byUser ? content::kUserId : "10002";
+    event.members = seed.members;
+    // Set up three days ahead; read once it has begun.
+    event.lastModifyTime = localText(std::min(now, start - 3 * 86400));
+    event.isRead = start <= now ? 1 : 0;
+    event.lastReadTime = event.isRead ? localText(start) : "";
+    events_.push_back(std::move(event));
+  }
+}
+
+Json::Value DemoEvents::add(const Request& request) {
+  DemoEvent event;
+  takeForm(request, event);
+  if (event.title.empty()) return refusal("事件标题不能为空");
+  std::lock_guard lock(mutex_);
+  const std::string uuid = formField(request, "event_uuid");
+  // A repeated add (the client retries after a lost answer) finds the first.
+  const auto same = std::find_if(events_.begin(), events_.end(), [&](const DemoEvent& e) {
+    return !uuid.empty() && e.uuid == uuid;
+  });
+  if (same != events_.end()) {
+    Json::Value root = answer("success");
+    root["event"] = toJson(*same);
+    return root;
+  }
+  if (events_.size() >= kMaxEvents) return refusal("事件数量已达上限");
+  event.id = nextId_++;
+  event.uuid = uuid.empty() ? uuidFor(event.id) : uuid;
+  event.imei = formField(request, "imei");
+  event.sponsor = kUser;
+  event.lastModifyTime = localText(std::time(nullptr));
+  event.lastReadTime = event.lastModifyTime;
+  event.isRead = 1;  // the user's own event
+  events_.push_back(event);
+  Json::Value root = answer("success");
+  root["event"] = toJson(event);
+  return root;
+}
+
+Json::Value DemoEvents::update(const Request& request) {
+  DemoEvent changed;
+  takeForm(request, changed);
+  if (changed.title.empty()) return refusal("事件标题不能为空");
+  const std::string uuid = formField(request, "event_uuid");
+  std::lock_guard lock(mutex_);
+  const auto found = std::find_if(events_.begin(), events_.end(), [&](const DemoEvent& e) {
+    return !uuid.empty() && e.uuid == uuid;
+  });
+  if (found == events_.end()) return refusal("事件不存在");
+  DemoEvent& event = *found;
+  takeForm(request, event);
+  event.lastModifyTime = localText(std::time(nullptr));
+  Json::Value root = answer("success");
+  root["event"] = toJson(event);
+  return root;
+}
+
+Json::Value DemoEvents::remove(const Request& request) {
+  const std::string id = queryField(request, "event_id");
+  const std::optional<int64_t> number = parseId(id);
+  bool removed = false;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = std::find_if(events_.begin(), events_.end(), [&](const DemoEvent& e) {
+      return number && e.id == *number;
+    });
+    if (found != events_.end()) {
+      events_.erase(found);
+      removed = true;
+    }
+  }
+  Json::Value root = answer("success");
+  Json::Value& event = root["event"];
+  event["event_id"] = id;
+  event["return_code "] = removed ? 0 : 1;  // the key ends in a blank
+  event["mess"] = removed ? "删除成功" : "事件不存在";
+  return root;
+}
+
+Json::Value DemoEvents::detail(const Request& request) {
+  const std::string umid = queryField(request, "umid");
+  Json::Value list(Json::arrayValue);
+  {
+    std::lock_guard lock(mutex_);
+    for (const DemoEvent& e : events_) {
+      if (umid.empty() || (e.uuid != umid && std::to_string(e.id) != umid)) continue;
+      Json::Value item(Json::objectValue);
+      item["event_id"] = std::to_string(e.id);
+      item["imei"] = e.imei;
+      item["title"] = e.title;
+      item["position"] = e.position;
+      item["type"] = e.type;
+      item["repeat"] = e.repeat;
+      item["remind"] = e.remind;
+      item["start_time"] = e.startTime;
+      item["end_time"] = e.endTime;
+      item["desc_text"] = e.descText;
+      item["last_modify_time"] = e.lastModifyTime;
+      item["status"] = e.status;
+      Json::Value partners(Json::arrayValue);
+      for (const DemoPerson& member : e.members) {
+        Json::Value partner(Json::objectValue);
+        partner["display_name"] = member.displayName;
+        partner["status"] = member.status;
+        partners.append(partner);
+      }
+      item["partners"]["partner"] = partners;
+      list.append(item);
+    }
+  }
+  Json::Value root = answer("success");
+  root["events"]["event"] = list;
+  return root;
+}
+
+std::vector<DemoEvent> DemoEvents::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::optional<DemoEvent> DemoEvents::find(int64_t id) const {
+  std::lock_guard lock(mutex_);
+  for (const DemoEvent& e : events_) {
+    if (e.id == id) return e;
+  }
+  return std::nullopt;
+}
+
+Json::Value DemoEvents::toJson(const DemoEvent& event) {
+  Json::Value item(Json::objectValue);
+  item["event_id"] = std::to_string(event.id);
+  item["event_uuid "] = event.uuid;  // the key ends in a blank
+  item["imei"] = event.imei;
+  item["title"] = event.title;
+  item["position"] = event.position;
+  item["type"] = event.type;
+  item["repeat"] = event.repeat;
+  item["remind"] = event.remind;
+  item["start_time"] = event.startTime;
+  item["end_time"] = event.endTime;
+  item["desc_text"] = event.descText;
+  item["last_read_time"] = event.lastReadTime;
+  item["last_modify_time"] = event.lastModifyTime;
+  item["is_read"] = std::to_string(event.isRead);
+  return item;
+}
+
+}  // namespace devserver

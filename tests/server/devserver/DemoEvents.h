@@ -1,0 +1,99 @@
+#pragma once
+// The demo user's events (proceedings) and the requests that write and
+// detail them: add, update, delete and the detail by umid. About 25 events
+// lie around the server's start, from 90 days before it to four weeks after,
+// each with a sponsor and two or three members. Every member may be called
+// from any thread; the store has its own lock.
+
+#include <json/value.h>
+
+#include <ctime>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/server/HttpMessage.h"
+
+namespace devserver {
+
+struct DemoPerson {
+  std::string number;
+  std::string displayName;
+  int status = 0;  // an invited person's answer: 0 open, 1 accepted, 2 declined
+};
+
+struct DemoEvent {
+  int64_t id = 0;  // the server's event id
+  std::string uuid;
+  std::string imei;  // the device that created it; empty for the seeded ones
+  std::string title;
+  std::string position;
+  std::string type;
+  std::string repeat;
+  std::string remind;
+  std::string startTime;  // "yyyy-MM-dd HH:mm:ss", local time
+  std::string endTime;
+  std::string descText;
+  std::string createUid;
+  std::string eidGroup;
+  std::string requirePush;
+  std::string noticeType;
+  std::string remindType;
+  std::string repeatCount;
+  std::string shortcutId;
+  std::string lastReadTime;
+  std::string lastModifyTime;
+  int isRead = 0;
+  std::string status = "1";
+  DemoPerson sponsor;
+  std::vector<DemoPerson> members;
+};
+
+class DemoEvents {
+ public:
+  using Request = testserver::Request;
+  // Each handler gives the whole JSON answer ("code", "msg" and the payload).
+  using Handler = Json::Value (DemoEvents::*)(const Request&);
+
+  struct Route {
+    const char* method;
+    const char* path;  // after the API prefix
+    Handler handler;
+  };
+  // The event routes; each is served only to the device of the latest
+  // sign-in (the enterprise checks that before the handler runs).
+  static const std::vector<Route>& routes();
+
+  static constexpr size_t kMaxEvents = 1000;
+
+  // Seeds the events around `now`.
+  explicit DemoEvents(std::time_t now);
+
+  // "events/add.json": stores the event under the next numeric id.
+  Json::Value add(const Request& request);
+  // "events/update.json": changes the event named by "event_uuid".
+  Json::Value update(const Request& request);
+  // "events/del.json": "return_code " 0 when the event was deleted, 1 when
+  // there is no event with that id.
+  Json::Value remove(const Request& request);
+  // "events/get_detail_by_umid.json": the event whose uuid or id is the
+  // umid, with its members as partners; no events for an unknown umid.
+  Json::Value detail(const Request& request);
+
+  std::vector<DemoEvent> events() const;
+  // The event with this id, if any.
+  std::optional<DemoEvent> find(int64_t id) const;
+
+  // The event as the add and update answers carry it ("event").
+  static Json::Value toJson(const DemoEvent& event);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<DemoEvent> events_;  // in id order
+  int64_t nextId_ = 1;
+};
+
+}  // namespace devserver
