@@ -62,14 +62,14 @@ std::optional<int64_t> parseId(std::string_view text) {
   return value;
 }
 
-Json::Value answer(const char* msg) {
+Json::Value eventAnswer(const char* msg) {
   Json::Value root(Json::objectValue);
   root["code"] = 0;
   root["msg"] = msg;
   return root;
 }
 
-Json::Value refusal(const char* msg) {
+Json::Value eventRefusal(const char* msg) {
   Json::Value root(Json::objectValue);
   root["code"] = 1;
   root["msg"] = msg;
@@ -185,7 +185,7 @@ DemoEvents::DemoEvents(std::time_t now) {
 Json::Value DemoEvents::add(const Request& request) {
   DemoEvent event;
   takeForm(request, event);
-  if (event.title.empty()) return refusal("事件标题不能为空");
+  if (event.title.empty()) return eventRefusal("事件标题不能为空");
   std::lock_guard lock(mutex_);
   const std::string uuid = formField(request, "event_uuid");
   // A repeated add (the client retries after a lost answer) finds the first.
@@ -193,11 +193,11 @@ Json::Value DemoEvents::add(const Request& request) {
     return !uuid.empty() && e.uuid == uuid;
   });
   if (same != events_.end()) {
-    Json::Value root = answer("success");
+    Json::Value root = eventAnswer("success");
     root["event"] = toJson(*same);
     return root;
   }
-  if (events_.size() >= kMaxEvents) return refusal("事件数量已达上限");
+  if (events_.size() >= kMaxEvents) return eventRefusal("事件数量已达上限");
   event.id = nextId_++;
   event.uuid = uuid.empty() ? uuidFor(event.id) : uuid;
   event.imei = formField(request, "imei");
@@ -206,7 +206,7 @@ Json::Value DemoEvents::add(const Request& request) {
   event.lastReadTime = event.lastModifyTime;
   event.isRead = 1;  // the user's own event
   events_.push_back(event);
-  Json::Value root = answer("success");
+  Json::Value root = eventAnswer("success");
   root["event"] = toJson(event);
   return root;
 }
@@ -214,17 +214,17 @@ Json::Value DemoEvents::add(const Request& request) {
 Json::Value DemoEvents::update(const Request& request) {
   DemoEvent changed;
   takeForm(request, changed);
-  if (changed.title.empty()) return refusal("事件标题不能为空");
+  if (changed.title.empty()) return eventRefusal("事件标题不能为空");
   const std::string uuid = formField(request, "event_uuid");
   std::lock_guard lock(mutex_);
   const auto found = std::find_if(events_.begin(), events_.end(), [&](const DemoEvent& e) {
     return !uuid.empty() && e.uuid == uuid;
   });
-  if (found == events_.end()) return refusal("事件不存在");
+  if (found == events_.end()) return eventRefusal("事件不存在");
   DemoEvent& event = *found;
   takeForm(request, event);
   event.lastModifyTime = localText(std::time(nullptr));
-  Json::Value root = answer("success");
+  Json::Value root = eventAnswer("success");
   root["event"] = toJson(event);
   return root;
 }
@@ -243,7 +243,7 @@ Json::Value DemoEvents::remove(const Request& request) {
       removed = true;
     }
   }
-  Json::Value root = answer("success");
+  Json::Value root = eventAnswer("success");
   Json::Value& event = root["event"];
   event["event_id"] = id;
   event["return_code "] = removed ? 0 : 1;  // the key ends in a blank
@@ -282,7 +282,7 @@ Json::Value DemoEvents::detail(const Request& request) {
       list.append(item);
     }
   }
-  Json::Value root = answer("success");
+  Json::Value root = eventAnswer("success");
   root["events"]["event"] = list;
   return root;
 }
