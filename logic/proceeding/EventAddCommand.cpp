@@ -1,24 +1,15 @@
 #include "logic/proceeding/EventAddCommand.h"
 
-#include "logic/command/CommandAnswer.h"
-#include "logic/proceeding/EventForm.h"
+#include "logic/proceeding/EventWrite.h"
 #include "logic/proceeding/IProceeding.h"
 
 void EventAddCommand::excuteCommand(void* callbackArg, const void* requestArg, void*)
 {
     callback = static_cast<IProceedingCallback*>(callbackArg);
-    const auto* request = static_cast<const IProceeding::EvnetAddRequestStruct*>(requestArg);
-    proceeding::postEventForm(*this, kPath, proceeding::eventForm(request ? *request : IProceeding::EvnetAddRequestStruct {}));
+    proceeding::postEventForm(*this, kPath, static_cast<const IProceeding::EvnetAddRequestStruct*>(requestArg));
 }
 
 void EventAddCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    IProceedingCallback::EventsResponseStruct response;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, proceeding::kEventAnswerReading),
-        [&](const Json::Value& event) { proceeding::readEvent(event, response); },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->eventAddCallback(code, message, response);
-        });
+    proceeding::answerEventWrite(this, callback, &IProceedingCallback::eventAddCallback, body, length);
 }

@@ -17,9 +17,10 @@ class IProceedingCallback;
 
 class IProceeding {
 public:
-    // A new event. The numeric fields are texts as the server takes them and
-    // travel unchanged.
-    struct EvnetAddRequestStruct {
+    // The fields an add and an update carry, in their order on the wire.
+    // The numeric fields are texts as the server takes them and travel
+    // unchanged.
+    struct EventWriteFields {
         std::string title;
         std::string position; // the place
         std::string type;
@@ -38,26 +39,11 @@ public:
         std::string shortcut_id;
     };
 
-    // A change of the event named by `event_uuid`; the same fields as an
-    // add, and no server id.
-    struct EvnetUpdateRequestStruct {
-        std::string title;
-        std::string position;
-        std::string type;
-        std::string repeat;
-        std::string remind;
-        std::string start_time;
-        std::string end_time;
-        std::string desc_text;
-        std::string create_uid;
-        std::string eid_group;
-        std::string event_uuid;
-        std::string require_push;
-        std::string notice_type;
-        std::string remind_type;
-        std::string repeat_count;
-        std::string shortcut_id;
-    };
+    // A new event.
+    struct EvnetAddRequestStruct : EventWriteFields {};
+
+    // A change of the event named by `event_uuid`; it carries no server id.
+    struct EvnetUpdateRequestStruct : EventWriteFields {};
 
     struct EvnetDeleteRequestStruct {
         std::string event_id; // the server's event id
