@@ -552,8 +552,16 @@ TEST_F(EventWriteCommandsTest, NoRequestCarriesTheTokenAndNoOutputShowsIt)
         EXPECT_EQ(request.target.find(kToken), std::string::npos) << request.target;
         EXPECT_EQ(request.body.find(kToken), std::string::npos) << request.body;
     }
-    for (const std::string& output : { out, err, logText() })
+    const std::string log = logText();
+    for (const std::string& output : { out, err, log })
         EXPECT_EQ(output.find(kToken), std::string::npos);
+    // Each request's address is logged as it is sent.
+    const std::string base = "\r\nurl:" + server.baseUrl();
+    const std::string device = getDeviceUID();
+    for (const std::string& url : { base + "events/add.json\r\n", base + "events/update.json\r\n",
+                                    base + "events/del.json?imei=" + device + "&event_id=5\r\n",
+                                    base + "events/get_detail_by_umid.json?imei=" + device + "&umid=m\r\n" })
+        EXPECT_NE(log.find(url), std::string::npos) << url << "\n" << log;
 }
 
 } // namespace
