@@ -1,6 +1,7 @@
 #pragma once
 // The foundation log. Every line goes to standard output and to "ravo.log" in
-// the log directory; at 20 MiB the live file is archived under its local time
+// the log directory (lines that carry whole bodies to the file only); at
+// 20 MiB the live file is archived under its local time
 // ("20130308070503.log") and at most four archives are kept. Any thread may
 // log: a line is formatted on the caller's stack without a lock and written
 // whole under the log's recursive mutex. The log never masks anything:
