@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include "tests/server/devserver/DemoContent.h"
 
@@ -290,14 +291,6 @@ Json::Value DemoEvents::detail(const Request& request) {
 std::vector<DemoEvent> DemoEvents::events() const {
   std::lock_guard lock(mutex_);
   return events_;
-}
-
-std::optional<DemoEvent> DemoEvents::find(int64_t id) const {
-  std::lock_guard lock(mutex_);
-  for (const DemoEvent& e : events_) {
-    if (e.id == id) return e;
-  }
-  return std::nullopt;
 }
 
 Json::Value DemoEvents::toJson(const DemoEvent& event) {

@@ -10,7 +10,6 @@
 #include <ctime>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,9 +82,8 @@ class DemoEvents {
   // umid, with its members as partners; no events for an unknown umid.
   Json::Value detail(const Request& request);
 
+  // The events in id order.
   std::vector<DemoEvent> events() const;
-  // The event with this id, if any.
-  std::optional<DemoEvent> find(int64_t id) const;
 
   // The event as the add and update answers carry it ("event").
   static Json::Value toJson(const DemoEvent& event);
