@@ -58,3 +58,10 @@ run: configure
 
 clean:
 	rm -rf $(BUILD) $(BENCHBUILD)
+
+# make art    rebuild the picture generator and redraw, in place, every picture
+#             of the bundle (resources/) and of the development server
+.PHONY: art
+art: configure
+	cmake --build $(BUILD) --target corvela-art -j $(JOBS)
+	$(BUILD)/tools/art/corvela-art --bundle resources --devserver tests/server/devserver/pictures

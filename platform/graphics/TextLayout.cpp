@@ -91,6 +91,7 @@ TextLayout::TextLayout(std::string_view text, const Font& font, Size bound, Line
     double width = 0;
     double bottom = 0;
     PangoLayoutIter* it = pango_layout_get_iter(m_layout);
+    m_firstBaseline = pango_layout_iter_get_baseline(it) / kUnit;
     for (int i = 0; i < m_lineCount; ++i) {
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(it, nullptr, &logical);

@@ -36,6 +36,9 @@ public:
     int lineCount() const { return m_lineCount; }
     // True when some text did not fit the bound or the number of lines.
     bool isTruncated() const { return m_truncated; }
+    // Distance from the top of the layout to the first line's baseline; zero
+    // for empty text. Lets a caller place text on a baseline it chose.
+    double firstBaseline() const { return m_firstBaseline; }
 
     // Draws the kept lines from the top of `rect`, each aligned in its width.
     void draw(DrawingContext& context, const Rect& rect, const Color& color,
@@ -49,6 +52,7 @@ private:
     PangoLayout* m_layout { nullptr };
     Size m_size;
     int m_lineCount { 0 };
+    double m_firstBaseline { 0 };
     bool m_truncated { false };
     bool m_clipToWidth { false }; // one unwrapped line wider than the bound
 };

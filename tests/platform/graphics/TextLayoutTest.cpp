@@ -47,6 +47,27 @@ TEST(TextLayoutTest, OneLineIsOneLineHighAndWidensWithTheText)
     EXPECT_GT(TextLayout::measure("企业", Font::boldSystem(28)).width, shortSize.width);
 }
 
+// Text placed on a chosen baseline: the first line's baseline lies within the
+// line, and the ink of a capital sits on it (a descender-free letter ends there).
+TEST(TextLayoutTest, FirstBaselinePlacesTextOnALine)
+{
+    EXPECT_EQ(TextLayout("", Font::system(20)).firstBaseline(), 0);
+    const Font font = Font::system(20);
+    TextLayout layout("H", font);
+    EXPECT_NEAR(layout.firstBaseline(), font.ascender(), 0.5);
+    EXPECT_LT(layout.firstBaseline(), layout.size().height);
+    TextLayout twoLines("企业\n助理", font);
+    EXPECT_EQ(twoLines.firstBaseline(), layout.firstBaseline());
+
+    const double baseline = 40;
+    auto context = gfx::DrawingContext::createBitmap({ 60, 60 }, 1);
+    layout.draw(*context, { 10, baseline - layout.firstBaseline(), 40, 40 }, gfx::Color::black());
+    const gfx::Rect ink = test::inkBounds(*context->makeImage(), 0.5);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(ink.maxY(), baseline, 1);
+    EXPECT_LT(ink.minY(), baseline - 10);
+}
+
 TEST(TextLayoutTest, WrappedHeightGrowsWithTheText)
 {
     Font font = Font::system(15);

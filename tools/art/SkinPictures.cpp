@@ -1,0 +1,169 @@
+// The default skin's bars, title buttons, badges and page dots (one pixel to
+// the point), the contacts screen's tab pictures (two pixels to the point
+// under plain names, as that screen reads them) and the pull-up arrow.
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "platform/graphics/Font.h"
+#include "tools/art/Catalogue.h"
+
+namespace art {
+namespace skin {
+
+const gfx::Color kBlueTop = rgb(0x4a8ad8);
+const gfx::Color kBlueBottom = rgb(0x2b5fa6);
+const gfx::Color kBarLine = rgb(0x1d4277);
+const gfx::Color kWhite = rgb(0xffffff);
+
+void bar(Canvas& c, const gfx::Color& top, const gfx::Color& bottom, const gfx::Color& line)
+{
+    const gfx::Size size = c.size();
+    c.fillAll(Paint::vertical(0, size.height, top, bottom));
+    c.rect(0, size.height - 1, size.width, 1, line);
+}
+
+void framedButton(Canvas& c, double radius, const gfx::Color& top, const gfx::Color& bottom, const gfx::Color& border)
+{
+    const gfx::Size size = c.size();
+    c.roundedRect(0, 0, size.width, size.height, radius, border);
+    c.roundedRect(1, 1, size.width - 2, size.height - 2, radius - 1, Paint::vertical(0, size.height, top, bottom));
+}
+
+// A left-pointing plate in the middle of the 60 x 54 touch area.
+void backButton(Canvas& c, bool pressed)
+{
+    const gfx::Color top = pressed ? shade(kBlueTop, 0.75) : shade(kBlueTop, 1.15);
+    const gfx::Color bottom = pressed ? shade(kBlueBottom, 0.7) : kBlueBottom;
+    c.polygon({ { 8, 27 }, { 18, 16 }, { 50, 16 }, { 53, 19 }, { 53, 35 }, { 50, 38 }, { 18, 38 } }, kBarLine);
+    c.polygon({ { 10, 27 }, { 19, 17.5 }, { 49.5, 17.5 }, { 51.5, 19.5 }, { 51.5, 34.5 }, { 49.5, 36.5 }, { 19, 36.5 } },
+        Paint::vertical(16, 38, top, bottom));
+    c.stroke({ { 34, 21 }, { 28, 27 }, { 34, 33 } }, 2.6, kWhite);
+}
+
+void countBadge(Canvas& c)
+{
+    c.circle(10, 10, 10, kWhite);
+    c.circle(10, 10, 8.5, Paint::vertical(1, 19, rgb(0xf2524a), rgb(0xc41d14)));
+}
+
+// Points up: the footer turns it half a turn once letting go loads more.
+void blueArrow(Canvas& c)
+{
+    const Paint paint = Paint::vertical(3, 52, rgb(0x6ea6e8), rgb(0x1f4f95));
+    c.rect(12, 16, 6, 36, paint);
+    c.polygon({ { 15, 3 }, { 27, 19 }, { 3, 19 } }, paint);
+}
+
+// The contacts tab glyphs, in the tab's pixels (two to the point).
+using TabGlyph = void (*)(Canvas&, double cx, double cy, const gfx::Color& ink);
+
+void tabRecords(Canvas& c, double cx, double cy, const gfx::Color& ink)
+{
+    c.ring(cx, cy, 20, 4, ink);
+    c.stroke({ { cx, cy - 13 }, { cx, cy }, { cx + 10, cy + 6 } }, 4, ink);
+}
+
+void tabDial(Canvas& c, double cx, double cy, const gfx::Color& ink)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col)
+            if (row < 3 || col == 1)
+                c.circle(cx - 15 + col * 15, cy - 20 + row * 13, 5, ink);
+}
+
+void tabBook(Canvas& c, double cx, double cy, const gfx::Color& ink)
+{
+    c.circle(cx, cy - 9, 10, ink);
+    c.ellipse(cx, cy + 17, 19, 13, ink);
+}
+
+void tabBlacklist(Canvas& c, double cx, double cy, const gfx::Color& ink)
+{
+    c.ring(cx, cy, 19, 4.5, ink);
+    const double d = 19 * std::cos(std::numbers::pi / 4);
+    c.stroke({ { cx - d, cy - d }, { cx + d, cy + d } }, 4.5, ink);
+}
+
+// 80 x 49 points; drawn in its 160 x 98 pixels.
+void contactsTab(Canvas& c, TabGlyph glyph, const std::string& caption, bool active)
+{
+    c.context().scaleBy(0.5, 0.5);
+    constexpr double w = 160, h = 98;
+    gfx::Color ink;
+    if (active) {
+        c.rect(0, 0, w, h, Paint::vertical(0, h, rgb(0x3a3a3a), rgb(0x1a1a1a)));
+        c.roundedRect(6, 4, w - 12, h - 8, 8, rgb(0xffffff, 0.12));
+        ink = rgb(0x5fb4ff);
+    } else {
+        c.rect(0, 0, w, h, Paint::vertical(0, h, rgb(0x262626), rgb(0x0c0c0c)));
+        ink = rgb(0xa8a8a8);
+    }
+    glyph(c, 80, 38, ink);
+    c.text(caption, gfx::Font::system(20), active ? kWhite : ink, 80, 86, TextAnchor::Center);
+}
+
+Picture skinPicture(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
+{
+    Picture picture;
+    picture.name = "skin2/" + name;
+    picture.size = size;
+    picture.draw = std::move(draw);
+    return picture;
+}
+
+} // namespace skin
+
+void addSkinPictures(std::vector<Picture>& out)
+{
+    using namespace skin;
+    auto titleBar = [](Canvas& c) { bar(c, kBlueTop, kBlueBottom, kBarLine); };
+    out.push_back(skinPicture("title_bar.png", { 320, 44 }, titleBar));
+    out.push_back(skinPicture("header_bg.png", { 320, 44 }, titleBar));
+    out.push_back(skinPicture("app_bg.png", { 320, 480 },
+        [](Canvas& c) { bar(c, rgb(0xf4f7fb), rgb(0xdbe4ef), rgb(0xdbe4ef)); }));
+    out.push_back(skinPicture("getback_button 2.png", { 60, 54 }, [](Canvas& c) { backButton(c, false); }));
+    out.push_back(skinPicture("getback_button_down 2.png", { 60, 54 }, [](Canvas& c) { backButton(c, true); }));
+    out.push_back(skinPicture("title_button.png", { 60, 32 },
+        [](Canvas& c) { framedButton(c, 6, shade(kBlueTop, 1.1), kBlueBottom, kBarLine); }));
+    out.push_back(skinPicture("title_button_down.png", { 60, 32 },
+        [](Canvas& c) { framedButton(c, 6, shade(kBlueTop, 0.7), shade(kBlueBottom, 0.7), rgb(0x16345e)); }));
+    out.push_back(skinPicture("nav_shuzi_bg.png", { 20, 20 }, countBadge));
+    out.push_back(skinPicture("remind_Already_Date_bg1.png", { 320, 47 },
+        [](Canvas& c) { bar(c, rgb(0xf0f0f0), rgb(0xc4c8cd), rgb(0x9a9ea4)); }));
+    out.push_back(skinPicture("remind_Already_Date_button1.png", { 68, 36 },
+        [](Canvas& c) { framedButton(c, 6, rgb(0xffffff), rgb(0xdde1e6), rgb(0x8d939a)); }));
+    out.push_back(skinPicture("active_page_image.png", { 7, 7 }, [](Canvas& c) { c.circle(3.5, 3.5, 3.5, kBlueBottom); }));
+    out.push_back(skinPicture("inactive_page_image.png", { 7, 7 },
+        [](Canvas& c) { c.circle(3.5, 3.5, 3.5, rgb(0xb9c3cf)); }));
+
+    struct Tab {
+        const char* name;
+        TabGlyph glyph;
+        const char* caption;
+    };
+    const Tab tabs[] = {
+        { "contact_call_records", tabRecords, "通话记录" },
+        { "contact_bohao", tabDial, "拨号" },
+        { "contact_addr_book", tabBook, "通讯录" },
+        { "contact_blacklist", tabBlacklist, "黑名单" },
+    };
+    for (const Tab& tab : tabs) {
+        for (bool active : { false, true }) {
+            Picture picture = skinPicture(std::string(tab.name) + (active ? "_down.png" : ".png"), { 80, 49 },
+                [glyph = tab.glyph, caption = std::string(tab.caption), active](
+                    Canvas& c) { contactsTab(c, glyph, caption, active); });
+            picture.scale = 2;
+            out.push_back(std::move(picture));
+        }
+    }
+
+    Picture arrow;
+    arrow.name = "blueArrow.png";
+    arrow.size = { 30, 55 };
+    arrow.draw = blueArrow;
+    out.push_back(std::move(arrow));
+}
+
+} // namespace art
