@@ -1,10 +1,12 @@
 // The development server's pictures: what its demo enterprise hands out by
 // address (portraits, and later gift frames, emoticons, team photos). They go
-// to the folder the server serves, under the names its answers use.
+// to tests/server/devserver/pictures/, which the server serves at
+// "/pictures/<name>".
 //
-// To add one: push an entry with `Destination::DevServer`, its name under
-// that folder ("portraits/lisi.jpg"), its size and drawing function, run
-// `make art`, and commit the new file with the change that refers to it.
+// To add one: push an entry made by served() below, with its name under that
+// folder ("portraits/lisi.jpg", plain letters, digits, "_", "-", "." and "/"),
+// its size in points and its drawing function; run `make art`, and commit the
+// new file with the change whose answers give its address.
 
 #include <string>
 

@@ -24,6 +24,7 @@
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/server/devserver/DemoSettings.h"
+#include "tests/server/devserver/PictureFolder.h"
 #include "tests/server/devserver/RequestLog.h"
 
 namespace {
@@ -141,7 +142,8 @@ void watchPushConnections(testserver::PushServer& push, const devserver::DemoEnt
 
 // Requests that reached no route of the enterprise (404), so a person sees
 // what the application asked for that the demo does not serve.
-void watchUnservedRequests(const testserver::HttpServer& http, const std::atomic<bool>& stopping) {
+void watchUnservedRequests(const testserver::HttpServer& http, const devserver::PictureFolder& pictures,
+                           const std::atomic<bool>& stopping) {
   size_t seen = 0;
   while (!stopping) {
     if (!http.waitForRequests(seen + 1, 0.2)) continue;
@@ -150,7 +152,8 @@ void watchUnservedRequests(const testserver::HttpServer& http, const std::atomic
       const testserver::Request& request = requests[seen];
       if (!request.envelopeError.empty()) {
         logLine(devserver::requestLogLine(request, 200) + " (envelope refused)");
-      } else if (!devserver::DemoEnterprise::serves(request.method, request.path)) {
+      } else if (!devserver::DemoEnterprise::serves(request.method, request.path) &&
+                 !(request.method == "GET" && pictures.serves(request.path))) {
         logLine(devserver::requestLogLine(request, 404) + " (not served)");
       }
     }
@@ -197,6 +200,8 @@ int run(const Options& options) {
   testserver::HttpServer http(httpOptions);
 
   devserver::DemoEnterprise enterprise(http, push.address(), *settings);
+  const devserver::PictureFolder pictures(devserver::PictureFolder::treeFolder());
+  pictures.install(http);
   enterprise.setObserver([](const testserver::Request& request, const testserver::Response& response) {
     logLine(devserver::requestLogLine(request, response.status));
   });
@@ -214,7 +219,7 @@ int run(const Options& options) {
 
   std::atomic<bool> stopping = false;
   std::thread watcher(watchPushConnections, std::ref(push), std::cref(enterprise), std::cref(stopping));
-  std::thread unserved(watchUnservedRequests, std::cref(http), std::cref(stopping));
+  std::thread unserved(watchUnservedRequests, std::cref(http), std::cref(pictures), std::cref(stopping));
   int signalNumber = 0;
   sigwait(&stopSignals, &signalNumber);
   logLine(std::string("stopping on ") + (signalNumber == SIGINT ? "SIGINT" : "SIGTERM"));
