@@ -58,6 +58,15 @@ Canvas::Canvas(gfx::DrawingContext& context)
 {
 }
 
+void Canvas::linePath(const std::vector<gfx::Point>& points)
+{
+    cairo_t* cr = cairo();
+    cairo_new_path(cr);
+    cairo_move_to(cr, points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        cairo_line_to(cr, points[i].x, points[i].y);
+}
+
 void Canvas::fillPath(const Paint& paint)
 {
     cairo_t* cr = cairo();
@@ -135,12 +144,8 @@ void Canvas::polygon(const std::vector<gfx::Point>& points, const Paint& paint)
 {
     if (points.size() < 3)
         return;
-    cairo_t* cr = cairo();
-    cairo_new_path(cr);
-    cairo_move_to(cr, points.front().x, points.front().y);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        cairo_line_to(cr, points[i].x, points[i].y);
-    cairo_close_path(cr);
+    linePath(points);
+    cairo_close_path(cairo());
     fillPath(paint);
 }
 
@@ -153,11 +158,7 @@ void Canvas::stroke(const std::vector<gfx::Point>& points, double width, const P
 {
     if (points.empty() || width <= 0)
         return;
-    cairo_t* cr = cairo();
-    cairo_new_path(cr);
-    cairo_move_to(cr, points.front().x, points.front().y);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        cairo_line_to(cr, points[i].x, points[i].y);
+    linePath(points);
     strokePath(width, paint);
 }
 

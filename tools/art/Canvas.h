@@ -72,6 +72,8 @@ public:
         TextAnchor anchor = TextAnchor::Start);
 
 private:
+    // A new path through the points (at least one).
+    void linePath(const std::vector<gfx::Point>& points);
     void fillPath(const Paint& paint);
     void strokePath(double width, const Paint& paint);
 
