@@ -316,11 +316,12 @@ bool UrlConnection::Transfer::headerLine(std::string_view raw)
     if (line.empty()) {
         if (response.statusCode < 200 || responseReported)
             return true;
-        if (!isRedirect() || mayFollowRedirect()) {
-            if (!isRedirect())
-                reportResponse();
+        if (!isRedirect()) {
+            reportResponse();
             return true;
         }
+        if (mayFollowRedirect())
+            return true; // curl goes on to the next block
         // Refused: the redirect is the answer, and curl must not follow it.
         reportResponse();
         stoppedAtRedirect = true;
@@ -372,7 +373,7 @@ bool UrlConnection::Transfer::mayFollowRedirect()
     if (equalsIgnoringCase(origin.scheme, "https")
         && (!equalsIgnoringCase(target->host, origin.host) || target->port != origin.port))
         return false;
-    if (dropsBody || status == 303) {
+    if (dropsBody) {
         method = "GET";
         sendsBody = false;
     }
