@@ -286,8 +286,9 @@ TEST_F(HttpTransportTest, AnswerThatInflatesPastTheCapIsAFailedExchange)
         start(url("inflating"));
         ASSERT_TRUE(runToEnd());
         EXPECT_EQ(recorder.only().kind, c.kind);
-        if (recorder.only().kind == "response")
+        if (recorder.only().kind == "response") {
             EXPECT_EQ(recorder.only().body.size(), c.inflated);
+        }
         EXPECT_LE(platform::UrlConnection::largestBodyForTesting(), cap);
     }
 }
