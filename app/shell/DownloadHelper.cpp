@@ -177,6 +177,10 @@ void DownloadHelper::connect(const std::string& url, bool withCredentials)
     platform::UrlRequest request;
     request.url = url;
     request.timeout = m_timeout;
+    // Enforced on the decoded bytes as they arrive, so a small compressed
+    // answer cannot inflate past it in memory.
+    request.maxBodyBytes = m_maxBytes;
+    request.redirects = platform::RedirectPolicy::SameScheme;
     if (withCredentials) {
         request.headers.emplace_back("Authorization",
             "Basic " + platform::Crypto::base64Encode(m_username + ":" + m_password));
@@ -309,7 +313,10 @@ void DownloadHelper::connectionDidFailWithError(platform::UrlConnection& connect
     const std::uint64_t run = m_run;
     m_isDownloading = false;
     NSLOGEX("Error: Failed connection, %s", error.description.c_str());
-    callback([&](auto& delegate) { delegate.dataDownloadFailed(*this, "Failed Connection"); });
+    const std::string reason = error.code == platform::kUrlErrorTooLarge
+        ? withAddress("Download too large [%@]", m_urlString)
+        : "Failed Connection";
+    callback([&](auto& delegate) { delegate.dataDownloadFailed(*this, reason); });
     finishRun(run);
 }
 

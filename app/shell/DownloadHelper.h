@@ -5,7 +5,8 @@
 // caller-chosen download id so one delegate can tell several helpers apart.
 //
 // Only http and https are fetched; a download has an idle timeout and a size
-// cap, and only a complete 200 answer counts as data (and, when a destination
+// cap (on the decoded bytes), follows redirects only to the same scheme (and
+// from https only to the same host), and only a complete 200 answer counts as data (and, when a destination
 // path is set, is written there atomically). An answer without a length is
 // accepted; its progress is then unknown and not reported.
 //
@@ -43,6 +44,7 @@ class DownloadHelper final : public platform::UrlConnectionDelegate,
     };
 
 public:
+    // An image or picture; a directory package sets its own larger cap.
     static constexpr std::size_t kDefaultMaxBytes = 10 * 1024 * 1024;
     static constexpr std::chrono::milliseconds kDefaultTimeout { 20000 };
 

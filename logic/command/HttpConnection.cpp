@@ -60,6 +60,10 @@ void HttpConnection::sendHttpRequest(const std::string& url, const std::string& 
     if (!body.empty())
         request.body = body;
     request.timeout = std::chrono::milliseconds(static_cast<long long>(g_timeoutSeconds * 1000));
+    request.maxBodyBytes = kMaxAnswerBytes;
+    // A command's answer comes from the address it asked; a redirect is
+    // reported as an answer other than 200.
+    request.redirects = platform::RedirectPolicy::None;
     m_connection = std::make_unique<platform::UrlConnection>(std::move(request), this);
 
     // Armed before the connection's own limit, so that with equal limits an

@@ -26,6 +26,10 @@ public:
 
     enum class State { Idle, Sending, HeadersReceived, Closed };
 
+    // The largest answer body a command takes, after decoding; a larger one
+    // is a failed exchange.
+    static constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
+
     HttpConnection(HttpObj* obj, cHttpDelegate callBack);
     ~HttpConnection() override;
     HttpConnection(const HttpConnection&) = delete;

@@ -19,6 +19,9 @@ constexpr std::string_view kCrlf = "\r\n";
 // A line never legitimately comes near this; a peer that sends no line
 // breaks must not grow the buffer without end.
 constexpr std::size_t kMaxPendingBytes = 4 * 1024 * 1024;
+// The one-shot exchange's response header; its body is bounded by the
+// socket's buffer limit (a longer read ends the connection with an error).
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 
 platform::Data bytesOf(std::string_view text)
 {
@@ -111,7 +114,7 @@ void SocketClient::socketDidWriteDataWithTag(platform::AsyncSocket&, long)
     if (m_socketType == 1)
         m_asyncSocket->readDataWithTimeoutTag(-1, kStreamTag);
     else
-        m_asyncSocket->readDataToDataWithTimeoutTag(bytesOf("\r\n\r\n"), kTimeout, kHeaderTag);
+        m_asyncSocket->readDataToDataWithTimeoutTag(bytesOf("\r\n\r\n"), kTimeout, kHeaderTag, kMaxHeaderBytes);
 }
 
 void SocketClient::socketDidReadDataWithTag(platform::AsyncSocket&, const platform::Data& data, long tag)

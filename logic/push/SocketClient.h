@@ -2,9 +2,10 @@
 // The push channel's TCP client: one asynchronous socket, one request
 // written, and what the server sends back cut into byte blocks for the
 // delegate. Type 1 is the push stream (one block per Base64 line); type 0 a
-// one-shot HTTP exchange (one block: header and body). Call it on the main
-// thread; the disconnection report reaches the delegate on the socket's
-// thread.
+// one-shot HTTP exchange (one block: header and body; a header past 64 KiB or
+// a body past the socket's buffer limit ends the connection with an error
+// instead). Call it on the main thread; the disconnection report reaches the
+// delegate on the socket's thread.
 
 #include "platform/net/AsyncSocket.h"
 

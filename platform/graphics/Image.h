@@ -34,7 +34,7 @@ public:
     static constexpr std::int64_t kMaxPixels = 40'000'000;
 
     static std::shared_ptr<Image> empty();
-    // PNG or JPEG (by content). A JPEG's orientation tag becomes `orientation()`.
+    // PNG, JPEG or GIF, told by the first bytes; anything else is empty. A JPEG's orientation tag becomes `orientation()`.
     static std::shared_ptr<Image> fromFile(const std::string& path);
     static std::shared_ptr<Image> fromData(std::span<const std::uint8_t> bytes);
     // A file of the application bundle, `name` relative to the bundle folder

@@ -120,14 +120,37 @@ GdkPixbuf* pixbufFromSurface(cairo_surface_t* surface, bool keepAlpha)
     return pixbuf;
 }
 
+bool startsWith(std::span<const std::uint8_t> bytes, std::string_view magic)
+{
+    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin(),
+                                                       [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
+}
+
+// The gdk-pixbuf loader for the format the first bytes name, or null. Only
+// these three are decoded: every other loader (SVG, ICO, BMP, TIFF, ...) is
+// attack surface that images from a server never need.
+const char* loaderTypeOf(std::span<const std::uint8_t> bytes)
+{
+    if (startsWith(bytes, std::string_view("\x89PNG\r\n\x1a\n", 8)))
+        return "png";
+    if (startsWith(bytes, "\xff\xd8\xff"))
+        return "jpeg";
+    if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a"))
+        return "gif";
+    return nullptr;
+}
+
 } // namespace
 
 Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
 {
     Decoded out;
-    if (bytes.empty())
+    const char* type = loaderTypeOf(bytes);
+    if (!type)
         return out;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
+    if (!loader)
+        return out;
     SizeCheck check { maxPixels, false };
     g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &check);
     bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);

@@ -1,6 +1,7 @@
 #pragma once
-// Internal to platform/graphics: decoding PNG and JPEG bytes into Cairo image
-// surfaces and encoding surfaces back, through gdk-pixbuf. Any thread.
+// Internal to platform/graphics: decoding PNG, JPEG and GIF bytes (told apart
+// by their first bytes; anything else is refused) into Cairo image surfaces
+// and encoding surfaces back, through gdk-pixbuf. Any thread.
 
 #include <cstdint>
 #include <span>

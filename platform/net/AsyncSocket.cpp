@@ -20,6 +20,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kReceiveChunk = 64 * 1024;
+constexpr std::size_t kDefaultMaxBuffered = 4 * 1024 * 1024;
 
 enum class State { Disconnected, Connecting, Connected };
 enum class Direction { Read, Write };
@@ -38,7 +39,7 @@ struct ReadRequest {
     enum class Kind { Available, ToDelimiter, ToLength };
     Kind kind { Kind::Available };
     Data delimiter;
-    std::size_t length { 0 };
+    std::size_t length { 0 }; // ToLength: the length; ToDelimiter: the most bytes, 0 for the buffer limit
     double timeout { 0 };
     long tag { 0 };
     std::uint64_t serial { 0 };
@@ -92,9 +93,12 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     void resolved(std::uint64_t id, const asio::error_code& error,
                   const asio::ip::tcp::resolver::results_type& results);
     void receive(std::uint64_t id);
+    // Receives unless a receive is under way or the buffer is full.
+    void receiveMore(std::uint64_t id);
     void pumpReads(std::uint64_t id);
     void pumpWrites(std::uint64_t id);
     std::size_t satisfiable(const ReadRequest& request) const;
+    bool tooLong(const ReadRequest& request, std::size_t satisfiable) const;
     void closeOnIo(std::uint64_t id, std::optional<SocketError> error);
 
     // Any thread.
@@ -106,6 +110,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     std::atomic<std::uint64_t> currentWrite { 0 };
     std::atomic<std::size_t> readBytesDone { 0 };
     std::atomic<std::size_t> writeBytesDone { 0 };
+    std::atomic<std::size_t> maxBuffered { kDefaultMaxBuffered };
     asio::io_context& context;
 
     // I/O thread, but for starting a resolve.
@@ -113,6 +118,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     asio::ip::tcp::socket socket;
     Data chunk;
     Data buffer; // received, not yet read
+    bool receiving { false };
     std::deque<ReadRequest> reads;
     std::deque<WriteRequest> writes;
     bool writing { false };
@@ -304,7 +310,7 @@ void AsyncSocket::Impl::resolved(std::uint64_t id, const asio::error_code& error
         self->state = State::Connected;
         // Queued requests start first, so their timers run when the
         // connection is announced.
-        self->receive(id);
+        self->receiveMore(id);
         self->pumpWrites(id);
         self->pumpReads(id);
         RunLoop::main().post([self, id] {
@@ -320,12 +326,20 @@ void AsyncSocket::Impl::resolved(std::uint64_t id, const asio::error_code& error
     });
 }
 
+void AsyncSocket::Impl::receiveMore(std::uint64_t id)
+{
+    if (!receiving && buffer.size() < maxBuffered.load() && isCurrent(id, State::Connected))
+        receive(id);
+}
+
 void AsyncSocket::Impl::receive(std::uint64_t id)
 {
+    receiving = true;
     socket.async_read_some(asio::buffer(chunk), [self = shared_from_this(), id](const asio::error_code& error,
                                                                                  std::size_t count) {
         if (!self->isCurrent(id, State::Connected))
             return;
+        self->receiving = false;
         if (error == asio::error::eof) {
             // What already arrived still completes the reads it can.
             self->pumpReads(id);
@@ -335,8 +349,7 @@ void AsyncSocket::Impl::receive(std::uint64_t id)
             return self->closeOnIo(id, systemError(error));
         self->buffer.insert(self->buffer.end(), self->chunk.begin(), self->chunk.begin() + count);
         self->pumpReads(id);
-        if (self->isCurrent(id, State::Connected))
-            self->receive(id);
+        self->receiveMore(id);
     });
 }
 
@@ -355,6 +368,23 @@ std::size_t AsyncSocket::Impl::satisfiable(const ReadRequest& request) const
     return 0;
 }
 
+// Whether the read can never complete within its limit.
+bool AsyncSocket::Impl::tooLong(const ReadRequest& request, std::size_t satisfiable) const
+{
+    const std::size_t limit = maxBuffered.load();
+    switch (request.kind) {
+    case ReadRequest::Kind::ToLength:
+        return request.length > limit;
+    case ReadRequest::Kind::ToDelimiter: {
+        const std::size_t most = request.length > 0 ? std::min(request.length, limit) : limit;
+        return satisfiable > most || (satisfiable == 0 && buffer.size() >= most);
+    }
+    case ReadRequest::Kind::Available:
+        break;
+    }
+    return false;
+}
+
 void AsyncSocket::Impl::pumpReads(std::uint64_t id)
 {
     struct CompletedRead {
@@ -363,6 +393,7 @@ void AsyncSocket::Impl::pumpReads(std::uint64_t id)
         Data data;
     };
     std::vector<CompletedRead> completed;
+    bool refused = false;
     while (isCurrent(id, State::Connected) && !reads.empty()) {
         ReadRequest& request = reads.front();
         if (!request.started) {
@@ -373,25 +404,30 @@ void AsyncSocket::Impl::pumpReads(std::uint64_t id)
         }
         const std::size_t count = satisfiable(request);
         readBytesDone = count ? count : buffer.size();
-        if (count == 0)
+        refused = tooLong(request, count);
+        if (refused || count == 0)
             break;
         completed.push_back({ request.serial, request.tag, Data(buffer.begin(), buffer.begin() + count) });
         buffer.erase(buffer.begin(), buffer.begin() + count);
         reads.pop_front();
         currentRead = 0;
     }
-    if (completed.empty())
-        return;
-    // Posted after the next read has started, so that its timer is already
-    // running when these arrive.
-    RunLoop::main().post([self = shared_from_this(), id, completed = std::move(completed)] {
-        for (const CompletedRead& read : completed) {
-            self->finishTimer(read.serial);
-            self->deliver(id, [&](AsyncSocket& socket, AsyncSocketDelegate& target) {
-                target.socketDidReadDataWithTag(socket, read.data, read.tag);
-            });
-        }
-    });
+    if (!completed.empty()) {
+        // Posted after the next read has started, so that its timer is already
+        // running when these arrive.
+        RunLoop::main().post([self = shared_from_this(), id, completed = std::move(completed)] {
+            for (const CompletedRead& read : completed) {
+                self->finishTimer(read.serial);
+                self->deliver(id, [&](AsyncSocket& socket, AsyncSocketDelegate& target) {
+                    target.socketDidReadDataWithTag(socket, read.data, read.tag);
+                });
+            }
+        });
+    }
+    if (refused)
+        return closeOnIo(id, socketError(SocketErrorCode::ReadTooLong, "Read operation reached its maximum length"));
+    // Reads made room.
+    receiveMore(id);
 }
 
 void AsyncSocket::Impl::pumpWrites(std::uint64_t id)
@@ -446,6 +482,7 @@ void AsyncSocket::Impl::closeOnIo(std::uint64_t id, std::optional<SocketError> e
     reads.clear();
     writes.clear();
     buffer.clear();
+    receiving = false;
     writing = false;
     currentRead = 0;
     currentWrite = 0;
@@ -497,10 +534,10 @@ void AsyncSocket::readDataWithTimeoutTag(double timeout, long tag)
     m_impl->enqueueRead({ ReadRequest::Kind::Available, {}, 0, timeout, tag });
 }
 
-void AsyncSocket::readDataToDataWithTimeoutTag(Data delimiter, double timeout, long tag)
+void AsyncSocket::readDataToDataWithTimeoutTag(Data delimiter, double timeout, long tag, std::size_t maxLength)
 {
     if (!delimiter.empty())
-        m_impl->enqueueRead({ ReadRequest::Kind::ToDelimiter, std::move(delimiter), 0, timeout, tag });
+        m_impl->enqueueRead({ ReadRequest::Kind::ToDelimiter, std::move(delimiter), maxLength, timeout, tag });
 }
 
 void AsyncSocket::readDataToLengthWithTimeoutTag(std::size_t length, double timeout, long tag)
@@ -521,6 +558,16 @@ void AsyncSocket::disconnect()
         return;
     const std::uint64_t id = m_impl->connection.load();
     ListenerThread::shared().runSync([impl = m_impl.get(), id] { impl->closeOnIo(id, std::nullopt); });
+}
+
+void AsyncSocket::setMaxBufferedBytes(std::size_t limit)
+{
+    m_impl->maxBuffered = limit;
+}
+
+std::size_t AsyncSocket::maxBufferedBytes() const
+{
+    return m_impl->maxBuffered.load();
 }
 
 bool AsyncSocket::isConnected() const

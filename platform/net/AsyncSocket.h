@@ -9,6 +9,7 @@
 
 #include "platform/core/Value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ enum class SocketErrorCode : int {
     ConnectTimeout = 3,
     ReadTimeout = 4,
     WriteTimeout = 5,
+    ReadTooLong = 6, // a read could not complete within its length limit
     Closed = 7,
 };
 
@@ -82,10 +84,20 @@ public:
     bool connectToHostOnPortWithTimeout(const std::string& host, std::uint16_t port, double timeout,
                                         SocketError* error = nullptr);
 
+    // Bytes received but not yet read are held up to this limit (4 MiB by
+    // default); beyond it the socket stops receiving until a read takes them,
+    // so a peer that sends while nobody reads is slowed by TCP instead of
+    // filling memory. A read that cannot complete within the limit (a length
+    // above it, a delimiter not found within it) ends the connection with a
+    // ReadTooLong error. Takes effect for reads and receives that follow.
+    void setMaxBufferedBytes(std::size_t limit);
+    std::size_t maxBufferedBytes() const;
+
     // Queued in order; ignored while disconnected. Timeouts in seconds, <= 0
-    // for none. A read to a delimiter includes the delimiter.
+    // for none. A read to a delimiter includes the delimiter; `maxLength`
+    // (0: the buffer limit) bounds it further.
     void readDataWithTimeoutTag(double timeout, long tag);
-    void readDataToDataWithTimeoutTag(Data delimiter, double timeout, long tag);
+    void readDataToDataWithTimeoutTag(Data delimiter, double timeout, long tag, std::size_t maxLength = 0);
     void readDataToLengthWithTimeoutTag(std::size_t length, double timeout, long tag);
     void writeDataWithTimeoutTag(Data data, double timeout, long tag);
 

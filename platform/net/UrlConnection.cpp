@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <limits>
+#include <optional>
 #include <strings.h>
 #include <variant>
 
@@ -23,6 +25,9 @@ constexpr long kMaxRedirects = 10;
 
 std::chrono::milliseconds g_defaultTimeout { kDefaultTimeout };
 std::vector<std::string> g_trustAnchors;
+std::size_t g_largestBody = 0;
+
+static_assert(kUrlErrorTooLarge == CURLE_FILESIZE_EXCEEDED);
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -38,14 +43,38 @@ std::string_view trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-bool isFollowedRedirect(const UrlResponse& response)
+// Scheme, host and port of an address, as libcurl reads it; `location` is
+// resolved against `base` when given.
+struct Origin {
+    std::string scheme;
+    std::string host;
+    std::string port;
+};
+
+std::optional<Origin> originOf(const char* base, const std::string* location = nullptr)
 {
-    switch (response.statusCode) {
-    case 301: case 302: case 303: case 307: case 308:
-        return response.header("Location") != nullptr;
-    default:
-        return false;
+    CURLU* parts = curl_url();
+    if (!parts)
+        return std::nullopt;
+    // The flags libcurl itself uses when it follows a Location.
+    bool ok = curl_url_set(parts, CURLUPART_URL, base, 0) == CURLUE_OK;
+    if (ok && location) {
+        ok = curl_url_set(parts, CURLUPART_URL, location->c_str(),
+                          CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
     }
+    std::optional<Origin> origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (ok && curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+        && curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK
+        && curl_url_get(parts, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        origin = Origin { scheme, host, port };
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parts);
+    return origin;
 }
 
 // Loopback never goes through a proxy, whatever the environment says.
@@ -96,7 +125,10 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     static size_t writeCallback(char* buffer, size_t size, size_t count, void* self);
 
     CURLcode configure(const UrlRequest& request);
-    void headerLine(std::string_view line);
+    // False stops the transfer.
+    bool headerLine(std::string_view line);
+    bool isRedirect() const;
+    bool mayFollowRedirect();
     void reportResponse();
     void progressed() { lastProgress = Clock::monotonic(); }
     void armIdleTimer(Clock::Duration delay);
@@ -116,7 +148,18 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     char errorBuffer[CURL_ERROR_SIZE] {};
 
     UrlResponse response;          // the block being received
+    std::string location;          // its first Location field
     bool responseReported { false };
+
+    std::size_t maxBody { 0 };
+    std::size_t bodyBytes { 0 };   // kept so far
+    bool tooLarge { false };
+
+    RedirectPolicy redirects { RedirectPolicy::None };
+    Origin origin;
+    std::string method;            // of the request being sent
+    bool sendsBody { false };      // whether that request carries a body
+    bool stoppedAtRedirect { false };
 
     Clock::Duration timeout {};
     Clock::Duration lastProgress {};
@@ -136,6 +179,14 @@ void UrlConnection::Transfer::start(const UrlRequest& request)
         return fail(CURLE_URL_MALFORMAT, "bad URL");
     if (parsed->scheme != "http" && parsed->scheme != "https")
         return fail(CURLE_UNSUPPORTED_PROTOCOL, "unsupported URL scheme");
+    auto start = originOf(url.c_str());
+    if (!start)
+        return fail(CURLE_URL_MALFORMAT, "bad URL");
+    origin = std::move(*start);
+    maxBody = request.maxBodyBytes;
+    redirects = request.redirects;
+    method = request.method;
+    sendsBody = !request.body.empty() && method != "GET" && method != "HEAD";
 
     timeout = Clock::fromSeconds(std::chrono::duration<double>(
         request.timeout.count() > 0 ? request.timeout : g_defaultTimeout).count());
@@ -167,9 +218,18 @@ CURLcode UrlConnection::Transfer::configure(const UrlRequest& request)
     apply(CURLOPT_ERRORBUFFER, errorBuffer);
     apply(CURLOPT_NOSIGNAL, 1L);
     apply(CURLOPT_PROTOCOLS_STR, "http,https");
-    apply(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    apply(CURLOPT_FOLLOWLOCATION, 1L);
+    // Redirects stay on the scheme they started with and never turn a POST's
+    // body into a second POST; the host rule is checked in headerLine.
+    apply(CURLOPT_REDIR_PROTOCOLS_STR, origin.scheme.c_str());
+    apply(CURLOPT_FOLLOWLOCATION, redirects == RedirectPolicy::None ? 0L : 1L);
     apply(CURLOPT_MAXREDIRS, kMaxRedirects);
+    apply(CURLOPT_POSTREDIR, 0L);
+    // Only an announced length is checked here; the decoded bytes are
+    // counted in writeCallback.
+    if (method != "HEAD") {
+        const auto most = static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max());
+        apply(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min(maxBody, most)));
+    }
     apply(CURLOPT_ACCEPT_ENCODING, "");
     apply(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     const std::string noProxy = noProxyList();
@@ -197,8 +257,6 @@ CURLcode UrlConnection::Transfer::configure(const UrlRequest& request)
         headerList = curl_slist_append(headerList, "Expect:");
     apply(CURLOPT_HTTPHEADER, headerList);
 
-    const std::string& method = request.method;
-    const bool sendsBody = !request.body.empty() && method != "GET" && method != "HEAD";
     if (method == "GET")
         apply(CURLOPT_HTTPGET, 1L);
     else if (method == "HEAD")
@@ -216,7 +274,8 @@ CURLcode UrlConnection::Transfer::configure(const UrlRequest& request)
 
 size_t UrlConnection::Transfer::headerCallback(char* buffer, size_t size, size_t count, void* self)
 {
-    static_cast<Transfer*>(self)->headerLine(std::string_view(buffer, size * count));
+    if (!static_cast<Transfer*>(self)->headerLine(std::string_view(buffer, size * count)))
+        return 0;
     return size * count;
 }
 
@@ -224,14 +283,22 @@ size_t UrlConnection::Transfer::writeCallback(char* buffer, size_t size, size_t 
 {
     auto* transfer = static_cast<Transfer*>(self);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
+    const std::size_t length = size * count;
     transfer->progressed();
+    // Decoded bytes: a small compressed answer may inflate without end.
+    if (length > transfer->maxBody - transfer->bodyBytes) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->bodyBytes += length;
+    g_largestBody = std::max(g_largestBody, transfer->bodyBytes);
     if (!transfer->responseReported)
         transfer->reportResponse();
-    transfer->queue(Data(bytes, bytes + size * count));
-    return size * count;
+    transfer->queue(Data(bytes, bytes + length));
+    return length;
 }
 
-void UrlConnection::Transfer::headerLine(std::string_view raw)
+bool UrlConnection::Transfer::headerLine(std::string_view raw)
 {
     progressed();
     const bool continuation = !raw.empty() && (raw[0] == ' ' || raw[0] == '\t');
@@ -239,33 +306,78 @@ void UrlConnection::Transfer::headerLine(std::string_view raw)
     if (line.starts_with("HTTP/")) {
         // Every block starts afresh: interim responses leave nothing behind.
         response = UrlResponse {};
+        location.clear();
         responseReported = false;
         const auto space = line.find(' ');
         if (space != std::string_view::npos)
             response.statusCode = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
-        return;
+        return true;
     }
     if (line.empty()) {
-        if (response.statusCode >= 200 && !responseReported && !isFollowedRedirect(response))
+        if (response.statusCode < 200 || responseReported)
+            return true;
+        if (!isRedirect()) {
             reportResponse();
-        return;
+            return true;
+        }
+        if (mayFollowRedirect())
+            return true; // curl goes on to the next block
+        // Refused: the redirect is the answer, and curl must not follow it.
+        reportResponse();
+        stoppedAtRedirect = true;
+        return false;
     }
     if (continuation) {
         if (!response.headers.empty())
             response.headers.back().second += " " + std::string(line);
-        return;
+        return true;
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos)
-        return;
+        return true;
     const std::string name(trim(line.substr(0, colon)));
     const std::string value(trim(line.substr(colon + 1)));
+    // curl follows the first one.
+    if (location.empty() && equalsIgnoringCase(name, "Location"))
+        location = value;
     auto existing = std::find_if(response.headers.begin(), response.headers.end(),
                                  [&](const auto& entry) { return equalsIgnoringCase(entry.first, name); });
     if (existing == response.headers.end())
         response.headers.emplace_back(name, value);
     else
         existing->second += ", " + value;
+    return true;
+}
+
+// What curl would follow: any 3xx with a Location, when following is on.
+bool UrlConnection::Transfer::isRedirect() const
+{
+    return redirects != RedirectPolicy::None && response.statusCode >= 300 && response.statusCode < 400
+        && !location.empty();
+}
+
+bool UrlConnection::Transfer::mayFollowRedirect()
+{
+    const int status = response.statusCode;
+    // With CURLOPT_POSTREDIR 0 curl turns a POST into a GET on these; any
+    // other redirect would send the body again.
+    const bool dropsBody = method == "POST" && (status == 301 || status == 302 || status == 303);
+    if (sendsBody && !dropsBody)
+        return false;
+    const char* current = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || !current)
+        return false;
+    const auto target = originOf(current, &location);
+    if (!target || !equalsIgnoringCase(target->scheme, origin.scheme))
+        return false;
+    if (equalsIgnoringCase(origin.scheme, "https")
+        && (!equalsIgnoringCase(target->host, origin.host) || target->port != origin.port))
+        return false;
+    if (dropsBody) {
+        method = "GET";
+        sendsBody = false;
+    }
+    return true;
 }
 
 void UrlConnection::Transfer::reportResponse()
@@ -281,7 +393,13 @@ void UrlConnection::Transfer::reportResponse()
 
 void UrlConnection::Transfer::transferDone(CURLcode result)
 {
-    if (result == CURLE_OK) {
+    if (result == CURLE_WRITE_ERROR && stoppedAtRedirect)
+        result = CURLE_OK;
+    if (result == CURLE_WRITE_ERROR && tooLarge)
+        result = CURLE_FILESIZE_EXCEEDED;
+    if (result == CURLE_FILESIZE_EXCEEDED) {
+        fail(result, "The answer is larger than " + std::to_string(maxBody) + " bytes.");
+    } else if (result == CURLE_OK) {
         if (!responseReported && response.statusCode > 0)
             reportResponse();
         queue(Finished {});
@@ -440,6 +558,16 @@ void UrlConnection::addTrustAnchorsForTesting(std::string pemFile)
 void UrlConnection::clearTrustAnchorsForTesting()
 {
     g_trustAnchors.clear();
+}
+
+std::size_t UrlConnection::largestBodyForTesting()
+{
+    return g_largestBody;
+}
+
+void UrlConnection::resetLargestBodyForTesting()
+{
+    g_largestBody = 0;
 }
 
 } // namespace platform

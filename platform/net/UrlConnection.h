@@ -7,6 +7,7 @@
 #include "platform/core/Value.h"
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,19 @@ namespace platform {
 
 class UrlConnection;
 
+enum class RedirectPolicy {
+    // A 3xx answer is the final answer.
+    None,
+    // Followed only to the same scheme, and from https only to the same host
+    // (as written, case aside; no name resolution) and port. A redirect that
+    // would send the body again (a 307 or 308 after a POST, any redirect of
+    // another method with a body) is not followed. A redirect that is not
+    // followed is the final answer, without its body.
+    SameScheme,
+};
+
+inline constexpr std::size_t kDefaultMaxBodyBytes = 10 * 1024 * 1024;
+
 struct UrlRequest {
     std::string url;               // characters a URL cannot hold are percent-encoded before sending
     std::string method { "GET" };  // "GET", "POST", "PUT", "DELETE", "HEAD", ...
@@ -25,6 +39,11 @@ struct UrlRequest {
     // Longest time without progress (no response yet, or no new data) before
     // the exchange fails; zero means the process default (20 s).
     std::chrono::milliseconds timeout { 0 };
+    // The most body bytes the answer may bring, counted after content
+    // decoding; a larger answer fails with kUrlErrorTooLarge, and nothing
+    // past the cap is delivered or kept.
+    std::size_t maxBodyBytes { kDefaultMaxBodyBytes };
+    RedirectPolicy redirects { RedirectPolicy::SameScheme };
 };
 
 struct UrlResponse {
@@ -39,6 +58,8 @@ struct UrlResponse {
 };
 
 inline constexpr const char* kUrlErrorDomain = "platform.url";
+// libcurl's "maximum file size exceeded".
+inline constexpr int kUrlErrorTooLarge = 63;
 
 struct UrlError {
     int code { 0 };          // never 0; libcurl's error numbers, 28 for a timeout
@@ -84,6 +105,9 @@ public:
     // verification itself always stays on.
     static void addTrustAnchorsForTesting(std::string pemFile);
     static void clearTrustAnchorsForTesting();
+    // The most body bytes any one exchange kept since the last reset.
+    static std::size_t largestBodyForTesting();
+    static void resetLargestBodyForTesting();
 
 private:
     struct Transfer;

@@ -4,6 +4,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/storage/Files.h"
 #include "tests/platform/net/TlsServer.h"
+#include "tests/server/Codec.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -300,6 +301,25 @@ TEST_F(DownloadHelperTest, BadAnswersDeliverNothingAndLeaveTheOldFile)
     }
 }
 
+TEST_F(DownloadHelperTest, CompressedAnswerThatInflatesPastTheCapFailsWithoutGrowingPastIt)
+{
+    constexpr std::size_t cap = DownloadHelper::kDefaultMaxBytes;
+    Response bomb = Response::text(testserver::gzipCompress(std::string(2 * cap, '\0')));
+    bomb.headers.emplace_back("Content-Encoding", "gzip");
+    server.route("GET", "/bomb.png", bomb);
+    const std::string target = dir.file("bomb.png");
+    auto helper = helperFor("bomb.png");
+    helper->setDestinationPath(target);
+    platform::UrlConnection::resetLargestBodyForTesting();
+    run(*helper);
+
+    EXPECT_EQ(recorder->failures, std::vector<std::string>({ "Download too large [" + url("bomb.png") + "]" }));
+    EXPECT_TRUE(recorder->finished.empty());
+    EXPECT_LE(platform::UrlConnection::largestBodyForTesting(), cap);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_FALSE(helper->isDownloading());
+}
+
 TEST_F(DownloadHelperTest, StalledDownloadTimesOutOnTheRunLoopClock)
 {
     server.route("GET", "/stall", Response::stallAfterHeaders(10));
@@ -370,11 +390,19 @@ protected:
     void SetUp() override { platform::UrlConnection::addTrustAnchorsForTesting(caFile); }
     void TearDown() override { platform::UrlConnection::clearTrustAnchorsForTesting(); }
 
-    // Asks for Basic credentials until "user:secret" comes.
+    // Asks for Basic credentials until "user:secret" comes; "/moved" and
+    // "/to-http" redirect.
     std::string answer(const std::string& head)
     {
         std::lock_guard lock(mutex);
         heads.push_back(head);
+        if (head.starts_with("GET /moved "))
+            return "HTTP/1.1 302 Found\r\nLocation: /file\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        if (head.starts_with("GET /to-http "))
+            return "HTTP/1.1 302 Found\r\nLocation: " + plain.baseUrl() + "file\r\nContent-Length: 0\r\n"
+                   "Connection: close\r\n\r\n";
+        if (head.starts_with("GET /file "))
+            return "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nfile";
         if (head.find("Authorization: Basic dXNlcjpzZWNyZXQ=\r\n") != std::string::npos)
             return "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecret";
         return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"files\"\r\n"
@@ -389,6 +417,7 @@ protected:
 
     test::TempDir dir;
     std::string caFile { dir.file("ca.pem") };
+    testserver::HttpServer plain;
     std::mutex mutex;
     std::vector<std::string> heads;
     nettest::TlsServer server { caFile, "IP:127.0.0.1", [this](const std::string& head) { return answer(head); } };
@@ -426,6 +455,31 @@ TEST_F(DownloadHelperHttpsTest, WrongCredentialsAreTriedOnceThenTheDownloadFails
     EXPECT_EQ(recorder->failures, std::vector<std::string>({ "Invalid status 401 [" + address + "]" }));
     EXPECT_TRUE(recorder->finished.empty());
     EXPECT_EQ(requestHeads().size(), 2u);
+}
+
+TEST_F(DownloadHelperHttpsTest, RedirectIsFollowedOnTheSameHostButNeverToHttp)
+{
+    plain.route("GET", "/file", Response::text("plain"));
+    const std::string base = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+    struct Case {
+        const char* path;
+        std::string failure; // empty: the download completes with "file"
+    };
+    for (const Case& c : { Case { "moved", "" }, Case { "to-http", "Invalid status 302 [" + base + "to-http]" } }) {
+        SCOPED_TRACE(c.path);
+        recorder = std::make_shared<Recorder>();
+        auto helper = DownloadHelper::initWithUrl(base + c.path);
+        helper->setDelegate(recorder);
+        helper->start();
+        ASSERT_TRUE(test::pumpUntil([&] { return recorder->done(); }));
+        if (c.failure.empty()) {
+            ASSERT_EQ(recorder->finished.size(), 1u);
+            EXPECT_EQ(recorder->finished[0].data, "file");
+        } else {
+            EXPECT_EQ(recorder->failures, std::vector<std::string>({ c.failure }));
+        }
+    }
+    EXPECT_EQ(plain.requestCount(), 0u);
 }
 
 } // namespace

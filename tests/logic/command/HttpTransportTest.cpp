@@ -3,6 +3,7 @@
 #include "logic/command/HttpObj.h"
 
 #include "CommandTestSupport.h"
+#include "tests/server/Codec.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,48 @@ TEST_F(HttpTransportTest, GzipAnswersArriveUnpackedAndCorruptOnesReportTheFailur
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(recorder.only().kind, "gzip");
     EXPECT_EQ(recorder.only().code, 61);
+}
+
+TEST_F(HttpTransportTest, AnswerThatInflatesPastTheCapIsAFailedExchange)
+{
+    constexpr std::size_t cap = HttpConnection::kMaxAnswerBytes;
+    struct Case {
+        const char* name;
+        std::size_t inflated;
+        const char* kind;
+    };
+    for (const Case& c : { Case { "exactly the cap", cap, "response" }, Case { "one byte more", cap + 1, "error" },
+                           Case { "four times the cap", 4 * cap, "error" } }) {
+        SCOPED_TRACE(c.name);
+        recorder = Recorder {};
+        Response answer = Response::text(testserver::gzipCompress(std::string(c.inflated, '{')));
+        answer.headers.emplace_back("Content-Encoding", "gzip");
+        server.script("GET", "/inflating", { answer });
+        platform::UrlConnection::resetLargestBodyForTesting();
+        start(url("inflating"));
+        ASSERT_TRUE(runToEnd());
+        EXPECT_EQ(recorder.only().kind, c.kind);
+        if (recorder.only().kind == "response") {
+            EXPECT_EQ(recorder.only().body.size(), c.inflated);
+        }
+        EXPECT_LE(platform::UrlConnection::largestBodyForTesting(), cap);
+    }
+}
+
+TEST_F(HttpTransportTest, RedirectIsNeverFollowed)
+{
+    server.route("*", "/elsewhere", Response::text("followed"));
+    for (int status : { 301, 302, 303, 307, 308 }) {
+        SCOPED_TRACE(status);
+        recorder = Recorder {};
+        server.script("POST", "/moved", { Response::text("moved", status).withHeader("Location", "/elsewhere") });
+        start(url("moved"), HttpClient::POST, "secret=1");
+        ASSERT_TRUE(runToEnd());
+        EXPECT_EQ(recorder.only().kind, "not200");
+        EXPECT_EQ(recorder.only().headers.at("resultCode"), std::to_string(status));
+        EXPECT_EQ(recorder.only().body, "moved");
+    }
+    EXPECT_EQ(server.hits("*", "/elsewhere"), 0);
 }
 
 TEST_F(HttpTransportTest, DeletedTransportReportsNothing)

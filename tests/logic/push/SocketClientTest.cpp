@@ -172,6 +172,32 @@ TEST_F(SocketClientTest, OneShotExchangeDeliversHeaderAndBodyThenCloses)
     }
 }
 
+TEST_F(SocketClientTest, OneShotHeaderAndBodyAreCapped)
+{
+    struct Case {
+        const char* name;
+        std::string response;
+    };
+    const Case cases[] = {
+        { "header without an end", "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(100 * 1024, 'h') },
+        { "body above the cap", "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\nstart" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PushServer local;
+        local.setGreeting(c.response);
+        recorder.blocks.clear();
+        const int reportsBefore = recorder.reportCount();
+        ASSERT_TRUE(client->connectToHostOnPort("127.0.0.1", local.port()));
+        client->writeData("GET /version HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(test::pumpUntil([&] { return recorder.reportCount() == reportsBefore + 1; }));
+        ASSERT_TRUE(recorder.lastError.has_value());
+        EXPECT_EQ(recorder.lastError->code, static_cast<int>(platform::SocketErrorCode::ReadTooLong));
+        EXPECT_TRUE(recorder.blocks.empty());
+        EXPECT_TRUE(local.waitForClose(1, 5));
+    }
+}
+
 TEST_F(SocketClientTest, ContentLengthFromAHeader)
 {
     struct Case {

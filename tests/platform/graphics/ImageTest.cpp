@@ -81,6 +81,73 @@ TEST(ImageTest, PngAndJpegRoundTrip)
     EXPECT_TRUE(test::near(jpeg->pixelAt(15, 10), Color::fromRGB255(200, 40, 40), 0.05));
 }
 
+std::vector<std::uint8_t> bytesOf(std::string_view text)
+{
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// 1 x 1, its one pixel red (index 0 of a two-colour table).
+const std::string_view kRedGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                               "\x21\xf9\x04\x00\x00\x00\x00\x00"
+                               "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                               43);
+
+// 1 x 1, 24 bits, its one pixel red.
+const std::string_view kRedBmp("BM\x3a\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00"
+                               "\x28\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x18\x00"
+                               "\x00\x00\x00\x00\x04\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00"
+                               "\x00\x00\x00\x00\x00\x00\x00\x00"
+                               "\x00\x00\xff\x00",
+                               58);
+
+// 1 x 1, 32 bits, its one pixel red and opaque.
+const std::string_view kRedIco("\x00\x00\x01\x00\x01\x00"
+                               "\x01\x01\x00\x00\x01\x00\x20\x00\x30\x00\x00\x00\x16\x00\x00\x00"
+                               "\x28\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00\x01\x00\x20\x00"
+                               "\x00\x00\x00\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                               "\x00\x00\x00\x00\x00\x00\x00\x00"
+                               "\x00\x00\xff\xff"
+                               "\x00\x00\x00\x00",
+                               70);
+
+TEST(ImageTest, OnlyPngJpegAndGifAreDecoded)
+{
+    auto red = Image::filled(Color::red(), { 4, 3 });
+    const std::vector<std::uint8_t> png = red->pngData();
+    const std::vector<std::uint8_t> jpeg = red->jpegData(0.9);
+    std::vector<std::uint8_t> pngThenGarbage(png.begin(), png.begin() + 16);
+    pngThenGarbage.resize(200, 0x5a);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        Size size; // zero: refused
+    };
+    const Case cases[] = {
+        { "png", png, { 4, 3 } },
+        { "jpeg", jpeg, { 4, 3 } },
+        { "gif", bytesOf(kRedGif), { 1, 1 } },
+        { "bmp", bytesOf(kRedBmp), { 0, 0 } },
+        { "ico", bytesOf(kRedIco), { 0, 0 } },
+        { "svg", bytesOf("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\">"
+                         "<rect width=\"4\" height=\"3\" fill=\"red\"/></svg>"),
+          { 0, 0 } },
+        { "svg without a prolog", bytesOf("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\"/>"), { 0, 0 } },
+        { "png signature, then garbage", pngThenGarbage, { 0, 0 } },
+        { "garbage", bytesOf("certainly not a picture"), { 0, 0 } },
+        { "signature only", bytesOf("GIF89a"), { 0, 0 } },
+        { "empty", {}, { 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = Image::fromData(c.bytes);
+        EXPECT_EQ(image->size(), c.size);
+        EXPECT_EQ(image->isEmpty(), c.size.width == 0);
+        if (!image->isEmpty()) {
+            EXPECT_TRUE(test::near(image->pixelAt(0, 0), Color::red(), 0.05));
+        }
+    }
+}
+
 TEST(ImageTest, LowerJpegQualityMakesFewerBytes)
 {
     // Fine detail, which a low quality throws away.

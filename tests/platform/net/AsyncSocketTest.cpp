@@ -15,8 +15,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -163,6 +165,85 @@ TEST_F(AsyncSocketTest, ReadsWaitForEnoughDataAcrossSeveralArrivals)
     socket.writeDataWithTimeoutTag(bytes("56789tail"), -1, 1);
     ASSERT_TRUE(test::pumpUntil([&] { return recorder.reads.size() == 1; }));
     EXPECT_EQ(recorder.reads[0].data, "0123456789");
+}
+
+// The echo peer sends back what the client writes, so the client's writes
+// are what it receives.
+TEST_F(AsyncSocketTest, ReadThatCannotCompleteWithinItsLimitEndsTheConnection)
+{
+    struct Case {
+        const char* name;
+        std::size_t bufferLimit;
+        std::function<void(AsyncSocket&)> read;
+        std::string sent;
+        std::size_t readLength; // 0: the connection ends instead
+    };
+    const std::string line(2000, 'a');
+    const Case cases[] = {
+        { "delimiter within its limit", 4096,
+          [](AsyncSocket& s) { s.readDataToDataWithTimeoutTag(bytes("\n"), -1, 1, 1000); }, line.substr(0, 999) + "\n",
+          1000 },
+        { "no delimiter within its limit", 4096,
+          [](AsyncSocket& s) { s.readDataToDataWithTimeoutTag(bytes("\n"), -1, 1, 1000); }, line, 0 },
+        { "delimiter just past its limit", 4096,
+          [](AsyncSocket& s) { s.readDataToDataWithTimeoutTag(bytes("\n"), -1, 1, 1000); }, line.substr(0, 1000) + "\n",
+          0 },
+        { "no delimiter within the buffer limit", 1000,
+          [](AsyncSocket& s) { s.readDataToDataWithTimeoutTag(bytes("\n"), -1, 1); }, line, 0 },
+        { "length above the buffer limit", 1000,
+          [](AsyncSocket& s) { s.readDataToLengthWithTimeoutTag(1001, -1, 1); }, line, 0 },
+        { "length at the buffer limit", 1000,
+          [](AsyncSocket& s) { s.readDataToLengthWithTimeoutTag(1000, -1, 1); }, line, 1000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder local;
+        AsyncSocket client(&local);
+        client.setMaxBufferedBytes(c.bufferLimit);
+        ASSERT_TRUE(client.connectToHostOnPort("127.0.0.1", server.port()));
+        c.read(client);
+        client.writeDataWithTimeoutTag(bytes(c.sent), -1, 1);
+        if (c.readLength) {
+            ASSERT_TRUE(test::pumpUntil([&] { return local.reads.size() == 1; }));
+            EXPECT_EQ(local.reads[0].data.size(), c.readLength);
+            EXPECT_TRUE(client.isConnected());
+        } else {
+            ASSERT_TRUE(test::pumpUntil([&] { return local.disconnectCount() == 1; }));
+            ASSERT_TRUE(local.error);
+            EXPECT_EQ(local.error->code, static_cast<int>(SocketErrorCode::ReadTooLong));
+            EXPECT_EQ(local.error->domain, platform::kSocketErrorDomain);
+            EXPECT_TRUE(local.reads.empty());
+        }
+        client.disconnect();
+    }
+}
+
+TEST_F(AsyncSocketTest, BytesNobodyReadsAreHeldAtTheLimitAndNoneIsLost)
+{
+    constexpr std::size_t limit = 256 * 1024;
+    constexpr std::size_t chunk = 64 * 1024; // one receive may overshoot by this much
+    constexpr std::size_t total = 16 * 1024 * 1024;
+    socket.setMaxBufferedBytes(limit);
+    connect();
+    std::string sent(total, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<char>(i % 251);
+    socket.writeDataWithTimeoutTag(bytes(sent), -1, 1);
+    // With no read queued, let the peer send what it can.
+    test::pumpUntil([] { return false; }, 0.3);
+
+    std::string received;
+    std::size_t largest = 0;
+    while (received.size() < total) {
+        const std::size_t before = recorder.reads.size();
+        socket.readDataWithTimeoutTag(-1, 2);
+        ASSERT_TRUE(test::pumpUntil([&] { return recorder.reads.size() == before + 1; }));
+        largest = std::max(largest, recorder.reads.back().data.size());
+        received += recorder.reads.back().data;
+    }
+    EXPECT_LT(largest, limit + chunk);
+    EXPECT_TRUE(received == sent);
+    EXPECT_TRUE(socket.isConnected());
 }
 
 TEST_F(AsyncSocketTest, LocalDisconnectReportsOnTheSocketThreadBeforeReturning)

@@ -1,6 +1,7 @@
 #include "platform/net/UrlConnection.h"
 
 #include "platform/core/RunLoop.h"
+#include "tests/server/Codec.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -269,6 +270,135 @@ TEST_F(UrlConnectionTest, GzipBodyArrivesDecoded)
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(recorder.body, json);
     EXPECT_NE(server.lastRequest()->header("Accept-Encoding")->find("gzip"), std::string::npos);
+}
+
+// A gzip answer of a few kilobytes that inflates to `size` bytes.
+Response inflatingTo(std::size_t size)
+{
+    Response answer = Response::text(testserver::gzipCompress(std::string(size, 'x')));
+    answer.headers.emplace_back("Content-Encoding", "gzip");
+    return answer;
+}
+
+TEST_F(UrlConnectionTest, DecodedBodyPastTheCapFailsWithoutKeepingMoreThanTheCap)
+{
+    constexpr std::size_t cap = 1024 * 1024;
+    struct Case {
+        const char* name;
+        std::size_t inflated;
+        bool fits;
+    };
+    for (const Case& c : { Case { "exactly the cap", cap, true }, Case { "one byte more", cap + 1, false },
+                           Case { "thirty-two times the cap", 32 * cap, false } }) {
+        SCOPED_TRACE(c.name);
+        recorder = Recorder {};
+        server.script("GET", "/inflating", { inflatingTo(c.inflated) });
+        UrlConnection::resetLargestBodyForTesting();
+        auto connection = start({ .url = url("/inflating"), .maxBodyBytes = cap });
+        ASSERT_TRUE(runToEnd());
+        if (c.fits) {
+            EXPECT_EQ(recorder.sequence(), "response,data,finish");
+            EXPECT_EQ(recorder.body.size(), c.inflated);
+        } else {
+            EXPECT_EQ(recorder.calls.back(), "fail");
+            EXPECT_EQ(recorder.error->code, platform::kUrlErrorTooLarge);
+            EXPECT_LE(recorder.body.size(), cap);
+        }
+        EXPECT_LE(UrlConnection::largestBodyForTesting(), cap);
+    }
+}
+
+TEST_F(UrlConnectionTest, AnnouncedLengthPastTheCapFailsBeforeAnyBody)
+{
+    server.route("GET", "/long", Response::text(std::string(5000, 'z')));
+    auto connection = start({ .url = url("/long"), .maxBodyBytes = 4999 });
+
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(recorder.sequence(), "fail");
+    EXPECT_EQ(recorder.error->code, platform::kUrlErrorTooLarge);
+    EXPECT_TRUE(recorder.body.empty());
+}
+
+TEST_F(UrlConnectionTest, WithoutFollowingTheRedirectIsTheAnswer)
+{
+    server.route("GET", "/old", Response::text("moved", 302).withHeader("Location", "/new"));
+    server.route("GET", "/new", Response::text("here"));
+    auto connection = start({ .url = url("/old"), .redirects = platform::RedirectPolicy::None });
+
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(recorder.sequence(), "response,data,finish");
+    EXPECT_EQ(recorder.response->statusCode, 302);
+    EXPECT_EQ(recorder.body, "moved");
+    EXPECT_EQ(server.hits("*", "/new"), 0);
+}
+
+// A POST becomes a GET without its body on 301, 302 and 303; on 307 and 308
+// (and for other methods) it would be sent again, so it is not followed.
+TEST_F(UrlConnectionTest, RedirectThatWouldSendTheBodyAgainIsNotFollowed)
+{
+    server.route("*", "/target", [](const testserver::Request& request) {
+        return Response::text(request.method + ":" + request.body);
+    });
+    struct Case {
+        const char* method;
+        int status;
+        const char* answer; // empty: the redirect itself is the answer
+    };
+    const Case cases[] = {
+        { "POST", 301, "GET:" }, { "POST", 302, "GET:" }, { "POST", 303, "GET:" },
+        { "POST", 307, "" },     { "POST", 308, "" },     { "PUT", 302, "" },
+        { "PUT", 307, "" },      { "GET", 307, "GET:" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status));
+        recorder = Recorder {};
+        server.clearRecords();
+        server.script("*", "/form", { Response::text("moved", c.status).withHeader("Location", "/target") });
+        auto connection = start({ .url = url("/form"), .method = c.method, .body = bytes("secret=1") });
+        ASSERT_TRUE(runToEnd());
+        EXPECT_EQ(recorder.calls.back(), "finish");
+        if (*c.answer) {
+            EXPECT_EQ(recorder.response->statusCode, 200);
+            EXPECT_EQ(recorder.body, c.answer);
+        } else {
+            EXPECT_EQ(recorder.response->statusCode, c.status);
+            EXPECT_EQ(server.hits("*", "/target"), 0);
+        }
+        for (const auto& request : server.requests()) {
+            if (request.path == "/target") {
+                EXPECT_TRUE(request.body.empty());
+            }
+        }
+    }
+}
+
+TEST_F(UrlConnectionTest, PlainRedirectMayGoToAnotherHostButNotToHttps)
+{
+    testserver::HttpServer other;
+    other.route("GET", "/there", Response::text("other host"));
+    const std::string otherPort = std::to_string(other.port());
+    struct Case {
+        std::string location;
+        int status;
+        const char* body;
+    };
+    const Case cases[] = {
+        { "http://localhost:" + otherPort + "/there", 200, "other host" },
+        { "http://127.0.0.1:" + otherPort + "/there", 200, "other host" },
+        { "https://127.0.0.1:" + otherPort + "/there", 302, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        recorder = Recorder {};
+        other.clearRecords();
+        server.script("GET", "/go", { Response::text("moved", 302).withHeader("Location", c.location) });
+        auto connection = start({ .url = url("/go") });
+        ASSERT_TRUE(runToEnd());
+        EXPECT_EQ(recorder.calls.back(), "finish");
+        EXPECT_EQ(recorder.response->statusCode, c.status);
+        EXPECT_EQ(recorder.body, c.body);
+        EXPECT_EQ(other.requestCount(), c.status == 200 ? 1u : 0u);
+    }
 }
 
 TEST_F(UrlConnectionTest, SpacesAndChineseInTheUrlArrivePercentEncoded)
