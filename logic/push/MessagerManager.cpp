@@ -274,10 +274,15 @@ bool MessagerManager::connectToHost()
     const std::string host = getIp(address);
     const std::string portText = getPort(address);
     logic::consoleLog("aliveAddress:%s:%s", host.c_str(), portText.c_str());
-    if (!m_socketClient->connectToHostOnPort(host, portFromText(portText)))
+    // Set before the attempt: a refusal can be reported on the socket's thread
+    // before connectToHostOnPort returns, and must not be overwritten after it.
+    // A refused start leaves a live connection's state as it was.
+    const bool wasConnected = m_connected.exchange(true);
+    if (!m_socketClient->connectToHostOnPort(host, portFromText(portText))) {
+        m_connected = wasConnected;
         return false;
+    }
     RAVO_LOG_DETRC("\n\n--------------------------\n长连接成功-发送post请求\n--------------------------\n\n\n");
-    m_connected = true;
 
     // Never logged: the body carries the token.
     const std::string body = "imei=" + platform::text::percentEncode(getDeviceUID()) +

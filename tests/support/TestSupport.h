@@ -43,7 +43,9 @@ private:
 };
 
 // Runs the main loop until `predicate` holds or `seconds` of real time passed.
-bool pumpUntil(const std::function<bool()>& predicate, double seconds = 5.0);
+// The default is a guard against a hang, not a timing expectation: a loaded
+// two-core machine running sanitizer builds needs seconds for a TLS handshake.
+bool pumpUntil(const std::function<bool()>& predicate, double seconds = 30.0);
 
 // The ids of this process's threads that carry `name`.
 std::set<std::string> threadsNamed(const std::string& name);
