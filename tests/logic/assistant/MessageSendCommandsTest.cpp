@@ -266,6 +266,17 @@ TEST_F(MessageSendTest, EmptyVoiceFileWithoutStoredSecretsStillSendsEveryPart)
     EXPECT_EQ(testserver::findPart(*parts, "file_audio")->body, "");
     EXPECT_EQ(testserver::findPart(*parts, "file_audio")->filename, "1212323.bin");
     EXPECT_EQ(request->header("Content-Length"), std::to_string(request->body.size()));
+
+    // A record without bytes sends an empty file part whatever its length says.
+    callback.answers.clear();
+    IAssistant::AudiosendRequestStruct none;
+    none.length = 64;
+    assistant().audiosend(&callback, none);
+    ASSERT_TRUE(onlyAnswer());
+    const auto empty = partsOf(*lastRequest(kVoicePath));
+    ASSERT_TRUE(empty);
+    ASSERT_NE(testserver::findPart(*empty, "file_audio"), nullptr);
+    EXPECT_EQ(testserver::findPart(*empty, "file_audio")->body, "");
 }
 
 TEST_F(MessageSendTest, EachSendReadsItsAnswerAndNamesItsCommand)

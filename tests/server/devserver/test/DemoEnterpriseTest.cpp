@@ -295,6 +295,9 @@ TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
                         Case{"POST", "/interface2/account/policy.json", false},
                         Case{"GET", "/account/policy.json", false},
                         Case{"GET", "/interface2/contacts/get_key.json", true},
+                        Case{"POST", "/interface2/message/audiosend.json", true},
+                        Case{"GET", "/interface2/message/audiosend.json", false},
+                        Case{"GET", "/interface2/message/read.json", true},
                         Case{"GET", "/help/index.html", true},
                         Case{"GET", "/interface2/help/index.html", false},
                         Case{"GET", "/interface2/contacts/structure.json", false}}) {
