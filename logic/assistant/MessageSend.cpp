@@ -1,10 +1,6 @@
 #include "logic/assistant/MessageSend.h"
 
-#include "logic/command/CommandAnswer.h"
-#include "logic/core/JsonReaders.h"
 #include "logic/core/StyledJson.h"
-
-#include <json/value.h>
 
 namespace assistant {
 
@@ -34,16 +30,7 @@ void answerMessageSend(ICommand* command, IAssistantCallback* callback, MessageR
     const logic::AnswerReading reading { .payload = logic::PayloadRule::Object, .logUnreadable = true };
     logic::answerWith(
         command, logic::CommandAnswer::read(body, length, reading),
-        [&](const Json::Value& zumet) {
-            response.result_code = JSON_GET_INT(zumet, "result_code");
-            response.desc = JSON_GET_STRING(zumet, "desc");
-            const Json::Value& message = logic::memberOf(logic::memberOf(zumet, "result"), "message");
-            response.message_id = JSON_GET_STRING(message, "message_id");
-            response.deal_time = JSON_GET_STRING(message, "deal_time");
-            response.client_mess_id = JSON_GET_STRING(message, "client_mess_id");
-            response.imei = JSON_GET_STRING(message, "imei");
-            response.recorde_time = JSON_GET_STRING(message, "recorde_time");
-        },
+        [&](const Json::Value& zumet) { readStoredMessage(zumet, response); },
         [&](int code, const std::string& message) {
             if (callback)
                 (callback->*report)(code, message, response, command);
