@@ -46,6 +46,13 @@ public:
     void imSureReadCallback(const int& code, const std::string& msg,
                             const ImSureReadResponseStruct& response) override;
 
+    // The adapter starts none of these requests, so none of their answers
+    // reaches it; it ignores them.
+    void textsendCallback(const int&, const std::string&, const MessageResponseStruct&, const ICommand*) override {}
+    void audiosendCallback(const int&, const std::string&, const MessageResponseStruct&, const ICommand*) override {}
+    void telsendCallback(const int&, const std::string&, const TelsendeResponseStruct&) override {}
+    void messageReadCallback(const int&, const std::string&, const MessageReadResponseStruct&) override {}
+
 private:
     AssistantAdapter();
 

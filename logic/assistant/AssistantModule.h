@@ -8,5 +8,9 @@
 
 class AssistantModule final : public IAssistant {
 public:
+    ICommand* textsend(IAssistantCallback* callback, const TextsendRequestStruct& request) override;
+    ICommand* audiosend(IAssistantCallback* callback, const AudiosendRequestStruct& request) override;
     ICommand* imSureRead(IAssistantCallback* callback, const ImSureReadRequestStruct& request) override;
+    ICommand* telsend(IAssistantCallback* callback) override;
+    ICommand* messageRead(IAssistantCallback* callback, const MessageReadRequestStruct& request) override;
 };

@@ -143,6 +143,105 @@ std::optional<std::string> findValue(const Pairs& pairs, std::string_view name) 
   return std::nullopt;
 }
 
+namespace {
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The parameter `name` of a header value such as
+// `form-data; name="a"; filename="b"`, with its quotes removed.
+std::optional<std::string> headerParameter(std::string_view value, std::string_view name) {
+  size_t start = value.find(';');
+  while (start != std::string_view::npos) {
+    const size_t end = value.find(';', start + 1);
+    const std::string_view piece =
+        trimBlanks(value.substr(start + 1, end == std::string_view::npos ? end : end - start - 1));
+    const size_t eq = piece.find('=');
+    if (eq != std::string_view::npos && equalsIgnoreCase(trimBlanks(piece.substr(0, eq)), name)) {
+      std::string_view found = trimBlanks(piece.substr(eq + 1));
+      if (found.size() >= 2 && found.front() == '"' && found.back() == '"') {
+        found = found.substr(1, found.size() - 2);
+      }
+      return std::string(found);
+    }
+    start = end;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FormPart::header(std::string_view header) const {
+  for (const std::string& line : headerLines) {
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos &&
+        equalsIgnoreCase(trimBlanks(std::string_view(line).substr(0, colon)), header)) {
+      return std::string(trimBlanks(std::string_view(line).substr(colon + 1)));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> multipartBoundary(std::string_view contentType) {
+  const size_t semicolon = contentType.find(';');
+  if (!equalsIgnoreCase(trimBlanks(contentType.substr(0, semicolon)), "multipart/form-data")) {
+    return std::nullopt;
+  }
+  auto boundary = headerParameter(contentType, "boundary");
+  if (!boundary || boundary->empty()) return std::nullopt;
+  return boundary;
+}
+
+std::optional<FormParts> parseMultipart(std::string_view body, std::string_view boundary) {
+  if (boundary.empty()) return std::nullopt;
+  const std::string delimiter = "--" + std::string(boundary);
+  const std::string separator = "\r\n" + delimiter;
+  if (body.substr(0, delimiter.size()) != delimiter) return std::nullopt;
+  size_t pos = delimiter.size();
+  FormParts parts;
+  for (;;) {
+    const std::string_view rest = body.substr(pos);
+    if (rest.substr(0, 2) == "--") {
+      const std::string_view after = rest.substr(2);
+      if (after.empty() || after == "\r\n") return parts;
+      return std::nullopt;
+    }
+    if (rest.substr(0, 2) != "\r\n") return std::nullopt;
+    pos += 2;
+    FormPart part;
+    // Header lines up to the blank line; a part may have none.
+    for (;;) {
+      const size_t lineEnd = body.find("\r\n", pos);
+      if (lineEnd == std::string_view::npos) return std::nullopt;
+      if (lineEnd == pos) {
+        pos += 2;
+        break;
+      }
+      part.headerLines.emplace_back(body.substr(pos, lineEnd - pos));
+      pos = lineEnd + 2;
+    }
+    const size_t end = body.find(separator, pos);
+    if (end == std::string_view::npos) return std::nullopt;
+    part.body = std::string(body.substr(pos, end - pos));
+    if (const auto disposition = part.header("Content-Disposition")) {
+      part.name = headerParameter(*disposition, "name").value_or("");
+      part.filename = headerParameter(*disposition, "filename");
+    }
+    parts.push_back(std::move(part));
+    pos = end + separator.size();
+  }
+}
+
+const FormPart* findPart(const FormParts& parts, std::string_view name) {
+  for (const FormPart& part : parts) {
+    if (part.name == name) return &part;
+  }
+  return nullptr;
+}
+
 std::string gzipCompress(std::string_view bytes) {
   z_stream zs{};
   if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) {

@@ -30,6 +30,29 @@ Pairs parseForm(std::string_view text);
 // The first value of `name` in `pairs`, if any.
 std::optional<std::string> findValue(const Pairs& pairs, std::string_view name);
 
+// One part of a multipart/form-data body.
+struct FormPart {
+  std::vector<std::string> headerLines;  // as sent, in order, without their CR LF
+  std::string name;                      // the disposition's "name"; empty when none
+  std::optional<std::string> filename;   // the disposition's "filename", when given
+  std::string body;                      // the raw bytes between the blank line and the next delimiter
+
+  // The value of the header line `header` (name compared without case),
+  // blanks around it dropped.
+  std::optional<std::string> header(std::string_view header) const;
+};
+using FormParts = std::vector<FormPart>;
+
+// The "boundary" parameter of a multipart Content-Type value, unquoted.
+std::optional<std::string> multipartBoundary(std::string_view contentType);
+// The parts in order. Strict, so a sloppy encoder is noticed: the body must
+// begin with the delimiter, every part must have its blank line and end at
+// CR LF and a delimiter, and the closing delimiter must end the body (one
+// CR LF may follow). None otherwise.
+std::optional<FormParts> parseMultipart(std::string_view body, std::string_view boundary);
+// The first part named `name`, if any.
+const FormPart* findPart(const FormParts& parts, std::string_view name);
+
 // gzip wrapper (zlib windowBits 31).
 std::string gzipCompress(std::string_view bytes);
 std::optional<std::string> gzipDecompress(std::string_view bytes);

@@ -35,6 +35,23 @@ public:
     {
         answers.push_back({ code, msg, r, ManagerModule::sharedManagerModule()->commandCount() });
     }
+    // Only read receipts are sent here.
+    void textsendCallback(const int&, const std::string&, const MessageResponseStruct&, const ICommand*) override
+    {
+        ADD_FAILURE() << "unexpected text send answer";
+    }
+    void audiosendCallback(const int&, const std::string&, const MessageResponseStruct&, const ICommand*) override
+    {
+        ADD_FAILURE() << "unexpected voice send answer";
+    }
+    void telsendCallback(const int&, const std::string&, const TelsendeResponseStruct&) override
+    {
+        ADD_FAILURE() << "unexpected phone relay answer";
+    }
+    void messageReadCallback(const int&, const std::string&, const MessageReadResponseStruct&) override
+    {
+        ADD_FAILURE() << "unexpected message read answer";
+    }
     std::vector<Answer> answers;
 };
 

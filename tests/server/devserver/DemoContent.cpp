@@ -28,6 +28,17 @@ constexpr std::array kModules{
     Module{"", "MoreViewController", "more", "more_button.png"},
 };
 
+struct Assistant {
+  const char* id;
+  const char* name;
+  const char* desc;
+};
+
+constexpr std::array kAssistants{
+    Assistant{"101", "小薇", "日程与事务助理，帮您安排会议和提醒"},
+    Assistant{"102", "小安", "行政服务助理，解答考勤与报销问题"},
+};
+
 constexpr std::array kWorkStates{"正常上班", "出差", "病假", "事假", "年假", "婚假"};
 
 Json::Value object(std::initializer_list<std::pair<const char*, Json::Value>> members) {
@@ -59,14 +70,12 @@ Json::Value policy() {
   calls.append(object({{"dbcolumn", "office_phone"}, {"display_name", "办公电话"}, {"index", 1}}));
   calls.append(object({{"dbcolumn", "home_phone"}, {"display_name", "家庭电话"}, {"index", 2}}));
   Json::Value assistants(Json::arrayValue);
-  assistants.append(object({{"ass_u_id", "101"},
-                            {"ass_name", "小薇"},
-                            {"ass_desc", "日程与事务助理，帮您安排会议和提醒"},
-                            {"ass_icon", ""}}));
-  assistants.append(object({{"ass_u_id", "102"},
-                            {"ass_name", "小安"},
-                            {"ass_desc", "行政服务助理，解答考勤与报销问题"},
-                            {"ass_icon", ""}}));
+  for (const Assistant& assistant : kAssistants) {
+    assistants.append(object({{"ass_u_id", assistant.id},
+                              {"ass_name", assistant.name},
+                              {"ass_desc", assistant.desc},
+                              {"ass_icon", ""}}));
+  }
   return object({{"accusation", "1"},
                  {"caller_id_display_update_freq", "7"},
                  {"caller_id_display_update_time", "03:00"},
@@ -82,6 +91,28 @@ Json::Value policy() {
                  {"share_client_info", "0"},
                  {"upload_client_info", "0"},
                  {"user_can_use_zumet", "1"}});
+}
+
+bool isPolicyAssistant(std::string_view id) {
+  return std::any_of(kAssistants.begin(), kAssistants.end(),
+                     [&](const Assistant& assistant) { return id == assistant.id; });
+}
+
+Json::Value messageRecords() {
+  Json::Value records(Json::arrayValue);
+  records.append(object({{"name", "鲜花"},
+                         {"alias", "flower"},
+                         {"num", "3"},
+                         {"price", "1.00"},
+                         {"file_url", ""},
+                         {"memo", "一束鲜花，谢谢助理的帮忙"}}));
+  records.append(object({{"name", "咖啡"},
+                         {"alias", "coffee"},
+                         {"num", "1"},
+                         {"price", "2.50"},
+                         {"file_url", ""},
+                         {"memo", "加班时的一杯热咖啡"}}));
+  return records;
 }
 
 std::optional<std::string> workStateText(std::string_view code) {

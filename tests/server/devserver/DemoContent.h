@@ -22,6 +22,13 @@ inline constexpr const char* kUserEmail = "zhangsan@example.com";
 // the home grid knows, call items, two assistants, organisation structure on.
 Json::Value policy();
 
+// True when `id` is the "ua_id" of one of the policy's assistants.
+bool isPolicyAssistant(std::string_view id);
+
+// The records a message read lists ("message" under "result"): two gifts
+// with their names, codes, holdings, prices and notes.
+Json::Value messageRecords();
+
 struct WorkStatus {
   std::string state = "正常上班";
   int64_t start = 0;  // seconds since 1970; 0 when the state has no period

@@ -41,6 +41,7 @@ struct DemoState {
   std::vector<content::PublicContact> contacts;
   int64_t contactsStamp = 1710000000;
   int feedbackCount = 0;
+  int64_t lastMessageId = 20000;  // the server's id of the latest stored message
   DemoEnterprise::Observer observer;
   DemoEvents events{std::time(nullptr)};
 
@@ -138,9 +139,13 @@ Response html(const std::string& title, const std::string& text, int status = 20
 
 Response expired() { return reply(payload(2, "登录已过期，请重新登录")); }
 
-bool signedIn(const State& state, const Request& request) {
+bool signedInWith(const State& state, std::string_view token) {
   std::lock_guard lock(state.mutex);
-  return sameSecret(field(request, "token"), state.token);
+  return sameSecret(token, state.token);
+}
+
+bool signedIn(const State& state, const Request& request) {
+  return signedInWith(state, field(request, "token"));
 }
 
 // Requests that carry no token, only the device id, are served to the device
@@ -459,6 +464,83 @@ Response readReceipt(State&, const Request& request) {
   return reply(payload(0, "success"));
 }
 
+constexpr size_t kMaxVoiceBytes = 2 * 1024 * 1024;
+
+std::string localNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// The message the server stored under a new id, as the send and relay
+// answers carry it; `device` empty means the device of the latest sign-in.
+Json::Value storedMessage(State& state, const std::string& clientId, std::string device, const std::string& desc) {
+  Json::Value message(Json::objectValue);
+  {
+    std::lock_guard lock(state.mutex);
+    message["message_id"] = std::to_string(++state.lastMessageId);
+    if (device.empty()) device = state.device;
+  }
+  const std::string now = localNow();
+  message["client_mess_id"] = clientId;
+  message["imei"] = device;
+  message["recorde_time"] = now;
+  message["deal_time"] = now;
+  return withResult(payload(0, desc), "message", message);
+}
+
+// What a text and a voice message must both name: one of the policy's
+// assistants and, when there are any, recipients as a JSON array.
+std::optional<Response> refusedMessage(std::string_view assistant, const std::string& contacts) {
+  if (!content::isPolicyAssistant(assistant)) return reply(payload(1, "助理不存在"));
+  if (contacts.empty()) return std::nullopt;
+  Json::Value list;
+  std::string errors;
+  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(contacts.data(), contacts.data() + contacts.size(), &list, &errors) || !list.isArray()) {
+    return reply(payload(1, "收件人格式错误"));
+  }
+  return std::nullopt;
+}
+
+Response textMessage(State& state, const Request& request) {
+  if (field(request, "tmessage").empty()) return reply(payload(1, "消息内容不能为空"));
+  if (auto refused = refusedMessage(field(request, "ua_id"), field(request, "contacts"))) return *refused;
+  return reply(storedMessage(state, field(request, "client_mess_id"), field(request, "imei"), "消息已发送"));
+}
+
+// The voice upload is a multipart form: its token travels in a part.
+Response voiceMessage(State& state, const Request& request) {
+  const auto boundary = testserver::multipartBoundary(request.header("Content-Type").value_or(""));
+  const auto parts = boundary ? testserver::parseMultipart(request.body, *boundary) : std::nullopt;
+  if (!parts) return refusal(1, "请求格式错误");
+  const auto part = [&](std::string_view name) {
+    const testserver::FormPart* found = testserver::findPart(*parts, name);
+    return found ? found->body : std::string();
+  };
+  if (!signedInWith(state, part("token"))) return expired();
+  const testserver::FormPart* voice = testserver::findPart(*parts, "file_audio");
+  if (!voice) return reply(payload(1, "缺少语音文件"));
+  if (voice->body.size() > kMaxVoiceBytes) return reply(payload(1, "语音文件不能超过2MB"));
+  if (auto refused = refusedMessage(part("ua_id"), part("contacts"))) return *refused;
+  return reply(storedMessage(state, part("client_mess_id"), part("imei"), "语音已发送"));
+}
+
+Response phoneRelay(State& state, const Request&) {
+  return reply(storedMessage(state, "", "", "已转接到手机"));
+}
+
+Response messageRead(State&, const Request&) {
+  // This answer gives its result code as a text.
+  Json::Value zumet(Json::objectValue);
+  zumet["result_code"] = "0";
+  zumet["desc"] = "success";
+  return reply(withResult(zumet, "message", content::messageRecords()));
+}
+
 // ---- web pages ----
 
 Response helpPage(State& state, const Request&) {
@@ -554,6 +636,11 @@ constexpr RouteEntry kRoutes[] = {
     {"GET", "contacts/get_my_contacts_status.json", Access::SignedIn, directoryStatus},
     {"GET", "contacts/get_my_contacts.json", Access::SignedIn, directoryPackage},
     {"GET", "im/sure_read.json", Access::SignedIn, readReceipt},
+    {"POST", "message/textsend.json", Access::SignedIn, textMessage},
+    // Checks the token of its multipart form itself.
+    {"POST", "message/audiosend.json", Access::Open, voiceMessage},
+    {"POST", "message/telsend.json", Access::SignedIn, phoneRelay},
+    {"GET", "message/read.json", Access::Open, messageRead},
     // The pages check the token themselves: they answer HTML, not JSON.
     {"GET", "/help/index.html", Access::Open, helpPage},
     {"GET", "/notice/detail.html", Access::Open, announcementPage},

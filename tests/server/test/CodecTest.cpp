@@ -36,6 +36,58 @@ TEST(CodecTest, FormSplitsAndDecodesPairs) {
   EXPECT_FALSE(findValue(pairs, "missing").has_value());
 }
 
+TEST(CodecTest, MultipartGivesThePartsInOrderWithTheirRawBytes) {
+  const std::string file("RIFF\x00\x01\r\n\r\nx--b\r\n", 16);
+  const std::string body = "--b\r\ncontent-disposition: form-data; name=\"imei\"\r\n\r\nDEV-1"
+                           "\r\n--b\r\ncontent-disposition: form-data; name=\"pass\"\r\n\r\n"
+                           "\r\n--b\r\ncontent-disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\n"
+                           "Content-Type: application/octet-stream\r\n\r\n" +
+                           file + "\r\n--b--";
+  const auto parts = parseMultipart(body, "b");
+  ASSERT_TRUE(parts);
+  ASSERT_EQ(parts->size(), 3u);
+  EXPECT_EQ((*parts)[0].name, "imei");
+  EXPECT_EQ((*parts)[0].headerLines,
+            std::vector<std::string>{"content-disposition: form-data; name=\"imei\""});
+  EXPECT_EQ((*parts)[0].body, "DEV-1");
+  EXPECT_FALSE((*parts)[0].filename);
+  EXPECT_EQ((*parts)[1].name, "pass");
+  EXPECT_EQ((*parts)[1].body, "");
+  const FormPart* filePart = findPart(*parts, "f");
+  ASSERT_NE(filePart, nullptr);
+  EXPECT_EQ(filePart->filename, "a.bin");
+  EXPECT_EQ(filePart->header("content-type"), "application/octet-stream");
+  EXPECT_EQ(filePart->headerLines.size(), 2u);
+  // A delimiter not preceded by CR LF is content.
+  EXPECT_EQ(filePart->body, file);
+  EXPECT_EQ(findPart(*parts, "missing"), nullptr);
+  EXPECT_TRUE(parseMultipart(body + "\r\n", "b"));
+}
+
+TEST(CodecTest, MultipartRefusesBrokenBodies) {
+  const std::string part = "\r\ncontent-disposition: form-data; name=\"a\"\r\n\r\nv";
+  for (const std::string& body : {
+           "x--b" + part + "\r\n--b--",             // text before the first delimiter
+           "--b" + part + "\r\n--b",                // no closing delimiter
+           "--b" + part,                            // the part never ends
+           std::string("--b\r\ncontent-disposition: x\r\nv\r\n--b--"),  // no blank line
+           "--b" + part + "\r\n--b--trailing",      // text after the end
+           std::string("--bx") + part + "\r\n--b--",  // another boundary
+       }) {
+    EXPECT_FALSE(parseMultipart(body, "b")) << body;
+  }
+  EXPECT_TRUE(parseMultipart("--b--", "b"));
+  EXPECT_FALSE(parseMultipart("--b--", ""));
+}
+
+TEST(CodecTest, MultipartBoundaryComesFromTheContentType) {
+  EXPECT_EQ(multipartBoundary("multipart/form-data; boundary=4c95fd1c-f1a3"), "4c95fd1c-f1a3");
+  EXPECT_EQ(multipartBoundary("Multipart/Form-Data;boundary=\"q r\""), "q r");
+  EXPECT_FALSE(multipartBoundary("application/x-www-form-urlencoded; boundary=x"));
+  EXPECT_FALSE(multipartBoundary("multipart/form-data"));
+  EXPECT_FALSE(multipartBoundary("multipart/form-data; boundary="));
+}
+
 TEST(CodecTest, GzipRoundTripsAndRefusesDamage) {
   const std::string text(100000, 'x');
   const std::string packed = gzipCompress(text);

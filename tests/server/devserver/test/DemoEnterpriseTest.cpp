@@ -157,6 +157,9 @@ const std::vector<TokenRequest> kTokenRequests{
     {"GET", "contacts/get_accessiable_resources.json?token=%s", ""},
     {"GET", "contacts/get_my_contacts_status.json?token=%s", ""},
     {"GET", "im/sure_read.json?token=%s&msg_id=m-1", ""},
+    {"POST", "message/textsend.json",
+     "imei=TEST-DEVICE-1&tmessage=hi&client_mess_id=c1&remind_type=0&ua_id=101&token=%s"},
+    {"POST", "message/telsend.json?token=%s", ""},
 };
 
 Answer send(DemoClient& client, const TokenRequest& request, const std::string& token) {
@@ -238,6 +241,50 @@ TEST_F(DemoEnterpriseTest, RequestsAfterSignInFindWhatTheClientReads) {
   EXPECT_EQ(client_.get("im/sure_read.json?token=" + token + "&msg_id=").resultCode(), 1);
 }
 
+TEST_F(DemoEnterpriseTest, TextMessagesAreStoredUnderNewIdsOrRefused) {
+  const std::string token = signInToken();
+  const auto form = [&](const std::string& text, const std::string& assistant, const std::string& extra = "") {
+    return "imei=PHONE-7&tmessage=" + percentEncode(text) + "&client_mess_id=C-1&remind_type=0&ua_id=" + assistant +
+           "&token=" + token + extra;
+  };
+  const Answer first = client_.post("message/textsend.json", form("你好", "101"));
+  ASSERT_EQ(first.resultCode(), 0) << first.body;
+  const Json::Value& message = first.zumet()["result"]["message"];
+  EXPECT_EQ(message["client_mess_id"].asString(), "C-1");
+  EXPECT_EQ(message["imei"].asString(), "PHONE-7");
+  EXPECT_EQ(message["recorde_time"].asString().size(), 19u);
+  EXPECT_EQ(message["deal_time"], message["recorde_time"]);
+  const Answer second = client_.post("message/textsend.json", form("再见", "102", "&contacts=%5B%5D"));
+  ASSERT_EQ(second.resultCode(), 0) << second.body;
+  EXPECT_NE(second.zumet()["result"]["message"]["message_id"], message["message_id"]);
+
+  for (const std::string& refused : {form("", "101"), form("hi", "103"), form("hi", ""),
+                                     form("hi", "101", "&contacts=%7B%7D"), form("hi", "101", "&contacts=x")}) {
+    SCOPED_TRACE(refused);
+    const Answer answer = client_.post("message/textsend.json", refused);
+    EXPECT_EQ(answer.code(), 0);
+    EXPECT_EQ(answer.resultCode(), 1);
+    EXPECT_FALSE(answer.zumet()["desc"].asString().empty());
+    EXPECT_FALSE(answer.zumet().isMember("result"));
+  }
+}
+
+TEST_F(DemoEnterpriseTest, MessageReadIsOpenAndABrokenVoiceFormIsRefused) {
+  const Answer read = client_.get("message/read.json?");
+  EXPECT_EQ(read.code(), 0);
+  EXPECT_EQ(read.zumet()["result_code"], Json::Value("0"));
+  const Json::Value& records = read.zumet()["result"]["message"];
+  ASSERT_EQ(records.size(), 2u);
+  for (const Json::Value& record : records) {
+    for (const char* member : {"name", "alias", "num", "price", "file_url", "memo"}) {
+      EXPECT_TRUE(record[member].isString()) << member;
+    }
+  }
+  // A form post where a multipart form belongs.
+  const Answer voice = client_.post("message/audiosend.json", "token=" + signInToken());
+  EXPECT_NE(voice.code(), 0);
+}
+
 TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
   struct Case {
     const char* method;
@@ -248,6 +295,9 @@ TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
                         Case{"POST", "/interface2/account/policy.json", false},
                         Case{"GET", "/account/policy.json", false},
                         Case{"GET", "/interface2/contacts/get_key.json", true},
+                        Case{"POST", "/interface2/message/audiosend.json", true},
+                        Case{"GET", "/interface2/message/audiosend.json", false},
+                        Case{"GET", "/interface2/message/read.json", true},
                         Case{"GET", "/help/index.html", true},
                         Case{"GET", "/interface2/help/index.html", false},
                         Case{"GET", "/interface2/contacts/structure.json", false}}) {

@@ -1,0 +1,121 @@
+#pragma once
+// What the assistant command tests share: a callback that keeps a copy of
+// every answer (with the command it named and how many commands were listed
+// at that moment) and a fixture that points the API address at a loopback
+// server with a stored token.
+
+#include "logic/assistant/IAssistant.h"
+#include "logic/command/ManagerModule.h"
+#include "platform/security/Keychain.h"
+#include "platform/storage/UserDefaults.h"
+#include "tests/server/HttpServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace assistanttest {
+
+struct Answer {
+    std::string operation; // "textsend", "audiosend", "imSureRead", "telsend", "messageRead"
+    int code { 0 };
+    std::string msg;
+    IAssistantCallback::MessageResponseStruct message;
+    IAssistantCallback::ImSureReadResponseStruct receipt;
+    IAssistantCallback::TelsendeResponseStruct relay;
+    IAssistantCallback::MessageReadResponseStruct read;
+    const ICommand* command { nullptr }; // what a send named
+    std::size_t liveCommands { 0 };
+};
+
+class RecordingCallback : public IAssistantCallback {
+public:
+    void textsendCallback(const int& code, const std::string& msg, const MessageResponseStruct& r,
+                          const ICommand* command) override
+    {
+        Answer& a = record("textsend", code, msg);
+        a.message = r;
+        a.command = command;
+    }
+    void audiosendCallback(const int& code, const std::string& msg, const MessageResponseStruct& r,
+                           const ICommand* command) override
+    {
+        Answer& a = record("audiosend", code, msg);
+        a.message = r;
+        a.command = command;
+    }
+    void imSureReadCallback(const int& code, const std::string& msg, const ImSureReadResponseStruct& r) override
+    {
+        record("imSureRead", code, msg).receipt = r;
+    }
+    void telsendCallback(const int& code, const std::string& msg, const TelsendeResponseStruct& r) override
+    {
+        record("telsend", code, msg).relay = r;
+    }
+    void messageReadCallback(const int& code, const std::string& msg, const MessageReadResponseStruct& r) override
+    {
+        record("messageRead", code, msg).read = r;
+    }
+
+    std::vector<Answer> answers;
+
+private:
+    Answer& record(const char* operation, int code, const std::string& msg)
+    {
+        Answer answer;
+        answer.operation = operation;
+        answer.code = code;
+        answer.msg = msg;
+        answer.liveCommands = ManagerModule::sharedManagerModule()->commandCount();
+        answers.push_back(std::move(answer));
+        return answers.back();
+    }
+};
+
+class AssistantCommandTest : public testing::Test {
+protected:
+    static constexpr const char* kToken = "Assist-Token_4711";
+
+    void SetUp() override
+    {
+        platform::UserDefaults::standard().setObjectForKey(server.baseUrl(), "kAddress");
+        setSecret("kToken", kToken);
+    }
+
+    void TearDown() override { ManagerModule::resetForTesting(); }
+
+    static void setSecret(const char* item, const std::string& value)
+    {
+        ASSERT_TRUE(platform::Keychain::shared().set(item, value));
+    }
+
+    static IAssistant& assistant() { return *ManagerModule::sharedManagerModule()->getIAssistantInstance(); }
+
+    // The one answer of a one-request test.
+    std::optional<Answer> onlyAnswer()
+    {
+        if (!test::pumpUntil([&] { return !callback.answers.empty(); }))
+            return std::nullopt;
+        EXPECT_EQ(callback.answers.size(), 1u);
+        return callback.answers.front();
+    }
+
+    // The latest request for `path`.
+    std::optional<testserver::Request> lastRequest(const std::string& path) const
+    {
+        std::optional<testserver::Request> found;
+        for (const auto& request : server.requests())
+            if (request.path == path)
+                found = request;
+        return found;
+    }
+
+    testserver::HttpServer server;
+    RecordingCallback callback;
+};
+
+} // namespace assistanttest
