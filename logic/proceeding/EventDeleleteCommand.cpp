@@ -2,19 +2,14 @@
 
 #include "logic/command/CommandAnswer.h"
 #include "logic/core/JsonReaders.h"
-#include "logic/core/Settings.h"
+#include "logic/proceeding/EventRequest.h"
 #include "logic/proceeding/IProceeding.h"
-#include "platform/text/QueryBuilder.h"
 
 void EventDeleleteCommand::excuteCommand(void* callbackArg, const void* requestArg, void*)
 {
     callback = static_cast<IProceedingCallback*>(callbackArg);
     const auto* request = static_cast<const IProceeding::EvnetDeleteRequestStruct*>(requestArg);
-    const std::string url = getAddress() + kPath
-        + platform::text::QueryBuilder { { "imei", getDeviceUID() }, { "event_id", request ? request->event_id : "" } }
-              .str();
-    logRequestUrl(url);
-    httpRequest(url, GET, HttpHeaders {}, nullptr, 0, nullptr);
+    proceeding::sendEventGet(*this, kPath, proceeding::deviceQuery().add("event_id", request ? request->event_id : ""));
 }
 
 void EventDeleleteCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
