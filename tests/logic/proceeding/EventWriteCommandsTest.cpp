@@ -4,6 +4,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/proceeding/RecordingCallback.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,47 +27,8 @@ constexpr const char* kUpdatePath = "/events/update.json";
 constexpr const char* kDeletePath = "/events/del.json";
 constexpr const char* kDetailPath = "/events/get_detail_by_umid.json";
 
-// What one callback received, and how many commands were listed with the
-// manager at that moment.
-struct Answer {
-    std::string operation;
-    int code { 0 };
-    std::string msg;
-    Events event;
-    Deleted deleted;
-    Details details;
-    std::size_t liveCommands { 0 };
-};
-
-class RecordingCallback : public IProceedingCallback {
-public:
-    void eventAddCallback(const int& code, const std::string& msg, const EventsResponseStruct& r) override
-    {
-        record("add", code, msg).event = r;
-    }
-    void eventUpdateCallback(const int& code, const std::string& msg, const EventsResponseStruct& r) override
-    {
-        record("update", code, msg).event = r;
-    }
-    void eventDeleteCallback(const int& code, const std::string& msg, const EventDeleteResponseStruct& r) override
-    {
-        record("delete", code, msg).deleted = r;
-    }
-    void getDetailByUmidCallback(const int& code, const std::string& msg,
-                                 const GetDetailByUmidResponseStruct& r) override
-    {
-        record("detail", code, msg).details = r;
-    }
-
-    std::vector<Answer> answers;
-
-private:
-    Answer& record(const char* operation, int code, const std::string& msg)
-    {
-        answers.push_back({ operation, code, msg, {}, {}, {}, ManagerModule::sharedManagerModule()->commandCount() });
-        return answers.back();
-    }
-};
+using proceedingtest::Answer;
+using proceedingtest::RecordingCallback;
 
 // The sixteen form names of an add or update, in their order.
 const std::vector<std::string> kFormNames = { "title",      "position",   "type",         "repeat",
