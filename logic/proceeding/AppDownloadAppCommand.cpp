@@ -9,7 +9,8 @@ void AppDownloadAppCommand::excuteCommand(void* callbackArg, const void* request
 {
     callback = static_cast<IProceedingCallback*>(callbackArg);
     const auto* given = static_cast<const IProceeding::AppDownloadAppRequestStruct*>(requestArg);
-    const IProceeding::AppDownloadAppRequestStruct request = given ? *given : IProceeding::AppDownloadAppRequestStruct {};
+    const IProceeding::AppDownloadAppRequestStruct request
+        = given ? *given : IProceeding::AppDownloadAppRequestStruct {};
     // The service takes a body that starts with the separator and has no
     // device id.
     const std::string form = "&"

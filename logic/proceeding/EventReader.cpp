@@ -43,8 +43,9 @@ IProceedingCallback::EventReadResponseStruct readEventRecord(const Json::Value& 
 
     const Json::Value& persons = logic::memberOf(e, "multi_persons");
     event.multi_persons.sponsor = readMember(logic::memberOf(persons, "sponsor"));
+    auto& members = event.multi_persons.members;
     logic::forEachElement(logic::memberOf(logic::memberOf(persons, "members"), "member"),
-                          [&](const Json::Value& person) { event.multi_persons.members.push_back(readMember(person)); });
+                          [&](const Json::Value& person) { members.push_back(readMember(person)); });
     return event;
 }
 

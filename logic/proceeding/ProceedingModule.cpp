@@ -56,7 +56,8 @@ ICommand* ProceedingModule::evnetSureRead(IProceedingCallback* callback, const E
     return AbstractLogic<EventsSureReadCommand>::executeLogic(callback, &request, nullptr);
 }
 
-ICommand* ProceedingModule::evnetConfirmAccept(IProceedingCallback* callback, const EvnetConfirmAcceptRequestStruct& request)
+ICommand* ProceedingModule::evnetConfirmAccept(IProceedingCallback* callback,
+                                               const EvnetConfirmAcceptRequestStruct& request)
 {
     return AbstractLogic<EventConfirmAcceptCommand>::executeLogic(callback, &request, nullptr);
 }

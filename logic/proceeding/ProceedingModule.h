@@ -16,6 +16,7 @@ public:
     ICommand* eventBackup(IProceedingCallback* callback, const EvnetBackupListRequestStruct& request) override;
     ICommand* eventRestore(IProceedingCallback* callback, const EvnetRestoreRequestStruct& request) override;
     ICommand* evnetSureRead(IProceedingCallback* callback, const EvnetSureReadRequestStruct& request) override;
-    ICommand* evnetConfirmAccept(IProceedingCallback* callback, const EvnetConfirmAcceptRequestStruct& request) override;
+    ICommand* evnetConfirmAccept(IProceedingCallback* callback,
+                                 const EvnetConfirmAcceptRequestStruct& request) override;
     ICommand* appDownloadApp(IProceedingCallback* callback, const AppDownloadAppRequestStruct& request) override;
 };

@@ -2,15 +2,8 @@
 // the download-information command against the loopback server: what each
 // sends, how each reads its answer, and what reaches the log.
 
-#include "logic/command/ManagerModule.h"
-#include "logic/core/Settings.h"
-#include "logic/proceeding/IProceeding.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/UserDefaults.h"
-#include "tests/logic/proceeding/RecordingCallback.h"
+#include "tests/logic/proceeding/ProceedingTestSupport.h"
 #include "tests/server/Codec.h"
-#include "tests/server/HttpServer.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +16,6 @@
 namespace {
 
 using proceedingtest::Answer;
-using proceedingtest::RecordingCallback;
 using testserver::Response;
 using EventRecord = IProceedingCallback::EventReadResponseStruct;
 
@@ -107,11 +99,11 @@ std::string eventJson(int id)
     return R"({"event_id":")" + std::to_string(id) + R"(","title":"事件)" + std::to_string(id) + R"("})";
 }
 
-class EventSyncCommandsTest : public testing::Test {
+class EventSyncCommandsTest : public proceedingtest::ProceedingCommandTest {
 protected:
     void SetUp() override
     {
-        platform::UserDefaults::standard().setObjectForKey(server.baseUrl(), "kAddress");
+        ProceedingCommandTest::SetUp();
         server.route("GET", kReadPath, Response::json(R"({"code":0,"msg":"ok","events":{"event":[]}})"));
         server.route("GET", kRestorePath,
                      Response::json(R"({"code":0,"msg":"ok","events":{"result_code":0,"count":0,"event":[]}})"));
@@ -120,10 +112,6 @@ protected:
         server.route("GET", kAcceptPath, Response::json(R"({"code":0,"msg":"ok","event":{"return_code ":0}})"));
         server.route("POST", kDownloadPath, Response::json(R"({"code":0,"msg":"ok","zumet":{"result_code ":0}})"));
     }
-
-    void TearDown() override { ManagerModule::resetForTesting(); }
-
-    static IProceeding& module() { return *ManagerModule::sharedManagerModule()->getIProceedingInstance(); }
 
     void read(const IProceeding::EvnetReadRequestStruct& r = {}) { module().eventRead(&callback, r); }
     void restore(const IProceeding::EvnetRestoreRequestStruct& r = {}) { module().eventRestore(&callback, r); }
@@ -135,38 +123,12 @@ protected:
     }
     void download(const IProceeding::AppDownloadAppRequestStruct& r = {}) { module().appDownloadApp(&callback, r); }
 
-    // The one answer of a one-request step; clears the answers first.
-    std::optional<Answer> answerOf(const std::function<void()>& send)
-    {
-        callback.answers.clear();
-        send();
-        if (!test::pumpUntil([&] { return !callback.answers.empty(); }))
-            return std::nullopt;
-        test::pumpUntil([] { return false; }, 0.05);
-        EXPECT_EQ(callback.answers.size(), 1u);
-        return callback.answers.front();
-    }
-
     // The answer of the command when the server answers `response`.
     std::optional<Answer> answerTo(const char* method, const char* path, const Response& response,
                                    const std::function<void()>& send)
     {
         server.route(method, path, response);
         return answerOf(send);
-    }
-
-    std::optional<testserver::Request> lastRequest(const std::string& path) const
-    {
-        std::optional<testserver::Request> found;
-        for (const auto& request : server.requests())
-            if (request.path == path)
-                found = request;
-        return found;
-    }
-
-    static std::string logText()
-    {
-        return platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
     }
 
     // Every command with a request that needs nothing filled.
@@ -189,8 +151,6 @@ protected:
         };
     }
 
-    testserver::HttpServer server;
-    RecordingCallback callback;
 };
 
 TEST_F(EventSyncCommandsTest, GetRequestsCarryTheDeviceIdAndTheirParametersInOrder)

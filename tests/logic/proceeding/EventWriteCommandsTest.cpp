@@ -4,7 +4,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/UserDefaults.h"
-#include "tests/logic/proceeding/RecordingCallback.h"
+#include "tests/logic/proceeding/ProceedingTestSupport.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,7 +28,6 @@ constexpr const char* kDeletePath = "/events/del.json";
 constexpr const char* kDetailPath = "/events/get_detail_by_umid.json";
 
 using proceedingtest::Answer;
-using proceedingtest::RecordingCallback;
 
 // The sixteen form names of an add or update, in their order.
 const std::vector<std::string> kFormNames = { "title",      "position",   "type",         "repeat",
@@ -67,13 +66,13 @@ std::vector<std::string> valuesOf(const Record& r)
              r.notice_type, r.remind_type, r.repeat_count, r.shortcut_id };
 }
 
-class EventWriteCommandsTest : public testing::Test {
+class EventWriteCommandsTest : public proceedingtest::ProceedingCommandTest {
 protected:
     static constexpr const char* kToken = "Ev3nt-Token_0815";
 
     void SetUp() override
     {
-        platform::UserDefaults::standard().setObjectForKey(server.baseUrl(), "kAddress");
+        ProceedingCommandTest::SetUp();
         ASSERT_TRUE(platform::Keychain::shared().set("kToken", kToken));
         const Response event = Response::json(R"({"code":0,"msg":"ok","event":{"event_id":"1","event_uuid ":"u1"}})");
         server.route("POST", kAddPath, event);
@@ -82,10 +81,6 @@ protected:
                      Response::json(R"({"code":0,"msg":"ok","event":{"event_id":"1","return_code ":0,"mess":""}})"));
         server.route("GET", kDetailPath, Response::json(R"({"code":0,"msg":"ok","events":{"event":[]}})"));
     }
-
-    void TearDown() override { ManagerModule::resetForTesting(); }
-
-    static IProceeding& module() { return *ManagerModule::sharedManagerModule()->getIProceedingInstance(); }
 
     ICommand* add(const IProceeding::EvnetAddRequestStruct& r = {}) { return module().eventAdd(&callback, r); }
     ICommand* update(const IProceeding::EvnetUpdateRequestStruct& r = {})
@@ -104,34 +99,6 @@ protected:
         r.umid = umid;
         return module().getDetailByUmid(&callback, r);
     }
-
-    // The one answer of a one-request step; clears the answers first.
-    std::optional<Answer> answerOf(const std::function<void()>& send)
-    {
-        callback.answers.clear();
-        send();
-        if (!test::pumpUntil([&] { return !callback.answers.empty(); }))
-            return std::nullopt;
-        EXPECT_EQ(callback.answers.size(), 1u);
-        return callback.answers.front();
-    }
-
-    std::optional<testserver::Request> lastRequest(const std::string& path) const
-    {
-        std::optional<testserver::Request> found;
-        for (const auto& request : server.requests())
-            if (request.path == path)
-                found = request;
-        return found;
-    }
-
-    static std::string logText()
-    {
-        return platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
-    }
-
-    testserver::HttpServer server;
-    RecordingCallback callback;
 };
 
 TEST_F(EventWriteCommandsTest, TwoAddsAreTwoListedCommandsEachAnsweredOnce)

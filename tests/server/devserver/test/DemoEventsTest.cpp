@@ -183,7 +183,8 @@ TEST_F(DemoEventsRouteTest, OnlyTheDeviceOfTheLatestSignInIsServed) {
          return client_.get("events/get_detail_by_umid.json?imei=" + device + "&umid=1");
        }},
       {"delete", [&](const std::string& device) { return client_.get("events/del.json?imei=" + device + "&event_id=1"); }},
-      {"restore", [&](const std::string& device) { return client_.get("events/restore.json?imei=" + device + "&count=20"); }},
+      {"restore",
+       [&](const std::string& device) { return client_.get("events/restore.json?imei=" + device + "&count=20"); }},
       {"backup",
        [&](const std::string& device) {
          return client_.post("events/backup.json", "imei=" + device + "&back_bunddle=null%0A");

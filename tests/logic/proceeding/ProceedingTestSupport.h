@@ -1,12 +1,22 @@
 #pragma once
-// An IProceedingCallback for the event command tests: keeps a copy of every
+// What the event command tests share: a callback that keeps a copy of every
 // answer with the operation that received it and how many commands were
-// listed with the module manager at that moment. Main thread.
+// listed with the module manager at that moment, and a fixture with the
+// loopback server as the API address. Main thread.
 
 #include "logic/command/ManagerModule.h"
+#include "logic/core/Settings.h"
 #include "logic/proceeding/IProceeding.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/UserDefaults.h"
+#include "tests/server/HttpServer.h"
+#include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +97,40 @@ private:
         answer.liveCommands = ManagerModule::sharedManagerModule()->commandCount();
         return answer;
     }
+};
+
+class ProceedingCommandTest : public testing::Test {
+protected:
+    void SetUp() override { platform::UserDefaults::standard().setObjectForKey(server.baseUrl(), "kAddress"); }
+    void TearDown() override { ManagerModule::resetForTesting(); }
+
+    static IProceeding& module() { return *ManagerModule::sharedManagerModule()->getIProceedingInstance(); }
+
+    // The one answer of a one-request step; clears the answers first.
+    std::optional<Answer> answerOf(const std::function<void()>& send)
+    {
+        callback.answers.clear();
+        send();
+        if (!test::pumpUntil([&] { return !callback.answers.empty(); }))
+            return std::nullopt;
+        test::pumpUntil([] { return false; }, 0.05); // time for a second answer that must not come
+        EXPECT_EQ(callback.answers.size(), 1u);
+        return callback.answers.front();
+    }
+
+    std::optional<testserver::Request> lastRequest(const std::string& path) const
+    {
+        std::optional<testserver::Request> found;
+        for (const auto& request : server.requests())
+            if (request.path == path)
+                found = request;
+        return found;
+    }
+
+    static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
+
+    testserver::HttpServer server;
+    RecordingCallback callback;
 };
 
 } // namespace proceedingtest
