@@ -1,7 +1,6 @@
 #include "logic/proceeding/EventsSureReadCommand.h"
 
-#include "logic/command/CommandAnswer.h"
-#include "logic/core/JsonReaders.h"
+#include "logic/proceeding/EventReader.h"
 #include "logic/proceeding/EventRequest.h"
 #include "logic/proceeding/IProceeding.h"
 
@@ -22,19 +21,5 @@ void EventsSureReadCommand::excuteCommand(void* callbackArg, const void* request
 
 void EventsSureReadCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    logic::logWholeBody("\r\npbyHttpBody:%s", body, length);
-    IProceedingCallback::EvnetSureReadResponseStruct response;
-    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member, .member = "event" };
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, reading),
-        [&](const Json::Value& event) {
-            response.event_id = JSON_GET_STRING(event, "event_id");
-            // The server writes this key with a trailing blank.
-            response.return_code = JSON_GET_INT(event, "return_code ");
-            response.mess = JSON_GET_STRING(event, "mess");
-        },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->evnetSureReadCallback(code, message, response);
-        });
+    proceeding::answerEventReceipt(this, callback, &IProceedingCallback::evnetSureReadCallback, body, length);
 }
