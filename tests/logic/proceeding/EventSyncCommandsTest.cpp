@@ -348,6 +348,46 @@ TEST_F(EventSyncCommandsTest, RestoreAnswersGiveTheTotalAndThePageInOrder)
     }
 }
 
+TEST_F(EventSyncCommandsTest, ARestoreCallbackMayAskForTheNextPage)
+{
+    // Asks for the page after the highest id from inside the callback, as
+    // the events adapter does, until a page brings nothing.
+    struct PagingCallback : proceedingtest::RecordingCallback {
+        void eventRestoreCallback(const int& code, const std::string& msg,
+                                  const EventRestoreResponseStruct& r) override
+        {
+            RecordingCallback::eventRestoreCallback(code, msg, r);
+            if (r.event.empty())
+                return;
+            IProceeding::EvnetRestoreRequestStruct next;
+            next.count = 1;
+            next.since_id = std::stoi(r.event.back().event_id);
+            module().eventRestore(this, next);
+        }
+    } paging;
+    server.script("GET", kRestorePath,
+                  { Response::json(R"({"code":0,"events":{"count":2,"event":[)" + eventJson(4) + "]}}"),
+                    Response::json(R"({"code":0,"events":{"count":2,"event":[)" + eventJson(9) + "]}}"),
+                    Response::json(R"({"code":0,"events":{"count":2,"event":[]}})") });
+    IProceeding::EvnetRestoreRequestStruct first;
+    first.count = 1;
+    module().eventRestore(&paging, first);
+    ASSERT_TRUE(test::pumpUntil([&] { return paging.answers.size() >= 3; }));
+    test::pumpUntil([] { return false; }, 0.05);
+    ASSERT_EQ(paging.answers.size(), 3u);
+    for (const Answer& a : paging.answers) {
+        EXPECT_EQ(a.code, 0);
+        EXPECT_EQ(a.liveCommands, 1u); // only the command being answered
+    }
+    EXPECT_EQ(ids(paging.answers[0].restore.event), "[4]");
+    EXPECT_EQ(ids(paging.answers[1].restore.event), "[9]");
+    EXPECT_EQ(ManagerModule::sharedManagerModule()->commandCount(), 0u);
+    std::vector<std::string> sinceIds;
+    for (const auto& request : server.requests())
+        sinceIds.push_back(request.queryValue("since_id").value_or("-"));
+    EXPECT_EQ(sinceIds, (std::vector<std::string> { "-", "4", "9" }));
+}
+
 TEST_F(EventSyncCommandsTest, TheEventReaderTakesEveryFieldAndThePersons)
 {
     const auto a = answerTo("GET", kReadPath, Response::json(R"({"code":0,"msg":"ok","events":{"event":[{
