@@ -4,6 +4,7 @@
 #include "logic/command/HttpClient.h"
 #include "logic/core/JsonReaders.h"
 #include "logic/core/Settings.h"
+#include "logic/proceeding/EventRequest.h"
 #include "platform/text/QueryBuilder.h"
 
 namespace proceeding {
@@ -33,10 +34,7 @@ std::string eventForm(const IProceeding::EventWriteFields& f)
 
 void postEventForm(HttpClient& client, const char* path, const IProceeding::EventWriteFields* fields)
 {
-    const std::string url = getAddress() + path;
-    const std::string form = eventForm(fields ? *fields : IProceeding::EventWriteFields {});
-    HttpClient::logRequestUrl(url);
-    client.httpRequest(url, HttpClient::POST, HttpClient::formHeaders(), form.data(), form.size(), nullptr);
+    postEventForm(client, path, eventForm(fields ? *fields : IProceeding::EventWriteFields {}));
 }
 
 void readEvent(const Json::Value& event, IProceedingCallback::EventsResponseStruct& out)

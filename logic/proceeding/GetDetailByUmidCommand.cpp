@@ -2,9 +2,8 @@
 
 #include "logic/command/CommandAnswer.h"
 #include "logic/core/JsonReaders.h"
-#include "logic/core/Settings.h"
+#include "logic/proceeding/EventRequest.h"
 #include "logic/proceeding/IProceeding.h"
-#include "platform/text/QueryBuilder.h"
 
 namespace {
 
@@ -47,10 +46,7 @@ void GetDetailByUmidCommand::excuteCommand(void* callbackArg, const void* reques
 {
     callback = static_cast<IProceedingCallback*>(callbackArg);
     const auto* request = static_cast<const IProceeding::GetDetailByUmidRequestStruct*>(requestArg);
-    const std::string url = getAddress() + kPath
-        + platform::text::QueryBuilder { { "imei", getDeviceUID() }, { "umid", request ? request->umid : "" } }.str();
-    logRequestUrl(url);
-    httpRequest(url, GET, HttpHeaders {}, nullptr, 0, nullptr);
+    proceeding::sendEventGet(*this, kPath, proceeding::deviceQuery().add("umid", request ? request->umid : ""));
 }
 
 void GetDetailByUmidCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)

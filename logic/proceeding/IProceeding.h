@@ -105,6 +105,13 @@ public:
     virtual ICommand* evnetUpdate(IProceedingCallback* callback, const EvnetUpdateRequestStruct& request) = 0;
     virtual ICommand* evnetDelete(IProceedingCallback* callback, const EvnetDeleteRequestStruct& request) = 0;
     virtual ICommand* getDetailByUmid(IProceedingCallback* callback, const GetDetailByUmidRequestStruct& request) = 0;
+    virtual ICommand* eventRead(IProceedingCallback* callback, const EvnetReadRequestStruct& request) = 0;
+    virtual ICommand* eventBackup(IProceedingCallback* callback, const EvnetBackupListRequestStruct& request) = 0;
+    virtual ICommand* eventRestore(IProceedingCallback* callback, const EvnetRestoreRequestStruct& request) = 0;
+    virtual ICommand* evnetSureRead(IProceedingCallback* callback, const EvnetSureReadRequestStruct& request) = 0;
+    virtual ICommand* evnetConfirmAccept(IProceedingCallback* callback,
+                                         const EvnetConfirmAcceptRequestStruct& request) = 0;
+    virtual ICommand* appDownloadApp(IProceedingCallback* callback, const AppDownloadAppRequestStruct& request) = 0;
 
     virtual ~IProceeding() = default;
 };
@@ -170,6 +177,80 @@ public:
         std::list<DetailEventResponseStruct> events; // in answer order
     };
 
+    // One person of an event.
+    struct EventMemberResponseStruct {
+        std::string number; // phone number
+        std::string display_name;
+    };
+
+    struct MultiPersonsResponseStruct {
+        EventMemberResponseStruct sponsor; // who set the event up
+        std::list<EventMemberResponseStruct> members; // the invited, in answer order
+    };
+
+    // One event as the read and the restore answers carry it. Times are the
+    // server's texts ("yyyy-MM-dd HH:mm:ss").
+    struct EventReadResponseStruct {
+        std::string event_id; // the server's id, a decimal number
+        std::string event_uuid;
+        std::string imei;
+        std::string title;
+        std::string position; // the place
+        std::string type;
+        std::string repeat;
+        std::string remind;
+        int repeate_count { 0 };
+        std::string start_time;
+        std::string end_time;
+        std::string desc_text; // notes
+        std::string last_read_time;
+        std::string last_modify_time;
+        std::string c_event_id; // the client's own id
+        std::string client_mess_id;
+        int is_read { 0 };
+        std::string status;
+        MultiPersonsResponseStruct multi_persons;
+    };
+
+    // One page of a restore; `count` is how many events the date range holds
+    // on the server, not how many this page brings.
+    struct EventRestoreResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        int count { 0 };
+        std::list<EventReadResponseStruct> event; // in answer order
+    };
+
+    struct EventBackupResponseStruct {
+        int return_code { 0 };
+        int succ_num { 0 }; // how many events the server took
+        std::string desc;
+    };
+
+    struct EvnetSureReadResponseStruct {
+        std::string event_id;
+        int return_code { 0 };
+        std::string mess;
+    };
+
+    struct EventConfirmAcceptResponseStruct {
+        int return_code { 0 };
+        std::string mess;
+    };
+
+    // What the About screen shows about the application's distribution.
+    struct AppDownloadAppResponseStruct {
+        int result_code { 0 };
+        int timeaspn { 0 };
+        int uid { 0 };
+        std::string desc;
+        std::string downloadversion; // version of this information
+        std::string downloadimg; // picture address
+        std::string downloadurl;
+        std::string downloadphone; // Base64 of the UTF-8 service number
+        std::string downloademail; // Base64 of the UTF-8 service address
+    };
+
     virtual void eventAddCallback(const int& code, const std::string& msg, const EventsResponseStruct& response) = 0;
     virtual void eventUpdateCallback(const int& code, const std::string& msg,
                                      const EventsResponseStruct& response) = 0;
@@ -177,6 +258,18 @@ public:
                                      const EventDeleteResponseStruct& response) = 0;
     virtual void getDetailByUmidCallback(const int& code, const std::string& msg,
                                          const GetDetailByUmidResponseStruct& response) = 0;
+    virtual void eventReadCallback(const int& code, const std::string& msg,
+                                   const std::list<EventReadResponseStruct>& events) = 0;
+    virtual void eventBackupCallback(const int& code, const std::string& msg,
+                                     const EventBackupResponseStruct& response) = 0;
+    virtual void eventRestoreCallback(const int& code, const std::string& msg,
+                                      const EventRestoreResponseStruct& response) = 0;
+    virtual void evnetSureReadCallback(const int& code, const std::string& msg,
+                                       const EvnetSureReadResponseStruct& response) = 0;
+    virtual void confirmAcceptCallback(const int& code, const std::string& msg,
+                                       const EventConfirmAcceptResponseStruct& response) = 0;
+    virtual void appDownloadAppCallback(const int& code, const std::string& msg,
+                                        const AppDownloadAppResponseStruct& response) = 0;
 
     virtual ~IProceedingCallback() = default;
 };

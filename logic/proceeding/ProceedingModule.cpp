@@ -1,9 +1,15 @@
 #include "logic/proceeding/ProceedingModule.h"
 
 #include "logic/command/AbstractLogic.h"
+#include "logic/proceeding/AppDownloadAppCommand.h"
 #include "logic/proceeding/EventAddCommand.h"
+#include "logic/proceeding/EventConfirmAcceptCommand.h"
 #include "logic/proceeding/EventDeleleteCommand.h"
+#include "logic/proceeding/EventReadCommand.h"
 #include "logic/proceeding/EventUpdateCommand.h"
+#include "logic/proceeding/EventsBackupCommand.h"
+#include "logic/proceeding/EventsRestoreCommand.h"
+#include "logic/proceeding/EventsSureReadCommand.h"
 #include "logic/proceeding/GetDetailByUmidCommand.h"
 
 // Each operation lists and starts a new command (AbstractLogic); the command
@@ -28,4 +34,35 @@ ICommand* ProceedingModule::getDetailByUmid(IProceedingCallback* callback,
                                             const GetDetailByUmidRequestStruct& request)
 {
     return AbstractLogic<GetDetailByUmidCommand>::executeLogic(callback, &request, nullptr);
+}
+
+ICommand* ProceedingModule::eventRead(IProceedingCallback* callback, const EvnetReadRequestStruct& request)
+{
+    return AbstractLogic<EventReadCommand>::executeLogic(callback, &request, nullptr);
+}
+
+ICommand* ProceedingModule::eventBackup(IProceedingCallback* callback, const EvnetBackupListRequestStruct& request)
+{
+    return AbstractLogic<EventsBackupCommand>::executeLogic(callback, &request, nullptr);
+}
+
+ICommand* ProceedingModule::eventRestore(IProceedingCallback* callback, const EvnetRestoreRequestStruct& request)
+{
+    return AbstractLogic<EventsRestoreCommand>::executeLogic(callback, &request, nullptr);
+}
+
+ICommand* ProceedingModule::evnetSureRead(IProceedingCallback* callback, const EvnetSureReadRequestStruct& request)
+{
+    return AbstractLogic<EventsSureReadCommand>::executeLogic(callback, &request, nullptr);
+}
+
+ICommand* ProceedingModule::evnetConfirmAccept(IProceedingCallback* callback,
+                                               const EvnetConfirmAcceptRequestStruct& request)
+{
+    return AbstractLogic<EventConfirmAcceptCommand>::executeLogic(callback, &request, nullptr);
+}
+
+ICommand* ProceedingModule::appDownloadApp(IProceedingCallback* callback, const AppDownloadAppRequestStruct& request)
+{
+    return AbstractLogic<AppDownloadAppCommand>::executeLogic(callback, &request, nullptr);
 }

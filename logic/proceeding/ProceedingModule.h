@@ -12,4 +12,11 @@ public:
     ICommand* evnetUpdate(IProceedingCallback* callback, const EvnetUpdateRequestStruct& request) override;
     ICommand* evnetDelete(IProceedingCallback* callback, const EvnetDeleteRequestStruct& request) override;
     ICommand* getDetailByUmid(IProceedingCallback* callback, const GetDetailByUmidRequestStruct& request) override;
+    ICommand* eventRead(IProceedingCallback* callback, const EvnetReadRequestStruct& request) override;
+    ICommand* eventBackup(IProceedingCallback* callback, const EvnetBackupListRequestStruct& request) override;
+    ICommand* eventRestore(IProceedingCallback* callback, const EvnetRestoreRequestStruct& request) override;
+    ICommand* evnetSureRead(IProceedingCallback* callback, const EvnetSureReadRequestStruct& request) override;
+    ICommand* evnetConfirmAccept(IProceedingCallback* callback,
+                                 const EvnetConfirmAcceptRequestStruct& request) override;
+    ICommand* appDownloadApp(IProceedingCallback* callback, const AppDownloadAppRequestStruct& request) override;
 };

@@ -4,6 +4,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/proceeding/ProceedingTestSupport.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,47 +27,7 @@ constexpr const char* kUpdatePath = "/events/update.json";
 constexpr const char* kDeletePath = "/events/del.json";
 constexpr const char* kDetailPath = "/events/get_detail_by_umid.json";
 
-// What one callback received, and how many commands were listed with the
-// manager at that moment.
-struct Answer {
-    std::string operation;
-    int code { 0 };
-    std::string msg;
-    Events event;
-    Deleted deleted;
-    Details details;
-    std::size_t liveCommands { 0 };
-};
-
-class RecordingCallback : public IProceedingCallback {
-public:
-    void eventAddCallback(const int& code, const std::string& msg, const EventsResponseStruct& r) override
-    {
-        record("add", code, msg).event = r;
-    }
-    void eventUpdateCallback(const int& code, const std::string& msg, const EventsResponseStruct& r) override
-    {
-        record("update", code, msg).event = r;
-    }
-    void eventDeleteCallback(const int& code, const std::string& msg, const EventDeleteResponseStruct& r) override
-    {
-        record("delete", code, msg).deleted = r;
-    }
-    void getDetailByUmidCallback(const int& code, const std::string& msg,
-                                 const GetDetailByUmidResponseStruct& r) override
-    {
-        record("detail", code, msg).details = r;
-    }
-
-    std::vector<Answer> answers;
-
-private:
-    Answer& record(const char* operation, int code, const std::string& msg)
-    {
-        answers.push_back({ operation, code, msg, {}, {}, {}, ManagerModule::sharedManagerModule()->commandCount() });
-        return answers.back();
-    }
-};
+using proceedingtest::Answer;
 
 // The sixteen form names of an add or update, in their order.
 const std::vector<std::string> kFormNames = { "title",      "position",   "type",         "repeat",
@@ -105,13 +66,13 @@ std::vector<std::string> valuesOf(const Record& r)
              r.notice_type, r.remind_type, r.repeat_count, r.shortcut_id };
 }
 
-class EventWriteCommandsTest : public testing::Test {
+class EventWriteCommandsTest : public proceedingtest::ProceedingCommandTest {
 protected:
     static constexpr const char* kToken = "Ev3nt-Token_0815";
 
     void SetUp() override
     {
-        platform::UserDefaults::standard().setObjectForKey(server.baseUrl(), "kAddress");
+        ProceedingCommandTest::SetUp();
         ASSERT_TRUE(platform::Keychain::shared().set("kToken", kToken));
         const Response event = Response::json(R"({"code":0,"msg":"ok","event":{"event_id":"1","event_uuid ":"u1"}})");
         server.route("POST", kAddPath, event);
@@ -120,10 +81,6 @@ protected:
                      Response::json(R"({"code":0,"msg":"ok","event":{"event_id":"1","return_code ":0,"mess":""}})"));
         server.route("GET", kDetailPath, Response::json(R"({"code":0,"msg":"ok","events":{"event":[]}})"));
     }
-
-    void TearDown() override { ManagerModule::resetForTesting(); }
-
-    static IProceeding& module() { return *ManagerModule::sharedManagerModule()->getIProceedingInstance(); }
 
     ICommand* add(const IProceeding::EvnetAddRequestStruct& r = {}) { return module().eventAdd(&callback, r); }
     ICommand* update(const IProceeding::EvnetUpdateRequestStruct& r = {})
@@ -142,34 +99,6 @@ protected:
         r.umid = umid;
         return module().getDetailByUmid(&callback, r);
     }
-
-    // The one answer of a one-request step; clears the answers first.
-    std::optional<Answer> answerOf(const std::function<void()>& send)
-    {
-        callback.answers.clear();
-        send();
-        if (!test::pumpUntil([&] { return !callback.answers.empty(); }))
-            return std::nullopt;
-        EXPECT_EQ(callback.answers.size(), 1u);
-        return callback.answers.front();
-    }
-
-    std::optional<testserver::Request> lastRequest(const std::string& path) const
-    {
-        std::optional<testserver::Request> found;
-        for (const auto& request : server.requests())
-            if (request.path == path)
-                found = request;
-        return found;
-    }
-
-    static std::string logText()
-    {
-        return platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
-    }
-
-    testserver::HttpServer server;
-    RecordingCallback callback;
 };
 
 TEST_F(EventWriteCommandsTest, TwoAddsAreTwoListedCommandsEachAnsweredOnce)

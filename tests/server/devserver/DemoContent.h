@@ -18,6 +18,14 @@ namespace devserver::content {
 inline constexpr const char* kUserId = "10001";
 inline constexpr const char* kUserEmail = "zhangsan@example.com";
 
+// What the About screen shows about the application's distribution: the
+// version of this information, the download code's picture (under the
+// server's "/pictures/"), the service number and address.
+inline constexpr const char* kDownloadVersion = "1";
+inline constexpr const char* kDownloadPicture = "download/code.png";
+inline constexpr const char* kServicePhone = "400-820-0101";
+inline constexpr const char* kServiceEmail = "service@example.com";
+
 // The enterprise policy ("policy" under "result"): nine modules whose titles
 // the home grid knows, call items, two assistants, organisation structure on.
 Json::Value policy();

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/server/Codec.h"
 #include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/DemoEvents.h"
 
@@ -381,6 +382,29 @@ Response publicPhoneNumbers(State&, const Request& request) {
   return reply(zumet);
 }
 
+Response downloadInformation(State& state, const Request& request) {
+  // This service alone writes its result code with a trailing blank, also
+  // when the token has expired.
+  Json::Value zumet(Json::objectValue);
+  if (!signedIn(state, request)) {
+    zumet["result_code "] = 2;
+    zumet["desc"] = "登录已过期，请重新登录";
+    return reply(zumet);
+  }
+  zumet["result_code "] = 0;
+  zumet["timeaspn"] = Json::Int64(std::time(nullptr));
+  zumet["uid"] = content::kUserId;
+  zumet["desc"] = "success";
+  Json::Value& result = zumet["result"];
+  result["downloadversion"] = content::kDownloadVersion;
+  result["downloadimg"] = state.baseUrl + "pictures/" + content::kDownloadPicture;
+  result["downloadurl"] = state.baseUrl + "help/index.html";
+  // The screen decodes these two from Base64.
+  result["downloadphone"] = testserver::base64Encode(content::kServicePhone);
+  result["downloademail"] = testserver::base64Encode(content::kServiceEmail);
+  return reply(zumet);
+}
+
 // ---- notify ----
 
 Response announcements(State& state, const Request& request) {
@@ -626,6 +650,8 @@ constexpr RouteEntry kRoutes[] = {
     {"GET", "app/version.json", Access::SignedIn, version},
     {"POST", "app/reportbug.json", Access::SignedIn, feedback},
     {"GET", "app/help.json", Access::SignedIn, help},
+    // Checks the token itself: its refusal has a spelling of its own.
+    {"POST", "app/downloadapp.json", Access::Open, downloadInformation},
     {"GET", "org/orgpublicrescategory.json", Access::SignedIn, resourceCategories},
     {"POST", "org/public_phone_number.json", Access::SignedIn, publicPhoneNumbers},
     {"GET", "org/broadcast.json", Access::SignedIn, announcements},

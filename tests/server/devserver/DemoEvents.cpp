@@ -1,8 +1,11 @@
 #include "tests/server/devserver/DemoEvents.h"
 
+#include <json/reader.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "tests/server/devserver/DemoContent.h"
@@ -53,14 +56,37 @@ std::string uuidFor(int64_t id) {
   return text;
 }
 
-// A whole non-negative decimal number; none for anything else.
-std::optional<int64_t> parseId(std::string_view text) {
+// A whole decimal number; none for anything else.
+std::optional<int64_t> parseInteger(std::string_view text) {
   int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
-    return std::nullopt;
-  }
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// A whole non-negative decimal number; none for anything else.
+std::optional<int64_t> parseId(std::string_view text) {
+  const std::optional<int64_t> value = parseInteger(text);
+  if (!value || *value < 0) return std::nullopt;
+  return value;
+}
+
+Json::Value personJson(const DemoPerson& person) {
+  Json::Value item(Json::objectValue);
+  item["number"] = person.number;
+  item["display_name"] = person.displayName;
+  return item;
+}
+
+// The payload of the read and restore answers.
+Json::Value eventList(int64_t total, const std::vector<const DemoEvent*>& page) {
+  Json::Value events(Json::objectValue);
+  events["result_code"] = 0;
+  events["desc"] = "success";
+  events["count"] = Json::Int64(total);
+  Json::Value& list = events["event"] = Json::Value(Json::arrayValue);
+  for (const DemoEvent* event : page) list.append(DemoEvents::toRecordJson(*event));
+  return events;
 }
 
 Json::Value eventAnswer(const char* msg) {
@@ -152,6 +178,12 @@ const std::vector<DemoEvents::Route>& DemoEvents::routes() {
       {"POST", "events/update.json", &DemoEvents::update},
       {"GET", "events/del.json", &DemoEvents::remove},
       {"GET", "events/get_detail_by_umid.json", &DemoEvents::detail},
+      {"GET", "events/read.json", &DemoEvents::read},
+      {"GET", "events/restore.json", &DemoEvents::restore},
+      {"POST", "events/backup.json", &DemoEvents::backup},
+      {"GET", "events/sure_read.json", &DemoEvents::sureRead},
+      // The service's path has no ".json".
+      {"GET", "events/confirm_accept", &DemoEvents::confirmAccept},
   };
   return kRoutes;
 }
@@ -288,6 +320,110 @@ Json::Value DemoEvents::detail(const Request& request) {
   return root;
 }
 
+Json::Value DemoEvents::read(const Request& request) {
+  const int64_t isRead = parseInteger(queryField(request, "is_read")).value_or(0);
+  const int64_t since = parseInteger(queryField(request, "since_id")).value_or(0);
+  const int64_t count = parseInteger(queryField(request, "count")).value_or(0);
+  std::lock_guard lock(mutex_);
+  std::vector<const DemoEvent*> page;
+  for (const DemoEvent& e : events_) {
+    if (count > 0 && static_cast<int64_t>(page.size()) >= count) break;
+    if (e.isRead == isRead && e.id > since) page.push_back(&e);
+  }
+  Json::Value root = eventAnswer("success");
+  root["events"] = eventList(static_cast<int64_t>(page.size()), page);
+  return root;
+}
+
+Json::Value DemoEvents::restore(const Request& request) {
+  const std::string from = queryField(request, "from_time");
+  const std::string to = queryField(request, "to_time");
+  const int64_t since = parseInteger(queryField(request, "since_id")).value_or(0);
+  int64_t count = parseInteger(queryField(request, "count")).value_or(0);
+  count = count > 0 ? std::min<int64_t>(count, kMaxPage) : kDefaultPage;
+  std::lock_guard lock(mutex_);
+  int64_t total = 0;
+  std::vector<const DemoEvent*> page;
+  for (const DemoEvent& e : events_) {
+    const std::string day = e.startTime.substr(0, 10);
+    if ((!from.empty() && day < from) || (!to.empty() && day > to)) continue;
+    ++total;
+    if (e.id > since && static_cast<int64_t>(page.size()) < count) page.push_back(&e);
+  }
+  Json::Value root = eventAnswer("success");
+  root["events"] = eventList(total, page);
+  return root;
+}
+
+Json::Value DemoEvents::backup(const Request& request) {
+  const std::string bundle = formField(request, "back_bunddle");
+  Json::Value list;
+  std::string errors;
+  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  const bool parsed = reader->parse(bundle.data(), bundle.data() + bundle.size(), &list, &errors);
+  Json::Value root = eventAnswer("success");
+  Json::Value& event = root["event"];
+  if (!parsed || !(list.isNull() || list.isArray())) {
+    event["return_code"] = 1;
+    event["succ_num "] = 0;  // the key ends in a blank
+    event["desc"] = "备份数据格式错误";
+    return root;
+  }
+  event["return_code"] = 0;
+  event["succ_num "] = list.size();
+  event["desc"] = "备份成功";
+  return root;
+}
+
+Json::Value DemoEvents::sureRead(const Request& request) {
+  const std::optional<int64_t> id = parseId(queryField(request, "event_id"));
+  const std::string uuid = queryField(request, "event_uuid");
+  Json::Value root = eventAnswer("success");
+  Json::Value& answer = root["event"];
+  answer["event_id"] = queryField(request, "event_id");
+  std::lock_guard lock(mutex_);
+  const auto found = std::find_if(events_.begin(), events_.end(), [&](const DemoEvent& e) {
+    return (id && e.id == *id) || (!uuid.empty() && e.uuid == uuid);
+  });
+  if (found == events_.end()) {
+    answer["return_code "] = 1;  // the key ends in a blank
+    answer["mess"] = "事件不存在";
+    return root;
+  }
+  found->isRead = 1;
+  found->lastReadTime = localText(std::time(nullptr));
+  answer["event_id"] = std::to_string(found->id);
+  answer["return_code "] = 0;
+  answer["mess"] = "已读";
+  return root;
+}
+
+Json::Value DemoEvents::confirmAccept(const Request& request) {
+  const std::optional<int64_t> id = parseId(queryField(request, "event_id"));
+  const std::string accept = queryField(request, "accept");
+  Json::Value root = eventAnswer("success");
+  Json::Value& answer = root["event"];
+  const auto refuse = [&](const char* mess) {
+    answer["return_code "] = 1;  // the key ends in a blank
+    answer["mess"] = mess;
+    return root;
+  };
+  if (accept != "0" && accept != "1") return refuse("应答无效");
+  std::lock_guard lock(mutex_);
+  const auto found = std::find_if(events_.begin(), events_.end(), [&](const DemoEvent& e) {
+    return id && e.id == *id;
+  });
+  if (found == events_.end()) return refuse("事件不存在");
+  const auto invitation = std::find_if(found->members.begin(), found->members.end(), [](const DemoPerson& p) {
+    return p.number == kUser.number;
+  });
+  if (invitation == found->members.end()) return refuse("您不是该事件的受邀人");
+  invitation->status = accept == "1" ? 1 : 2;
+  answer["return_code "] = 0;
+  answer["mess"] = accept == "1" ? "已接受" : "已拒绝";
+  return root;
+}
+
 std::vector<DemoEvent> DemoEvents::events() const {
   std::lock_guard lock(mutex_);
   return events_;
@@ -309,6 +445,31 @@ Json::Value DemoEvents::toJson(const DemoEvent& event) {
   item["last_read_time"] = event.lastReadTime;
   item["last_modify_time"] = event.lastModifyTime;
   item["is_read"] = std::to_string(event.isRead);
+  return item;
+}
+
+Json::Value DemoEvents::toRecordJson(const DemoEvent& event) {
+  Json::Value item(Json::objectValue);
+  item["event_id"] = std::to_string(event.id);
+  item["event_uuid"] = event.uuid;
+  item["imei"] = event.imei;
+  item["title"] = event.title;
+  item["position"] = event.position;
+  item["type"] = event.type;
+  item["repeat"] = event.repeat;
+  item["remind"] = event.remind;
+  item["repeate_count"] = Json::Int64(parseInteger(event.repeatCount).value_or(0));  // the server's spelling
+  item["start_time"] = event.startTime;
+  item["end_time"] = event.endTime;
+  item["desc_text"] = event.descText;
+  item["last_read_time"] = event.lastReadTime;
+  item["last_modify_time"] = event.lastModifyTime;
+  item["is_read"] = event.isRead;
+  item["status"] = event.status;
+  Json::Value& persons = item["multi_persons"];
+  persons["sponsor"] = personJson(event.sponsor);
+  Json::Value& members = persons["members"]["member"] = Json::Value(Json::arrayValue);
+  for (const DemoPerson& member : event.members) members.append(personJson(member));
   return item;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The demo user's events (proceedings) and the requests that write and
-// detail them: add, update, delete and the detail by umid. About 25 events
+// The demo user's events (proceedings) and the requests that write, detail,
+// read, restore, back up, mark read and answer them. About 25 events
 // lie around the server's start, from 90 days before it to four weeks after,
 // each with a sponsor and two or three members. Every member may be called
 // from any thread; the store has its own lock.
@@ -67,6 +67,8 @@ class DemoEvents {
   static const std::vector<Route>& routes();
 
   static constexpr size_t kMaxEvents = 1000;
+  static constexpr int kDefaultPage = 20;
+  static constexpr int kMaxPage = 100;
 
   // Seeds the events around `now`.
   explicit DemoEvents(std::time_t now);
@@ -82,11 +84,31 @@ class DemoEvents {
   // umid, with its members as partners; no events for an unknown umid.
   Json::Value detail(const Request& request);
 
+  // "events/read.json": the events whose read flag is "is_read", in id order,
+  // after "since_id" when it is above 0, at most "count" when it is above 0.
+  Json::Value read(const Request& request);
+  // "events/restore.json": one page of the events that start between
+  // "from_time" and "to_time" (days, both included), in id order after
+  // "since_id", "count" of them (20 when not above 0, at most 100); the
+  // answer's "count" is how many the whole range holds.
+  Json::Value restore(const Request& request);
+  // "events/backup.json": "succ_num " is the number of events in
+  // "back_bunddle" (a JSON list, or null for none); the server keeps none.
+  Json::Value backup(const Request& request);
+  // "events/sure_read.json": marks the event named by "event_id" or
+  // "event_uuid" read.
+  Json::Value sureRead(const Request& request);
+  // "events/confirm_accept": records the demo user's answer ("accept" 1 or
+  // 0) to an event the user is invited to.
+  Json::Value confirmAccept(const Request& request);
+
   // The events in id order.
   std::vector<DemoEvent> events() const;
 
   // The event as the add and update answers carry it ("event").
   static Json::Value toJson(const DemoEvent& event);
+  // The event as the read and restore answers carry it, with its persons.
+  static Json::Value toRecordJson(const DemoEvent& event);
 
  private:
   mutable std::mutex mutex_;

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/server/Codec.h"
 #include "tests/server/PushServer.h"
+#include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/test/DemoClient.h"
 
 namespace devserver::test {
@@ -476,6 +478,33 @@ TEST_F(DemoEnterpriseTest, MoreRequestsAnswerTheDemoVersionHelpAndCategories) {
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0]["categorys"]["category"][1]["pid"], Json::Value("1"));
   EXPECT_TRUE(groups[0]["id"].isInt());
+}
+
+TEST_F(DemoEnterpriseTest, DownloadInformationNeedsTheCurrentTokenAndCarriesBase64Contacts) {
+  const std::string token = signInToken();
+  const Answer answer = client_.post("app/downloadapp.json", "&sys_type=ios&token=" + token + "&timestamp=1765000000");
+  ASSERT_EQ(answer.code(), 0);
+  const Json::Value& zumet = answer.zumet();
+  // The result code's key ends in a blank, in this service only.
+  EXPECT_EQ(zumet["result_code "], Json::Value(0));
+  EXPECT_FALSE(zumet.isMember("result_code"));
+  EXPECT_TRUE(zumet["timeaspn"].isIntegral());
+  EXPECT_EQ(zumet["uid"].asString(), content::kUserId);
+  const Json::Value& result = zumet["result"];
+  EXPECT_EQ(result["downloadversion"].asString(), content::kDownloadVersion);
+  EXPECT_EQ(result["downloadimg"].asString(), server_.baseUrl() + "pictures/" + content::kDownloadPicture);
+  const std::string page = result["downloadurl"].asString();
+  EXPECT_EQ(page, server_.baseUrl() + "help/index.html");
+  EXPECT_EQ(testserver::client::fetch(page).status, 200);
+  EXPECT_EQ(testserver::base64Decode(result["downloadphone"].asString()), content::kServicePhone);
+  EXPECT_EQ(testserver::base64Decode(result["downloademail"].asString()), content::kServiceEmail);
+
+  for (const std::string& stale : {std::string(), std::string("0123456789abcdef")}) {
+    const Answer refused = client_.post("app/downloadapp.json", "&sys_type=ios&token=" + stale + "&timestamp=1");
+    EXPECT_EQ(refused.code(), 0);
+    EXPECT_EQ(refused.zumet()["result_code "], Json::Value(2));
+    EXPECT_FALSE(refused.zumet().isMember("result"));
+  }
 }
 
 TEST_F(DemoEnterpriseTest, PushTokenUploadNeedsADeviceId) {

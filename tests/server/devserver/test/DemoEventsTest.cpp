@@ -183,6 +183,12 @@ TEST_F(DemoEventsRouteTest, OnlyTheDeviceOfTheLatestSignInIsServed) {
          return client_.get("events/get_detail_by_umid.json?imei=" + device + "&umid=1");
        }},
       {"delete", [&](const std::string& device) { return client_.get("events/del.json?imei=" + device + "&event_id=1"); }},
+      {"restore",
+       [&](const std::string& device) { return client_.get("events/restore.json?imei=" + device + "&count=20"); }},
+      {"backup",
+       [&](const std::string& device) {
+         return client_.post("events/backup.json", "imei=" + device + "&back_bunddle=null%0A");
+       }},
   };
   for (const Call& call : calls) {
     SCOPED_TRACE(call.name);
@@ -208,15 +214,178 @@ TEST_F(DemoEventsRouteTest, OnlyTheDeviceOfTheLatestSignInIsServed) {
   EXPECT_EQ(calls[2].send(DemoClient::kDevice).code(), 1);
 }
 
+// Days as the restore asks for them, around the time the test runs.
+std::string dayText(std::time_t time) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+TEST_F(DemoEventsRouteTest, RestorePagesTheWindowByIdAndCountsItsTotal) {
+  const std::time_t now = std::time(nullptr);
+  const std::string from = dayText(now - 90 * 86400);
+  const std::string to = dayText(now);
+  size_t inWindow = 0;
+  for (const DemoEvent& e : DemoEvents(now).events()) {
+    inWindow += e.startTime.substr(0, 10) >= from && e.startTime.substr(0, 10) <= to;
+  }
+  // Small pages, so the window takes several.
+  constexpr int kPage = 7;
+  ASSERT_GT(inWindow, 2u * kPage);
+  const auto pageAfter = [&](int64_t since) {
+    return client_.get("events/restore.json?imei=" + std::string(DemoClient::kDevice) +
+                       (since > 0 ? "&since_id=" + std::to_string(since) : "") + "&count=" + std::to_string(kPage) +
+                       "&from_time=" + from + "&to_time=" + to);
+  };
+
+  std::vector<int64_t> ids;
+  int64_t since = 0;
+  for (int page = 0; page < 10; ++page) {
+    const Answer answer = pageAfter(since);
+    ASSERT_EQ(answer.code(), 0) << answer.body;
+    const Json::Value& events = answer.json["events"];
+    EXPECT_EQ(events["result_code"].asInt(), 0);
+    EXPECT_EQ(events["count"].asUInt(), inWindow);
+    const Json::Value& list = events["event"];
+    ASSERT_TRUE(list.isArray());
+    EXPECT_LE(list.size(), static_cast<unsigned>(kPage));
+    if (list.empty()) break;
+    for (const Json::Value& event : list) {
+      const std::string day = event["start_time"].asString().substr(0, 10);
+      EXPECT_TRUE(day >= from && day <= to) << day;
+      // The keys the event reader knows, spelt as the service spells them.
+      EXPECT_TRUE(event.isMember("event_uuid"));
+      EXPECT_TRUE(event["repeate_count"].isInt());
+      EXPECT_TRUE(event["multi_persons"]["sponsor"]["display_name"].isString());
+      EXPECT_GE(event["multi_persons"]["members"]["member"].size(), 2u);
+      ids.push_back(std::stoll(event["event_id"].asString()));
+    }
+    since = ids.back();
+  }
+  EXPECT_EQ(ids.size(), inWindow);
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(std::set<int64_t>(ids.begin(), ids.end()).size(), ids.size());
+
+  // No count asked for: a page of the default size.
+  const Answer all = client_.get("events/restore.json?imei=" + std::string(DemoClient::kDevice) + "&count=0");
+  EXPECT_EQ(all.json["events"]["event"].size(), static_cast<size_t>(DemoEvents::kDefaultPage));
+  EXPECT_EQ(all.json["events"]["count"].asUInt(), DemoEvents(now).events().size());
+}
+
+TEST_F(DemoEventsRouteTest, ReadGivesTheUnreadEventsUntilAReceiptMarksThemRead) {
+  const std::string read = "events/read.json?imei=" + std::string(DemoClient::kDevice) + "&is_read=0";
+  const Json::Value unread = client_.get(read).json["events"]["event"];
+  ASSERT_GE(unread.size(), 2u);
+  for (const Json::Value& event : unread) EXPECT_EQ(event["is_read"], Json::Value(0));
+  EXPECT_EQ(client_.get(read + "&count=1").json["events"]["event"].size(), 1u);
+  const std::string first = unread[0]["event_id"].asString();
+  EXPECT_EQ(client_.get(read + "&since_id=" + first).json["events"]["event"].size(), unread.size() - 1);
+
+  const std::string receipt = "events/sure_read.json?imei=" + std::string(DemoClient::kDevice);
+  const Answer byUuid = client_.get(receipt + "&event_uuid=" + unread[0]["event_uuid"].asString());
+  EXPECT_EQ(byUuid.json["event"]["return_code "], Json::Value(0));
+  EXPECT_EQ(byUuid.json["event"]["event_id"].asString(), first);
+  const Answer byId = client_.get(receipt + "&event_id=" + unread[1]["event_id"].asString());
+  EXPECT_EQ(byId.json["event"]["return_code "], Json::Value(0));
+  EXPECT_EQ(client_.get(read).json["events"]["event"].size(), unread.size() - 2);
+  const Json::Value nowRead =
+      client_.get("events/read.json?imei=" + std::string(DemoClient::kDevice) + "&is_read=1").json["events"]["event"];
+  EXPECT_TRUE(std::any_of(nowRead.begin(), nowRead.end(), [&](const Json::Value& e) {
+    return e["event_id"].asString() == first && !e["last_read_time"].asString().empty();
+  }));
+
+  for (const std::string& unknown : {std::string(""), std::string("&event_id=999999"), std::string("&event_uuid=X")}) {
+    SCOPED_TRACE(unknown);
+    EXPECT_EQ(client_.get(receipt + unknown).json["event"]["return_code "], Json::Value(1));
+  }
+}
+
+TEST_F(DemoEventsRouteTest, ConfirmAcceptRecordsTheAnswerOfAnInvitedUser) {
+  const std::vector<DemoEvent> seeded = DemoEvents(std::time(nullptr)).events();
+  const auto invited = std::find_if(seeded.begin(), seeded.end(), [](const DemoEvent& e) {
+    return std::any_of(e.members.begin(), e.members.end(),
+                       [](const DemoPerson& p) { return p.displayName == "张三" && p.status == 0; });
+  });
+  const auto own = std::find_if(seeded.begin(), seeded.end(),
+                                [](const DemoEvent& e) { return e.sponsor.displayName == "张三"; });
+  ASSERT_NE(invited, seeded.end());
+  ASSERT_NE(own, seeded.end());
+  const std::string accept = "events/confirm_accept?imei=" + std::string(DemoClient::kDevice) + "&event_id=";
+  const auto userStatus = [&](int64_t id) {
+    const Json::Value partners = client_.get("events/get_detail_by_umid.json?imei=" + std::string(DemoClient::kDevice) +
+                                             "&umid=" + std::to_string(id))
+                                     .json["events"]["event"][0]["partners"]["partner"];
+    for (const Json::Value& p : partners) {
+      if (p["display_name"].asString() == "张三") return p["status"].asInt();
+    }
+    return -1;
+  };
+
+  struct Case {
+    std::string query;
+    int returnCode;
+    int status;  // the user's status in the invited event afterwards
+  };
+  const Case cases[] = {
+      {std::to_string(invited->id) + "&accept=1", 0, 1},
+      {std::to_string(invited->id) + "&accept=0", 0, 2},
+      {std::to_string(invited->id) + "&accept=2", 1, 2},
+      {std::to_string(own->id) + "&accept=1", 1, 2},
+      {"&accept=1", 1, 2},
+      {"999999&accept=1", 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const Answer answer = client_.get(accept + c.query);
+    ASSERT_EQ(answer.code(), 0);
+    EXPECT_EQ(answer.json["event"]["return_code "], Json::Value(c.returnCode));
+    EXPECT_FALSE(answer.json["event"]["mess"].asString().empty());
+    EXPECT_EQ(userStatus(invited->id), c.status);
+  }
+}
+
+TEST_F(DemoEventsRouteTest, BackupCountsTheEventsOfTheBundle) {
+  struct Case {
+    std::string bundle;
+    int returnCode;
+    int count;
+  };
+  const Case cases[] = {
+      {"[{\"title\":\"周例会\"},{\"title\":\"客户拜访\"}]", 0, 2},
+      {"null\n", 0, 0},
+      {"{\"title\":\"x\"}", 1, 0},
+      {"[{", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bundle);
+    const Answer answer = client_.post("events/backup.json", "imei=" + std::string(DemoClient::kDevice) +
+                                                                 "&back_bunddle=" + percentEncode(c.bundle));
+    ASSERT_EQ(answer.code(), 0);
+    const Json::Value& event = answer.json["event"];
+    EXPECT_EQ(event["return_code"], Json::Value(c.returnCode));
+    EXPECT_EQ(event["succ_num "], Json::Value(c.count));
+    EXPECT_FALSE(event.isMember("succ_num"));
+  }
+}
+
 TEST(DemoEventsRoutesTest, TheEnterpriseServesTheEventRoutes) {
   for (const auto& [method, path] : {std::pair{"POST", "/interface2/events/add.json"},
                                      std::pair{"POST", "/interface2/events/update.json"},
                                      std::pair{"GET", "/interface2/events/del.json"},
-                                     std::pair{"GET", "/interface2/events/get_detail_by_umid.json"}}) {
+                                     std::pair{"GET", "/interface2/events/get_detail_by_umid.json"},
+                                     std::pair{"GET", "/interface2/events/read.json"},
+                                     std::pair{"GET", "/interface2/events/restore.json"},
+                                     std::pair{"POST", "/interface2/events/backup.json"},
+                                     std::pair{"GET", "/interface2/events/sure_read.json"},
+                                     std::pair{"GET", "/interface2/events/confirm_accept"},
+                                     std::pair{"POST", "/interface2/app/downloadapp.json"}}) {
     EXPECT_TRUE(DemoEnterprise::serves(method, path)) << path;
   }
   EXPECT_FALSE(DemoEnterprise::serves("GET", "/interface2/events/add.json"));
   EXPECT_FALSE(DemoEnterprise::serves("POST", "/events/add.json"));
+  EXPECT_FALSE(DemoEnterprise::serves("GET", "/interface2/events/confirm_accept.json"));
 }
 
 }  // namespace

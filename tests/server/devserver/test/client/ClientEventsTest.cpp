@@ -1,15 +1,25 @@
-// The event write commands against the demo enterprise: one event added,
-// changed, read back in detail and deleted by the signed-in device.
+// The event commands against the demo enterprise: one event added, changed,
+// read back in detail and deleted by the signed-in device; the events of a
+// window restored page by page; unread events read, marked read and
+// answered; a backup; the download information.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <list>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
 #include "logic/proceeding/IProceeding.h"
+#include "tests/server/Codec.h"
+#include "tests/server/devserver/DemoContent.h"
+#include "tests/server/devserver/DemoEvents.h"
 #include "tests/server/devserver/test/client/ClientSession.h"
 
 namespace devserver::test {
@@ -36,11 +46,48 @@ struct EventAnswers : IProceedingCallback {
     details.push_back(r);
   }
 
+  void eventReadCallback(const int& code, const std::string& msg,
+                         const std::list<EventReadResponseStruct>& r) override {
+    add(code, msg, read, r);
+  }
+  void eventBackupCallback(const int& code, const std::string& msg, const EventBackupResponseStruct& r) override {
+    add(code, msg, backups, r);
+  }
+  void eventRestoreCallback(const int& code, const std::string& msg, const EventRestoreResponseStruct& r) override {
+    add(code, msg, restored, r);
+  }
+  void evnetSureReadCallback(const int& code, const std::string& msg,
+                             const EvnetSureReadResponseStruct& r) override {
+    add(code, msg, receipts, r);
+  }
+  void confirmAcceptCallback(const int& code, const std::string& msg,
+                             const EventConfirmAcceptResponseStruct& r) override {
+    add(code, msg, accepted, r);
+  }
+  void appDownloadAppCallback(const int& code, const std::string& msg,
+                              const AppDownloadAppResponseStruct& r) override {
+    add(code, msg, downloads, r);
+  }
+
   std::vector<int> codes;  // every answer's code, in order
   std::vector<std::string> messages;
   std::vector<EventsResponseStruct> written;
   std::vector<EventDeleteResponseStruct> deleted;
   std::vector<GetDetailByUmidResponseStruct> details;
+  std::vector<std::list<EventReadResponseStruct>> read;
+  std::vector<EventBackupResponseStruct> backups;
+  std::vector<EventRestoreResponseStruct> restored;
+  std::vector<EvnetSureReadResponseStruct> receipts;
+  std::vector<EventConfirmAcceptResponseStruct> accepted;
+  std::vector<AppDownloadAppResponseStruct> downloads;
+
+ private:
+  template <typename Record>
+  void add(int code, const std::string& msg, std::vector<Record>& list, const Record& record) {
+    codes.push_back(code);
+    messages.push_back(msg);
+    list.push_back(record);
+  }
 };
 
 class ClientEventsTest : public ClientSession {
@@ -52,6 +99,58 @@ class ClientEventsTest : public ClientSession {
     const size_t before = answers_.codes.size();
     send();
     return ::test::pumpUntil([&] { return answers_.codes.size() > before; }, 30);
+  }
+
+  // "yyyy-MM-dd", local time, `days` from now.
+  static std::string day(int days) {
+    const std::time_t time = std::time(nullptr) + days * 86400;
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+  }
+
+  // What a restore of the last 90 days brought, asked for the way the events
+  // adapter asks: the first page with since_id -1, each next one after the
+  // highest id so far, until the total is reached, a page brings no higher
+  // id, or an answer fails.
+  struct Restored {
+    int pages = 0;
+    int total = 0;
+    std::vector<long long> ids;  // in arrival order
+  };
+  Restored restoreWindow(int pageSize) {
+    IProceeding::EvnetRestoreRequestStruct request;
+    request.from_time = day(-90);
+    request.to_time = day(0);
+    request.count = pageSize;
+    request.since_id = -1;
+    Restored out;
+    while (out.pages < 20 && answered([&] { events().eventRestore(&answers_, request); })) {
+      ++out.pages;
+      const auto& page = answers_.restored.back();
+      if (answers_.codes.back() != 0 || page.result_code != 0) break;
+      out.total = page.count;
+      long long highest = request.since_id;
+      for (const auto& event : page.event) {
+        out.ids.push_back(std::strtoll(event.event_id.c_str(), nullptr, 10));
+        highest = std::max(highest, out.ids.back());
+      }
+      if (highest <= request.since_id || static_cast<int>(out.ids.size()) >= out.total) break;
+      request.since_id = static_cast<int>(highest);
+    }
+    return out;
+  }
+
+  // How many demo events start within the last 90 days.
+  static int eventsInWindow() {
+    const std::string from = day(-90), to = day(0);
+    const auto seeded = DemoEvents(std::time(nullptr)).events();
+    return static_cast<int>(std::count_if(seeded.begin(), seeded.end(), [&](const DemoEvent& e) {
+      const std::string start = e.startTime.substr(0, 10);
+      return start >= from && start <= to;
+    }));
   }
 
   EventAnswers answers_;
@@ -151,6 +250,149 @@ TEST_F(ClientEventsTest, WithoutASignInFromThisDeviceEveryRequestIsRefused) {
   ASSERT_TRUE(answered([&] { events().getDetailByUmid(&answers_, byUmid); }));
   EXPECT_NE(answers_.codes.back(), 0);
   EXPECT_TRUE(answers_.details.back().events.empty());
+}
+
+TEST_F(ClientEventsTest, RestoreBringsEveryEventOfTheWindowPageByPage) {
+  ASSERT_FALSE(signIn().empty());
+  const int expected = eventsInWindow();
+  ASSERT_GT(expected, 14);
+  for (const int pageSize : {7, 20}) {
+    SCOPED_TRACE(pageSize);
+    const Restored restored = restoreWindow(pageSize);
+    EXPECT_EQ(restored.total, expected);
+    EXPECT_EQ(restored.pages, (expected + pageSize - 1) / pageSize);
+    ASSERT_EQ(static_cast<int>(restored.ids.size()), expected);
+    EXPECT_TRUE(std::is_sorted(restored.ids.begin(), restored.ids.end()));
+    EXPECT_EQ(std::set<long long>(restored.ids.begin(), restored.ids.end()).size(), restored.ids.size());
+  }
+  const auto& event = answers_.restored.back().event.front();
+  EXPECT_FALSE(event.title.empty());
+  EXPECT_EQ(event.event_uuid.size(), 36u);
+  EXPECT_GE(event.start_time.substr(0, 10), day(-90));
+  EXPECT_FALSE(event.multi_persons.sponsor.display_name.empty());
+  EXPECT_GE(event.multi_persons.members.size(), 2u);
+  EXPECT_EQ(ManagerModule::sharedManagerModule()->commandCount(), 0u);
+}
+
+TEST_F(ClientEventsTest, AFaultyPageEndsTheRestoreAndTheDemoAnswersAgainAfterIt) {
+  ASSERT_FALSE(signIn().empty());
+  const std::string page = R"({"code":0,"msg":"ok","events":{"result_code":0,"desc":"ok","count":45,"event":[)"
+                           R"({"event_id":"1"},{"event_id":"2"},{"event_id":"3"}]}})";
+  struct Case {
+    const char* name;
+    std::vector<testserver::Response> pages;
+    int pagesAsked;
+    std::vector<long long> ids;
+  };
+  const Case cases[] = {
+      {"an empty page below the total",
+       {testserver::Response::json(R"({"code":0,"msg":"ok","events":{"result_code":0,"count":45,"event":[]}})")},
+       1,
+       {}},
+      {"a page that repeats the last ids",
+       {testserver::Response::json(page), testserver::Response::json(page)},
+       2,
+       {1, 2, 3, 1, 2, 3}},
+  };
+  const std::string path = "/" + std::string(DemoEnterprise::kApiPrefix) + "events/restore.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.script("GET", path, c.pages);
+    const Restored faulty = restoreWindow(7);
+    EXPECT_EQ(faulty.pages, c.pagesAsked);
+    EXPECT_EQ(faulty.total, 45);
+    EXPECT_EQ(faulty.ids, c.ids);
+    // The scripted pages are used up: the demo's own pages follow.
+    EXPECT_EQ(static_cast<int>(restoreWindow(7).ids.size()), eventsInWindow());
+  }
+}
+
+TEST_F(ClientEventsTest, UnreadEventsAreAnsweredAcknowledgedAndThenNoLongerUnread) {
+  ASSERT_FALSE(signIn().empty());
+  IProceeding::EvnetReadRequestStruct unreadOnly;  // is_read 0, no since_id, no count
+  ASSERT_TRUE(answered([&] { events().eventRead(&answers_, unreadOnly); }));
+  ASSERT_EQ(answers_.codes.back(), 0);
+  const std::list<IProceedingCallback::EventReadResponseStruct> unread = answers_.read.back();
+  ASSERT_FALSE(unread.empty());
+  for (const auto& event : unread) {
+    EXPECT_EQ(event.is_read, 0);
+    EXPECT_FALSE(event.multi_persons.sponsor.number.empty());
+  }
+
+  // An invitation of the user among them is accepted.
+  const auto invitation = std::find_if(unread.begin(), unread.end(), [](const auto& event) {
+    const auto& members = event.multi_persons.members;
+    return std::any_of(members.begin(), members.end(), [](const auto& m) { return m.display_name == "张三"; });
+  });
+  ASSERT_NE(invitation, unread.end());
+  IProceeding::EvnetConfirmAcceptRequestStruct answer;
+  answer.event_id = invitation->event_id;
+  answer.accept = 1;
+  ASSERT_TRUE(answered([&] { events().evnetConfirmAccept(&answers_, answer); }));
+  ASSERT_EQ(answers_.codes.back(), 0);
+  EXPECT_EQ(answers_.accepted.back().return_code, 0);
+  EXPECT_FALSE(answers_.accepted.back().mess.empty());
+  IProceeding::GetDetailByUmidRequestStruct byUmid;
+  byUmid.umid = invitation->event_id;
+  ASSERT_TRUE(answered([&] { events().getDetailByUmid(&answers_, byUmid); }));
+  ASSERT_EQ(answers_.details.back().events.size(), 1u);
+  const auto& partners = answers_.details.back().events.front().partners;
+  EXPECT_TRUE(std::any_of(partners.begin(), partners.end(),
+                          [](const auto& p) { return p.display_name == "张三" && p.status == "1"; }));
+
+  // One receipt per event, by its uuid alone, as the adapter sends them.
+  for (const auto& event : unread) {
+    IProceeding::EvnetSureReadRequestStruct receipt;
+    receipt.event_uuid = event.event_uuid;
+    ASSERT_TRUE(answered([&] { events().evnetSureRead(&answers_, receipt); }));
+    EXPECT_EQ(answers_.codes.back(), 0);
+    EXPECT_EQ(answers_.receipts.back().return_code, 0);
+    EXPECT_EQ(answers_.receipts.back().event_id, event.event_id);
+  }
+  ASSERT_TRUE(answered([&] { events().eventRead(&answers_, unreadOnly); }));
+  EXPECT_EQ(answers_.codes.back(), 0);
+  EXPECT_TRUE(answers_.read.back().empty());
+}
+
+TEST_F(ClientEventsTest, ABackupIsCountedAndTheDownloadInformationNeedsTheToken) {
+  const std::string token = signIn();
+  ASSERT_FALSE(token.empty());
+  IProceeding::EvnetBackupListRequestStruct backup;
+  ASSERT_TRUE(answered([&] { events().eventBackup(&answers_, backup); }));
+  EXPECT_EQ(answers_.codes.back(), 0);
+  EXPECT_EQ(answers_.backups.back().return_code, 0);
+  EXPECT_EQ(answers_.backups.back().succ_num, 0);
+  for (const char* title : {"周例会 & 总结", "客户拜访"}) {
+    IProceeding::EvnetBackupRequestStruct event;
+    event.title = title;
+    event.start_time = "2026-12-30 09:00:00";
+    backup.events.push_back(event);
+  }
+  ASSERT_TRUE(answered([&] { events().eventBackup(&answers_, backup); }));
+  EXPECT_EQ(answers_.backups.back().return_code, 0);
+  EXPECT_EQ(answers_.backups.back().succ_num, 2);
+
+  IProceeding::AppDownloadAppRequestStruct about;
+  about.token = token;
+  about.timestamp = std::to_string(std::time(nullptr));
+  ASSERT_TRUE(answered([&] { events().appDownloadApp(&answers_, about); }));
+  ASSERT_EQ(answers_.codes.back(), 0);
+  const auto information = answers_.downloads.back();
+  EXPECT_EQ(information.result_code, 0);
+  EXPECT_EQ(std::to_string(information.uid), content::kUserId);
+  EXPECT_GT(information.timeaspn, 0);
+  EXPECT_EQ(information.downloadversion, content::kDownloadVersion);
+  EXPECT_EQ(information.downloadimg, server_.baseUrl() + "pictures/" + content::kDownloadPicture);
+  EXPECT_EQ(information.downloadurl, server_.baseUrl() + "help/index.html");
+  EXPECT_EQ(testserver::base64Decode(information.downloadphone), content::kServicePhone);
+  EXPECT_EQ(testserver::base64Decode(information.downloademail), content::kServiceEmail);
+
+  about.token = "stale";
+  ASSERT_TRUE(answered([&] { events().appDownloadApp(&answers_, about); }));
+  EXPECT_EQ(answers_.codes.back(), 0);
+  EXPECT_EQ(answers_.downloads.back().result_code, 2);
+  EXPECT_TRUE(answers_.downloads.back().downloadurl.empty());
+  EXPECT_EQ(ManagerModule::sharedManagerModule()->commandCount(), 0u);
 }
 
 }  // namespace
