@@ -204,7 +204,8 @@ DemoDirectory::DemoDirectory() {
   };
   const auto generated = [&](const std::string& station, const std::string& departmentId, const Place& place) {
     auto [name, userName] = generator.name();
-    DirectoryPerson person{std::to_string(kFirstGeneratedId + static_cast<int>(persons_.size())),
+    // A braced list runs its parts in order, so the draws stay in sequence.
+    return DirectoryPerson{std::to_string(kFirstGeneratedId + static_cast<int>(persons_.size())),
                            name,
                            userName,
                            station,
@@ -214,7 +215,6 @@ DemoDirectory::DemoDirectory() {
                            generator.office(place),
                            userName + "@example.com",
                            generator.workState()};
-    return person;
   };
 
   int divisionNumber = 11;
@@ -299,7 +299,7 @@ Json::Value DemoDirectory::personNode(const DirectoryPerson& person, Form form) 
                  {"user_name", person.userName}});
 }
 
-Json::Value DemoDirectory::departmentNode(const DirectoryDepartment& node, Form) const {
+Json::Value DemoDirectory::departmentNode(const DirectoryDepartment& node) const {
   const DirectoryDepartment* parent = department(node.parentId);
   return object({{"id", node.id},
                  {"type", "depart"},
@@ -316,7 +316,7 @@ Json::Value DemoDirectory::structure(std::string_view id, Form form) const {
   Json::Value content(Json::arrayValue);
   Json::Value parents(Json::arrayValue);
   if (asked) {
-    for (const std::string& child : asked->children) content.append(departmentNode(*department(child), form));
+    for (const std::string& child : asked->children) content.append(departmentNode(*department(child)));
     for (size_t index : asked->persons) content.append(personNode(persons_[index], form));
     if (asked->id == kCompanyId) {
       for (const DirectoryPublicNumber& number : publicNumbers_) {
@@ -333,7 +333,7 @@ Json::Value DemoDirectory::structure(std::string_view id, Form form) const {
     if (!top) {
       std::vector<const DirectoryDepartment*> chain;
       for (const DirectoryDepartment* d = asked; d; d = department(d->parentId)) chain.insert(chain.begin(), d);
-      for (const DirectoryDepartment* d : chain) parents.append(departmentNode(*d, form));
+      for (const DirectoryDepartment* d : chain) parents.append(departmentNode(*d));
     }
   }
   Json::Value result(Json::objectValue);

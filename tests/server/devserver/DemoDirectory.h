@@ -72,7 +72,7 @@ class DemoDirectory {
 
  private:
   Json::Value personNode(const DirectoryPerson& person, Form form) const;
-  Json::Value departmentNode(const DirectoryDepartment& department, Form form) const;
+  Json::Value departmentNode(const DirectoryDepartment& department) const;
 
   std::vector<DirectoryDepartment> departments_;  // the company first, parents before children
   std::vector<DirectoryPerson> persons_;
