@@ -3,7 +3,7 @@
 #include "foundation/ravo_os_unix.h"
 #include "logic/account/AccountModule.h"
 #include "logic/assistant/AssistantModule.h"
-#include "logic/command/ContactsModule.h"
+#include "logic/contacts/ContactsModule.h"
 #include "logic/command/ICommand.h"
 #include "logic/command/IProjectTeamModule.h"
 #include "logic/command/InviteModule.h"

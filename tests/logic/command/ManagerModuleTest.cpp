@@ -1,6 +1,6 @@
 #include "logic/account/AccountModule.h"
 #include "logic/assistant/AssistantModule.h"
-#include "logic/command/ContactsModule.h"
+#include "logic/contacts/ContactsModule.h"
 #include "logic/command/IProjectTeamModule.h"
 #include "logic/command/InviteModule.h"
 #include "logic/command/ManagerModule.h"

@@ -17,6 +17,7 @@
 
 #include "tests/server/Codec.h"
 #include "tests/server/devserver/DemoContent.h"
+#include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEvents.h"
 
 namespace devserver {
@@ -45,6 +46,8 @@ struct DemoState {
   int64_t lastMessageId = 20000;  // the server's id of the latest stored message
   DemoEnterprise::Observer observer;
   DemoEvents events{std::time(nullptr)};
+  const DemoDirectory directory;  // built once, read without the lock
+  std::vector<NumberReport> reports;
 
   std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
 };
@@ -54,6 +57,7 @@ namespace {
 using State = DemoState;
 
 constexpr size_t kMaxCommittedContacts = 100;
+constexpr size_t kMaxNumberReports = 1000;
 constexpr size_t kMaxPushDevices = 1000;
 constexpr int kPhonePageSize = 20;
 constexpr const char* kCategoriesStamp = "1710000000";
@@ -481,6 +485,43 @@ Response directoryPackage(State&, const Request&) {
   return refusal(1, "演示企业不提供来电数据");
 }
 
+// No update package exists either; the answer names the data version only.
+Response directoryUpdatePackage(State&, const Request&) {
+  Json::Value zumet = payload(0, "暂无更新包");
+  zumet["result"]["file_size"] = "0";
+  zumet["result"]["file_url"] = "";
+  zumet["result"]["file_version"] = 1;
+  zumet["result"]["up_time"] = "1710000000";
+  return reply(zumet);
+}
+
+// One department, in the form the request came in: the plain request has
+// its parameters in the query, the enveloped one in the envelope, and each
+// gets its own key names.
+Response directoryStructure(State& state, const Request& request) {
+  const bool enveloped = request.envelope.has_value();
+  const auto form = enveloped ? DemoDirectory::Form::Enveloped : DemoDirectory::Form::Plain;
+  Json::Value zumet = payload(0, "success");
+  zumet["result"] = state.directory.structure(field(request, "contacts_id"), form);
+  Response response = reply(zumet);
+  if (enveloped && state.settings.sealDirectoryAnswers) response.inEnvelope();
+  return response;
+}
+
+// The report's body starts with "?", which is no part of the first name.
+Response numberReport(State& state, const Request& request) {
+  std::string_view body = request.body;
+  if (body.substr(0, 1) == "?") body.remove_prefix(1);
+  const testserver::Pairs form = testserver::parseForm(body);
+  const auto value = [&](std::string_view name) { return testserver::findValue(form, name).value_or(""); };
+  NumberReport report{value("accusation_number"), value("accusation_type"), value("accusation_desc")};
+  if (report.number.empty()) return reply(payload(1, "举报号码不能为空"));
+  std::lock_guard lock(state.mutex);
+  if (state.reports.size() >= kMaxNumberReports) state.reports.erase(state.reports.begin());
+  state.reports.push_back(std::move(report));
+  return reply(payload(0, "举报已受理"));
+}
+
 // ---- assistant ----
 
 Response readReceipt(State&, const Request& request) {
@@ -661,6 +702,9 @@ constexpr RouteEntry kRoutes[] = {
     {"GET", "contacts/get_accessiable_resources.json", Access::SignedIn, directoryResources},
     {"GET", "contacts/get_my_contacts_status.json", Access::SignedIn, directoryStatus},
     {"GET", "contacts/get_my_contacts.json", Access::SignedIn, directoryPackage},
+    {"GET", "contacts/get_my_contacts_uppackage.json", Access::SignedIn, directoryUpdatePackage},
+    {"POST", "contacts/structure.json", Access::SignedIn, directoryStructure},
+    {"POST", "contacts/accusation.json", Access::SignedIn, numberReport},
     {"GET", "im/sure_read.json", Access::SignedIn, readReceipt},
     {"POST", "message/textsend.json", Access::SignedIn, textMessage},
     // Checks the token of its multipart form itself.
@@ -721,6 +765,13 @@ std::string DemoEnterprise::currentToken() const {
 bool DemoEnterprise::isCurrentToken(std::string_view token) const {
   std::lock_guard lock(state_->mutex);
   return sameSecret(token, state_->token);
+}
+
+const DemoDirectory& DemoEnterprise::directory() const { return state_->directory; }
+
+std::vector<NumberReport> DemoEnterprise::numberReports() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->reports;
 }
 
 void DemoEnterprise::setObserver(Observer observer) {

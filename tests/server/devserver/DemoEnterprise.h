@@ -1,19 +1,20 @@
 #pragma once
 // The demo enterprise on a loopback HttpServer: the route, public-key and
-// sign-in requests, the account, "more", notify, directory-status, assistant
-// message (text, voice, phone relay, read receipt, message read) and event
-// (DemoEvents) requests under the API prefix, and two small web pages (help,
-// announcement). It keeps one user and one current token; every request that
-// carries a token must carry that one, otherwise it is answered with result
-// code 2 (sign-in expired). Requests that carry only the device id are
-// served to the device of the latest sign-in and refused with "code" 1 for
-// any other; the message read carries neither and is open. Handlers run on
-// the server's thread; every member may be called from any thread.
+// sign-in requests, the account, "more", notify, directory (DemoDirectory),
+// assistant message (text, voice, phone relay, read receipt, message read)
+// and event (DemoEvents) requests under the API prefix, and two small web
+// pages (help, announcement). It keeps one user and one current token; every
+// request that carries a token must carry that one, otherwise it is answered
+// with result code 2 (sign-in expired). Requests that carry only the device
+// id are served to the device of the latest sign-in and refused with "code" 1
+// for any other; the message read carries neither and is open. Handlers run
+// on the server's thread; every member may be called from any thread.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/server/HttpServer.h"
 #include "tests/server/devserver/DemoSettings.h"
@@ -22,6 +23,14 @@ namespace devserver {
 
 // The enterprise's data and sign-in state, shared by the routes.
 struct DemoState;
+class DemoDirectory;
+
+// A phone number reported as a nuisance, as the server received it.
+struct NumberReport {
+  std::string number;
+  std::string type;  // "推销", "骚扰" or "欺诈"
+  std::string desc;
+};
 
 class DemoEnterprise {
  public:
@@ -44,6 +53,10 @@ class DemoEnterprise {
   // The token of the latest sign-in or password change; empty before.
   std::string currentToken() const;
   bool isCurrentToken(std::string_view token) const;
+  // The directory the structure requests walk; the same on every start.
+  const DemoDirectory& directory() const;
+  // The nuisance reports received, oldest first (the latest 1000).
+  std::vector<NumberReport> numberReports() const;
   // Called on the server's thread after each answer of a route.
   void setObserver(Observer observer);
 

@@ -19,6 +19,9 @@ struct DemoSettings {
   std::string password = kDefaultPassword;
   std::string versionName = "0.1";   // what the version check reports as the latest
   std::string tokenLifetime = "604800";  // seconds, as the sign-in answer states it
+  // Whether an enveloped directory request is answered in the envelope too;
+  // the client reads either.
+  bool sealDirectoryAnswers = true;
 
   // The defaults above with CORVELA_DEMO_PASSWORD applied when it is set and
   // not empty.

@@ -32,11 +32,15 @@ Answer DemoClient::post(const std::string& path, const std::string& body) {
 
 Answer DemoClient::postCredentials(const std::string& publicKeyUrl, const std::string& form) {
   const Answer key = fetch(publicKeyUrl, {});
+  return postSealed("account/verify_credentials.json", key.json["zumet"]["key_str"].asString(), form);
+}
+
+Answer DemoClient::postSealed(const std::string& path, const std::string& publicKey,
+                              const std::string& form) {
   const std::string sessionKey = testserver::newSessionKey();
-  const auto sealed =
-      testserver::sealEnvelope(key.json["zumet"]["key_str"].asString(), sessionKey, form);
+  const auto sealed = testserver::sealEnvelope(publicKey, sessionKey, form);
   if (!sealed) return {};
-  Answer answer = fetch(apiAddress_ + "account/verify_credentials.json",
+  Answer answer = fetch(apiAddress_ + path,
                         FetchOptions::send("POST", *sealed,
                                            {"Content-Type: application/x-www-form-urlencoded",
                                             "Content-Security: 1"}));

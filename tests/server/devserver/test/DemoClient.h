@@ -40,6 +40,9 @@ class DemoClient {
   // The credentials form in the envelope under the public key at
   // `publicKeyUrl`; the answer is opened with the same session key.
   Answer postCredentials(const std::string& publicKeyUrl, const std::string& form);
+  // `form` in the envelope under `publicKey` (Base64); a sealed answer is
+  // opened with the same session key, a plain one is left as it came.
+  Answer postSealed(const std::string& path, const std::string& publicKey, const std::string& form);
 
   static constexpr const char* kDevice = "TEST-DEVICE-1";
 

@@ -1,0 +1,33 @@
+#pragma once
+// One department of the directory through the request envelope: a POST of
+// "contacts/structure.json" whose form (department id, token, in English
+// areas also version and language) travels encrypted, with the answer kept
+// in the response cache for an hour. Calls contactsStructureCallback exactly
+// once, then has the module manager delete it. A cached answer arrives
+// inside excuteCommand, so the command may be gone when that returns. Main
+// thread only.
+
+#include "logic/command/HttpClient.h"
+#include "logic/command/ICommand.h"
+
+#include <cstdint>
+
+class IContactsCallback;
+
+class ContactsDepartDetailCommand : public ICommand, public HttpClient {
+public:
+    static constexpr const char* kPath = "contacts/structure.json";
+    static constexpr std::int64_t kCacheSeconds = 3600; // used and kept for an hour
+
+    ContactsDepartDetailCommand() = default;
+    ~ContactsDepartDetailCommand() override = default;
+
+    // REQUIRES: `request` points to an IContacts::ContactsDepartDetailRequestStruct.
+    void excuteCommand(void* callback, const void* request, void* extra) override;
+
+protected:
+    void onResponse(const HttpHeaders& headers, const char* body, std::size_t length) override;
+
+private:
+    IContactsCallback* callback { nullptr }; // not owned
+};

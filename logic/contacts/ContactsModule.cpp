@@ -1,0 +1,32 @@
+#include "logic/contacts/ContactsModule.h"
+
+#include "logic/command/AbstractLogic.h"
+#include "logic/contacts/ContactsAccusationCommand.h"
+#include "logic/contacts/ContactsDepartDetailCommand.h"
+#include "logic/contacts/ContactsGetMyContactsUppackageCommand.h"
+#include "logic/contacts/ContactsStructureCommand.h"
+
+// Each operation lists and starts a new command (AbstractLogic); the command
+// has read the request record by the time the operation returns.
+
+ICommand* ContactsModule::contactsStructure(IContactsCallback* callback, const ContactsStructureRequestStruct& request)
+{
+    return AbstractLogic<ContactsStructureCommand>::executeLogic(callback, &request, nullptr);
+}
+
+ICommand* ContactsModule::contactsGetMyContactsUppackage(IContactsCallback* callback, const std::string& unused)
+{
+    return AbstractLogic<ContactsGetMyContactsUppackageCommand>::executeLogic(callback, &unused, nullptr);
+}
+
+ICommand* ContactsModule::contactsDepartDetail(IContactsCallback* callback,
+                                               const ContactsDepartDetailRequestStruct& request)
+{
+    return AbstractLogic<ContactsDepartDetailCommand>::executeLogic(callback, &request, nullptr);
+}
+
+ICommand* ContactsModule::contactsAccusation(IContactsCallback* callback,
+                                             const ContactsAccusationRequestStruct& request)
+{
+    return AbstractLogic<ContactsAccusationCommand>::executeLogic(callback, &request, nullptr);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The stateless implementation of IContacts: each operation makes one command
+// through the module manager and returns it as a key. The module manager
+// creates it on first use and keeps it for the life of the process. Main
+// thread only.
+
+#include "logic/contacts/IContacts.h"
+
+class ContactsModule final : public IContacts {
+public:
+    ICommand* contactsStructure(IContactsCallback* callback, const ContactsStructureRequestStruct& request) override;
+    ICommand* contactsGetMyContactsUppackage(IContactsCallback* callback, const std::string& unused) override;
+    ICommand* contactsDepartDetail(IContactsCallback* callback,
+                                   const ContactsDepartDetailRequestStruct& request) override;
+    ICommand* contactsAccusation(IContactsCallback* callback, const ContactsAccusationRequestStruct& request) override;
+};

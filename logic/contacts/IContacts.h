@@ -1,0 +1,130 @@
+#pragma once
+// The directory (contacts) service: one operation per server request. Each
+// operation makes one new command and returns it as a key only (see
+// ICommand.h); the answer comes back exactly once through the
+// IContactsCallback operation named for it, on a later pass of the main run
+// loop, or inside the operation itself when the response cache answers. A
+// command reads its request record during the operation only; the caller
+// may drop it afterwards. Main thread only.
+//
+// Records are plain values: texts are UTF-8 and start empty, numbers start
+// at 0, lists start empty. Texts are raw: the commands encode them once.
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+class ICommand;
+class IContactsCallback;
+
+class IContacts {
+public:
+    struct ContactsStructureRequestStruct {
+        std::string contacts_id; // the department whose children and parents are asked for
+    };
+
+    struct ContactsSearchRequestStruct {
+        std::string search_key;
+        int page { 0 };
+    };
+
+    struct ContactsPersonDetailRequestStruct {
+        std::string main_number; // the person's main number; not sent
+        std::string search_info; // the user name or, when there is none, a phone number
+    };
+
+    struct ContactsDepartDetailRequestStruct {
+        std::string contacts_id; // the department whose details are asked for
+    };
+
+    // A number reported as a nuisance; the report screen's kinds are "推销",
+    // "骚扰" and "欺诈".
+    struct ContactsAccusationRequestStruct {
+        std::string accusation_type;
+        std::string accusation_number;
+        std::string accusation_desc;
+    };
+
+    struct ContactsDownloadRequestStruct {
+        std::string file_url; // the full address of the database package
+    };
+
+    // Slot 0: one department in the plain form (reported through
+    // contactsStructureCallback).
+    virtual ICommand* contactsStructure(IContactsCallback* callback, const ContactsStructureRequestStruct& request) = 0;
+    // Slot 5: the address of an update package; `unused` is not read.
+    virtual ICommand* contactsGetMyContactsUppackage(IContactsCallback* callback, const std::string& unused) = 0;
+    // Slot 7: one department through the envelope and the response cache;
+    // reported through contactsStructureCallback like slot 0.
+    virtual ICommand* contactsDepartDetail(IContactsCallback* callback,
+                                           const ContactsDepartDetailRequestStruct& request) = 0;
+    // Slot 8: a nuisance-number report.
+    virtual ICommand* contactsAccusation(IContactsCallback* callback,
+                                         const ContactsAccusationRequestStruct& request) = 0;
+
+    virtual ~IContacts() = default;
+};
+
+// Receives every answer of the directory service. Each operation runs inside
+// the command's answer handler on the main thread; the code, the message and
+// the record are gone once it returns, so a receiver copies what it keeps.
+// `code`: the server's "code" (0 on success), -1 for an unreadable answer, or
+// a transport code (-2 not 200, -3 timeout, -4 no exchange, -6 gzip). The
+// record is filled only when the code is 0 and the answer has its payload;
+// otherwise it is the new one.
+class IContactsCallback {
+public:
+    // One directory node as the server describes it: a person, a department
+    // ("depart") or a public number ("public_res").
+    struct EnterpriseContactStruct {
+        std::string id;
+        std::string type;
+        std::string name;
+        std::string station;
+        std::string department;
+        std::string place;
+        std::string mail;
+        std::string main_phone;
+        std::string work_state;
+        std::string user_name;
+        std::int32_t sub_depart_number { 0 }; // a department's sub-departments
+        std::int32_t sub_children_self { 0 }; // members directly in it
+        std::int32_t sub_children_all { 0 }; // members in it and below
+    };
+
+    // One department: its content and its chain of parents, in answer order.
+    struct ContactsStructureResponseStruct {
+        std::int32_t result_code { 0 };
+        std::string desc;
+        std::list<EnterpriseContactStruct> contacts;
+        std::list<EnterpriseContactStruct> parents;
+    };
+
+    struct ContactsGetMyContactsUppackageResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        std::string file_url;
+        std::string file_size;
+        int file_version { 0 };
+        std::string up_time;
+    };
+
+    struct ContactsAccusationResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+    };
+
+    // Slots 0 and 7 (structure and department detail).
+    virtual void contactsStructureCallback(const int& code, const std::string& msg,
+                                           const ContactsStructureResponseStruct& response) = 0;
+    virtual void contactsGetMyContactsUppackageCallback(const int& code, const std::string& msg,
+                                                        const ContactsGetMyContactsUppackageResponseStruct& response) = 0;
+    // Never called: the department detail reports through
+    // contactsStructureCallback.
+    virtual void ContactsDepartDetailCallback(const int& code, const std::string& msg,
+                                              const ContactsStructureResponseStruct& response) = 0;
+    virtual void ContactsAccusationCallback(const int& code, const std::string& msg,
+                                            const ContactsAccusationResponseStruct& response) = 0;
+
+    virtual ~IContactsCallback() = default;
+};

@@ -1,0 +1,349 @@
+#include "tests/server/devserver/DemoDirectory.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+
+#include "tests/server/devserver/DemoContent.h"
+
+namespace devserver {
+
+namespace {
+
+// The generator's seed: the same directory on every start.
+constexpr std::uint32_t kSeed = 20261216;
+
+struct Syllable {
+  const char* text;
+  const char* pinyin;
+};
+
+constexpr std::array kSurnames{
+    Syllable{"王", "wang"},  Syllable{"李", "li"},     Syllable{"张", "zhang"},  Syllable{"刘", "liu"},
+    Syllable{"陈", "chen"},  Syllable{"杨", "yang"},   Syllable{"黄", "huang"},  Syllable{"赵", "zhao"},
+    Syllable{"吴", "wu"},    Syllable{"周", "zhou"},   Syllable{"徐", "xu"},     Syllable{"孙", "sun"},
+    Syllable{"马", "ma"},    Syllable{"朱", "zhu"},    Syllable{"胡", "hu"},     Syllable{"郭", "guo"},
+    Syllable{"何", "he"},    Syllable{"高", "gao"},    Syllable{"林", "lin"},    Syllable{"罗", "luo"},
+    Syllable{"郑", "zheng"}, Syllable{"梁", "liang"},  Syllable{"谢", "xie"},    Syllable{"宋", "song"},
+    Syllable{"唐", "tang"},  Syllable{"许", "xu"},     Syllable{"韩", "han"},    Syllable{"冯", "feng"},
+    Syllable{"邓", "deng"},  Syllable{"曹", "cao"},    Syllable{"彭", "peng"},   Syllable{"曾", "zeng"},
+    Syllable{"肖", "xiao"},  Syllable{"田", "tian"},   Syllable{"董", "dong"},   Syllable{"潘", "pan"},
+    Syllable{"袁", "yuan"},  Syllable{"蔡", "cai"},    Syllable{"蒋", "jiang"},  Syllable{"余", "yu"},
+};
+
+constexpr std::array kGivenNames{
+    Syllable{"伟", "wei"},    Syllable{"芳", "fang"},   Syllable{"娜", "na"},     Syllable{"敏", "min"},
+    Syllable{"静", "jing"},   Syllable{"丽", "li"},     Syllable{"强", "qiang"},  Syllable{"磊", "lei"},
+    Syllable{"军", "jun"},    Syllable{"洋", "yang"},   Syllable{"勇", "yong"},   Syllable{"艳", "yan"},
+    Syllable{"杰", "jie"},    Syllable{"娟", "juan"},   Syllable{"涛", "tao"},    Syllable{"明", "ming"},
+    Syllable{"超", "chao"},   Syllable{"秀", "xiu"},    Syllable{"霞", "xia"},    Syllable{"平", "ping"},
+    Syllable{"刚", "gang"},   Syllable{"桂", "gui"},    Syllable{"华", "hua"},    Syllable{"建", "jian"},
+    Syllable{"国", "guo"},    Syllable{"文", "wen"},    Syllable{"辉", "hui"},    Syllable{"鹏", "peng"},
+    Syllable{"玲", "ling"},   Syllable{"婷", "ting"},   Syllable{"雪", "xue"},    Syllable{"琳", "lin"},
+    Syllable{"晨", "chen"},   Syllable{"宇", "yu"},     Syllable{"浩", "hao"},    Syllable{"凯", "kai"},
+    Syllable{"欣", "xin"},    Syllable{"怡", "yi"},     Syllable{"佳", "jia"},    Syllable{"思", "si"},
+    Syllable{"嘉", "jia"},    Syllable{"子", "zi"},     Syllable{"志", "zhi"},    Syllable{"海", "hai"},
+    Syllable{"春", "chun"},   Syllable{"晓", "xiao"},   Syllable{"俊", "jun"},    Syllable{"博", "bo"},
+    Syllable{"雨", "yu"},     Syllable{"梦", "meng"},   Syllable{"丹", "dan"},    Syllable{"斌", "bin"},
+};
+
+constexpr std::array kMobilePrefixes{"135", "136", "137", "138", "139", "150", "151", "152",
+                                     "158", "159", "182", "186", "187", "188", "189"};
+
+struct Place {
+  const char* name;
+  const char* officePrefix;  // area code and exchange; four digits follow
+};
+
+constexpr Place kBeijing{"北京总部", "010-8888"};
+constexpr Place kShanghai{"上海分公司", "021-6666"};
+constexpr Place kGuangzhou{"广州分公司", "020-3888"};
+constexpr Place kChengdu{"成都研发中心", "028-6555"};
+
+struct DepartmentPlan {
+  const char* name;
+  int persons;  // generated ones, besides the fixed people
+  const Place* place;
+  std::vector<const char*> stations;  // the first is the manager's
+};
+
+struct DivisionPlan {
+  const char* name;
+  const char* head;  // the station of the division's head
+  const Place* place;
+  std::vector<DepartmentPlan> departments;
+};
+
+const std::vector<DivisionPlan>& plan() {
+  static const std::vector<DivisionPlan> divisions{
+      {"技术中心", "技术总监", &kBeijing,
+       {{"研发部", 36, &kBeijing, {"研发经理", "软件工程师", "高级软件工程师", "架构师", "前端工程师"}},
+        {"测试部", 22, &kChengdu, {"测试经理", "测试工程师", "高级测试工程师", "自动化测试工程师"}},
+        {"运维部", 16, &kBeijing, {"运维经理", "运维工程师", "系统管理员", "网络工程师"}},
+        {"产品部", 18, &kBeijing, {"产品总监", "产品经理", "产品助理", "需求分析师"}},
+        {"设计部", 14, &kChengdu, {"设计主管", "视觉设计师", "交互设计师"}}}},
+      {"市场营销中心", "营销总监", &kShanghai,
+       {{"市场部", 20, &kShanghai, {"市场经理", "市场专员", "品牌专员", "活动策划"}},
+        {"销售一部", 26, &kShanghai, {"销售经理", "客户经理", "销售代表", "销售助理"}},
+        {"销售二部", 28, &kGuangzhou, {"销售经理", "客户经理", "销售代表", "销售助理"}},
+        {"客户服务部", 26, &kShanghai, {"客服主管", "客服专员", "售后工程师"}}}},
+      {"财务中心", "财务总监", &kBeijing,
+       {{"财务部", 18, &kBeijing, {"财务经理", "会计", "出纳", "财务分析师"}},
+        {"审计部", 10, &kBeijing, {"审计经理", "审计专员"}},
+        {"投资部", 10, &kShanghai, {"投资总监", "投资经理", "投资分析师"}}}},
+      {"人力行政中心", "人力行政总监", &kBeijing,
+       {{"人力资源部", 16, &kBeijing, {"人力资源经理", "招聘专员", "薪酬专员", "培训专员"}},
+        {"行政部", 18, &kBeijing, {"行政经理", "行政专员", "前台", "司机"}},
+        {"法务部", 8, &kBeijing, {"法务经理", "法务专员"}}}},
+      {"运营中心", "运营总监", &kGuangzhou,
+       {{"采购部", 16, &kGuangzhou, {"采购经理", "采购专员", "供应商管理专员"}},
+        {"物流部", 24, &kGuangzhou, {"物流经理", "仓储主管", "物流专员", "调度员"}},
+        {"质量管理部", 14, &kGuangzhou, {"质量经理", "质量工程师", "质检员"}},
+        {"生产部", 44, &kGuangzhou, {"生产经理", "生产主管", "工艺工程师", "班组长", "操作员"}}}},
+  };
+  return divisions;
+}
+
+// The people the account records, the events and later answers name.
+struct FixedPerson {
+  const char* id;
+  const char* name;
+  const char* userName;
+  const char* station;
+  const char* department;
+  const char* mobile;
+  const char* office;
+};
+
+constexpr std::array kFixedPeople{
+    FixedPerson{"10000", "李四", "lisi", "研发经理", "研发部", "13900139000", "010-88881000"},
+    FixedPerson{content::kUserId, "张三", "zhangsan", "软件工程师", "研发部", "13800138000", "010-88881001"},
+    FixedPerson{"10002", "王五", "wangwu", "高级软件工程师", "研发部", "13700137000", "010-88881002"},
+    FixedPerson{"10003", "赵六", "zhaoliu", "软件工程师", "研发部", "13600136000", "010-88881003"},
+    FixedPerson{"10004", "钱七", "qianqi", "客户经理", "销售一部", "13500135000", "021-66661004"},
+};
+
+constexpr int kFirstGeneratedId = 10100;
+
+class Generator {
+ public:
+  Generator() : random_(kSeed) {
+    for (const FixedPerson& person : kFixedPeople) {
+      mobiles_.insert(person.mobile);
+      userNames_.insert(person.userName);
+    }
+  }
+
+  size_t below(size_t n) { return static_cast<size_t>(random_() % n); }
+
+  // A name of one surname and one or two given characters, with its unique
+  // user name (the pinyin, numbered on a clash).
+  std::pair<std::string, std::string> name() {
+    const Syllable& surname = kSurnames[below(kSurnames.size())];
+    std::string text = surname.text;
+    std::string pinyin = surname.pinyin;
+    const int given = below(3) == 0 ? 1 : 2;
+    for (int i = 0; i < given; ++i) {
+      const Syllable& part = kGivenNames[below(kGivenNames.size())];
+      text += part.text;
+      pinyin += part.pinyin;
+    }
+    std::string userName = pinyin;
+    for (int n = 2; !userNames_.insert(userName).second; ++n) userName = pinyin + std::to_string(n);
+    return {text, userName};
+  }
+
+  std::string mobile() {
+    for (;;) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%s%08u", kMobilePrefixes[below(kMobilePrefixes.size())],
+                    static_cast<unsigned>(random_() % 100000000u));
+      if (mobiles_.insert(digits).second) return digits;
+    }
+  }
+
+  // Numbered per place, so no two persons share an office line.
+  std::string office(const Place& place) {
+    int& next = offices_[place.officePrefix];
+    if (next == 0) next = 2001;
+    return place.officePrefix + std::to_string(next++);
+  }
+
+  // Most people are at work; a few are away for one of the other reasons.
+  std::string workState() {
+    const size_t roll = below(100);
+    const char* code = roll < 84 ? "1" : roll < 92 ? "2" : roll < 94 ? "3" : roll < 96 ? "4" : roll < 99 ? "5" : "6";
+    return content::workStateText(code).value_or("正常上班");
+  }
+
+ private:
+  std::mt19937 random_;  // its sequence is fixed by the standard
+  std::set<std::string> mobiles_;
+  std::set<std::string> userNames_;
+  std::map<std::string, int> offices_;
+};
+
+Json::Value object(std::initializer_list<std::pair<const char*, Json::Value>> members) {
+  Json::Value value(Json::objectValue);
+  for (const auto& [name, member] : members) value[name] = member;
+  return value;
+}
+
+}  // namespace
+
+DemoDirectory::DemoDirectory() {
+  Generator generator;
+  departments_.push_back({kCompanyId, "演示科技有限公司", "", {}, {}, 0});
+
+  const auto addPerson = [&](DirectoryPerson person, size_t department) {
+    departments_[department].persons.push_back(persons_.size());
+    persons_.push_back(std::move(person));
+  };
+  const auto generated = [&](const std::string& station, const std::string& departmentId, const Place& place) {
+    auto [name, userName] = generator.name();
+    // A braced list runs its parts in order, so the draws stay in sequence.
+    return DirectoryPerson{std::to_string(kFirstGeneratedId + static_cast<int>(persons_.size())),
+                           name,
+                           userName,
+                           station,
+                           departmentId,
+                           place.name,
+                           generator.mobile(),
+                           generator.office(place),
+                           userName + "@example.com",
+                           generator.workState()};
+  };
+
+  int divisionNumber = 11;
+  for (const DivisionPlan& division : plan()) {
+    const size_t divisionIndex = departments_.size();
+    const std::string divisionId = std::to_string(divisionNumber++);
+    departments_.push_back({divisionId, division.name, kCompanyId, {}, {}, 0});
+    departments_.front().children.push_back(divisionId);
+    // Each division's head and assistant sit in the division itself.
+    addPerson(generated(division.head, divisionId, *division.place), divisionIndex);
+    addPerson(generated("总监助理", divisionId, *division.place), divisionIndex);
+
+    int departmentNumber = 1;
+    for (const DepartmentPlan& department : division.departments) {
+      const size_t index = departments_.size();
+      char id[16];
+      std::snprintf(id, sizeof id, "%s%02d", divisionId.c_str(), departmentNumber++);
+      departments_.push_back({id, department.name, divisionId, {}, {}, 0});
+      departments_[divisionIndex].children.push_back(id);
+
+      bool hasManager = false;
+      for (const FixedPerson& fixed : kFixedPeople) {
+        if (department.name != std::string_view(fixed.department)) continue;
+        hasManager = hasManager || std::string_view(fixed.station) == department.stations.front();
+        addPerson({fixed.id, fixed.name, fixed.userName, fixed.station, id, department.place->name,
+                   fixed.mobile, fixed.office, std::string(fixed.userName) + "@example.com", "正常上班"},
+                  index);
+      }
+      for (int i = 0; i < department.persons; ++i) {
+        const bool manager = i == 0 && !hasManager;
+        const size_t station = manager ? 0 : 1 + generator.below(department.stations.size() - 1);
+        addPerson(generated(department.stations[station], id, *department.place), index);
+      }
+    }
+  }
+
+  // Counts from the bottom up: children follow their parents in the list.
+  for (size_t i = departments_.size(); i-- > 0;) {
+    DirectoryDepartment& node = departments_[i];
+    node.allPersons += static_cast<int>(node.persons.size());
+    for (DirectoryDepartment& parent : departments_) {
+      if (parent.id == node.parentId) parent.allPersons += node.allPersons;
+    }
+  }
+
+  publicNumbers_ = {
+      {"pr1", "总部前台", "010-88886666", kBeijing.name},
+      {"pr2", "信息中心服务台", "010-88886001", kBeijing.name},
+      {"pr3", "行政服务热线", "010-88886100", kBeijing.name},
+      {"pr4", "保卫值班室", "010-88886110", kBeijing.name},
+      {"pr5", "班车服务", "010-88886200", kBeijing.name},
+      {"pr6", "上海分公司前台", "021-66668100", kShanghai.name},
+  };
+}
+
+const DirectoryDepartment* DemoDirectory::department(std::string_view id) const {
+  for (const DirectoryDepartment& department : departments_) {
+    if (department.id == id) return &department;
+  }
+  return nullptr;
+}
+
+const DirectoryPerson* DemoDirectory::person(std::string_view id) const {
+  for (const DirectoryPerson& person : persons_) {
+    if (person.id == id) return &person;
+  }
+  return nullptr;
+}
+
+Json::Value DemoDirectory::personNode(const DirectoryPerson& person, Form form) const {
+  const bool plain = form == Form::Plain;
+  const DirectoryDepartment* home = department(person.departmentId);
+  return object({{"id", person.id},
+                 {"type", "person"},
+                 {"name", person.name},
+                 {"station", person.station},
+                 {"department", home ? home->name : ""},
+                 {"place", person.place},
+                 {plain ? "mail" : "email", person.mail},
+                 {plain ? "main_phone" : "main_number", person.mobile},
+                 {plain ? "work_state" : "wrok_state", person.workState},
+                 {"user_name", person.userName}});
+}
+
+Json::Value DemoDirectory::departmentNode(const DirectoryDepartment& node) const {
+  const DirectoryDepartment* parent = department(node.parentId);
+  return object({{"id", node.id},
+                 {"type", "depart"},
+                 {"name", node.name},
+                 {"department", parent ? parent->name : ""},
+                 {"sub_depart_number", static_cast<int>(node.children.size())},
+                 {"sub_children_self", static_cast<int>(node.persons.size())},
+                 {"sub_children_all", node.allPersons}});
+}
+
+Json::Value DemoDirectory::structure(std::string_view id, Form form) const {
+  const bool top = id == kTopId;
+  const DirectoryDepartment* asked = department(top ? std::string_view(kCompanyId) : id);
+  Json::Value content(Json::arrayValue);
+  Json::Value parents(Json::arrayValue);
+  if (asked) {
+    for (const std::string& child : asked->children) content.append(departmentNode(*department(child)));
+    for (size_t index : asked->persons) content.append(personNode(persons_[index], form));
+    if (asked->id == kCompanyId) {
+      for (const DirectoryPublicNumber& number : publicNumbers_) {
+        const bool plain = form == Form::Plain;
+        content.append(object({{"id", number.id},
+                               {"type", "public_res"},
+                               {"name", number.name},
+                               {"place", number.place},
+                               {plain ? "main_phone" : "main_number", number.number}}));
+      }
+    }
+    // From the company down to the department asked for; the top itself
+    // has no chain.
+    if (!top) {
+      std::vector<const DirectoryDepartment*> chain;
+      for (const DirectoryDepartment* d = asked; d; d = department(d->parentId)) chain.insert(chain.begin(), d);
+      for (const DirectoryDepartment* d : chain) parents.append(departmentNode(*d));
+    }
+  }
+  Json::Value result(Json::objectValue);
+  result["contacts"]["contact"] = content;
+  if (form == Form::Plain) {
+    result["parents"] = parents;
+  } else {
+    result["parents"]["contact"] = parents;
+  }
+  return result;
+}
+
+}  // namespace devserver
