@@ -1,14 +1,7 @@
 #include "app/proceeding/ProceedingStores.h"
 
-#include "app/shell/AppDelegateHooks.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/Utility.h"
-
-namespace {
-
-std::shared_ptr<ShortcutHandle> gShortcutHandle;
-
-} // namespace
 
 void ProceedingDataHandle::createProceedingTable()
 {
@@ -44,25 +37,4 @@ void ShortcutDataHandle::createShortcutInviteMemberTable()
         "phone_number VARCHAR(20), display_name VARCHAR(20), selfNo VARCHAR(60), column1 VARCHAR(20), "
         "column2 VARCHAR(20), column3 VARCHAR(60))",
         "ShortcutInviteMember_" + Utility::getUserID());
-}
-
-std::shared_ptr<ShortcutHandle> ShortcutHandle::shareShortcutHandle()
-{
-    if (!gShortcutHandle)
-        gShortcutHandle = std::make_shared<ShortcutHandle>();
-    return gShortcutHandle;
-}
-
-void ShortcutHandle::attemptDealloc()
-{
-    gShortcutHandle.reset();
-}
-
-void ShortcutHandle::storeAttDealloc() { }
-
-void ShortcutHandle::addShortcut(const std::string& shortcutId)
-{
-    if (AppDelegateHooks* hooks = AppDelegateHooks::shared())
-        hooks->connectToHost();
-    m_received.push_back(shortcutId);
 }

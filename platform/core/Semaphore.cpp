@@ -7,10 +7,10 @@ namespace platform {
 
 void Semaphore::signal()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_count;
-    }
+    // Notified under the lock: a waiter that wakes may destroy the semaphore
+    // as soon as the lock is free.
+    std::lock_guard lock(m_mutex);
+    ++m_count;
     m_signalled.notify_one();
 }
 
