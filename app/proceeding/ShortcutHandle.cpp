@@ -13,6 +13,9 @@
 #include "platform/text/CalendarDate.h"
 #include "platform/ui/Screen.h"
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -26,6 +29,7 @@ constexpr double kDay = 86400;
 constexpr double kWeek = 604800;
 constexpr double kAlarmOffset = -60;
 constexpr const char* kAccessRefused = "您未授权Corvela访问您的日历，请到设置-隐私中进行设置";
+constexpr const char* kTemplateFile = "ShortcutRemind.xml";
 
 std::mutex gSharedMutex;
 std::shared_ptr<platform::EventStore> gStore;
@@ -153,6 +157,48 @@ std::vector<gfx::Rect> layOutNames(const std::vector<std::string>& names, gfx::P
         previous = frame;
     }
     return frames;
+}
+
+// The attribute of the first template item titled `title`: items under
+// root/Group and items directly under root, in document order. Titles are
+// compared here, never written into a query.
+std::string templateAttribute(const std::string& title, const char* attribute)
+{
+    // The parser's global state is set up once, before any thread uses it.
+    static std::once_flag parserReady;
+    std::call_once(parserReady, xmlInitParser);
+    const std::string path = Utility::pathForResource(kTemplateFile);
+    xmlDocPtr document = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!document)
+        return {};
+    const auto named = [](xmlNodePtr node, const char* name) {
+        return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name);
+    };
+    const auto attributeOf = [](xmlNodePtr node, const char* name) -> std::optional<std::string> {
+        xmlChar* value = xmlGetProp(node, BAD_CAST name);
+        if (!value)
+            return std::nullopt;
+        std::string text(reinterpret_cast<const char*>(value));
+        xmlFree(value);
+        return text;
+    };
+    std::optional<std::string> answer;
+    const auto visitItem = [&](xmlNodePtr item) {
+        if (!answer && named(item, "Item") && attributeOf(item, "Title") == title)
+            answer = attributeOf(item, attribute).value_or("");
+    };
+    xmlNodePtr root = xmlDocGetRootElement(document);
+    if (root && named(root, "root")) {
+        for (xmlNodePtr child = root->children; child && !answer; child = child->next) {
+            if (named(child, "Group"))
+                for (xmlNodePtr item = child->children; item && !answer; item = item->next)
+                    visitItem(item);
+            else
+                visitItem(child);
+        }
+    }
+    xmlFreeDoc(document);
+    return answer.value_or("");
 }
 
 } // namespace
@@ -307,6 +353,16 @@ double ShortcutHandle::resetEndDate(double date)
 bool ShortcutHandle::ifDelTodayEventDay(const std::vector<int>& days, double date)
 {
     return std::find(days.begin(), days.end(), weekdayOf(date)) == days.end();
+}
+
+std::string ShortcutHandle::getRemindToWithTitle(const std::string& title)
+{
+    return templateAttribute(title, "RemindTo");
+}
+
+std::string ShortcutHandle::getAnalyticsKeyWithTitle(const std::string& title)
+{
+    return templateAttribute(title, "AnalyticsKey");
 }
 
 std::vector<gfx::Rect> ShortcutHandle::getInviteRect(const std::vector<std::string>& names)

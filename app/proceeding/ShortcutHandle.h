@@ -45,6 +45,11 @@ public:
     // True when the date's weekday is not among `days` (1 Sunday ... 7 Saturday).
     bool ifDelTodayEventDay(const std::vector<int>& days, double date);
 
+    // Attributes of the reminder template titled `title` in the bundle's
+    // "ShortcutRemind.xml"; "" when there is no such template or file.
+    std::string getRemindToWithTitle(const std::string& title);
+    std::string getAnalyticsKeyWithTitle(const std::string& title);
+
     // One label frame per name, laid out in rows. Main thread.
     static std::vector<gfx::Rect> getInviteRect(const std::vector<std::string>& names);
     static std::vector<gfx::Rect> getRect(const std::vector<std::string>& names);

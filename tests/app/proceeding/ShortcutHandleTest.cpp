@@ -442,4 +442,68 @@ TEST_F(NameLayoutTest, NoNamesNoFramesAndOneLongNameStaysOnTheFirstRow)
     EXPECT_LE(chip[0].size.width, 240) << "measured within 220 points";
 }
 
+// --- reminder templates ----------------------------------------------------
+
+class TemplateTest : public ShortcutHandleTest {
+protected:
+    void useTemplates(const std::string& xml)
+    {
+        std::filesystem::create_directories(m_bundle.path());
+        std::ofstream(m_bundle.file("ShortcutRemind.xml")) << xml;
+        platform::DeviceRoot::setBundleDirectory(m_bundle.path());
+    }
+
+    test::TempDir m_bundle;
+};
+
+TEST_F(TemplateTest, ItemsUnderGroupsAndDirectlyUnderTheRootAnswerTheirAttributes)
+{
+    const std::pair<const char*, std::string> layouts[] = {
+        { "grouped",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
+          "  <Group Title=\"生活\">\n"
+          "    <Item Title=\"生日提醒\" RemindTo=\"自己\" AnalyticsKey=\"remind_birthday\"/>\n"
+          "    <Item Title=\"妈妈's 生日\" RemindTo=\"家人\" AnalyticsKey=\"remind_mother\"/>\n"
+          "  </Group>\n"
+          "  <Group Title=\"工作\"><Item Title=\"开会\" RemindTo=\"同事\"/></Group>\n"
+          "</root>\n" },
+        { "flat",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
+          "  <Item Title=\"生日提醒\" RemindTo=\"自己\" AnalyticsKey=\"remind_birthday\"/>\n"
+          "  <Item Title=\"妈妈's 生日\" RemindTo=\"家人\" AnalyticsKey=\"remind_mother\"/>\n"
+          "  <Item Title=\"开会\" RemindTo=\"同事\"/>\n"
+          "</root>\n" },
+    };
+    for (const auto& [layout, xml] : layouts) {
+        useTemplates(xml);
+        EXPECT_EQ(handle().getRemindToWithTitle("生日提醒"), "自己") << layout;
+        EXPECT_EQ(handle().getAnalyticsKeyWithTitle("生日提醒"), "remind_birthday") << layout;
+        EXPECT_EQ(handle().getRemindToWithTitle("妈妈's 生日"), "家人") << layout;
+        EXPECT_EQ(handle().getAnalyticsKeyWithTitle("开会"), "") << layout << ": no such attribute";
+        EXPECT_EQ(handle().getRemindToWithTitle("不存在"), "") << layout;
+        EXPECT_EQ(handle().getRemindToWithTitle("' or '1'='1"), "") << layout;
+        EXPECT_EQ(handle().getRemindToWithTitle("生日提醒' or @Title='开会"), "") << layout;
+        EXPECT_EQ(handle().getRemindToWithTitle(""), "") << layout;
+    }
+}
+
+TEST_F(TemplateTest, TheFirstItemInDocumentOrderWins)
+{
+    useTemplates("<root><Item Title=\"喝水\" RemindTo=\"first\"/>"
+                 "<Group><Item Title=\"喝水\" RemindTo=\"second\"/></Group></root>");
+    EXPECT_EQ(handle().getRemindToWithTitle("喝水"), "first");
+    useTemplates("<root><Group><Item Title=\"喝水\" RemindTo=\"first\"/></Group>"
+                 "<Item Title=\"喝水\" RemindTo=\"second\"/></root>");
+    EXPECT_EQ(handle().getRemindToWithTitle("喝水"), "first");
+}
+
+TEST_F(TemplateTest, AMissingOrBrokenFileAnswersTheEmptyText)
+{
+    platform::DeviceRoot::setBundleDirectory(m_bundle.path());
+    EXPECT_EQ(handle().getRemindToWithTitle("生日提醒"), "");
+    EXPECT_EQ(handle().getAnalyticsKeyWithTitle("生日提醒"), "");
+    useTemplates("<root><Item Title=\"生日提醒\" RemindTo=\"自己\">");
+    EXPECT_EQ(handle().getRemindToWithTitle("生日提醒"), "");
+}
+
 } // namespace
