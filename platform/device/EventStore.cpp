@@ -254,6 +254,8 @@ std::optional<RecurrenceRule> RecurrenceRule::fromRRuleText(std::string_view tex
 // One stored event with its parsed rule and the occurrences expanded so far.
 struct EventStore::Series {
     Event event;
+    // Position of the event's calendar in the store's list.
+    std::size_t calendarIndex { 0 };
     icalrecurrencetype rule {};
     std::map<long long, std::vector<double>> chunks;
 
@@ -309,13 +311,54 @@ struct EventStore::Impl {
     std::vector<Calendar> calendars;
     std::string defaultCalendar;
     std::map<std::string, Series> series;
+    // The entries of `series` in a list, for the queries' walk.
+    std::vector<Series*> walk;
+    bool walkStale { true };
+    sqlite3_stmt* dataVersionStatement { nullptr };
 
-    ~Impl() { sqlite3_close(db); }
+    ~Impl()
+    {
+        sqlite3_finalize(dataVersionStatement);
+        sqlite3_close(db);
+    }
 
     long long currentDataVersion()
     {
-        Statement statement(db, "PRAGMA data_version");
-        return statement.step() ? static_cast<long long>(statement.real(0)) : -1;
+        if (!dataVersionStatement && sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &dataVersionStatement, nullptr) != SQLITE_OK)
+            return -1;
+        long long version = -1;
+        if (sqlite3_step(dataVersionStatement) == SQLITE_ROW)
+            version = sqlite3_column_int64(dataVersionStatement, 0);
+        sqlite3_reset(dataVersionStatement);
+        return version;
+    }
+
+    std::size_t calendarIndexOf(const std::string& identifier) const
+    {
+        for (std::size_t i = 0; i < calendars.size(); ++i)
+            if (calendars[i].calendarIdentifier == identifier)
+                return i;
+        return calendars.size();
+    }
+
+    void put(Series entry)
+    {
+        entry.calendarIndex = calendarIndexOf(entry.event.calendarIdentifier);
+        setRule(entry);
+        const std::string identifier = entry.event.eventIdentifier;
+        series[identifier] = std::move(entry);
+        walkStale = true;
+    }
+
+    const std::vector<Series*>& entries()
+    {
+        if (walkStale) {
+            walk.clear();
+            for (auto& [identifier, entry] : series)
+                walk.push_back(&entry);
+            walkStale = false;
+        }
+        return walk;
     }
 
     static void setRule(Series& entry)
@@ -336,6 +379,7 @@ struct EventStore::Impl {
         calendars.clear();
         defaultCalendar.clear();
         series.clear();
+        walkStale = true;
 
         Statement readCalendars(db, "SELECT identifier, title, is_default FROM calendars ORDER BY rowid");
         while (readCalendars.step()) {
@@ -361,8 +405,7 @@ struct EventStore::Impl {
             event.allDay = readEvents.real(7) != 0;
             if (!readEvents.isNull(8))
                 event.recurrenceRule = RecurrenceRule::fromRRuleText(readEvents.text(8));
-            setRule(entry);
-            series.emplace(event.eventIdentifier, std::move(entry));
+            put(std::move(entry));
         }
 
         Statement readAlarms(db, "SELECT event, offset FROM alarms ORDER BY rowid");
@@ -604,8 +647,7 @@ bool EventStore::saveEvent(Event& event, EventSpan span, std::string* error)
 
     Series entry;
     entry.event = stored;
-    Impl::setRule(entry);
-    impl.series[stored.eventIdentifier] = std::move(entry);
+    impl.put(std::move(entry));
     event.eventIdentifier = stored.eventIdentifier;
     event.calendarIdentifier = stored.calendarIdentifier;
     event.exceptionDates = stored.exceptionDates;
@@ -664,6 +706,7 @@ bool EventStore::removeEvent(const Event& event, EventSpan span, std::string* er
     if (!written)
         return fail("the calendar could not be written");
     impl.series.erase(found);
+    impl.walkStale = true;
     return true;
 }
 
@@ -685,11 +728,18 @@ std::vector<Event> EventStore::eventsMatching(double start, double end,
     std::lock_guard lock(m_mutex);
     if (!(end > start) || !openLocked())
         return result;
-    for (auto& [identifier, entry] : m_impl->series) {
+    Impl& impl = *m_impl;
+    // Calendars are told apart by position, not by comparing identifiers.
+    std::vector<char> wanted(impl.calendars.size() + 1, calendarIdentifiers.empty());
+    for (const std::string& identifier : calendarIdentifiers) {
+        const std::size_t index = impl.calendarIndexOf(identifier);
+        if (index < impl.calendars.size())
+            wanted[index] = true;
+    }
+    for (Series* walked : impl.entries()) {
+        Series& entry = *walked;
         const Event& event = entry.event;
-        if (!calendarIdentifiers.empty()
-            && std::find(calendarIdentifiers.begin(), calendarIdentifiers.end(), event.calendarIdentifier)
-                == calendarIdentifiers.end())
+        if (!wanted[entry.calendarIndex])
             continue;
         if (!event.recurrenceRule) {
             if (overlaps(event.startDate, event.endDate, start, end))
