@@ -129,6 +129,13 @@ double secondsOfLocalTime(const icaltimetype& time)
     return static_cast<double>(mktime(&fields));
 }
 
+bool failWith(std::string* error, const char* reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
 bool sameInstant(double a, double b)
 {
     return std::fabs(a - b) < 0.5;
@@ -574,11 +581,7 @@ std::optional<Calendar> EventStore::addCalendar(const std::string& title)
 
 bool EventStore::saveEvent(Event& event, EventSpan span, std::string* error)
 {
-    const auto fail = [&](const char* reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
+    const auto fail = [error](const char* reason) { return failWith(error, reason); };
     std::lock_guard lock(m_mutex);
     if (!openLocked())
         return fail("the calendar file cannot be opened");
@@ -657,11 +660,7 @@ bool EventStore::saveEvent(Event& event, EventSpan span, std::string* error)
 
 bool EventStore::removeEvent(const Event& event, EventSpan span, std::string* error)
 {
-    const auto fail = [&](const char* reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
+    const auto fail = [error](const char* reason) { return failWith(error, reason); };
     std::lock_guard lock(m_mutex);
     if (!openLocked())
         return fail("the calendar file cannot be opened");

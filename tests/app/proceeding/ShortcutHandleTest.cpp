@@ -46,14 +46,7 @@ protected:
     // Local wall-clock time in the pinned zone.
     static double at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
     {
-        platform::text::CalendarDate date;
-        date.year = year;
-        date.month = month;
-        date.day = day;
-        date.hour = hour;
-        date.minute = minute;
-        date.second = second;
-        return *platform::text::secondsOf(date);
+        return *platform::text::secondsOf({ year, month, day, 0, hour, minute, second });
     }
 
     static void setNow(double date) { platform::RunLoop::main().useVirtualClock(date); }
@@ -402,25 +395,23 @@ TEST_F(NameLayoutTest, NamesFillRowsAndBreakWhereTheNextWouldPassTheEdge)
 {
     const std::vector<std::string> names { "张三", "李四", "王小五", "欧阳明月", "赵六", "钱七", "孙八八", "Li Wei",
                                            "周九", "吴十" };
-    const auto invite = ShortcutHandle::getInviteRect(names);
-    ASSERT_FALSE(invite.empty());
-    EXPECT_EQ(invite[0].origin.x, 85);
-    EXPECT_EQ(invite[0].origin.y, 10);
-    int inviteRows = 1;
-    for (std::size_t i = 1; i < invite.size(); ++i)
-        inviteRows += invite[i].origin.y != invite[i - 1].origin.y;
-    EXPECT_GE(inviteRows, 2) << "ten names do not fit one row";
-    expectRows(invite, names, { 85, 10 }, 180, inviteRows);
-
-    const auto chips = ShortcutHandle::getRect(names);
-    ASSERT_FALSE(chips.empty());
-    EXPECT_EQ(chips[0].origin.x, 7);
-    EXPECT_EQ(chips[0].origin.y, 5);
-    int chipRows = 1;
-    for (std::size_t i = 1; i < chips.size(); ++i)
-        chipRows += chips[i].origin.y != chips[i - 1].origin.y;
-    EXPECT_GE(chipRows, 2);
-    expectRows(chips, names, { 7, 5 }, 220, chipRows);
+    struct Layout {
+        std::vector<gfx::Rect> (*lay)(const std::vector<std::string>&);
+        gfx::Point first;
+        double constraint;
+    };
+    for (const Layout& layout : { Layout { ShortcutHandle::getInviteRect, { 85, 10 }, 180 },
+                                  Layout { ShortcutHandle::getRect, { 7, 5 }, 220 } }) {
+        const auto frames = layout.lay(names);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames[0].origin.x, layout.first.x);
+        EXPECT_EQ(frames[0].origin.y, layout.first.y);
+        int rows = 1;
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            rows += frames[i].origin.y != frames[i - 1].origin.y;
+        EXPECT_GE(rows, 2) << "ten names do not fit one row";
+        expectRows(frames, names, layout.first, layout.constraint, rows);
+    }
 }
 
 TEST_F(NameLayoutTest, NoNamesNoFramesAndOneLongNameStaysOnTheFirstRow)

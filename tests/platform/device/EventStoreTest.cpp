@@ -28,13 +28,7 @@ protected:
     // Local wall-clock time in the pinned zone.
     static double at(int year, int month, int day, int hour = 0, int minute = 0)
     {
-        platform::text::CalendarDate date;
-        date.year = year;
-        date.month = month;
-        date.day = day;
-        date.hour = hour;
-        date.minute = minute;
-        return *platform::text::secondsOf(date);
+        return *platform::text::secondsOf({ year, month, day, 0, hour, minute, 0 });
     }
 
     static Event event(const std::string& title, double start, double end,
