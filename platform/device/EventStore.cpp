@@ -29,6 +29,7 @@ constexpr const char* kDefaultCalendarTitle = "日历";
 constexpr double kChunkSeconds = 28 * 86400.0;
 // A rule never yields more than this many occurrences in one span.
 constexpr int kMaxOccurrencesPerChunk = 10000;
+constexpr std::size_t kMaxChunks = 64;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS calendars(identifier TEXT PRIMARY KEY, title TEXT NOT NULL, "
@@ -273,6 +274,9 @@ struct EventStore::Series {
         auto found = chunks.find(index);
         if (found != chunks.end())
             return found->second;
+        // Bounded: a walk over many years keeps only its latest spans.
+        if (chunks.size() >= kMaxChunks)
+            chunks.clear();
         std::vector<double>& out = chunks[index];
         const double low = static_cast<double>(index) * kChunkSeconds;
         const double high = low + kChunkSeconds;

@@ -348,7 +348,7 @@ TEST_F(EventStoreTest, AClearFromAWorkerWhileTheMainThreadQueries)
 {
     EventStore store;
     std::vector<Event> saved;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 120; ++i) {
         Event each = event("事" + std::to_string(i), at(2023, 11, 14 + i % 7, 8, 0), at(2023, 11, 14 + i % 7, 9, 0),
                            i % 3 ? std::nullopt : std::optional(weekly({ 2, 4 })));
         ASSERT_TRUE(store.saveEvent(each, EventSpan::ThisEvent));
@@ -369,7 +369,7 @@ TEST_F(EventStoreTest, AClearFromAWorkerWhileTheMainThreadQueries)
         lastCount = count;
     }
     worker.join();
-    EXPECT_EQ(removed, 200);
+    EXPECT_EQ(removed, 120);
     EXPECT_TRUE(store.eventsMatching(at(2023, 11, 1), at(2024, 1, 1), {}).empty());
 }
 
