@@ -9,6 +9,7 @@
 #include "logic/assistant/IAssistant.h"
 #include "platform/core/Value.h"
 
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,15 @@ public:
     // reaches it; it ignores them.
     void textsendCallback(const int&, const std::string&, const MessageResponseStruct&, const ICommand*) override {}
     void audiosendCallback(const int&, const std::string&, const MessageResponseStruct&, const ICommand*) override {}
+    void getAssistantCallback(const int&, const std::string&, const std::list<AssistantResponseStruct>&) override {}
+    void updateAssistantCallback(const int&, const std::string&, const UpdateAssistantResponseStruct&) override {}
+    void assistantIntroduceCallback(const int&, const std::string&, const AssistantIntroduceResponseStruct&) override
+    {
+    }
+    void giftBuyCallback(const int&, const std::string&, const GiftResponseStruct&) override {}
+    void giftUseCallback(const int&, const std::string&, const GiftResponseStruct&) override {}
+    void giftRestoreCallback(const int&, const std::string&, const std::list<GiftRestoreResponseStruct>&) override {}
+    void getPhizCallback(const int&, const std::string&, const GetPhizResponseStruct&) override {}
     void telsendCallback(const int&, const std::string&, const TelsendeResponseStruct&) override {}
     void messageReadCallback(const int&, const std::string&, const MessageReadResponseStruct&) override {}
 

@@ -72,6 +72,16 @@ public:
     // REQUIRES: `request.data` holds `request.length` bytes.
     virtual ICommand* audiosend(IAssistantCallback* callback, const AudiosendRequestStruct& request) = 0;
     virtual ICommand* imSureRead(IAssistantCallback* callback, const ImSureReadRequestStruct& request) = 0;
+    virtual ICommand* getAssistant(IAssistantCallback* callback) = 0;
+    virtual ICommand* updateAssistant(IAssistantCallback* callback, const UpdateAssistantRequestStruct& request) = 0;
+    virtual ICommand* assistantIntroduce(IAssistantCallback* callback,
+                                         const AssistantIntroduceRequestStruct& request) = 0;
+    // `request.uuid` is sent as it is: a repeated purchase must carry the same id.
+    virtual ICommand* giftBuy(IAssistantCallback* callback, const GiftRequestStruct& request) = 0;
+    virtual ICommand* giftUse(IAssistantCallback* callback, const GiftRequestStruct& request) = 0;
+    virtual ICommand* giftRestore(IAssistantCallback* callback) = 0;
+    // `phizCode` is the bracketed word, e.g. "[zhayan]".
+    virtual ICommand* getPhiz(IAssistantCallback* callback, const std::string& phizCode) = 0;
     virtual ICommand* telsend(IAssistantCallback* callback) = 0;
     virtual ICommand* messageRead(IAssistantCallback* callback, const MessageReadRequestStruct& request) = 0;
 
@@ -205,6 +215,17 @@ public:
                                    const ICommand* command) = 0;
     virtual void imSureReadCallback(const int& code, const std::string& msg,
                                     const ImSureReadResponseStruct& response) = 0;
+    virtual void getAssistantCallback(const int& code, const std::string& msg,
+                                      const std::list<AssistantResponseStruct>& response) = 0;
+    virtual void updateAssistantCallback(const int& code, const std::string& msg,
+                                         const UpdateAssistantResponseStruct& response) = 0;
+    virtual void assistantIntroduceCallback(const int& code, const std::string& msg,
+                                            const AssistantIntroduceResponseStruct& response) = 0;
+    virtual void giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& response) = 0;
+    virtual void giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& response) = 0;
+    virtual void giftRestoreCallback(const int& code, const std::string& msg,
+                                     const std::list<GiftRestoreResponseStruct>& response) = 0;
+    virtual void getPhizCallback(const int& code, const std::string& msg, const GetPhizResponseStruct& response) = 0;
     virtual void telsendCallback(const int& code, const std::string& msg, const TelsendeResponseStruct& response) = 0;
     virtual void messageReadCallback(const int& code, const std::string& msg,
                                      const MessageReadResponseStruct& response) = 0;

@@ -158,6 +158,14 @@ std::optional<Request> HttpServer::lastRequest() const {
   return requests_.back();
 }
 
+std::optional<Request> HttpServer::lastRequestTo(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  for (auto it = requests_.rbegin(); it != requests_.rend(); ++it) {
+    if (it->path == path) return *it;
+  }
+  return std::nullopt;
+}
+
 int HttpServer::hits(const std::string& method, const std::string& path) const {
   std::lock_guard lock(mutex_);
   return hitsLocked(method, path);

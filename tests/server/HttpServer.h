@@ -63,6 +63,8 @@ class HttpServer {
   std::vector<Request> requests() const;
   size_t requestCount() const;
   std::optional<Request> lastRequest() const;
+  // The latest request for `path` (without the query), of any method.
+  std::optional<Request> lastRequestTo(const std::string& path) const;
   // Requests recorded for `path` (and `method`, unless it is "*").
   int hits(const std::string& method, const std::string& path) const;
   bool waitForRequests(size_t count, double seconds) const;

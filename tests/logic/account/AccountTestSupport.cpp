@@ -155,11 +155,7 @@ void AccountServer::answer(const std::string& path, Response response)
 
 std::optional<testserver::Request> AccountServer::lastRequestTo(const std::string& path) const
 {
-    std::optional<testserver::Request> found;
-    for (const auto& request : server.requests())
-        if (request.path == path)
-            found = request;
-    return found;
+    return server.lastRequestTo(path);
 }
 
 std::string AccountServer::routeAnswer()

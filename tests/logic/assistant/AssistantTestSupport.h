@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,13 +22,19 @@
 namespace assistanttest {
 
 struct Answer {
-    std::string operation; // "textsend", "audiosend", "imSureRead", "telsend", "messageRead"
+    std::string operation; // the IAssistant operation's name, e.g. "textsend", "giftBuy"
     int code { 0 };
     std::string msg;
     IAssistantCallback::MessageResponseStruct message;
     IAssistantCallback::ImSureReadResponseStruct receipt;
     IAssistantCallback::TelsendeResponseStruct relay;
     IAssistantCallback::MessageReadResponseStruct read;
+    std::list<IAssistantCallback::AssistantResponseStruct> assistants;
+    IAssistantCallback::UpdateAssistantResponseStruct update;
+    IAssistantCallback::AssistantIntroduceResponseStruct introduction;
+    IAssistantCallback::GiftResponseStruct gift; // a purchase or a use
+    std::list<IAssistantCallback::GiftRestoreResponseStruct> gifts;
+    IAssistantCallback::GetPhizResponseStruct phiz;
     const ICommand* command { nullptr }; // what a send named
     std::size_t liveCommands { 0 };
 };
@@ -51,6 +58,37 @@ public:
     void imSureReadCallback(const int& code, const std::string& msg, const ImSureReadResponseStruct& r) override
     {
         record("imSureRead", code, msg).receipt = r;
+    }
+    void getAssistantCallback(const int& code, const std::string& msg,
+                              const std::list<AssistantResponseStruct>& r) override
+    {
+        record("getAssistant", code, msg).assistants = r;
+    }
+    void updateAssistantCallback(const int& code, const std::string& msg, const UpdateAssistantResponseStruct& r) override
+    {
+        record("updateAssistant", code, msg).update = r;
+    }
+    void assistantIntroduceCallback(const int& code, const std::string& msg,
+                                    const AssistantIntroduceResponseStruct& r) override
+    {
+        record("assistantIntroduce", code, msg).introduction = r;
+    }
+    void giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& r) override
+    {
+        record("giftBuy", code, msg).gift = r;
+    }
+    void giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& r) override
+    {
+        record("giftUse", code, msg).gift = r;
+    }
+    void giftRestoreCallback(const int& code, const std::string& msg,
+                             const std::list<GiftRestoreResponseStruct>& r) override
+    {
+        record("giftRestore", code, msg).gifts = r;
+    }
+    void getPhizCallback(const int& code, const std::string& msg, const GetPhizResponseStruct& r) override
+    {
+        record("getPhiz", code, msg).phiz = r;
     }
     void telsendCallback(const int& code, const std::string& msg, const TelsendeResponseStruct& r) override
     {
@@ -102,16 +140,6 @@ protected:
             return std::nullopt;
         EXPECT_EQ(callback.answers.size(), 1u);
         return callback.answers.front();
-    }
-
-    // The latest request for `path`.
-    std::optional<testserver::Request> lastRequest(const std::string& path) const
-    {
-        std::optional<testserver::Request> found;
-        for (const auto& request : server.requests())
-            if (request.path == path)
-                found = request;
-        return found;
     }
 
     testserver::HttpServer server;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,34 @@ public:
     void audiosendCallback(const int&, const std::string&, const MessageResponseStruct&, const ICommand*) override
     {
         ADD_FAILURE() << "unexpected voice send answer";
+    }
+    void getAssistantCallback(const int&, const std::string&, const std::list<AssistantResponseStruct>&) override
+    {
+        ADD_FAILURE() << "unexpected assistant list answer";
+    }
+    void updateAssistantCallback(const int&, const std::string&, const UpdateAssistantResponseStruct&) override
+    {
+        ADD_FAILURE() << "unexpected status update answer";
+    }
+    void assistantIntroduceCallback(const int&, const std::string&, const AssistantIntroduceResponseStruct&) override
+    {
+        ADD_FAILURE() << "unexpected introduction answer";
+    }
+    void giftBuyCallback(const int&, const std::string&, const GiftResponseStruct&) override
+    {
+        ADD_FAILURE() << "unexpected gift purchase answer";
+    }
+    void giftUseCallback(const int&, const std::string&, const GiftResponseStruct&) override
+    {
+        ADD_FAILURE() << "unexpected gift use answer";
+    }
+    void giftRestoreCallback(const int&, const std::string&, const std::list<GiftRestoreResponseStruct>&) override
+    {
+        ADD_FAILURE() << "unexpected gift list answer";
+    }
+    void getPhizCallback(const int&, const std::string&, const GetPhizResponseStruct&) override
+    {
+        ADD_FAILURE() << "unexpected emoticon answer";
     }
     void telsendCallback(const int&, const std::string&, const TelsendeResponseStruct&) override
     {

@@ -137,7 +137,7 @@ TEST_F(MessageSendTest, TextFormCarriesItsFieldsInOrderEachEncodedOnce)
     const std::string text = "a&b=c+d 你好";
     sendText(text, recipients());
     ASSERT_TRUE(onlyAnswer());
-    const auto request = lastRequest(kTextPath);
+    const auto request = server.lastRequestTo(kTextPath);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->method, "POST");
     EXPECT_EQ(request->header("Content-Type"), "application/x-www-form-urlencoded");
@@ -159,7 +159,7 @@ TEST_F(MessageSendTest, TextWithoutRecipientsHasNoContactsParameter)
 {
     sendText("hello");
     ASSERT_TRUE(onlyAnswer());
-    const auto request = lastRequest(kTextPath);
+    const auto request = server.lastRequestTo(kTextPath);
     ASSERT_TRUE(request);
     EXPECT_EQ(namesOf(request->form),
               (std::vector<std::string> { "imei", "tmessage", "client_mess_id", "remind_type", "ua_id", "token" }));
@@ -182,7 +182,7 @@ TEST_F(MessageSendTest, NoLogOrOutputLineHoldsTheToken)
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(text && voice);
-    ASSERT_EQ(lastRequest(kTextPath)->formValue("token"), token); // it did travel
+    ASSERT_EQ(server.lastRequestTo(kTextPath)->formValue("token"), token); // it did travel
 
     const std::string log = platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
     for (const std::string& output : { out, err, log }) {
@@ -213,7 +213,7 @@ TEST_F(MessageSendTest, VoiceUploadIsAssembledByteForByte)
     buffer.shrink_to_fit();
     ASSERT_TRUE(onlyAnswer());
 
-    const auto request = lastRequest(kVoicePath);
+    const auto request = server.lastRequestTo(kVoicePath);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->method, "POST");
     EXPECT_EQ(request->header("Content-Type"), std::string("multipart/form-data; boundary=") + kBoundary);
@@ -255,7 +255,7 @@ TEST_F(MessageSendTest, EmptyVoiceFileWithoutStoredSecretsStillSendsEveryPart)
     ASSERT_TRUE(platform::Keychain::shared().remove("kToken"));
     sendVoice("");
     ASSERT_TRUE(onlyAnswer());
-    const auto request = lastRequest(kVoicePath);
+    const auto request = server.lastRequestTo(kVoicePath);
     ASSERT_TRUE(request);
     const auto parts = partsOf(*request);
     ASSERT_TRUE(parts);
@@ -273,7 +273,7 @@ TEST_F(MessageSendTest, EmptyVoiceFileWithoutStoredSecretsStillSendsEveryPart)
     none.length = 64;
     assistant().audiosend(&callback, none);
     ASSERT_TRUE(onlyAnswer());
-    const auto empty = partsOf(*lastRequest(kVoicePath));
+    const auto empty = partsOf(*server.lastRequestTo(kVoicePath));
     ASSERT_TRUE(empty);
     ASSERT_NE(testserver::findPart(*empty, "file_audio"), nullptr);
     EXPECT_EQ(testserver::findPart(*empty, "file_audio")->body, "");

@@ -43,7 +43,7 @@ TEST_F(RelayAndReadTest, RelayIsAnEmptyFormPostWithTheTokenInTheQuery)
     setSecret("kToken", "a+b&c");
     assistant().telsend(&callback);
     ASSERT_TRUE(onlyAnswer());
-    const auto request = lastRequest(kRelayPath);
+    const auto request = server.lastRequestTo(kRelayPath);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->method, "POST");
     EXPECT_EQ(request->target, std::string(kRelayPath) + "?token=a%2Bb%26c");
@@ -72,7 +72,7 @@ TEST_F(RelayAndReadTest, ReadAsksOnlyForTheFieldsThatAreSet)
         server.clearRecords();
         read(c.sinceId, c.count, c.readDeal);
         ASSERT_TRUE(onlyAnswer());
-        const auto request = lastRequest(kReadPath);
+        const auto request = server.lastRequestTo(kReadPath);
         ASSERT_TRUE(request);
         EXPECT_EQ(request->method, "GET");
         EXPECT_EQ(request->target, c.target);

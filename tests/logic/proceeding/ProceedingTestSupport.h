@@ -120,11 +120,7 @@ protected:
 
     std::optional<testserver::Request> lastRequest(const std::string& path) const
     {
-        std::optional<testserver::Request> found;
-        for (const auto& request : server.requests())
-            if (request.path == path)
-                found = request;
-        return found;
+        return server.lastRequestTo(path);
     }
 
     static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }

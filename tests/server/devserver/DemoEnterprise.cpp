@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "tests/server/Codec.h"
+#include "tests/server/devserver/DemoAssistants.h"
 #include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEvents.h"
+#include "tests/server/devserver/PictureFolder.h"
 
 namespace devserver {
 
@@ -48,6 +50,7 @@ struct DemoState {
   DemoEvents events{std::time(nullptr)};
   const DemoDirectory directory;  // built once, read without the lock
   std::vector<NumberReport> reports;
+  std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
 
   std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
 };
@@ -670,6 +673,17 @@ void addEventRoutes(testserver::HttpServer& server, const std::shared_ptr<State>
   }
 }
 
+// The assistant profile, gift and emoticon routes; like the events they
+// carry only the device id.
+void addAssistantRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
+  for (const DemoAssistants::Route& entry : DemoAssistants::routes()) {
+    addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path,
+             Access::Device, [state, handler = entry.handler](const Request& request) {
+               return Response::json(writeJson((state->assistants.get()->*handler)(request)));
+             });
+  }
+}
+
 struct RouteEntry {
   const char* method;
   const char* path;  // after the API prefix, or from the root when it starts with "/"
@@ -729,6 +743,8 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
   state_->contacts = content::publicContacts();
   state_->infoKey = newToken();
   state_->phoneHashKey = newToken();
+  state_->assistants =
+      std::make_unique<DemoAssistants>(state_->baseUrl + std::string(PictureFolder::kPrefix.substr(1)));
 
   server.setBadEnvelopeResponse(refusal(1, "请求无法解密"));
   for (const RouteEntry& entry : kRoutes) {
@@ -736,6 +752,7 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
              [state = state_, entry](const Request& request) { return entry.handler(*state, request); });
   }
   addEventRoutes(server, state_);
+  addAssistantRoutes(server, state_);
 }
 
 DemoEnterprise::~DemoEnterprise() = default;
@@ -746,11 +763,15 @@ std::string DemoEnterprise::pathOf(std::string_view route) {
 
 bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
   const auto& events = DemoEvents::routes();
+  const auto& assistants = DemoAssistants::routes();
   return std::any_of(std::begin(kRoutes), std::end(kRoutes),
                      [&](const RouteEntry& entry) {
                        return method == entry.method && path == pathOf(entry.path);
                      }) ||
          std::any_of(events.begin(), events.end(), [&](const DemoEvents::Route& entry) {
+           return method == entry.method && path == pathOf(entry.path);
+         }) ||
+         std::any_of(assistants.begin(), assistants.end(), [&](const DemoAssistants::Route& entry) {
            return method == entry.method && path == pathOf(entry.path);
          });
 }
