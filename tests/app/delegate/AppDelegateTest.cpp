@@ -32,6 +32,8 @@
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/Window.h"
@@ -260,6 +262,26 @@ TEST_F(AppDelegateTest, HomeGridBadgesCountTheStoresAfterSignInAndOnEachChange)
         GlobalDB::shareDB().InsertFieldsValues("Session_u42", { "ua_id", "read" }, { "7", read });
     app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), std::make_shared<Messager>());
     EXPECT_EQ(badge(2), "2");
+}
+
+TEST_F(AppDelegateTest, AModulesPlaceholderScreenHasABackButtonToTheGrid)
+{
+    signedIn(policy({ "企业公告" }));
+    auto* home = dynamic_cast<MainViewController*>(root());
+    ASSERT_NE(home, nullptr);
+    ui::ScreenDriver::settle();
+    home->modulePressed(MainViewController::kFirstIconTag);
+    ui::ScreenDriver::settle();
+    ui::NavigationController* navigation = home->navigationController();
+    ASSERT_NE(navigation, nullptr);
+    auto* module = dynamic_cast<ModulePlaceholderViewController*>(navigation->topViewController());
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->navigationLeftButton);
+    EXPECT_TRUE(ui::Driver::isVisible(*module->navigationLeftButton));
+    EXPECT_EQ(module->navigationTitleLabel->text(), "企业公告");
+    ASSERT_TRUE(ui::Driver::tapView(*module->navigationLeftButton));
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(navigation->topViewController(), home);
 }
 
 TEST_F(AppDelegateTest, ModulesFollowThePolicyTitles)
