@@ -10,6 +10,12 @@
 
 namespace ui {
 
+namespace {
+
+constexpr double kStatusBarWindowLevel = 2000;
+
+} // namespace
+
 std::shared_ptr<Image> renderToImage(View& view, double scale)
 {
     if (scale <= 0)
@@ -27,7 +33,8 @@ std::shared_ptr<Image> renderToImage(View& view, double scale)
     if (window)
         context->fillRect({ 0, 0, size.width, size.height }, Color::black());
     view.drawHierarchy(*context);
-    if (window && !Application::shared().isStatusBarHidden())
+    // A window at the status bar's own level draws over the bar itself.
+    if (window && window->windowLevel() < kStatusBarWindowLevel && !Application::shared().isStatusBarHidden())
         drawStatusBar(*context, Application::shared().statusBarFrame().offsetBy(-window->frame().minX(),
                                                                                  -window->frame().minY()));
     return context->makeImage();

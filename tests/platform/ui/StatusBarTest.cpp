@@ -107,6 +107,12 @@ TEST_F(StatusBarTest, StyleHiddenBarAndAWindowTallerThanTheScreen)
     application.setStatusBarHidden(true);
     EXPECT_EQ(test::pixelsDifferingFrom(*shot(), strip(0, 320), Color::black()), 0);
 
+    // A window at the status bar's level draws over the bar: no bar on it.
+    application.setStatusBarHidden(false);
+    auto overlay = std::make_shared<ui::Window>(Rect { 0, 0, 320, 20 });
+    overlay->setWindowLevel(2001);
+    EXPECT_EQ(test::pixelsDifferingFrom(*ui::renderToImage(*overlay), strip(0, 320), Color::black()), 0);
+
     // The strip a window has below the screen is not part of the picture.
     auto tall = std::make_shared<ui::Window>(Rect { 0, 0, 320, 500 });
     tall->setBackgroundColor(Color::white());
