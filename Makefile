@@ -37,9 +37,15 @@ bench: deps
 	@for b in $(BENCHBUILD)/bench/*/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
 # The development server listens on free ports in the background; a trap
-# stops it however the recipe ends. Its log is $(RUNDIR)/devserver.log.
+# stops it however the recipe ends. Its log is $(RUNDIR)/devserver.log; the
+# application's log is its own file in the device root and its console lines
+# go to $(RUNDIR)/console.log, so the terminal shows only progress and the
+# pictures written (or, when the script fails, its complaints). The demo
+# password is the one the server made for this run (its ready file, 0600).
 run: configure
-	cmake --build $(BUILD) --target corvela-devserver corvela -j $(JOBS)
+	@echo "run: building corvela and corvela-devserver (sanitizer build in $(BUILD)/)"
+	@cmake --build $(BUILD) --target corvela-devserver corvela -j $(JOBS) >$(BUILD)/run-build.log 2>&1 \
+	  || { tail -n 40 $(BUILD)/run-build.log; echo "run: the build failed, see $(BUILD)/run-build.log"; exit 1; }
 	@rm -rf $(RUNDIR)/device $(RUNDIR)/screens; mkdir -p $(RUNDIR)/screens; \
 	ready=$(RUNDIR)/devserver.ready; rm -f $$ready; \
 	$(BUILD)/tests/server/devserver/corvela-devserver --ready-file $$ready \
@@ -51,10 +57,16 @@ run: configure
 	done; \
 	[ -s $$ready ] || { echo "run: the development server did not start, see $(RUNDIR)/devserver.log"; exit 1; }; \
 	api=$$(sed -n 's/^api=//p' $$ready); push=$$(sed -n 's/^push=//p' $$ready); \
-	echo "run: development server at $$api, push at $$push"; \
-	CORVELA_API_ADDRESS=$$api CORVELA_ALIVE_ADDRESS=$$push $(BUILD)/app/application/corvela \
+	password=$$(sed -n 's/^password=//p' $$ready); \
+	echo "run: development server at $$api, push at $$push (log: $(RUNDIR)/devserver.log)"; \
+	echo "run: playing app/run/demo.script (log: $(RUNDIR)/device/home/Documents/ravo.log)"; \
+	CORVELA_DEMO_PASSWORD=$$password CORVELA_API_ADDRESS=$$api CORVELA_ALIVE_ADDRESS=$$push \
+	  $(BUILD)/app/application/corvela \
 	  --device-root $(RUNDIR)/device --script app/run/demo.script --screens $(RUNDIR)/screens \
-	  && echo "run: screenshots in $(RUNDIR)/screens:" && ls $(RUNDIR)/screens
+	  >$(RUNDIR)/console.log 2>&1 \
+	  || { grep -h "demo.script:" $(RUNDIR)/console.log; \
+	       echo "run: the script did not finish cleanly, see $(RUNDIR)/console.log"; exit 1; }; \
+	echo "run: pictures written:"; for shot in $(RUNDIR)/screens/*.png; do echo "  $$shot"; done
 
 clean:
 	rm -rf $(BUILD) $(BENCHBUILD)

@@ -8,6 +8,7 @@
 #include "app/assistant/AssistantStores.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/more/EnterPriseGetContactsStruct.h"
+#include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"
 #include "app/proceeding/ProceedingStores.h"
 #include "app/projectteam/ProjectTeamStores.h"
@@ -120,6 +121,13 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
                                              userInfoString(notification.userInfo, "strErrorMsg"));
         });
 
+    // Stored announcements change the grid's unread badge.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, AnnouncementAdapter::kAnnouncementNotification, [](const platform::Notification&) {
+            if (AppDelegate* self = AppDelegate::shared())
+                self->setAnnouncementPopNum();
+        });
+
     // Toasts of the shared utilities go to the toolkit's toast view.
     Utility::setToastPresenter([](const Utility::Toast& toast) {
         ui::Toast::show(toast.text,
@@ -203,6 +211,12 @@ void AppDelegate::installScreenEnvironments()
         return std::static_pointer_cast<ui::ViewController>(CorvelaWebViewController::initWithWebViewURLString(address));
     };
     AccountViewController::setEnvironment(std::move(signUp));
+
+    // The home grid's badges count what the stores hold; the other hooks of
+    // the grid are left as they are.
+    MainViewController::Environment& grid = MainViewController::environment();
+    grid.announcementUnreadCount = [] { return AnnouncementsDataHandle::getUnReadAnnouncementsCount(); };
+    grid.assistantUnreadCount = [] { return SessionDataHandle::unreadMessageCount(); };
 }
 
 void AppDelegate::setRoot(std::shared_ptr<ui::ViewController> root)

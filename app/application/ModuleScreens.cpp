@@ -1,5 +1,6 @@
 #include "app/application/ModuleScreens.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenRegistry.h"
 
@@ -8,13 +9,19 @@ ModulePlaceholderViewController::ModulePlaceholderViewController(std::string cla
 {
 }
 
-void ModulePlaceholderViewController::viewDidLoad()
+void ModulePlaceholderViewController::loadView()
 {
-    view()->setBackgroundColor(ui::Color::fromWhite(0.95));
+    RootViewController::loadView();
+    const std::string name = title().empty() ? m_className : title();
+    navigationLeftButton->setHidden(false);
+    navigationTitleLabel->setHidden(false);
+    navigationTitleLabel->setText(name);
+
     auto label = std::make_shared<ui::Label>(ui::Rect(20, 160, 280, 40));
-    label->setText(title().empty() ? m_className : title());
+    label->setText(name);
     label->setFont(ui::Font::boldSystem(20));
     label->setTextAlignment(ui::TextAlignment::Center);
+    label->setBackgroundColor(ui::Color::clear());
     view()->addSubview(label);
 }
 

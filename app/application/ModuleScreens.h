@@ -1,19 +1,20 @@
 #pragma once
 // The module screens the policy can name, by class name. Areas whose screens
 // are not in this build yet are served by a plain screen that names its
-// module, so the home grid's every icon opens something. Main thread.
+// module, with the bar and back button of every screen, so the home grid's
+// every icon opens something a person can leave again. Main thread.
 
 #include <string>
 #include <vector>
 
-#include "platform/ui/ViewController.h"
+#include "app/shell/RootViewController.h"
 
-class ModulePlaceholderViewController : public ui::ViewController {
+class ModulePlaceholderViewController : public RootViewController {
 public:
     explicit ModulePlaceholderViewController(std::string className);
 
     const std::string& className() const { return m_className; }
-    void viewDidLoad() override;
+    void loadView() override;
 
 private:
     std::string m_className;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,28 +28,45 @@
 
 namespace {
 
-std::string optionValue(int argc, char** argv, std::string_view name)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == name && i + 1 < argc)
-            return argv[i + 1];
-        if (argument.size() > name.size() + 1 && argument.substr(0, name.size()) == name
-            && argument[name.size()] == '=')
-            return std::string(argument.substr(name.size() + 1));
-    }
-    return {};
-}
+struct Options {
+    std::string script;
+    std::string screens;
+};
 
 void stopOnSignal(int)
 {
     platform::RunLoop::main().stop();
 }
 
-int usage(const char* program)
+void printUsage(std::FILE* to, const char* program)
 {
-    std::fprintf(stderr, "usage: %s [--device-root DIR] [--script FILE] [--screens DIR]\n", program);
-    return 2;
+    std::fprintf(to, "usage: %s [--device-root DIR] [--script FILE] [--screens DIR]\n", program);
+}
+
+// Every argument is one of the options, as "--name VALUE" or "--name=VALUE";
+// none for anything else, so a mistyped option is not silently ignored.
+std::optional<Options> parseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const auto equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        std::string value;
+        if (equals != std::string_view::npos)
+            value = std::string(argument.substr(equals + 1));
+        else if (i + 1 < argc)
+            value = argv[++i];
+        else
+            return std::nullopt;
+        if (name == "--script")
+            options.script = value;
+        else if (name == "--screens")
+            options.screens = value;
+        else if (name != "--device-root")
+            return std::nullopt;
+    }
+    return options;
 }
 
 } // namespace
@@ -56,16 +74,24 @@ int usage(const char* program)
 int main(int argc, char** argv)
 {
     installCrashLogger();
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return usage(argv[0]) - 2;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            printUsage(stdout, argv[0]);
+            return 0;
+        }
+    }
+    const std::optional<Options> options = parseOptions(argc, argv);
+    if (!options) {
+        printUsage(stderr, argv[0]);
+        return 2;
+    }
 
     if (!platform::DeviceRoot::configure(platform::DeviceRoot::optionFromArguments(argc, argv))) {
         std::fprintf(stderr, "corvela: cannot create the device root\n");
         return 1;
     }
-    const std::string script = optionValue(argc, argv, "--script");
-    const std::string screens = optionValue(argc, argv, "--screens");
+    const std::string& script = options->script;
+    const std::string& screens = options->screens;
 
     // SIGINT and SIGTERM end the loop and the application terminates cleanly.
     std::signal(SIGINT, stopOnSignal);

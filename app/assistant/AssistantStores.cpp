@@ -5,6 +5,8 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/storage/UserDefaults.h"
 
+#include <cstdlib>
+
 namespace {
 
 std::shared_ptr<AssistantGetSessionData> gSessionData;
@@ -66,6 +68,20 @@ void SessionDataHandle::createSessionTable()
         "phone_number VARCHAR(15), client_mess_id VARCHAR(50), notice_type short, remind_type short, "
         "is_assist short, selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), column3 VARCHAR(60))",
         userTable("Contacts_"));
+}
+
+long long SessionDataHandle::unreadMessageCount()
+{
+    AssaistantDataHandle::createAssaistantTable();
+    createSessionTable();
+    AssaistantDataHandle::createAssaistantSessionView();
+    const auto view = SqlDabase::quotedIdentifier(userTable("AssaistantSessionView_"));
+    if (!view)
+        return 0;
+    const auto rows = GlobalDB::shareDB().Query("SELECT TOTAL(num) FROM " + *view);
+    if (rows.empty() || rows.begin()->second.empty())
+        return 0;
+    return std::strtoll(rows.begin()->second.front().c_str(), nullptr, 10);
 }
 
 std::shared_ptr<AssistantGetSessionData> AssistantGetSessionData::shareAssistantGetSessionData()

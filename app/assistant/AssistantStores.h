@@ -24,6 +24,9 @@ public:
     SessionDataHandle() = delete;
     // "Session_<user id>" and "Contacts_<user id>".
     static void createSessionTable();
+    // Unread messages of the user's assistants, summed over the session
+    // view; the tables are made first when missing.
+    static long long unreadMessageCount();
 };
 
 // The conversation data cache.

@@ -3,6 +3,7 @@
 #include "app/shell/GlobalDB.h"
 #include "app/shell/Utility.h"
 
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -17,9 +18,12 @@ std::string tableName()
     return "Announcements_table_" + Utility::getUserID();
 }
 
-// The quoted table name, or nothing when the user id cannot form one.
+// The quoted table name, or nothing when the user id cannot form one. The
+// table is made first: an announcements answer may land before the sign-in
+// has made the user's tables.
 std::optional<std::string> quotedTable()
 {
+    AnnouncementsDataHandle::createAnnouncementsTable();
     return SqlDabase::quotedIdentifier(tableName());
 }
 
@@ -28,6 +32,17 @@ std::optional<std::string> quotedTable()
 void AnnouncementsDataHandle::createAnnouncementsTable()
 {
     GlobalDB::shareDB().CreateTableBySqlWithTableName(kCreateSql, tableName());
+}
+
+long long AnnouncementsDataHandle::getUnReadAnnouncementsCount()
+{
+    const auto table = quotedTable();
+    if (!table)
+        return 0;
+    const auto rows = GlobalDB::shareDB().Query("SELECT COUNT(*) FROM " + *table + " WHERE read_flag = 0");
+    if (rows.empty() || rows.begin()->second.empty())
+        return 0;
+    return std::strtoll(rows.begin()->second.front().c_str(), nullptr, 10);
 }
 
 bool AnnouncementsDataHandle::isExistAnnouncements(const std::string& broadId)
@@ -40,6 +55,8 @@ bool AnnouncementsDataHandle::isExistAnnouncements(const std::string& broadId)
 
 bool AnnouncementsDataHandle::insertAnnouncements(const BroadcastModel& model)
 {
+    if (!quotedTable())
+        return false;
     return GlobalDB::shareDB().InsertFieldsValues(
         tableName(),
         { "broad_id", "broad_title", "broad_date", "broad_from", "broad_kind", "broad_href", "broad_desc", "read_flag",

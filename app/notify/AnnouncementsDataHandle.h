@@ -11,7 +11,10 @@ class AnnouncementsDataHandle {
 public:
     AnnouncementsDataHandle() = delete;
 
+    // Every other operation makes the table first when it is missing.
     static void createAnnouncementsTable();
+    // The rows whose read_flag is 0.
+    static long long getUnReadAnnouncementsCount();
     static bool isExistAnnouncements(const std::string& broadId);
     // read_flag is 1 when bHaveRead, else 0.
     static bool insertAnnouncements(const BroadcastModel& model);

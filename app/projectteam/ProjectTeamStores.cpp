@@ -82,6 +82,8 @@ void ProjectTeamDatabaseHandle::imageHandle(const platform::Dictionary& userInfo
     const auto file = message ? std::dynamic_pointer_cast<MessagerContent90>(message->msg_content) : nullptr;
     if (!file)
         return;
+    // A pushed file may come before the sign-in has made the user's tables.
+    createTeamMessagesTable();
     const std::string table = teamMessagesTable();
     GlobalDB& db = GlobalDB::shareDB();
     if (!message->msg_id.empty()

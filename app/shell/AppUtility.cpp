@@ -87,6 +87,11 @@ std::optional<std::string> AppUtility::getPublicKey(const std::string& domain)
     return storedText(domainKey(domain, "_kPublicKey"));
 }
 
+std::optional<std::string> AppUtility::getPublicKeyAddress(const std::string& domain)
+{
+    return storedText(domainKey(domain, "_kPublicKeyAddress"));
+}
+
 bool AppUtility::isHavePublicKey(const std::string& domain)
 {
     return getPublicKey(domain).has_value();

@@ -23,6 +23,7 @@ public:
     static std::optional<std::string> getRouteAliveAddress(const std::string& domain);
     static std::optional<std::string> getRouteEnterprise(const std::string& domain);
     static std::optional<std::string> getPublicKey(const std::string& domain);
+    static std::optional<std::string> getPublicKeyAddress(const std::string& domain);
     static bool isHavePublicKey(const std::string& domain);
 
     // False only when a value is stored and equals the new one.

@@ -66,6 +66,16 @@ bool isZero(const platform::Dictionary& info, const std::string& key)
     return value && *value == 0;
 }
 
+// A sign-in answer that the server gave but that holds no verdict we could
+// read: the server refused the envelope (an error status or its own error
+// code), or its answer did not open with this request's key. Both are what a
+// server whose key changed answers; time-outs and lost connections are not.
+bool mayBeStaleKey(const platform::Dictionary& info)
+{
+    const auto code = userInfoInt(info, "errorCode");
+    return code && (*code > 0 || *code == -1 || *code == -2);
+}
+
 // An address a route answer may point the application at: absolute http or
 // https with a host.
 bool isServerAddress(const std::string& address)
@@ -459,6 +469,8 @@ void LoginViewController::login()
 
     showWatingviewAction();
     m_bNeedReloginIfAddressChange = false;
+    m_keyRefreshed = false;
+    m_keyRefreshPending = false;
     // Store the form first: the answers read the enterprise back from it.
     storeForm();
 
@@ -583,6 +595,7 @@ void LoginViewController::publicKeyReturn(const platform::Dictionary& info)
     const std::string domain = defaults().stringForKey(kEnterpriseKey);
     const std::string key = userInfoText(info, "public_key");
     if (isZero(info, "errorCode") && !key.empty()) {
+        m_keyRefreshPending = false;
         AppUtility::setPublicKeyDomain(key, domain);
         AppUtility::setPublicKeyForlogicByDomain(domain);
         sendCredentials(AppUtility::getRouteEnterprise(domain).value_or(std::string()));
@@ -590,7 +603,9 @@ void LoginViewController::publicKeyReturn(const platform::Dictionary& info)
         return;
     }
     RAVO_LOG_DETRC("obtain publickey failed.");
-    if (m_bIsLoginingNow)
+    const bool refreshing = m_keyRefreshPending;
+    m_keyRefreshPending = false;
+    if (m_bIsLoginingNow && !refreshing)
         return;
     const bool ownText = !checkUseDefauleErrorMsg(static_cast<int>(userInfoInt(info, "errorCode").value_or(0)));
     showAlert(ownText ? localized("登录安全加密数据获取失败, 无法登录") : userInfoText(info, "strErrorMsg"));
@@ -612,6 +627,18 @@ void LoginViewController::loginReturn(const platform::Dictionary& info)
         platform::Keychain::shared().remove("kToken");
         removeWaitingView();
         showAlert(localized(*resultCode == 3000 ? "账号无效" : "停止服务"));
+        return;
+    }
+    if (mayBeStaleKey(info) && !m_keyRefreshed) {
+        // The server may have a new key: fetch it once, and the key's answer
+        // sends the credentials once more.
+        RAVO_LOG_DETRC("sign-in answer unreadable with the stored key; fetching the key again");
+        m_keyRefreshed = true;
+        m_keyRefreshPending = true;
+        // Asked where the enterprise's route says its key is.
+        if (auto address = AppUtility::getPublicKeyAddress(defaults().stringForKey(kEnterpriseKey)))
+            AppUtility::setPublicKeyAddressForlogic(*address);
+        requestPublicKey();
         return;
     }
     if (m_bNeedReloginIfAddressChange) {
@@ -671,7 +698,11 @@ void LoginViewController::policyReturn(const platform::Dictionary& info)
             hooks->loginSuccessful(info);
         return;
     } else {
+        // A refusal without its own text, or a record the answer did not
+        // fill, fails with the policy's failure text.
         message = userInfoText(info, "desc");
+        if (message.empty())
+            message = localized("获取企业配置信息失败");
     }
     RAVO_LOG_ERROR("errorCode:%d,%s", static_cast<int>(userInfoInt(info, "errorCode").value_or(0)),
                    userInfoText(info, "strErrorMsg").c_str());

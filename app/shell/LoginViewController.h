@@ -170,5 +170,9 @@ private:
     // A credentials or key request of this screen is on its way.
     bool m_credentialsPending { false };
     bool m_publicKeyPending { false };
+    // The key was fetched again after an unreadable sign-in answer (once per
+    // sign-in); the fetch is on its way.
+    bool m_keyRefreshed { false };
+    bool m_keyRefreshPending { false };
     std::string m_cancelLogin;
 };

@@ -61,3 +61,10 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig\n";
 }
+
+// A run with nothing to report stays silent: the checker would otherwise
+// list the suppressions it used, which reads like a finding.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}

@@ -173,6 +173,8 @@ void Application::reset()
     m_statusBarHidden = false;
     m_statusBarStyle = StatusBarStyle::Default;
     m_networkActivity = false;
+    m_carrierName = kDefaultCarrierName;
+    m_batteryLevel = kDefaultBatteryLevel;
 }
 
 } // namespace ui

@@ -60,6 +60,9 @@ public:
     static constexpr const char* kDidReceiveMemoryWarningNotification =
         "UIApplicationDidReceiveMemoryWarningNotification";
 
+    static constexpr const char* kDefaultCarrierName = "中国移动";
+    static constexpr double kDefaultBatteryLevel = 0.8;
+
     static Application& shared();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -86,6 +89,12 @@ public:
     void setStatusBarStyle(StatusBarStyle style, bool animated = false);
     // Empty while hidden.
     Rect statusBarFrame() const;
+    // What the status bar shows besides the time: the carrier's name and the
+    // battery's charge (0 to 1).
+    const std::string& carrierName() const { return m_carrierName; }
+    void setCarrierName(std::string name) { m_carrierName = std::move(name); }
+    double batteryLevel() const { return m_batteryLevel; }
+    void setBatteryLevel(double level) { m_batteryLevel = level < 0 ? 0 : level > 1 ? 1 : level; }
     bool isNetworkActivityIndicatorVisible() const { return m_networkActivity; }
     void setNetworkActivityIndicatorVisible(bool visible) { m_networkActivity = visible; }
 
@@ -118,6 +127,8 @@ private:
     bool m_statusBarHidden { false };
     StatusBarStyle m_statusBarStyle { StatusBarStyle::Default };
     bool m_networkActivity { false };
+    std::string m_carrierName { kDefaultCarrierName };
+    double m_batteryLevel { kDefaultBatteryLevel };
 };
 
 } // namespace ui

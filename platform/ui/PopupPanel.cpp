@@ -1,5 +1,8 @@
 #include "platform/ui/PopupPanel.h"
 
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
 #include <algorithm>
 
 #include "platform/ui/Button.h"
@@ -95,7 +98,17 @@ void PopupPanel::present(View* host)
     }
     panelWillPresent();
     if (host) {
-        setFrame(host->bounds());
+        Rect area = host->bounds();
+        // A window may reach past the screen; the panel stays where it shows.
+        if (auto* window = dynamic_cast<Window*>(host)) {
+            const Rect screen = Screen::main().bounds();
+            const Rect shown = area.intersection(
+                { screen.minX() - window->frame().minX(), screen.minY() - window->frame().minY(), screen.width(),
+                  screen.height() });
+            if (shown.width() > 0 && shown.height() > 0)
+                area = shown;
+        }
+        setFrame(area);
         setAutoresizingMask(FlexibleWidth | FlexibleHeight);
         host->addSubview(self);
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Draws a view tree into a picture, as a person would see it on the phone:
 // the view's bounds at `scale` pixels per point (the screen's by default).
-// A window is drawn over black, the bare screen; any other view over
-// transparency. Lays out what needs layout first. Main thread only.
+// A window is drawn over black, the bare screen, as far as the screen shows
+// it, with the status bar on top unless the application hides it; any other
+// view over transparency. Lays out what needs layout first. Main thread only.
 
 #include <memory>
 #include <string>

@@ -10,6 +10,9 @@
 #include "app/contacts/ContactsStores.h"
 #include "app/more/MoreAdapter.h"
 #include "app/notify/AnnouncementAdapter.h"
+#include "app/notify/AnnouncementsDataHandle.h"
+#include "app/notify/BroadcastModel.h"
+#include "app/shell/IconView.h"
 #include "app/proceeding/ProceedingStores.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/LoginViewController.h"
@@ -28,6 +31,9 @@
 #include "platform/services/PaymentClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/Window.h"
@@ -216,6 +222,66 @@ TEST_F(AppDelegateTest, SignInCreatesTheUserTablesAndConnectsThePushSocket)
     ASSERT_TRUE(opened(1));
     EXPECT_TRUE(app.hasHeartbeat());
     EXPECT_TRUE(hits("/account/detail.json", 1));
+}
+
+TEST_F(AppDelegateTest, HomeGridBadgesCountTheStoresAfterSignInAndOnEachChange)
+{
+    // Announcements that land before the policy answer made the tables are
+    // kept.
+    platform::UserDefaults::standard().setObjectForKey("isFirstLoad", "isFirstLoad");
+    AppDelegate& app = launch();
+    BroadcastModel early;
+    early.strBroadID = "b1";
+    ASSERT_TRUE(AnnouncementsDataHandle::insertAnnouncements(early));
+    app.loginSuccessful(policy({ "通讯录", "通话记录", "企业助理", "待办事项", "项目组", "快捷提醒", "企业公告" }));
+    auto* home = dynamic_cast<MainViewController*>(root());
+    ASSERT_NE(home, nullptr);
+    ui::ScreenDriver::settle();
+    auto badge = [home](std::size_t index) {
+        IconView& icon = *home->iconViews().at(index);
+        return icon.popButton().isHidden() ? std::string("-") : icon.popButton().titleForState(ui::Normal);
+    };
+    EXPECT_EQ(badge(6), "1");
+    EXPECT_EQ(badge(2), "-");
+
+    // A new unread announcement shows when the service announces its answer.
+    BroadcastModel later;
+    later.strBroadID = "b2";
+    ASSERT_TRUE(AnnouncementsDataHandle::insertAnnouncements(later));
+    BroadcastModel read;
+    read.strBroadID = "b3";
+    read.bHaveRead = true;
+    ASSERT_TRUE(AnnouncementsDataHandle::insertAnnouncements(read));
+    EXPECT_EQ(badge(6), "1");
+    platform::NotificationCenter::defaultCenter().post("annoucement_notification");
+    EXPECT_EQ(badge(6), "2");
+
+    // Unread assistant messages show after a pushed message.
+    GlobalDB::shareDB().InsertFieldsValues("Assaistant_u42", { "ua_id" }, { "7" });
+    for (const char* read : { "0", "0", "1" })
+        GlobalDB::shareDB().InsertFieldsValues("Session_u42", { "ua_id", "read" }, { "7", read });
+    app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), std::make_shared<Messager>());
+    EXPECT_EQ(badge(2), "2");
+}
+
+TEST_F(AppDelegateTest, AModulesPlaceholderScreenHasABackButtonToTheGrid)
+{
+    signedIn(policy({ "企业公告" }));
+    auto* home = dynamic_cast<MainViewController*>(root());
+    ASSERT_NE(home, nullptr);
+    ui::ScreenDriver::settle();
+    home->modulePressed(MainViewController::kFirstIconTag);
+    ui::ScreenDriver::settle();
+    ui::NavigationController* navigation = home->navigationController();
+    ASSERT_NE(navigation, nullptr);
+    auto* module = dynamic_cast<ModulePlaceholderViewController*>(navigation->topViewController());
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->navigationLeftButton);
+    EXPECT_TRUE(ui::Driver::isVisible(*module->navigationLeftButton));
+    EXPECT_EQ(module->navigationTitleLabel->text(), "企业公告");
+    ASSERT_TRUE(ui::Driver::tapView(*module->navigationLeftButton));
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(navigation->topViewController(), home);
 }
 
 TEST_F(AppDelegateTest, ModulesFollowThePolicyTitles)

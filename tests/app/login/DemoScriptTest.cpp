@@ -1,5 +1,6 @@
 #include "LoginTestSupport.h"
 
+#include "app/application/ModuleScreens.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
@@ -26,11 +27,18 @@ public:
     {
         RecordingDelegate::loginSuccessful(info);
         platform::Array icons;
+        std::vector<std::shared_ptr<ui::ViewController>> screens;
         const platform::Value& items = info.count("displayitems") ? info.at("displayitems") : platform::Value::null();
         if (items.isArray())
-            for (const auto& item : items.array())
+            for (const auto& item : items.array()) {
                 icons.push_back(platform::Dictionary { { "icon", item["icon"] }, { "title", item["title"] } });
-        show(MainViewController::initWithCustomConfig(icons));
+                auto screen = std::make_shared<ModulePlaceholderViewController>("Module");
+                screen->setTitle(item["title"].isString() ? item["title"].string() : std::string());
+                screens.push_back(std::move(screen));
+            }
+        auto home = MainViewController::initWithCustomConfig(icons);
+        home->setViewControllers(std::move(screens));
+        show(home);
     }
     void show(std::shared_ptr<ui::ViewController> root)
     {
@@ -39,7 +47,7 @@ public:
     }
 };
 
-TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsThreeShots)
+TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
 {
     // The sign-in talks to a real loopback server, so the clock is the wall's.
     platform::RunLoop::main().useRealClock();
@@ -47,7 +55,12 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsThreeShots)
     ui::Application::shared().setDelegate(delegate);
     platform::Reachability::setNetworkStatusForTesting(platform::NetworkStatus::ReachableViaWiFi);
     testserver::HttpServer server;
-    devserver::DemoEnterprise demo(server, "127.0.0.1:9", devserver::DemoSettings {});
+    // The server has no password of its own; the script reads the one it
+    // is given from the environment, as `make run` passes it.
+    devserver::DemoSettings settings;
+    settings.password = "script-pw-42";
+    test::ScopedEnv password("CORVELA_DEMO_PASSWORD", settings.password.c_str());
+    devserver::DemoEnterprise demo(server, "127.0.0.1:9", settings);
     platform::UserDefaults::standard().setObjectForKey(demo.apiAddress(), "kAddress");
     auto window = std::make_shared<ui::Window>();
     window->makeKeyAndVisible();
@@ -59,8 +72,13 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsThreeShots)
     ASSERT_TRUE(test::pumpUntil([&] { return runner.isFinished(); }, 60));
     EXPECT_EQ(runner.failures(), 0);
     EXPECT_EQ(delegate->policies.size(), 1u);
-    for (const char* shot : { "01-start.png", "02-login.png", "03-home.png" })
-        EXPECT_FALSE(ui::Image::fromFile(shots.file(shot))->isEmpty()) << shot;
+    for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png" }) {
+        const auto picture = ui::Image::fromFile(shots.file(shot));
+        EXPECT_FALSE(picture->isEmpty()) << shot;
+        // The phone's screen, status bar included, without the window's strip below it.
+        EXPECT_EQ(picture->pixelWidth(), 640) << shot;
+        EXPECT_EQ(picture->pixelHeight(), 960) << shot;
+    }
 
     ui::ViewController::setRootViewController(*window, nullptr);
     platform::RunLoop::main().poll();

@@ -326,6 +326,9 @@ TEST_F(LoginTest, PolicyFailuresShowTheirMessageAndEndTheWait)
         { "no error code", { { "result_code", "0" } }, "获取企业配置信息失败" },
         { "transport error", { { "errorCode", "-3" }, { "result_code", "0" } }, "获取企业配置信息失败" },
         { "refused", { { "errorCode", "0" }, { "result_code", "5" }, { "desc", "未开通" } }, "未开通" },
+        { "refused without a text", { { "errorCode", "0" }, { "result_code", "5" } }, "获取企业配置信息失败" },
+        { "unfilled record", { { "errorCode", "0" }, { "result_code", "-2" }, { "desc", "" } },
+          "获取企业配置信息失败" },
     };
     auto login = showLogin();
     for (const Case& c : cases) {
@@ -335,6 +338,82 @@ TEST_F(LoginTest, PolicyFailuresShowTheirMessageAndEndTheWait)
         EXPECT_EQ(alertMessage(), c.message);
         EXPECT_FALSE(login->isWaiting());
     }
+    EXPECT_TRUE(delegate->policies.empty());
+}
+
+TEST_F(LoginTest, APolicyAnswerThatFillsNothingFailsTheSignIn)
+{
+    for (const char* body : { R"({"code":0,"zumet":{}})", R"({"code":0,"msg":"ok","zumet":[]})",
+                              R"({"code":0,"zumet":{"result_code":true,"result":{"policy":{}}}})" }) {
+        SCOPED_TRACE(body);
+        ui::PopupPanel::reset();
+        server.route("GET", kPolicyPath, Response::json(body));
+        auto login = showLogin(true);
+        fill(*login, "acme", "zhang", "secret12");
+        tap(*login, LoginViewController::kLoginButtonTag);
+        ASSERT_TRUE(waitForAlert());
+        EXPECT_EQ(alertMessage(), "获取企业配置信息失败");
+        EXPECT_FALSE(login->isWaiting());
+        EXPECT_TRUE(delegate->policies.empty());
+        drain();
+    }
+}
+
+TEST_F(LoginTest, AServerWithANewKeyIsAskedForItOnceAndTheSignInRepeatedOnce)
+{
+    // The stored key is an old one of the enterprise; the server now holds
+    // `key`. It refuses the envelope it cannot open, in its own words or with
+    // an error status.
+    const testserver::RsaKeyPair old;
+    for (const Response& refusal : { Response::json(R"({"code":1,"msg":"请求无法解密"})"),
+                                     Response::text("bad envelope\n", 400) }) {
+        SCOPED_TRACE(refusal.status);
+        ui::PopupPanel::reset();
+        delegate->policies.clear();
+        server.clearRecords();
+        server.setBadEnvelopeResponse(refusal);
+        storeRoute(server, "Acme Org");
+        AppUtility::setPublicKeyDomain(old.publicKeyBase64(), "acme");
+        auto login = showLogin(true);
+        fill(*login, "acme", "zhang", "secret12");
+        tap(*login, LoginViewController::kLoginButtonTag);
+        ASSERT_TRUE(test::pumpUntil([&] { return !delegate->policies.empty(); }));
+        EXPECT_EQ(server.hits("GET", kKeyPath), 1);
+        EXPECT_GE(server.hits("POST", kCredentialsPath), 2);
+        EXPECT_EQ(AppUtility::getPublicKey("acme"), server.publicKeyBase64());
+        EXPECT_EQ(ui::ScreenDriver::presentedAlert(), nullptr);
+        drain();
+    }
+}
+
+TEST_F(LoginTest, AKeyThatStillDoesNotOpenEndsTheSignInAfterOneRepeat)
+{
+    // The key address hands out the old key again: one fetch, one repeat,
+    // then the failure is shown.
+    const testserver::RsaKeyPair old;
+    server.setBadEnvelopeResponse(Response::json(R"({"code":1,"msg":"请求无法解密"})"));
+    server.route("GET", kKeyPath, Response::json(answer(R"({"key_str":")" + old.publicKeyBase64() + R"("})")));
+    storeRoute(server, "Acme Org");
+    AppUtility::setPublicKeyDomain(old.publicKeyBase64(), "acme");
+    auto login = showLogin(true);
+    fill(*login, "acme", "zhang", "secret12");
+    tap(*login, LoginViewController::kLoginButtonTag);
+    ASSERT_TRUE(waitForAlert());
+    drain();
+    EXPECT_EQ(alertMessage(), "请求无法解密");
+    EXPECT_EQ(server.hits("GET", kKeyPath), 1);
+    EXPECT_EQ(server.hits("POST", kCredentialsPath), 2);
+    EXPECT_FALSE(login->isWaiting());
+    EXPECT_TRUE(delegate->policies.empty());
+
+    // A key fetch that fails after such an answer ends the wait too.
+    ui::PopupPanel::reset();
+    server.route("GET", kKeyPath, Response::empty(500));
+    fill(*login, "acme", "zhang", "secret12");
+    tap(*login, LoginViewController::kLoginButtonTag);
+    ASSERT_TRUE(waitForAlert());
+    drain();
+    EXPECT_FALSE(login->isWaiting());
     EXPECT_TRUE(delegate->policies.empty());
 }
 

@@ -186,6 +186,17 @@ TEST_F(AnnouncementAdapterTest, NewAnnouncementsAreStoredOnceWithTheServersReadS
     EXPECT_EQ(AnnouncementsDataHandle::getTimespn(), "1700");
 }
 
+TEST_F(AnnouncementAdapterTest, AnAnswerBeforeTheSignInMadeTheTableIsStillStored)
+{
+    // The announcements request travels beside the policy request, whose
+    // answer makes the user's tables; this answer came first.
+    ASSERT_TRUE(GlobalDB::shareDB().Execute(std::string("DROP TABLE ") + kTable));
+    fetchAnnouncements(broadcastAnswer(item("300", "0") + "," + item("301", "1") + "," + item("302", "0")));
+    EXPECT_EQ(rows().size(), 3u);
+    EXPECT_EQ(AnnouncementsDataHandle::getUnReadAnnouncementsCount(), 2);
+    EXPECT_TRUE(AnnouncementsDataHandle::isExistAnnouncements("301"));
+}
+
 TEST_F(AnnouncementAdapterTest, AnEmptyOrFailedFetchPostsAnEmptyListAndStoresNothing)
 {
     fetchAnnouncements(R"({"code":0,"zumet":{"result_code":0,"timestamp":5}})");

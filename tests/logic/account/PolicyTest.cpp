@@ -179,6 +179,25 @@ TEST_F(PolicyTest, ReadingRules)
     }
 }
 
+TEST_F(PolicyTest, APayloadWithoutAUsableResultCodeLeavesTheRecordUnfilled)
+{
+    for (const std::string& zumet :
+         { std::string("{}"), std::string("null"), std::string("[]"), std::string(R"("text")"),
+           std::string(R"({"userid":"u7","desc":"d","result":{"policy":{"displayitems":[{"title":"t"}]}}})"),
+           std::string(R"({"result_code":true,"userid":"u7"})"), std::string(R"({"result_code":null})"),
+           std::string(R"({"result_code":"ok"})"), std::string(R"({"result_code":{}})"),
+           std::string(R"({"result_code":0.5})"), std::string(R"({"result_code":[0]})") }) {
+        SCOPED_TRACE(zumet);
+        const Policy p = answerWith(zumet);
+        EXPECT_EQ(p.result_code, -2);
+        EXPECT_TRUE(p.userid.empty());
+        EXPECT_TRUE(p.displayitems.empty());
+    }
+    // A number in a text still counts, as the reading rules say.
+    EXPECT_EQ(answerWith(R"({"result_code":" 0","userid":"u7"})").result_code, 0);
+    EXPECT_EQ(answerWith(R"({"result_code":"-3x"})").result_code, -3);
+}
+
 TEST_F(PolicyTest, AMissingEnterpriseTypeIsLoggedAtWarn)
 {
     answerWith(withPolicy("{}"));

@@ -165,8 +165,8 @@ TEST_F(RenderTest, SampleScreenShowsTextAndPicturesWhereTheyBelong)
     const double s = 2;
     auto inWindow = [&](const ui::View& v) { return pixels(v.convertRectToView(v.bounds(), nullptr), s); };
 
-    // The status bar strip is the bare (black) screen; the page is white.
-    EXPECT_TRUE(test::near(shot->pixelAt(10, 10), Color::black()));
+    // The status bar strip shows the bar; the page is white.
+    EXPECT_TRUE(test::near(shot->pixelAt(3, 3), Color::fromWhite(0.82)));
     EXPECT_TRUE(test::near(shot->pixelAt(600, 900), Color::white()));
     // The notice's text is inside its frame.
     Rect noticeRect = inWindow(*notice);

@@ -140,4 +140,20 @@ TEST_F(AlertTest, ActionSheetIndicesPutTheCancelButtonLast)
     EXPECT_EQ(destructive->addButtonWithTitle("later"), 3);
 }
 
+TEST_F(AlertTest, ASheetInAWindowTallerThanTheScreenStaysOnTheScreen)
+{
+    // The application's window reaches 20 points below the screen.
+    auto tall = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 500 });
+    tall->makeKeyAndVisible();
+    auto sheet = std::make_shared<ActionSheet>("", nullptr, "取消", "", std::vector<std::string> { "帮助", "关于" });
+    sheet->showInView(*tall);
+    EXPECT_EQ(sheet->frame(), (ui::Rect { 0, 0, 320, 480 }));
+    ASSERT_EQ(sheet->buttons().size(), 3u);
+    for (const auto& button : sheet->buttons())
+        EXPECT_LE(button->convertRectToView(button->bounds(), tall.get()).maxY(), 470);
+    // The cancel button sits at the bottom of the screen.
+    EXPECT_GT(sheet->buttons().back()->convertRectToView(sheet->buttons().back()->bounds(), tall.get()).maxY(), 440);
+    sheet->dismissWithClickedButtonIndex(-1, false);
+}
+
 } // namespace

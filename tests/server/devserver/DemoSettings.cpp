@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
+
+#include <openssl/rand.h>
 
 namespace devserver {
 
@@ -31,6 +34,24 @@ std::optional<std::string> DemoSettings::passwordFromFile(const std::string& pat
              line.end());
   if (line.empty()) return std::nullopt;
   return line;
+}
+
+std::string DemoSettings::randomPassword() {
+  static constexpr char kAlphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  constexpr size_t kLength = 12;
+  constexpr size_t kLetters = sizeof kAlphabet - 1;
+  std::string password;
+  while (password.size() < kLength) {
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
+    for (unsigned char byte : bytes) {
+      // Bytes past the last whole multiple of the alphabet are skipped, so
+      // every character is equally likely.
+      if (byte >= 256 - 256 % kLetters) continue;
+      if (password.size() < kLength) password += kAlphabet[byte % kLetters];
+    }
+  }
+  return password;
 }
 
 bool DemoSettings::isUsablePassword(std::string_view password) {

@@ -1,7 +1,7 @@
 #pragma once
 // What a person may change about the demo enterprise without rebuilding: the
-// sign-in password is a setting (a file or the environment), everything else
-// has a fixed value. Plain value; any thread.
+// sign-in password is a setting (a file or the environment) without a built-in
+// value, everything else has a fixed value. Plain value; any thread.
 
 #include <optional>
 #include <string>
@@ -10,26 +10,27 @@
 namespace devserver {
 
 struct DemoSettings {
-  // The default of the password setting; documented in the program's --help.
-  static constexpr const char* kDefaultPassword = "demo123";
   static constexpr const char* kPasswordVariable = "CORVELA_DEMO_PASSWORD";
 
   std::string enterprise = "demo";  // the enterprise name typed at sign-in
   std::string userName = "zhangsan";
-  std::string password = kDefaultPassword;
+  std::string password;  // empty: nobody can sign in
   std::string versionName = "0.1";   // what the version check reports as the latest
   std::string tokenLifetime = "604800";  // seconds, as the sign-in answer states it
   // Whether an enveloped directory request is answered in the envelope too;
   // the client reads either.
   bool sealDirectoryAnswers = true;
 
-  // The defaults above with CORVELA_DEMO_PASSWORD applied when it is set and
-  // not empty.
+  // The defaults above with CORVELA_DEMO_PASSWORD as the password when it is
+  // set and not empty.
   static DemoSettings fromEnvironment();
 
   // The first line of the file at `path`, without its line end; none when
   // the file cannot be read or that line is empty.
   static std::optional<std::string> passwordFromFile(const std::string& path);
+
+  // A fresh random password the sign-in form takes: 12 letters and digits.
+  static std::string randomPassword();
 
   // The sign-in form takes 6 to 16 characters; a password outside that range
   // could never be typed in, so the server refuses to start with it.

@@ -3,7 +3,12 @@
 // SIGTERM; prints its addresses as one line on stdout once it listens, and
 // logs one line per request to stderr, secrets masked.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <charconv>
@@ -36,7 +41,7 @@ struct Options {
   std::string passwordFile;
 };
 
-// Built from the settings' defaults, so the help cannot drift from them.
+// Built from the settings' values, so the help cannot drift from them.
 std::string usage() {
   const devserver::DemoSettings defaults;
   return std::string(
@@ -50,16 +55,17 @@ std::string usage() {
              "\n"
              "  --port N             HTTP port (default 0: a free one)\n"
              "  --push-port N        push stream port (default 0: a free one)\n"
-             "  --ready-file PATH    also writes the addresses there, as the lines\n"
-             "                       \"http=...\", \"push=...\" and \"api=...\"; removed at exit\n"
+             "  --ready-file PATH    also writes the addresses and the password there\n"
+             "                       (mode 0600), as the lines \"http=...\", \"push=...\",\n"
+             "                       \"api=...\" and \"password=...\"; removed at exit\n"
              "  --password-file PATH the demo user's password is the file's first line\n"
              "\n"
              "Sign in to enterprise \"") +
          defaults.enterprise + "\" as user \"" + defaults.userName +
          "\". The password is, in this\norder: the --password-file line, $" +
-         devserver::DemoSettings::kPasswordVariable + ", or \"" +
-         devserver::DemoSettings::kDefaultPassword +
-         "\";\nit must have 6 to 16 characters, as the sign-in form requires.\n";
+         devserver::DemoSettings::kPasswordVariable +
+         ", or a random one made at start\n(written only to the ready file); it must have 6 to 16 characters, as the\n"
+         "sign-in form requires.\n";
 }
 
 std::optional<uint16_t> parsePort(std::string_view text) {
@@ -97,17 +103,24 @@ void logLine(const std::string& line) {
   std::cerr << "corvela-devserver: " << line << std::endl;
 }
 
-// Written under a temporary name and renamed, so a reader never sees half of it.
+// Written under a temporary name and renamed, so a reader never sees half of
+// it; only its owner may read it, as it holds the password.
 bool writeReadyFile(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << text;
-    if (!out.flush()) return false;
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool written = ::fchmod(fd, 0600) == 0;
+  for (size_t done = 0; written && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<size_t>(n);
   }
+  written = ::close(fd) == 0 && written;
   std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  return !error;
+  if (written) std::filesystem::rename(temporary, path, error);
+  if (!written || error) std::filesystem::remove(temporary, error);
+  return written && !error;
 }
 
 // Logs each push connection's opening and closes those whose token is not
@@ -170,6 +183,8 @@ std::optional<devserver::DemoSettings> settingsFor(const Options& options) {
     }
     settings.password = *password;
   }
+  // No built-in password: without one given, a fresh one for this run.
+  if (settings.password.empty()) settings.password = devserver::DemoSettings::randomPassword();
   if (!devserver::DemoSettings::isUsablePassword(settings.password)) {
     logLine("the password must have 6 to 16 characters and no control characters");
     return std::nullopt;
@@ -207,7 +222,8 @@ int run(const Options& options) {
   });
 
   const std::string ready = "http=" + http.baseUrl() + "\npush=" + push.address() +
-                            "\napi=" + enterprise.apiAddress() + "\n";
+                            "\napi=" + enterprise.apiAddress() +
+                            "\npassword=" + settings->password + "\n";
   if (!options.readyFile.empty() && !writeReadyFile(options.readyFile, ready)) {
     logLine("cannot write " + options.readyFile);
     return 1;

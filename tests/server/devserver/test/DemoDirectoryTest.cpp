@@ -10,6 +10,7 @@
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/server/devserver/test/DemoClient.h"
+#include "tests/server/devserver/test/TestSettings.h"
 
 namespace devserver::test {
 namespace {
@@ -120,7 +121,7 @@ TEST(DemoDirectoryTest, EveryBuildIsTheSame) {
 
 class DemoDirectoryRouteTest : public ::testing::Test {
  protected:
-  void SetUp() override { token_ = client_.signIn("zhangsan", "demo123").token; ASSERT_FALSE(token_.empty()); }
+  void SetUp() override { token_ = client_.signIn("zhangsan", kTestPassword).token; ASSERT_FALSE(token_.empty()); }
 
   Answer plain(const std::string& id) {
     return client_.post("contacts/structure.json?contacts_id=" + percentEncode(id) + "&token=" + token_, "");
@@ -132,7 +133,7 @@ class DemoDirectoryRouteTest : public ::testing::Test {
 
   testserver::PushServer push_;
   testserver::HttpServer server_;
-  DemoEnterprise enterprise_{server_, push_.address(), DemoSettings{}};
+  DemoEnterprise enterprise_{server_, push_.address(), testSettings()};
   DemoClient client_{enterprise_.apiAddress()};
   std::string token_;
 };
@@ -214,11 +215,11 @@ TEST_F(DemoDirectoryRouteTest, UnknownDepartmentIsEmptyAndAStaleTokenExpires) {
 TEST(DemoDirectoryAnswerFormTest, EnvelopedAnswersMayBePlain) {
   testserver::PushServer push;
   testserver::HttpServer server;
-  DemoSettings settings;
+  DemoSettings settings = testSettings();
   settings.sealDirectoryAnswers = false;
   DemoEnterprise enterprise{server, push.address(), settings};
   DemoClient client{enterprise.apiAddress()};
-  const std::string token = client.signIn("zhangsan", "demo123").token;
+  const std::string token = client.signIn("zhangsan", kTestPassword).token;
   ASSERT_FALSE(token.empty());
   const Answer answer =
       client.postSealed("contacts/structure.json", server.publicKeyBase64(), "contacts_id=0&token=" + token + "&");

@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/test/DemoClient.h"
+#include "tests/server/devserver/test/TestSettings.h"
 
 namespace devserver::test {
 namespace {
@@ -25,7 +28,7 @@ class DemoEnterpriseTest : public ::testing::Test {
  protected:
   testserver::PushServer push_;
   testserver::HttpServer server_;
-  DemoEnterprise enterprise_{server_, push_.address(), DemoSettings{}};
+  DemoEnterprise enterprise_{server_, push_.address(), testSettings()};
   DemoClient client_{enterprise_.apiAddress()};
 
   std::string signInToken(const std::string& password = "demo123") {
@@ -516,7 +519,7 @@ TEST_F(DemoEnterpriseTest, PushTokenUploadNeedsADeviceId) {
 
 TEST(DemoEnterpriseLifetimeTest, RoutesOutliveTheEnterpriseObject) {
   testserver::HttpServer server;
-  { DemoEnterprise enterprise(server, "127.0.0.1:1", DemoSettings{}); }
+  { DemoEnterprise enterprise(server, "127.0.0.1:1", testSettings()); }
   DemoClient client(server.baseUrl() + "interface2/");
   EXPECT_EQ(client.get("app/route.json?domain=demo").resultCode(), 0);
 }
@@ -557,13 +560,35 @@ TEST(DemoSettingsTest, PasswordMustFitTheSignInForm) {
   }
 }
 
+TEST(DemoSettingsTest, RandomPasswordsFitTheFormAndDiffer) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 20; ++i) {
+    const std::string password = DemoSettings::randomPassword();
+    EXPECT_EQ(password.size(), 12u);
+    EXPECT_TRUE(DemoSettings::isUsablePassword(password)) << password;
+    EXPECT_TRUE(std::all_of(password.begin(), password.end(), [](char c) { return std::isalnum(c); }));
+    seen.insert(password);
+  }
+  EXPECT_EQ(seen.size(), 20u);
+}
+
+TEST(DemoSettingsTest, WithoutAPasswordNobodySignsIn) {
+  testserver::PushServer push;
+  testserver::HttpServer server;
+  DemoEnterprise enterprise(server, push.address(), DemoSettings{});
+  DemoClient client(enterprise.apiAddress());
+  EXPECT_TRUE(client.signIn("zhangsan", "").token.empty());
+  EXPECT_TRUE(client.signIn("zhangsan", kTestPassword).token.empty());
+}
+
 TEST(DemoSettingsTest, PasswordComesFromTheEnvironmentWhenSet) {
   const char* saved = std::getenv("CORVELA_DEMO_PASSWORD");
   const std::string restore = saved ? saved : "";
+  // There is no built-in password.
   unsetenv("CORVELA_DEMO_PASSWORD");
-  EXPECT_EQ(DemoSettings::fromEnvironment().password, "demo123");
+  EXPECT_EQ(DemoSettings::fromEnvironment().password, "");
   setenv("CORVELA_DEMO_PASSWORD", "", 1);
-  EXPECT_EQ(DemoSettings::fromEnvironment().password, "demo123");
+  EXPECT_EQ(DemoSettings::fromEnvironment().password, "");
   setenv("CORVELA_DEMO_PASSWORD", "other-pass", 1);
   EXPECT_EQ(DemoSettings::fromEnvironment().password, "other-pass");
   if (saved) {

@@ -11,6 +11,7 @@
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/server/devserver/test/DemoClient.h"
+#include "tests/server/devserver/test/TestSettings.h"
 
 namespace devserver::test {
 namespace {
@@ -84,7 +85,7 @@ class DemoEventsRouteTest : public ::testing::Test {
 
   testserver::PushServer push_;
   testserver::HttpServer server_;
-  DemoEnterprise enterprise_{server_, push_.address(), DemoSettings{}};
+  DemoEnterprise enterprise_{server_, push_.address(), testSettings()};
   DemoClient client_{enterprise_.apiAddress()};
 };
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/server/devserver/DemoSettings.h"
 #include "tests/server/devserver/test/DemoClient.h"
 #include "tests/server/test/TestSocket.h"
 
@@ -66,7 +67,9 @@ class DevServerProgramTest : public ::testing::Test {
   }
 
   void start(const std::vector<std::string>& arguments, const std::string& password) {
-    std::vector<std::string> environment{"CORVELA_DEMO_PASSWORD=" + password};
+    // An empty `password` leaves the server without one.
+    std::vector<std::string> environment;
+    if (!password.empty()) environment.push_back("CORVELA_DEMO_PASSWORD=" + password);
     for (char** entry = environ; *entry; ++entry) {
       if (std::string_view(*entry).rfind("CORVELA_DEMO_PASSWORD=", 0) != 0) environment.push_back(*entry);
     }
@@ -187,6 +190,28 @@ TEST_F(DevServerProgramTest, PasswordFileComesBeforeTheEnvironment) {
   EXPECT_EQ(readFile(stderrPath()).find("from-the-file"), std::string::npos);
 }
 
+TEST_F(DevServerProgramTest, WithoutAPasswordItMakesOneAndWritesItOnlyToTheReadyFile) {
+  std::string seen;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    start({"--ready-file", readyPath().string()}, "");
+    ASSERT_TRUE(eventually([&] { return fs::exists(readyPath()); })) << readFile(stderrPath());
+    EXPECT_EQ(fs::status(readyPath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    auto ready = keyValues(readFile(readyPath()));
+    const std::string password = ready["password"];
+    EXPECT_TRUE(DemoSettings::isUsablePassword(password)) << password;
+    EXPECT_NE(password, seen);
+    seen = password;
+
+    DemoClient client(ready["api"]);
+    EXPECT_TRUE(client.signIn("zhangsan", "demo123").token.empty());
+    EXPECT_FALSE(client.signIn("zhangsan", password).token.empty());
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(readFile(stdoutPath()).find(password), std::string::npos);
+    EXPECT_EQ(readFile(stderrPath()).find(password), std::string::npos);
+  }
+}
+
 TEST_F(DevServerProgramTest, RefusesPasswordsTheSignInFormCannotTake) {
   const fs::path empty = dir_ / "empty";
   std::ofstream(empty) << "\n";
@@ -211,7 +236,7 @@ TEST_F(DevServerProgramTest, HelpNamesTheDemoAccountAndThePasswordSetting) {
   start({"--help"}, "irrelevant");
   EXPECT_EQ(exitStatus(), 0);
   const std::string help = readFile(stdoutPath());
-  for (const char* text : {"--password-file", "CORVELA_DEMO_PASSWORD", "\"demo123\"", "\"zhangsan\"",
+  for (const char* text : {"--password-file", "CORVELA_DEMO_PASSWORD", "random", "password=", "\"zhangsan\"",
                            "enterprise \"demo\"", "--ready-file", "api="}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }

@@ -9,6 +9,7 @@
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/server/devserver/test/DemoClient.h"
+#include "tests/server/devserver/test/TestSettings.h"
 
 namespace devserver::test {
 namespace {
@@ -74,7 +75,7 @@ TEST(RequestLogTest, SecretFieldNames) {
 TEST(RequestLogTest, NoLineOfASignInCarriesTheTokenOrThePassword) {
   testserver::PushServer push;
   testserver::HttpServer server;
-  DemoEnterprise enterprise(server, push.address(), DemoSettings{});
+  DemoEnterprise enterprise(server, push.address(), testSettings());
   std::mutex mutex;
   std::vector<std::string> lines;
   enterprise.setObserver([&](const Request& r, const testserver::Response& response) {

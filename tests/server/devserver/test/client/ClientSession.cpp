@@ -30,7 +30,7 @@ std::string ClientSession::signIn() {
 
   IAccount::VerifyCredentialsRequestStruct credentials{};
   IAccount::fillText(credentials.user_name, "zhangsan");
-  IAccount::fillText(credentials.user_password, DemoSettings::kDefaultPassword);
+  IAccount::fillText(credentials.user_password, kTestPassword);
   IAccount::fillText(credentials.domain, found.org_name);
   account().verifyCredentials(&callback_, credentials);
   if (!waitForAnswers(3) || callback_.credentials.size() != 1) return {};

@@ -13,6 +13,7 @@
 #include "logic/command/ManagerModule.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/PushServer.h"
+#include "tests/server/devserver/test/TestSettings.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/support/TestSupport.h"
 
@@ -104,7 +105,7 @@ class ClientSession : public ::testing::Test {
 
   testserver::PushServer push_;
   testserver::HttpServer server_;
-  DemoEnterprise enterprise_{server_, push_.address(), DemoSettings{}};
+  DemoEnterprise enterprise_{server_, push_.address(), testSettings()};
   AccountAnswers callback_;
 };
 

@@ -1,0 +1,142 @@
+// The corvela program as `make run` starts it: its options, and the bundled
+// demo script played against the demo enterprise with the password the
+// server was given, without complaints and with the pictures under their
+// names.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/server/HttpServer.h"
+#include "tests/server/PushServer.h"
+#include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CorvelaProgramTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    // Runs corvela with `arguments` and `variables` added to this process's
+    // environment; its exit status, or -1 when it did not end.
+    int run(std::vector<std::string> arguments, const std::vector<std::string>& variables = {})
+    {
+        std::vector<std::string> environment = variables;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string_view text = *entry;
+            const bool replaced = std::any_of(variables.begin(), variables.end(), [&](const std::string& v) {
+                return text.substr(0, text.find('=') + 1) == v.substr(0, v.find('=') + 1);
+            });
+            if (!replaced)
+                environment.emplace_back(text);
+        }
+        arguments.insert(arguments.begin(), CORVELA_PROGRAM);
+        auto pointers = [](std::vector<std::string>& texts) {
+            std::vector<char*> list;
+            for (auto& text : texts)
+                list.push_back(text.data());
+            list.push_back(nullptr);
+            return list;
+        };
+        auto argv = pointers(arguments);
+        auto envp = pointers(environment);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int spawned = posix_spawn(&m_pid, CORVELA_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return -1;
+        // A child process: no run loop drives it, so its end is polled.
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (waitpid(m_pid, &status, WNOHANG) != m_pid) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string out() const { return m_dir.file("stdout"); }
+    std::string err() const { return m_dir.file("stderr"); }
+
+    test::TempDir m_dir;
+    pid_t m_pid { -1 };
+};
+
+TEST_F(CorvelaProgramTest, UnknownOptionsAreRefusedWithTheUsage)
+{
+    for (const std::vector<std::string>& arguments :
+         { std::vector<std::string> { "--colour", "blue" }, { "--script" }, { "--screen", "x" }, { "extra" } }) {
+        SCOPED_TRACE(arguments.front());
+        EXPECT_EQ(run(arguments), 2);
+        EXPECT_NE(readFile(err()).find("usage: "), std::string::npos);
+        EXPECT_EQ(readFile(err()).find("ERROR"), std::string::npos);
+    }
+    EXPECT_EQ(run({ "--help" }), 0);
+    EXPECT_NE(readFile(out()).find("usage: "), std::string::npos);
+}
+
+TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
+{
+    testserver::PushServer push;
+    testserver::HttpServer http;
+    devserver::DemoSettings settings;
+    settings.password = "program-pw-5";
+    devserver::DemoEnterprise demo(http, push.address(), settings);
+
+    const fs::path device = m_dir.file("device");
+    const fs::path screens = m_dir.file("screens");
+    const int status = run({ "--device-root", device.string(), "--script",
+                             std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script", "--screens=" + screens.string() },
+                           { "CORVELA_API_ADDRESS=" + demo.apiAddress(), "CORVELA_ALIVE_ADDRESS=" + push.address(),
+                             "CORVELA_DEMO_PASSWORD=" + settings.password });
+    const std::string errors = readFile(err());
+    EXPECT_EQ(status, 0) << errors;
+    // No script complaint and no sanitizer notice on the error stream.
+    EXPECT_EQ(errors.find("demo.script:"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Suppressions used"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    for (const char* name : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png" })
+        EXPECT_TRUE(fs::exists(screens / name)) << name;
+    const std::string log = readFile(device / "home/Documents/ravo.log");
+    EXPECT_NE(log.find("account/policy.json"), std::string::npos);
+    EXPECT_EQ(log.find(settings.password), std::string::npos);
+}
+
+} // namespace
