@@ -3,24 +3,6 @@
 #include "app/shell/GlobalDB.h"
 #include "app/shell/Utility.h"
 
-void ProceedingDataHandle::createProceedingTable()
-{
-    GlobalDB::shareDB().CreateTableBySqlWithTableName(
-        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, proceeding_id VARCHAR(30), title VARCHAR(100), "
-        "content TEXT, start_time VARCHAR(20), end_time VARCHAR(20), status short, selfNo VARCHAR(60), "
-        "column1 VARCHAR(20), column2 VARCHAR(20), column3 VARCHAR(60))",
-        "Proceeding");
-}
-
-void ProceedingDataHandle::createProceedingMemberTable()
-{
-    GlobalDB::shareDB().CreateTableBySqlWithTableName(
-        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, proceeding_id VARCHAR(30), "
-        "phone_number VARCHAR(20), real_name VARCHAR(20), accept_state short, selfNo VARCHAR(60), "
-        "column1 VARCHAR(20), column2 VARCHAR(20), column3 VARCHAR(60))",
-        "ProceedingMember");
-}
-
 void ShortcutDataHandle::createShortcutTable()
 {
     GlobalDB::shareDB().CreateTableBySqlWithTableName(

@@ -24,7 +24,8 @@ void EventReadCommand::onResponse(const HttpHeaders&, const char* body, std::siz
 {
     logic::logWholeBody("\r\npbyHttpBody:%s", body, length);
     std::list<IProceedingCallback::EventReadResponseStruct> events;
-    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member, .member = "events" };
+    // The body is already in the log file; the styled copy would reach standard output.
+    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member, .logParsed = false, .member = "events" };
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, reading),
         [&](const Json::Value& payload) { proceeding::readEventRecords(logic::memberOf(payload, "event"), events); },

@@ -25,7 +25,8 @@ void EventsRestoreCommand::onResponse(const HttpHeaders&, const char* body, std:
 {
     logic::logWholeBody("\r\nevents restore pbyHttpBody:%s", body, length);
     IProceedingCallback::EventRestoreResponseStruct response;
-    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member, .member = "events" };
+    // The body is already in the log file; the styled copy would reach standard output.
+    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member, .logParsed = false, .member = "events" };
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, reading),
         [&](const Json::Value& events) {

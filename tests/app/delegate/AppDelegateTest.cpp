@@ -210,7 +210,7 @@ TEST_F(AppDelegateTest, SignInCreatesTheUserTablesAndConnectsThePushSocket)
         names.push_back(row.at(0));
     for (const char* expected :
          { "Announcements_table_u42", "Assaistant_u42", "Session_u42", "Contacts_u42", "AssaistantSessionView_u42",
-           "gifts_u42", "Proceeding", "ProceedingMember", "Shortcut_u42", "ShortcutInviteMember_u42",
+           "gifts_u42", "Proceeding_u42", "ProceedingMember_u42", "Shortcut_u42", "ShortcutInviteMember_u42",
            "InviteContacts", "InviteGroup", "InviteGroupPerson", "ProjectGroup_u42", "ProjectGroupMembers_u42",
            "TeamMessages_u42", "FavoriteContacts" })
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;

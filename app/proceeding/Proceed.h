@@ -1,0 +1,42 @@
+#pragma once
+// The records of the events screen: one event as shown (`Proceed`) and one
+// person invited to it (`Person`). Built fresh by the event tables for each
+// read; nothing caches them.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Person {
+public:
+    std::string status;
+    std::string eventId;
+    std::string number;
+    std::string name;
+    std::string type; // "0" marks the event's sponsor
+};
+
+class Proceed {
+public:
+    std::string eventId;
+    std::string date; // start text, or the listed day "yyyy-MM-dd" in week data
+    std::string title;
+    std::string position;
+    int starTag { 0 }; // 1 the user invited others, 2 the user alone, 0 invited by someone else
+    std::string c_eventId;
+    int accept { 0 };
+    int is_read { 0 };
+    std::shared_ptr<Person> sponsor;
+    std::vector<std::shared_ptr<Person>> personsInvitedMutableArray;
+    bool done { false };
+    std::string eventIdentifier; // of the phone's calendar event
+    double weekDate { 0 }; // the day the calendar event is listed under
+    double startDate { 0 };
+    double endDate { 0 };
+    std::string notes;
+    std::string weekDay;
+
+    // The full weekday name of `weekDate` in the device's locale ("EEEE");
+    // also kept in `weekDay`.
+    std::string weekDayOfDate();
+};
