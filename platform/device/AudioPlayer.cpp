@@ -35,7 +35,7 @@ std::unique_ptr<AudioPlayer> AudioPlayer::initWithContentsOfURLError(const std::
     };
     struct stat status {};
     if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return fail("The file \"" + path + "\" does not exist.");
+        return fail("There is no file at \"" + path + "\".");
     SF_INFO info {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)

@@ -261,3 +261,13 @@ TEST(AudioRecorderTest, TwoRecordersWriteTheirOwnFilesAndAReportAfterDestruction
     EXPECT_EQ(first.calls.size(), 1u);
     EXPECT_EQ(readBack(folder.file("one.aiff")).value_or(ReadBack {}).info.frames, 4416);
 }
+
+TEST(AudioRecorderTest, ARecordingStoppedAtOnceStillFinishesAnEmptySound)
+{
+    test::TempDir folder;
+    EXPECT_EQ(recordFor(folder.file("prepareToRecord.aiff"), 0), std::vector<bool> { true });
+    const auto sound = readBack(folder.file("prepareToRecord.aiff"));
+    ASSERT_TRUE(sound) << "a valid file the next warm-up replaces";
+    EXPECT_EQ(sound->info.frames, 0);
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string> { "prepareToRecord.aiff" });
+}
