@@ -20,6 +20,7 @@
 #include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEvents.h"
+#include "tests/server/devserver/DemoReminders.h"
 #include "tests/server/devserver/PictureFolder.h"
 
 namespace devserver {
@@ -51,6 +52,7 @@ struct DemoState {
   const DemoDirectory directory;  // built once, read without the lock
   std::vector<NumberReport> reports;
   std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
+  DemoReminders reminders{std::time(nullptr)};
 
   std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
 };
@@ -684,6 +686,16 @@ void addAssistantRoutes(testserver::HttpServer& server, const std::shared_ptr<St
   }
 }
 
+// The quick-reminder routes, served with the current token.
+void addReminderRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
+  for (const DemoReminders::Route& entry : DemoReminders::routes()) {
+    addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path,
+             Access::SignedIn, [state, handler = entry.handler](const Request& request) {
+               return Response::json(writeJson((state->reminders.*handler)(request)));
+             });
+  }
+}
+
 struct RouteEntry {
   const char* method;
   const char* path;  // after the API prefix, or from the root when it starts with "/"
@@ -753,6 +765,7 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
   }
   addEventRoutes(server, state_);
   addAssistantRoutes(server, state_);
+  addReminderRoutes(server, state_);
 }
 
 DemoEnterprise::~DemoEnterprise() = default;
@@ -762,18 +775,14 @@ std::string DemoEnterprise::pathOf(std::string_view route) {
 }
 
 bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
+  const auto matches = [&](const auto& entry) { return method == entry.method && path == pathOf(entry.path); };
   const auto& events = DemoEvents::routes();
   const auto& assistants = DemoAssistants::routes();
-  return std::any_of(std::begin(kRoutes), std::end(kRoutes),
-                     [&](const RouteEntry& entry) {
-                       return method == entry.method && path == pathOf(entry.path);
-                     }) ||
-         std::any_of(events.begin(), events.end(), [&](const DemoEvents::Route& entry) {
-           return method == entry.method && path == pathOf(entry.path);
-         }) ||
-         std::any_of(assistants.begin(), assistants.end(), [&](const DemoAssistants::Route& entry) {
-           return method == entry.method && path == pathOf(entry.path);
-         });
+  const auto& reminders = DemoReminders::routes();
+  return std::any_of(std::begin(kRoutes), std::end(kRoutes), matches) ||
+         std::any_of(events.begin(), events.end(), matches) ||
+         std::any_of(assistants.begin(), assistants.end(), matches) ||
+         std::any_of(reminders.begin(), reminders.end(), matches);
 }
 
 std::string DemoEnterprise::apiAddress() const { return state_->apiAddress(); }
