@@ -24,16 +24,10 @@ void ConfirmAcceptCommand::excuteCommand(void* callbackArg, const void* requestA
 
 void ConfirmAcceptCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    IShortcutRemindCallback::ConfirmAcceptResponseStruct response;
-    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member };
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, reading),
-        [&](const Json::Value& zumet) {
+    shortcutremind::answerThrough(
+        this, callback, &IShortcutRemindCallback::confirmAcceptCallback, shortcutremind::readAnswer(body, length),
+        [](const Json::Value& zumet, IShortcutRemindCallback::ConfirmAcceptResponseStruct& response) {
             response.result_code = JSON_GET_INT(zumet, "result_code");
             response.desc = JSON_GET_STRING(zumet, "desc");
-        },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->confirmAcceptCallback(code, message, response);
         });
 }

@@ -7,6 +7,7 @@
 #include "logic/core/Settings.h"
 #include "logic/core/StyledJson.h"
 #include "logic/shortcutremind/IShortcutRemind.h"
+#include "logic/shortcutremind/ShortcutReminder.h"
 #include "platform/text/QueryBuilder.h"
 
 #include <initializer_list>
@@ -86,44 +87,21 @@ void readAdded(const Json::Value& zumet, Response& out)
     if (!JSON_IsMember(result, "shortcut"))
         return;
     const Json::Value& shortcut = logic::memberOf(result, "shortcut");
-    out.shortcut_id = JSON_GET_STRING(shortcut, "shortcut_id");
-    out.shortcut_uuid = JSON_GET_STRING(shortcut, "shortcut_uuid");
-    out.shortcut_remind_type = JSON_GET_STRING(shortcut, "shortcut_remind_type");
-    out.title = JSON_GET_STRING(shortcut, "title");
-    out.repeat_condition = JSON_GET_STRING(shortcut, "repeat_condition");
-    out.repeat_count = JSON_GET_INT(shortcut, "repeat_count");
-    out.remind_time = JSON_GET_STRING(shortcut, "remind_time");
-    out.desc_text = JSON_GET_STRING(shortcut, "desc_text");
-    out.extra_info = JSON_GET_STRING(shortcut, "extra_info");
-    out.operate_time = JSON_GET_STRING(shortcut, "operate_time");
-    out.remind_status = JSON_GET_STRING(shortcut, "remind_status");
+    shortcutremind::readSharedFields(shortcut, out);
+    out.remind_status = JSON_GET_STRING(shortcut, "remind_status"); // a text in this answer
 
     // Only arrays count here; colleagues, then departments, then contacts.
-    logic::forEachArrayElement(shortcut, "contacts_person", [&](const Json::Value& e) {
-        ContactsStruct c;
-        c.uid = JSON_GET_STRING(e, "id");
-        c.display_name = JSON_GET_STRING(e, "name");
-        c.phone_number = JSON_GET_STRING(e, "main_phone");
-        c.notice_type = JSON_GET_INT(e, "notice_type");
-        c.remind_type = JSON_GET_INT(e, "remind_type");
-        c.department = JSON_GET_STRING(e, "department");
-        c.station = JSON_GET_STRING(e, "station");
-        out.contacts.push_back(std::move(c));
-    });
+    const auto append = [&](const ContactsStruct& c) { out.contacts.push_back(c); };
+    logic::forEachArrayElement(shortcut, "contacts_person",
+                               [&](const Json::Value& e) { append(shortcutremind::readColleague(e)); });
     logic::forEachArrayElement(shortcut, "contacts_group", [&](const Json::Value& e) {
         ContactsStruct c;
         c.uid = JSON_GET_STRING(e, "group_uuid");
         c.display_name = JSON_GET_STRING(e, "group_name");
-        out.contacts.push_back(std::move(c));
+        append(c);
     });
-    logic::forEachArrayElement(shortcut, "contacts", [&](const Json::Value& e) {
-        ContactsStruct c;
-        c.display_name = JSON_GET_STRING(e, "display_name");
-        c.phone_number = JSON_GET_STRING(e, "phone_number");
-        c.notice_type = JSON_GET_INT(e, "notice_type");
-        c.remind_type = JSON_GET_INT(e, "remind_type");
-        out.contacts.push_back(std::move(c));
-    });
+    logic::forEachArrayElement(shortcut, "contacts",
+                               [&](const Json::Value& e) { append(shortcutremind::readContact(e)); });
 }
 
 } // namespace
@@ -144,13 +122,6 @@ void ShortcutAddCommand::excuteCommand(void* callbackArg, const void* requestArg
 
 void ShortcutAddCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    Response response;
-    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member };
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, reading),
-        [&](const Json::Value& zumet) { readAdded(zumet, response); },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->shortcutAddCallback(code, message, response);
-        });
+    shortcutremind::answerThrough(this, callback, &IShortcutRemindCallback::shortcutAddCallback,
+                                  shortcutremind::readAnswer(body, length), readAdded);
 }

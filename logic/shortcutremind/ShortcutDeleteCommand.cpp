@@ -21,20 +21,14 @@ void ShortcutDeleteCommand::excuteCommand(void* callbackArg, const void* request
 
 void ShortcutDeleteCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    IShortcutRemindCallback::ShortcutDeleteResponseStruct response;
-    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member };
-    const logic::CommandAnswer answer = logic::CommandAnswer::read(body, length, reading);
-    logic::answerWith(
-        this, answer,
-        [&](const Json::Value& zumet) {
+    const logic::CommandAnswer answer = shortcutremind::readAnswer(body, length);
+    shortcutremind::answerThrough(
+        this, callback, &IShortcutRemindCallback::shortcutDeleteCallback, answer,
+        [&](const Json::Value& zumet, IShortcutRemindCallback::ShortcutDeleteResponseStruct& response) {
             response.result_code = JSON_GET_INT(zumet, "result_code");
             response.desc = JSON_GET_STRING(zumet, "desc");
             // The id sits beside "zumet", at the root.
             if (JSON_IsMember(answer.root, "result"))
                 response.shortcut_id = JSON_GET_STRING(logic::memberOf(answer.root, "result"), "shortcut_id");
-        },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->shortcutDeleteCallback(code, message, response);
         });
 }

@@ -24,17 +24,8 @@ void readRead(const Json::Value& zumet, Response& out)
     shortcutremind::readReminder(shortcut, out);
 
     // Colleagues, then departments; an object is walked over its values.
-    logic::forEachElement(logic::memberOf(shortcut, "contacts_person"), [&](const Json::Value& e) {
-        ContactsStruct c;
-        c.department = JSON_GET_STRING(e, "department");
-        c.uid = JSON_GET_STRING(e, "id");
-        c.station = JSON_GET_STRING(e, "station");
-        c.display_name = JSON_GET_STRING(e, "name");
-        c.phone_number = JSON_GET_STRING(e, "main_phone");
-        c.notice_type = JSON_GET_INT(e, "notice_type");
-        c.remind_type = JSON_GET_INT(e, "remind_type");
-        out.contacts.push_back(std::move(c));
-    });
+    logic::forEachElement(logic::memberOf(shortcut, "contacts_person"),
+                          [&](const Json::Value& e) { out.contacts.push_back(shortcutremind::readColleague(e)); });
     logic::forEachElement(logic::memberOf(shortcut, "contacts_group"), [&](const Json::Value& e) {
         ContactsStruct c;
         c.display_name = JSON_GET_STRING(e, "group_name");
@@ -62,13 +53,6 @@ void ShortcutReadCommand::excuteCommand(void* callbackArg, const void* requestAr
 
 void ShortcutReadCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    Response response;
-    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member };
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, reading),
-        [&](const Json::Value& zumet) { readRead(zumet, response); },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->shortcutReadCallback(code, message, response);
-        });
+    shortcutremind::answerThrough(this, callback, &IShortcutRemindCallback::shortcutReadCallback,
+                                  shortcutremind::readAnswer(body, length), readRead);
 }

@@ -18,14 +18,8 @@ Reminder readElement(const Json::Value& element)
 {
     Reminder reminder;
     shortcutremind::readReminder(element, reminder);
-    logic::forEachElement(logic::memberOf(element, "contacts"), [&](const Json::Value& e) {
-        ContactsStruct c;
-        c.display_name = JSON_GET_STRING(e, "display_name");
-        c.phone_number = JSON_GET_STRING(e, "phone_number");
-        c.notice_type = JSON_GET_INT(e, "notice_type");
-        c.remind_type = JSON_GET_INT(e, "remind_type");
-        reminder.contacts.push_back(std::move(c));
-    });
+    logic::forEachElement(logic::memberOf(element, "contacts"),
+                          [&](const Json::Value& e) { reminder.contacts.push_back(shortcutremind::readContact(e)); });
     return reminder;
 }
 
@@ -64,13 +58,6 @@ void ShortcutRestoreCommand::onResponse(const HttpHeaders&, const char* body, st
 {
     // Every answer, failures included, goes to the log file before it is read.
     logic::logWholeBody("\r\npbyHttpBody:%s", body, length);
-    Response response;
-    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member };
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, reading),
-        [&](const Json::Value& zumet) { readPage(zumet, response); },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->shortcutRestoreCallback(code, message, response);
-        });
+    shortcutremind::answerThrough(this, callback, &IShortcutRemindCallback::shortcutRestoreCallback,
+                                  shortcutremind::readAnswer(body, length), readPage);
 }

@@ -665,33 +665,15 @@ void addRoute(testserver::HttpServer& server, const std::shared_ptr<State>& stat
   });
 }
 
-// The event routes as the enterprise serves them.
-void addEventRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
-  for (const DemoEvents::Route& entry : DemoEvents::routes()) {
-    addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path,
-             Access::Device, [state, handler = entry.handler](const Request& request) {
-               return Response::json(writeJson((state->events.*handler)(request)));
-             });
-  }
-}
-
-// The assistant profile, gift and emoticon routes; like the events they
-// carry only the device id.
-void addAssistantRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
-  for (const DemoAssistants::Route& entry : DemoAssistants::routes()) {
-    addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path,
-             Access::Device, [state, handler = entry.handler](const Request& request) {
-               return Response::json(writeJson((state->assistants.get()->*handler)(request)));
-             });
-  }
-}
-
-// The quick-reminder routes, served with the current token.
-void addReminderRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
-  for (const DemoReminders::Route& entry : DemoReminders::routes()) {
-    addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path,
-             Access::SignedIn, [state, handler = entry.handler](const Request& request) {
-               return Response::json(writeJson((state->reminders.*handler)(request)));
+// The routes of one of the enterprise's stores behind `access`; `store`
+// finds the store in the state.
+template <class Store>
+void addStoreRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state, Store& (*store)(State&),
+                    Access access) {
+  for (const typename Store::Route& entry : Store::routes()) {
+    addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path, access,
+             [state, store, handler = entry.handler](const Request& request) {
+               return Response::json(writeJson((store(*state).*handler)(request)));
              });
   }
 }
@@ -763,9 +745,13 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
     addRoute(server, state_, entry.method, pathOf(entry.path), entry.access,
              [state = state_, entry](const Request& request) { return entry.handler(*state, request); });
   }
-  addEventRoutes(server, state_);
-  addAssistantRoutes(server, state_);
-  addReminderRoutes(server, state_);
+  // The events and the assistants' profiles, gifts and emoticons carry
+  // only the device id; the reminders carry the token.
+  addStoreRoutes<DemoEvents>(server, state_, [](State& s) -> DemoEvents& { return s.events; }, Access::Device);
+  addStoreRoutes<DemoAssistants>(server, state_, [](State& s) -> DemoAssistants& { return *s.assistants; },
+                                 Access::Device);
+  addStoreRoutes<DemoReminders>(server, state_, [](State& s) -> DemoReminders& { return s.reminders; },
+                                Access::SignedIn);
 }
 
 DemoEnterprise::~DemoEnterprise() = default;

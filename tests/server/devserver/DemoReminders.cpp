@@ -110,6 +110,16 @@ Json::Value groupJson(const DemoRemindGroup& g) {
   return item;
 }
 
+// A recipient as the restore answer lists it.
+Json::Value contactJson(const std::string& name, const std::string& number) {
+  Json::Value item(Json::objectValue);
+  item["display_name"] = name;
+  item["phone_number"] = number;
+  item["notice_type"] = 1;
+  item["remind_type"] = 1;
+  return item;
+}
+
 // The reminder's own fields; `remindTime` as the answer carries it.
 Json::Value reminderJson(const DemoReminder& r, int64_t remindTime) {
   Json::Value item(Json::objectValue);
@@ -229,8 +239,7 @@ Json::Value DemoReminders::add(const Request& request) {
 Json::Value DemoReminders::read(const Request& request) {
   const std::optional<int64_t> id = parseNumber(field(request, "shortcut_id"));
   std::lock_guard lock(mutex_);
-  const auto found = std::find_if(reminders_.begin(), reminders_.end(),
-                                  [&](const DemoReminder& r) { return id && r.id == *id; });
+  const auto found = findLocked(id);
   if (found == reminders_.end()) return answer(1, "提醒不存在");
   Json::Value shortcut = reminderJson(*found, found->remindTime);
   shortcut["result_cdescode"] = "读取成功";
@@ -262,22 +271,8 @@ Json::Value DemoReminders::restore(const Request& request) {
       item["sponsor"] = r.sponsor;
       item["sponsor_mobile_number"] = r.sponsorMobile;
       Json::Value contacts(Json::arrayValue);
-      for (const DemoRemindPerson& p : r.persons) {
-        Json::Value contact(Json::objectValue);
-        contact["display_name"] = p.name;
-        contact["phone_number"] = p.mainPhone;
-        contact["notice_type"] = 1;
-        contact["remind_type"] = 1;
-        contacts.append(contact);
-      }
-      for (const DemoRemindGroup& g : r.groups) {
-        Json::Value contact(Json::objectValue);
-        contact["display_name"] = g.name;
-        contact["phone_number"] = g.uuid;
-        contact["notice_type"] = 1;
-        contact["remind_type"] = 1;
-        contacts.append(contact);
-      }
+      for (const DemoRemindPerson& p : r.persons) contacts.append(contactJson(p.name, p.mainPhone));
+      for (const DemoRemindGroup& g : r.groups) contacts.append(contactJson(g.name, g.uuid));
       item["contacts"] = contacts;
       page.append(item);
     }
@@ -300,8 +295,7 @@ Json::Value DemoReminders::remove(const Request& request) {
   const std::string id = field(request, "shortcut_id");
   const std::optional<int64_t> number = parseNumber(id);
   std::lock_guard lock(mutex_);
-  const auto found = std::find_if(reminders_.begin(), reminders_.end(),
-                                  [&](const DemoReminder& r) { return number && r.id == *number; });
+  const auto found = findLocked(number);
   if (found == reminders_.end()) return answer(1, "提醒不存在");
   reminders_.erase(found);
   Json::Value root = answer(0, "删除成功");
@@ -315,11 +309,14 @@ Json::Value DemoReminders::confirmAccept(const Request& request) {
   const std::optional<int64_t> accept = parseNumber(field(request, "accept"));
   if (!accept || (*accept != 0 && *accept != 1)) return answer(1, "未知的应答");
   std::lock_guard lock(mutex_);
-  const auto found = std::find_if(reminders_.begin(), reminders_.end(),
-                                  [&](const DemoReminder& r) { return id && r.id == *id; });
+  const auto found = findLocked(id);
   if (found == reminders_.end()) return answer(1, "提醒不存在");
   found->accept = static_cast<int>(*accept);
   return answer(0, *accept == 1 ? "已接受" : "已拒绝");
+}
+
+std::vector<DemoReminder>::iterator DemoReminders::findLocked(std::optional<int64_t> id) {
+  return std::find_if(reminders_.begin(), reminders_.end(), [&](const DemoReminder& r) { return id && r.id == *id; });
 }
 
 std::vector<DemoReminder> DemoReminders::reminders() const {

@@ -92,6 +92,9 @@ class DemoReminders {
   std::vector<DemoReminder> reminders() const;
 
  private:
+  // The reminder with that id, or end(). REQUIRES: mutex_ held.
+  std::vector<DemoReminder>::iterator findLocked(std::optional<int64_t> id);
+
   mutable std::mutex mutex_;
   std::vector<DemoReminder> reminders_;  // in id order
   int64_t nextId_ = 1;
