@@ -7,11 +7,11 @@
 #include "logic/command/ICommand.h"
 #include "logic/command/IProjectTeamModule.h"
 #include "logic/command/InviteModule.h"
-#include "logic/command/ShortcutRemindModule.h"
 #include "logic/core/Settings.h"
 #include "logic/more/MoreModule.h"
 #include "logic/notify/NotifyModule.h"
 #include "logic/proceeding/ProceedingModule.h"
+#include "logic/shortcutremind/ShortcutRemindModule.h"
 
 #include <algorithm>
 

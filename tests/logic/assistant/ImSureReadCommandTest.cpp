@@ -115,14 +115,7 @@ protected:
         return callback.answers.front();
     }
 
-    std::optional<testserver::Request> lastRequest() const
-    {
-        std::optional<testserver::Request> found;
-        for (const auto& request : server.requests())
-            if (request.path == kPath)
-                found = request;
-        return found;
-    }
+    std::optional<testserver::Request> lastRequest() const { return server.lastRequestTo(kPath); }
 
     testserver::HttpServer server;
     RecordingCallback callback;

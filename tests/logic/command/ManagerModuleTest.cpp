@@ -4,10 +4,10 @@
 #include "logic/command/IProjectTeamModule.h"
 #include "logic/command/InviteModule.h"
 #include "logic/command/ManagerModule.h"
-#include "logic/command/ShortcutRemindModule.h"
 #include "logic/more/MoreModule.h"
 #include "logic/notify/NotifyModule.h"
 #include "logic/proceeding/ProceedingModule.h"
+#include "logic/shortcutremind/ShortcutRemindModule.h"
 
 #include "logic/command/AbstractLogic.h"
 #include "logic/command/ICommand.h"

@@ -20,6 +20,7 @@
 #include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEvents.h"
+#include "tests/server/devserver/DemoReminders.h"
 #include "tests/server/devserver/PictureFolder.h"
 
 namespace devserver {
@@ -51,6 +52,7 @@ struct DemoState {
   const DemoDirectory directory;  // built once, read without the lock
   std::vector<NumberReport> reports;
   std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
+  DemoReminders reminders{std::time(nullptr)};
 
   std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
 };
@@ -663,23 +665,15 @@ void addRoute(testserver::HttpServer& server, const std::shared_ptr<State>& stat
   });
 }
 
-// The event routes as the enterprise serves them.
-void addEventRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
-  for (const DemoEvents::Route& entry : DemoEvents::routes()) {
-    addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path,
-             Access::Device, [state, handler = entry.handler](const Request& request) {
-               return Response::json(writeJson((state->events.*handler)(request)));
-             });
-  }
-}
-
-// The assistant profile, gift and emoticon routes; like the events they
-// carry only the device id.
-void addAssistantRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
-  for (const DemoAssistants::Route& entry : DemoAssistants::routes()) {
-    addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path,
-             Access::Device, [state, handler = entry.handler](const Request& request) {
-               return Response::json(writeJson((state->assistants.get()->*handler)(request)));
+// The routes of one of the enterprise's stores behind `access`; `store`
+// finds the store in the state.
+template <class Store>
+void addStoreRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state, Store& (*store)(State&),
+                    Access access) {
+  for (const typename Store::Route& entry : Store::routes()) {
+    addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path, access,
+             [state, store, handler = entry.handler](const Request& request) {
+               return Response::json(writeJson((store(*state).*handler)(request)));
              });
   }
 }
@@ -751,8 +745,13 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
     addRoute(server, state_, entry.method, pathOf(entry.path), entry.access,
              [state = state_, entry](const Request& request) { return entry.handler(*state, request); });
   }
-  addEventRoutes(server, state_);
-  addAssistantRoutes(server, state_);
+  // The events and the assistants' profiles, gifts and emoticons carry
+  // only the device id; the reminders carry the token.
+  addStoreRoutes<DemoEvents>(server, state_, [](State& s) -> DemoEvents& { return s.events; }, Access::Device);
+  addStoreRoutes<DemoAssistants>(server, state_, [](State& s) -> DemoAssistants& { return *s.assistants; },
+                                 Access::Device);
+  addStoreRoutes<DemoReminders>(server, state_, [](State& s) -> DemoReminders& { return s.reminders; },
+                                Access::SignedIn);
 }
 
 DemoEnterprise::~DemoEnterprise() = default;
@@ -762,18 +761,14 @@ std::string DemoEnterprise::pathOf(std::string_view route) {
 }
 
 bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
+  const auto matches = [&](const auto& entry) { return method == entry.method && path == pathOf(entry.path); };
   const auto& events = DemoEvents::routes();
   const auto& assistants = DemoAssistants::routes();
-  return std::any_of(std::begin(kRoutes), std::end(kRoutes),
-                     [&](const RouteEntry& entry) {
-                       return method == entry.method && path == pathOf(entry.path);
-                     }) ||
-         std::any_of(events.begin(), events.end(), [&](const DemoEvents::Route& entry) {
-           return method == entry.method && path == pathOf(entry.path);
-         }) ||
-         std::any_of(assistants.begin(), assistants.end(), [&](const DemoAssistants::Route& entry) {
-           return method == entry.method && path == pathOf(entry.path);
-         });
+  const auto& reminders = DemoReminders::routes();
+  return std::any_of(std::begin(kRoutes), std::end(kRoutes), matches) ||
+         std::any_of(events.begin(), events.end(), matches) ||
+         std::any_of(assistants.begin(), assistants.end(), matches) ||
+         std::any_of(reminders.begin(), reminders.end(), matches);
 }
 
 std::string DemoEnterprise::apiAddress() const { return state_->apiAddress(); }

@@ -165,6 +165,13 @@ const std::vector<TokenRequest> kTokenRequests{
     {"POST", "message/textsend.json",
      "imei=TEST-DEVICE-1&tmessage=hi&client_mess_id=c1&remind_type=0&ua_id=101&token=%s"},
     {"POST", "message/telsend.json?token=%s", ""},
+    {"POST", "shortcut/add.json",
+     "imei=X&token=%s&shortcut_remind_type=a&title=t&repeat_condition=&repeat_count=0&remind_time=1"
+     "&operate_time=1&desc_text=&extra_info=&word=&contacts_person=&contacts_group="},
+    {"GET", "shortcut/read.json?token=%s&shortcut_id=1", ""},
+    {"GET", "shortcut/restore.json?token=%s&count=20", ""},
+    {"GET", "shortcut/del.json?imei=X&token=%s&shortcut_id=3", ""},
+    {"GET", "shortcut/confirm_accept.json?imei=X&shortcut_id=4&token=%s&accept=1", ""},
 };
 
 Answer send(DemoClient& client, const TokenRequest& request, const std::string& token) {
@@ -305,7 +312,12 @@ TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
                         Case{"GET", "/interface2/message/read.json", true},
                         Case{"GET", "/help/index.html", true},
                         Case{"GET", "/interface2/help/index.html", false},
-                        Case{"GET", "/interface2/contacts/structure.json", false}}) {
+                        Case{"GET", "/interface2/contacts/structure.json", false},
+                        Case{"POST", "/interface2/shortcut/add.json", true},
+                        Case{"GET", "/interface2/shortcut/add.json", false},
+                        Case{"GET", "/interface2/shortcut/restore.json", true},
+                        Case{"GET", "/interface2/shortcut/confirm_accept.json", true},
+                        Case{"GET", "/interface2/shortcut/set.json", false}}) {
     EXPECT_EQ(DemoEnterprise::serves(c.method, c.path), c.served) << c.method << " " << c.path;
   }
 }
