@@ -14,6 +14,7 @@
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/server/devserver/PictureFolder.h"
 #include "tests/server/devserver/test/DemoClient.h"
+#include "tests/server/devserver/test/TestSettings.h"
 
 namespace devserver::test {
 namespace {
@@ -22,7 +23,7 @@ const std::string kDevice = DemoClient::kDevice;
 
 class DemoAssistantsRouteTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(client_.signIn("zhangsan", "demo123").token.empty()); }
+  void SetUp() override { ASSERT_FALSE(client_.signIn("zhangsan", kTestPassword).token.empty()); }
 
   Answer buy(const std::string& gift, const std::string& num, const std::string& id) {
     return client_.post("gift/buy.json", "imei=" + kDevice + "&gift=" + gift + "&num=" + num + "&buy_uuid=" + id);
@@ -47,7 +48,7 @@ class DemoAssistantsRouteTest : public ::testing::Test {
 
   testserver::PushServer push_;
   testserver::HttpServer server_;
-  DemoEnterprise enterprise_{server_, push_.address(), DemoSettings{}};
+  DemoEnterprise enterprise_{server_, push_.address(), testSettings()};
   DemoClient client_{enterprise_.apiAddress()};
 };
 

@@ -9,6 +9,7 @@
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/server/devserver/test/DemoClient.h"
+#include "tests/server/devserver/test/TestSettings.h"
 
 namespace devserver::test {
 namespace {
@@ -51,7 +52,7 @@ TEST(DemoRemindersSeedTest, ThreeSetByTheUserAndOneFromLiSi) {
 class DemoRemindersRouteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    token_ = client_.signIn("zhangsan", "demo123").token;
+    token_ = client_.signIn("zhangsan", kTestPassword).token;
     ASSERT_FALSE(token_.empty());
   }
 
@@ -72,7 +73,7 @@ class DemoRemindersRouteTest : public ::testing::Test {
 
   testserver::PushServer push_;
   testserver::HttpServer server_;
-  DemoEnterprise enterprise_{server_, push_.address(), DemoSettings{}};
+  DemoEnterprise enterprise_{server_, push_.address(), testSettings()};
   DemoClient client_{enterprise_.apiAddress()};
   std::string token_;
 };
