@@ -1,5 +1,7 @@
 #include "platform/core/DeviceRoot.h"
 
+#include "platform/core/Files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -49,21 +51,9 @@ std::string defaultRoot()
     return dataHome + "/corvela/device";
 }
 
-// Creates the missing folders of `path`, each one private to the user.
-bool makeDirectories(const std::string& path)
-{
-    std::error_code error;
-    if (fs::is_directory(path, error))
-        return true;
-    const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty() && parent != fs::path(path) && !makeDirectories(parent.string()))
-        return false;
-    return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && fs::is_directory(path, error));
-}
-
 std::string ensured(std::string path)
 {
-    makeDirectories(path);
+    Files::makeDirectories(path);
     return path;
 }
 
@@ -95,32 +85,6 @@ std::string makeUuid()
         text += hex;
     }
     return text;
-}
-
-// Writes `content` to a private temporary file beside `path`, then renames it.
-bool writeFileAtomically(const std::string& path, const std::string& content)
-{
-    if (!makeDirectories(fs::path(path).parent_path().string()))
-        return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    std::size_t written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += static_cast<std::size_t>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
 }
 
 std::string readSmallFile(const std::string& path)
@@ -160,7 +124,8 @@ bool DeviceRoot::configure(std::string_view option)
         std::lock_guard lock(gMutex);
         gRoot = root;
     }
-    return makeDirectories(root) && makeDirectories(root + "/home/Documents") && makeDirectories(root + "/Library");
+    return Files::makeDirectories(root) && Files::makeDirectories(root + "/home/Documents")
+        && Files::makeDirectories(root + "/Library");
 }
 
 std::string DeviceRoot::optionFromArguments(int argc, const char* const* argv)
@@ -259,7 +224,7 @@ std::string DeviceRoot::uniqueIdentifier()
     if (isValidIdentifier(identifier))
         return identifier;
     identifier = makeUuid();
-    writeFileAtomically(file, identifier + "\n");
+    Files::writeAtomically(file, identifier + "\n", 0600, Files::Parent::MakePrivate);
     return identifier;
 }
 
@@ -269,7 +234,7 @@ bool DeviceRoot::setUniqueIdentifier(const std::string& identifier)
         return false;
     const std::string file = path() + kIdentifierFile;
     std::lock_guard lock(gMutex);
-    return writeFileAtomically(file, identifier + "\n");
+    return Files::writeAtomically(file, identifier + "\n", 0600, Files::Parent::MakePrivate);
 }
 
 } // namespace platform

@@ -1,9 +1,8 @@
 #include "platform/security/Keychain.h"
 
-#include "platform/core/DeviceRoot.h"
 #include "platform/security/Crypto.h"
 #include "platform/security/OpensslBytes.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -143,7 +142,7 @@ bool Keychain::ensureKeyLocked()
     if (!m_key.empty())
         return true;
     std::string key = Crypto::randomBytes(kKeySize);
-    if (!Files::makePrivateDirectory(m_directory) || !Files::writeAtomically(keyPathLocked(), key, 0600))
+    if (!Files::writeAtomically(keyPathLocked(), key, 0600, Files::Parent::MakePrivate))
         return false;
     m_key = std::move(key);
     return true;
@@ -151,7 +150,7 @@ bool Keychain::ensureKeyLocked()
 
 bool Keychain::saveLocked(const std::map<std::string, std::string>& sealed)
 {
-    return Files::makePrivateDirectory(m_directory) && Files::writeAtomically(itemsPathLocked(), formatItems(sealed), 0600);
+    return Files::writeAtomically(itemsPathLocked(), formatItems(sealed), 0600, Files::Parent::MakePrivate);
 }
 
 bool Keychain::set(std::string_view name, std::string_view value)

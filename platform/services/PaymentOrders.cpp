@@ -2,11 +2,10 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/PropertyList.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace platform {
 
@@ -24,8 +23,7 @@ Array load(const std::string& path)
 
 bool store(const std::string& path, const Array& orders)
 {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return Files::makePrivateDirectory(folder) && PropertyList::writeFile(path, orders);
+    return PropertyList::writeFile(path, orders, 0600, Files::Parent::MakePrivate);
 }
 
 Array::iterator find(Array& orders, std::string_view outTradeNo)

@@ -1,13 +1,11 @@
 #include "platform/storage/UserDefaults.h"
 
-#include "platform/core/DeviceRoot.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/PropertyList.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
 
 namespace platform {
 
@@ -84,9 +82,7 @@ Dictionary& UserDefaults::valuesLocked()
 
 bool UserDefaults::saveLocked()
 {
-    const std::filesystem::path file(m_path);
-    m_dirty = !(Files::makePrivateDirectory(file.parent_path().string())
-                && PropertyList::writeFile(m_path, Value(m_values)));
+    m_dirty = !PropertyList::writeFile(m_path.path(), Value(m_values), 0600, Files::Parent::MakePrivate);
     return !m_dirty;
 }
 

@@ -16,7 +16,7 @@
 #include "foundation/ravo_log.h"
 #include "logic/core/RSADataPublicEncrypt.h"
 #include "logic/core/Settings.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/Image.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/support/TestSupport.h"
 #include "tools/art/Catalogue.h"
 
