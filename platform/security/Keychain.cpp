@@ -113,19 +113,14 @@ Keychain::Keychain(std::string directory)
 }
 
 Keychain::Keychain(FollowDeviceRoot)
-    : m_followsDeviceRoot(true)
+    : m_directory(DeviceFolder::Keychain)
 {
 }
 
 void Keychain::loadLocked()
 {
-    if (m_followsDeviceRoot) {
-        std::string current = DeviceRoot::libraryDirectory() + "/Keychain";
-        if (current != m_directory) {
-            m_directory = std::move(current);
-            m_loaded = false;
-        }
-    }
+    if (m_directory.follow())
+        m_loaded = false;
     if (m_loaded)
         return;
     m_key = Files::read(keyPathLocked()).value_or(std::string());
@@ -208,7 +203,7 @@ std::string Keychain::keyPath()
     return keyPathLocked();
 }
 
-std::string Keychain::itemsPathLocked() const { return m_directory + "/items"; }
-std::string Keychain::keyPathLocked() const { return m_directory + "/install.key"; }
+std::string Keychain::itemsPathLocked() const { return m_directory.path() + "/items"; }
+std::string Keychain::keyPathLocked() const { return m_directory.path() + "/install.key"; }
 
 }  // namespace platform
