@@ -98,6 +98,35 @@ TEST_F(PickerTest, DatePickerKeepsWithinItsLimitsAndReportsSpins)
     EXPECT_EQ(picker.displayText(picker.date()), "2023-11-14");
 }
 
+TEST_F(PickerTest, DatePickerRoundsOnTheLocalMinuteWheel)
+{
+    struct Case {
+        const char* zone;
+        int interval;
+        double spunTo;   // seconds after the epoch (22:13:20 UTC)
+        double landsOn;  // seconds after the epoch
+        const char* shown;
+    };
+    const Case cases[] = {
+        // 23:33:37 UTC lands on the quarter 23:30.
+        { "UTC", 15, 3600 + 20 * 60 + 17, 3600 + 16 * 60 + 40, "23:30" },
+        // 04:18:37 in Kathmandu (+05:45) lands on its half hour 04:30, which is
+        // 22:45 UTC, not on UTC's half hour 22:30.
+        { "Asia/Kathmandu", 30, 20 * 60 + 17, 31 * 60 + 40, "04:30" },
+    };
+    for (const Case& c : cases) {
+        test::ScopedEnv zone("TZ", c.zone);
+        ::tzset();
+        ui::DatePicker picker;
+        picker.setDatePickerMode(ui::DatePickerMode::Time);
+        picker.setMinuteInterval(c.interval);
+        picker.spinToDate(platform::Date { test::kVirtualEpoch + c.spunTo });
+        EXPECT_EQ(picker.date().secondsSinceEpoch, test::kVirtualEpoch + c.landsOn) << c.zone;
+        EXPECT_EQ(picker.displayText(picker.date()), c.shown) << c.zone;
+    }
+    ::tzset();
+}
+
 class SearchLog : public ui::SearchBarDelegate {
 public:
     bool searchBarShouldChangeTextInRangeReplacementText(ui::SearchBar&, ui::TextRange, const std::string& text) override
