@@ -20,8 +20,6 @@ namespace platform {
 
 namespace {
 
-using text::equalsIgnoringAsciiCase;
-
 constexpr std::chrono::milliseconds kDefaultTimeout { 20000 };
 constexpr long kMaxRedirects = 10;
 
@@ -103,7 +101,7 @@ using Event = std::variant<UrlResponse, Data, Finished, UrlError>;
 const std::string* UrlResponse::header(std::string_view name) const
 {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoringAsciiCase(key, name))
+        if (text::equalsIgnoringAsciiCase(key, name))
             return &value;
     }
     return nullptr;
@@ -244,7 +242,7 @@ CURLcode UrlConnection::Transfer::configure(const UrlRequest& request)
 
     bool hasExpect = false;
     for (const auto& [name, value] : request.headers) {
-        hasExpect = hasExpect || equalsIgnoringAsciiCase(name, "Expect");
+        hasExpect = hasExpect || text::equalsIgnoringAsciiCase(name, "Expect");
         // "Name;" is curl's way of sending a header with an empty value.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
         headerList = curl_slist_append(headerList, line.c_str());
@@ -335,10 +333,10 @@ bool UrlConnection::Transfer::headerLine(std::string_view raw)
     const std::string name(trim(line.substr(0, colon)));
     const std::string value(trim(line.substr(colon + 1)));
     // curl follows the first one.
-    if (location.empty() && equalsIgnoringAsciiCase(name, "Location"))
+    if (location.empty() && text::equalsIgnoringAsciiCase(name, "Location"))
         location = value;
     auto existing = std::find_if(response.headers.begin(), response.headers.end(),
-                                 [&](const auto& entry) { return equalsIgnoringAsciiCase(entry.first, name); });
+                                 [&](const auto& entry) { return text::equalsIgnoringAsciiCase(entry.first, name); });
     if (existing == response.headers.end())
         response.headers.emplace_back(name, value);
     else
@@ -365,10 +363,10 @@ bool UrlConnection::Transfer::mayFollowRedirect()
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || !current)
         return false;
     const auto target = originOf(current, &location);
-    if (!target || !equalsIgnoringAsciiCase(target->scheme, origin.scheme))
+    if (!target || !text::equalsIgnoringAsciiCase(target->scheme, origin.scheme))
         return false;
-    if (equalsIgnoringAsciiCase(origin.scheme, "https")
-        && (!equalsIgnoringAsciiCase(target->host, origin.host) || target->port != origin.port))
+    if (text::equalsIgnoringAsciiCase(origin.scheme, "https")
+        && (!text::equalsIgnoringAsciiCase(target->host, origin.host) || target->port != origin.port))
         return false;
     if (dropsBody) {
         method = "GET";
