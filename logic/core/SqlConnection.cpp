@@ -21,11 +21,7 @@ constexpr std::size_t kMaxCachedStatements = 64;
 
 bool isBlank(const char* text)
 {
-    for (; text && *text; ++text) {
-        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r' && *text != ';')
-            return false;
-    }
-    return true;
+    return !text || std::string_view(text).find_first_not_of(" \t\n\r;") == std::string_view::npos;
 }
 
 std::string columnText(sqlite3_stmt* statement, int column)
@@ -41,18 +37,28 @@ std::string columnText(sqlite3_stmt* statement, int column)
         return number;
     case SQLITE_NULL:
         return {};
-    case SQLITE_BLOB: {
+    default: {
+        // Text and blobs alike, as their bytes.
         const void* bytes = sqlite3_column_blob(statement, column);
         const int size = sqlite3_column_bytes(statement, column);
         return bytes ? std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size)) : std::string();
     }
-    default: {
-        const unsigned char* text = sqlite3_column_text(statement, column);
-        const int size = sqlite3_column_bytes(statement, column);
-        return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
-                    : std::string();
     }
+}
+
+// The quoted names joined by `separator`, each followed by `suffix`; none
+// when a name is refused.
+std::optional<std::string> quotedList(const std::vector<std::string>& names, const char* separator,
+                                      const char* suffix)
+{
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::optional<std::string> quoted = SqlConnection::quotedIdentifier(names[i]);
+        if (!quoted)
+            return std::nullopt;
+        list += (i ? separator : "") + *quoted + suffix;
     }
+    return list;
 }
 
 }  // namespace
@@ -199,35 +205,23 @@ std::optional<int> SqlConnection::insert(const std::string& table, const std::ve
                                          const Values& values)
 {
     const std::optional<std::string> quotedTable = quotedIdentifier(table);
-    if (!quotedTable || fields.empty() || fields.size() != values.size())
+    const std::optional<std::string> names = quotedList(fields, ",", "");
+    if (!quotedTable || !names || fields.empty() || fields.size() != values.size())
         return std::nullopt;
-    std::string names;
-    std::string marks;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::optional<std::string> field = quotedIdentifier(fields[i]);
-        if (!field)
-            return std::nullopt;
-        names += (i ? "," : "") + *field;
-        marks += i ? ",?" : "?";
-    }
-    return stepOnce("INSERT INTO " + *quotedTable + "(" + names + ") values(" + marks + ")", values,
-                    Trailing::Refuse);
+    std::string sql = "INSERT INTO " + *quotedTable + "(" + *names + ") values(";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        sql += i ? ",?" : "?";
+    return stepOnce(sql + ")", values, Trailing::Refuse);
 }
 
 std::int64_t SqlConnection::countWhere(const std::string& table, const std::vector<std::string>& fields,
                                        const Values& values)
 {
     const std::optional<std::string> quoted = quotedIdentifier(table);
-    if (!quoted)
+    const std::optional<std::string> conditions = quotedList(fields, " AND ", " = ?");
+    if (!quoted || !conditions)
         return 0;
-    std::string sql = "SELECT COUNT(*) FROM " + *quoted + " WHERE ";
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::optional<std::string> field = quotedIdentifier(fields[i]);
-        if (!field)
-            return 0;
-        sql += (i ? " AND " : "") + *field + " = ?";
-    }
-    return lastInteger(sql, values);
+    return lastInteger("SELECT COUNT(*) FROM " + *quoted + " WHERE " + *conditions, values);
 }
 
 std::int64_t SqlConnection::lastInteger(const std::string& sql, const Values& values)

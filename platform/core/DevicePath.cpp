@@ -6,15 +6,9 @@ namespace platform {
 
 std::string deviceFolderPath(DeviceFolder folder)
 {
-    switch (folder) {
-    case DeviceFolder::Bundle:
+    if (folder == DeviceFolder::Bundle)
         return DeviceRoot::bundleDirectory();
-    case DeviceFolder::Preferences:
-        return DeviceRoot::libraryDirectory() + "/Preferences";
-    case DeviceFolder::Keychain:
-        return DeviceRoot::libraryDirectory() + "/Keychain";
-    }
-    return {};
+    return DeviceRoot::libraryDirectory() + (folder == DeviceFolder::Preferences ? "/Preferences" : "/Keychain");
 }
 
 bool DevicePath::follow(const std::function<void()>& beforeMove)

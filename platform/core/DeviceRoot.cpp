@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <random>
 
@@ -89,11 +88,7 @@ std::string makeUuid()
 
 std::string readSmallFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string content;
-    char buffer[kMaxIdentifierLength + 2];
-    in.read(buffer, sizeof buffer);
-    content.assign(buffer, static_cast<std::size_t>(in.gcount()));
+    std::string content = Files::read(path).value_or(std::string());
     while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
         content.pop_back();
     return content;
