@@ -6,9 +6,19 @@ namespace platform {
 
 std::string deviceFolderPath(DeviceFolder folder)
 {
-    if (folder == DeviceFolder::Bundle)
+    switch (folder) {
+    case DeviceFolder::Bundle:
         return DeviceRoot::bundleDirectory();
-    return DeviceRoot::libraryDirectory() + (folder == DeviceFolder::Preferences ? "/Preferences" : "/Keychain");
+    case DeviceFolder::Preferences:
+        return DeviceRoot::libraryDirectory() + "/Preferences";
+    case DeviceFolder::Keychain:
+        return DeviceRoot::libraryDirectory() + "/Keychain";
+    case DeviceFolder::Calendar:
+        return DeviceRoot::libraryDirectory() + "/Calendar";
+    case DeviceFolder::Payments:
+        return DeviceRoot::libraryDirectory() + "/Payments";
+    }
+    return {};
 }
 
 bool DevicePath::follow(const std::function<void()>& beforeMove)

@@ -14,6 +14,8 @@ enum class DeviceFolder {
     Bundle,      // the application bundle
     Preferences, // <library>/Preferences: the user defaults
     Keychain,    // <library>/Keychain
+    Calendar,    // <library>/Calendar: the event store
+    Payments,    // <library>/Payments: the pending orders
 };
 
 // The path of a device folder under the current device root.

@@ -1,7 +1,7 @@
 #include "platform/services/PaymentOrders.h"
 
 #include "platform/core/Clock.h"
-#include "platform/core/DeviceRoot.h"
+#include "platform/core/DevicePath.h"
 #include "platform/core/Files.h"
 #include "platform/storage/PropertyList.h"
 
@@ -44,7 +44,7 @@ PaymentOrders::PaymentOrders(std::string path) : m_path(std::move(path)) {}
 
 std::string PaymentOrders::path() const
 {
-    return m_path ? *m_path : DeviceRoot::libraryDirectory() + "/Payments/orders.plist";
+    return m_path ? *m_path : deviceFolderPath(DeviceFolder::Payments) + "/orders.plist";
 }
 
 bool PaymentOrders::addPending(std::string_view outTradeNo)
