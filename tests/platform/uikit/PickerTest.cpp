@@ -75,8 +75,7 @@ TEST_F(PickerTest, TappingARowBelowTheBandSpinsToIt)
 
 TEST_F(PickerTest, DatePickerKeepsWithinItsLimitsAndReportsSpins)
 {
-    test::ScopedEnv zone("TZ", "UTC");
-    ::tzset();
+    test::PinnedTimeZone zone("UTC");
     ui::DatePicker picker;
     EXPECT_EQ(picker.date().secondsSinceEpoch, test::kVirtualEpoch);
     picker.setMinimumDate(platform::Date { test::kVirtualEpoch + 3600 });
@@ -115,8 +114,7 @@ TEST_F(PickerTest, DatePickerRoundsOnTheLocalMinuteWheel)
         { "Asia/Kathmandu", 30, 20 * 60 + 17, 31 * 60 + 40, "04:30" },
     };
     for (const Case& c : cases) {
-        test::ScopedEnv zone("TZ", c.zone);
-        ::tzset();
+        test::PinnedTimeZone zone(c.zone);
         ui::DatePicker picker;
         picker.setDatePickerMode(ui::DatePickerMode::Time);
         picker.setMinuteInterval(c.interval);
@@ -124,7 +122,6 @@ TEST_F(PickerTest, DatePickerRoundsOnTheLocalMinuteWheel)
         EXPECT_EQ(picker.date().secondsSinceEpoch, test::kVirtualEpoch + c.landsOn) << c.zone;
         EXPECT_EQ(picker.displayText(picker.date()), c.shown) << c.zone;
     }
-    ::tzset();
 }
 
 class SearchLog : public ui::SearchBarDelegate {
