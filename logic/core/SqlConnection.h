@@ -2,12 +2,11 @@
 // The statement layer under both SQLite wrappers: one connection, values
 // bound as texts, rows read as texts (integers as 64-bit decimal), and
 // run-time identifiers checked against [A-Za-z0-9_-]+ and double-quoted.
-// Statements with values are prepared once and kept for the connection's
-// life. Not synchronised: the wrapper that owns it serialises its calls.
+// Statements are prepared once and kept with the connection. Not
+// synchronised: the wrapper that owns it serialises its calls.
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -5,12 +5,6 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/storage/Bundle.h"
 
-namespace {
-
-using Trailing = logic::SqlConnection::Trailing;
-
-}  // namespace
-
 bool SqlDBbase::openDataBase(const std::string& fileName)
 {
     if (m_connection.handle())
@@ -36,7 +30,7 @@ bool SqlDBbase::execute(const std::string& sql, const Values& values)
     if (!m_connection.handle())
         return false;
     logic::consoleLog("Execute SQL:%s", sql.c_str());
-    const bool ok = m_connection.run(sql, values, Trailing::Ignore);
+    const bool ok = m_connection.run(sql, values, logic::SqlConnection::Trailing::Ignore);
     if (!ok)
         m_connection.logFailure(sql);
     return ok;
@@ -48,7 +42,7 @@ void SqlDBbase::updateSQL(const std::string& sql, const Values& values) { execut
 
 SqlDBbase::Rows SqlDBbase::query(const std::string& sql, const Values& values)
 {
-    return m_connection.query(sql, values, Trailing::Ignore);
+    return m_connection.query(sql, values, logic::SqlConnection::Trailing::Ignore);
 }
 
 int SqlDBbase::insertFieldsValues(const std::string& table, const std::vector<std::string>& fields,

@@ -6,19 +6,11 @@ namespace platform {
 
 std::string deviceFolderPath(DeviceFolder folder)
 {
-    switch (folder) {
-    case DeviceFolder::Bundle:
+    // In the order of DeviceFolder; the bundle is no library folder.
+    static constexpr const char* kLibraryFolders[] = { "", "/Preferences", "/Keychain", "/Calendar", "/Payments" };
+    if (folder == DeviceFolder::Bundle)
         return DeviceRoot::bundleDirectory();
-    case DeviceFolder::Preferences:
-        return DeviceRoot::libraryDirectory() + "/Preferences";
-    case DeviceFolder::Keychain:
-        return DeviceRoot::libraryDirectory() + "/Keychain";
-    case DeviceFolder::Calendar:
-        return DeviceRoot::libraryDirectory() + "/Calendar";
-    case DeviceFolder::Payments:
-        return DeviceRoot::libraryDirectory() + "/Payments";
-    }
-    return {};
+    return DeviceRoot::libraryDirectory() + kLibraryFolders[static_cast<int>(folder)];
 }
 
 bool DevicePath::follow(const std::function<void()>& beforeMove)

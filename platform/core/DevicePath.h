@@ -1,8 +1,7 @@
 #pragma once
-// Where the shared stores (bundle, user defaults, keychain) keep their files:
-// a fixed path, or a path in a device folder that moves with the device root
-// (tests make one root per test). Not synchronised: a DevicePath's owner
-// calls it under its own lock.
+// Where the shared stores keep their files: a fixed path, or a path in a
+// device folder that moves with the device root (tests make one root per
+// test). Not synchronised: a DevicePath's owner calls it under its lock.
 
 #include <functional>
 #include <optional>

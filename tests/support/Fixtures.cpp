@@ -24,11 +24,6 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, error);
 }
 
-std::string TempDir::file(const std::string& name) const
-{
-    return m_path + "/" + name;
-}
-
 ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name)
 {
     if (const char* old = std::getenv(name)) {
