@@ -2,9 +2,9 @@
 
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/NSLogEx.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "logic/command/ManagerModule.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/PropertyList.h"
@@ -27,24 +27,12 @@ constexpr std::int32_t kRepeatedAttempts = 3; // route, push token, policy, publ
 constexpr std::int32_t kSignInExpired = 2;
 constexpr const char* kWorkingNormally = "正常上班";
 
-std::string decimal(std::int64_t value)
-{
-    return std::to_string(value);
-}
-
 Dictionary resultInfo(std::int32_t code, const std::string& msg, std::int32_t resultCode, const std::string& desc)
 {
-    return Dictionary {
-        { "errorCode", decimal(code) },
-        { "strErrorMsg", msg },
-        { "result_code", decimal(resultCode) },
-        { "desc", desc },
-    };
-}
-
-void post(const char* name, Dictionary userInfo)
-{
-    platform::NotificationCenter::defaultCenter().post(name, std::move(userInfo));
+    Dictionary info = userInfoTexts({ { "strErrorMsg", msg }, { "desc", desc } });
+    setUserInfoNumber(info, "errorCode", code);
+    setUserInfoNumber(info, "result_code", resultCode);
+    return info;
 }
 
 void setDefault(const char* key, const std::string& value)
@@ -77,30 +65,36 @@ std::string dayText(std::int32_t secondsSince1970)
 
 Dictionary contactDictionary(const PersonDetailStruct::contactInfo& contact)
 {
-    return Dictionary {
+    return userInfoTexts({
         { "department", contact.department }, { "id", contact.id },
         { "main_phone", contact.main_phone }, { "name", contact.name },
         { "place", contact.place },           { "station", contact.station },
         { "type", contact.type },             { "user_name", contact.user_name },
         { "work_state", contact.work_state },
-    };
+    });
 }
 
+// Like a user info's texts, an entry that is not valid UTF-8 is left out.
 template <class Texts>
 Array textArray(const Texts& texts)
 {
-    return Array(texts.begin(), texts.end());
+    Array array;
+    for (const auto& text : texts) {
+        if (platform::text::isValidUtf8(text))
+            array.push_back(text);
+    }
+    return array;
 }
 
 Dictionary personDictionary(const PersonDetailStruct& person, bool isDomain)
 {
-    Dictionary dictionary {
+    Dictionary dictionary = userInfoTexts({
         { "person_id", person.person_id },   { "id_code", person.id_code },
         { "email", person.email },           { "department", person.department },
         { "place", person.place },           { "station", person.station },
         { "name", person.name },             { "work_state", person.work_state },
-        { "isDomain", isDomain },
-    };
+    });
+    dictionary["isDomain"] = isDomain;
     if (person.work_state_start > 1) {
         const std::string start = dayText(person.work_state_start);
         dictionary["work_state_start"] = start;
@@ -109,7 +103,7 @@ Dictionary personDictionary(const PersonDetailStruct& person, bool isDomain)
     }
     if (person.work_state_end > 1)
         dictionary["work_state_end"] = dayText(person.work_state_end);
-    dictionary["work_state_desc"] = person.work_state_desc;
+    setUserInfoText(dictionary, "work_state_desc", person.work_state_desc);
 
     if (isDomain) {
         if (!person.calls.empty()) {
@@ -117,7 +111,7 @@ Dictionary personDictionary(const PersonDetailStruct& person, bool isDomain)
             std::set<std::string> numbers; // the first entry of a number wins
             for (const auto& call : person.calls) {
                 if (numbers.insert(call.phone_number).second)
-                    calls.push_back(Dictionary { { call.phone_type, call.phone_number } });
+                    calls.push_back(userInfoTexts({ { call.phone_type.c_str(), call.phone_number } }));
             }
             dictionary["calls"] = std::move(calls);
         }
@@ -285,7 +279,7 @@ void AccountAdapter::verifyCredentialsCallback(const std::int32_t& code, const s
                 info = resultInfo(-1, "数据错误,请求失败", -2, std::string());
             }
         }
-        post("LOGIN_NOTIFICATION", std::move(info));
+        postUserInfo("LOGIN_NOTIFICATION", std::move(info));
     }
     deleteCommand(command);
 }
@@ -305,7 +299,7 @@ void AccountAdapter::getPersonDetailCallback(const std::int32_t& code, const std
             setDefault("kName", response.person->name);
             platform::UserDefaults::standard().synchronize();
         }
-        post("PERSONALINFOR_NOTIFICATION", std::move(info));
+        postUserInfo("PERSONALINFOR_NOTIFICATION", std::move(info));
     }
     deleteCommand(command);
 }
@@ -319,19 +313,19 @@ void AccountAdapter::policyCallback(const std::int32_t& code, const std::string&
         return;
     }
     Dictionary info = resultInfo(code, msg, response.result_code, response.desc);
-    info["userid"] = response.userid;
-    info["display_construction"] = decimal(response.permit_display_construction);
+    setUserInfoText(info, "userid", response.userid);
+    setUserInfoNumber(info, "display_construction", response.permit_display_construction);
     if (!response.displayitems.empty()) {
         Array items;
         for (const auto& item : response.displayitems) {
-            Dictionary entry {
+            Dictionary entry = userInfoTexts({
                 { "title", item.title },       { "type", item.type }, { "class_name", item.class_name },
                 { "function", item.function }, { "icon", item.icon },
-            };
+            });
             if (!item.extra.empty()) {
                 Dictionary extra;
                 for (const auto& [name, text] : item.extra)
-                    extra[name] = text;
+                    setUserInfoText(extra, name, text);
                 entry["extra"] = std::move(extra);
             }
             items.push_back(std::move(entry));
@@ -341,22 +335,23 @@ void AccountAdapter::policyCallback(const std::int32_t& code, const std::string&
     if (!response.callitems.empty()) {
         Array items;
         for (const auto& item : response.callitems) {
-            items.push_back(Dictionary {
-                { "dbcolumn", item.dbcolumn }, { "display_name", item.display_name }, { "index", decimal(item.index) } });
+            Dictionary entry = userInfoTexts({ { "dbcolumn", item.dbcolumn }, { "display_name", item.display_name } });
+            setUserInfoNumber(entry, "index", item.index);
+            items.push_back(std::move(entry));
         }
         info["callitems"] = std::move(items);
     }
     if (!response.assistants.empty()) {
         Array assistants;
         for (const auto& assistant : response.assistants) {
-            assistants.push_back(Dictionary { { "ass_u_id", assistant.ass_u_id },
-                                              { "ass_name", assistant.ass_name },
-                                              { "ass_desc", assistant.ass_desc },
-                                              { "ass_icon", assistant.ass_icon } });
+            assistants.push_back(userInfoTexts({ { "ass_u_id", assistant.ass_u_id },
+                                                 { "ass_name", assistant.ass_name },
+                                                 { "ass_desc", assistant.ass_desc },
+                                                 { "ass_icon", assistant.ass_icon } }));
         }
         info["assistants"] = std::move(assistants);
     }
-    post("GETPOLICY_NOTIFICATION", std::move(info));
+    postUserInfo("GETPOLICY_NOTIFICATION", std::move(info));
     deleteCommand(command);
 }
 
@@ -366,7 +361,7 @@ void AccountAdapter::verifyTokenCallback(const std::int32_t& code, const std::st
     if (response.result_code == kSignInExpired)
         reLogin();
     else
-        post("verifyToken_notification", resultInfo(code, msg, response.result_code, response.desc));
+        postUserInfo("verifyToken_notification", resultInfo(code, msg, response.result_code, response.desc));
     deleteCommand(command);
 }
 
@@ -379,7 +374,7 @@ void AccountAdapter::updateUserPswCallback(const std::int32_t& code, const std::
         // An answer without a usable "uid" keeps the stored user id.
         if (response.result_code == 0)
             storeSignIn(response.userid, response.token, response.remain_time);
-        post("UPDATE_PWD_NOTIFICATION", resultInfo(code, msg, response.result_code, response.desc));
+        postUserInfo("UPDATE_PWD_NOTIFICATION", resultInfo(code, msg, response.result_code, response.desc));
     }
     deleteCommand(command);
 }
@@ -390,19 +385,20 @@ void AccountAdapter::updateUserStatusCallback(const std::int32_t& code, const st
     if (response.result_code == kSignInExpired)
         reLogin();
     else
-        post("updateUserStatus_notification", resultInfo(code, msg, response.result_code, response.desc));
+        postUserInfo("updateUserStatus_notification", resultInfo(code, msg, response.result_code, response.desc));
     deleteCommand(command);
 }
 
 void AccountAdapter::forgetPwdCallback(const std::int32_t& code, const std::string& msg,
                                        const forgetResponseStruct& response, const ICommand* command)
 {
-    post("forgotPassword_notification", Dictionary {
-                                            { "errorCode", decimal(code) },
-                                            { "result_code", response.result_code },
-                                            { "desc", response.desc },
-                                            { "strErrorMsg", msg },
-                                        });
+    Dictionary info = userInfoTexts({
+        { "result_code", response.result_code },
+        { "desc", response.desc },
+        { "strErrorMsg", msg },
+    });
+    setUserInfoNumber(info, "errorCode", code);
+    postUserInfo("forgotPassword_notification", std::move(info));
     deleteCommand(command);
 }
 
@@ -412,7 +408,7 @@ void AccountAdapter::upPtCallback(const std::int32_t& code, const std::string& m
     if (const auto* copy = repeatable<IAccount::UpPtRequestStruct>(code, command)) {
         upPUSH_Token(*copy, command);
     } else {
-        post("UPPT_NOTIFICATION", resultInfo(code, msg, response.result_code, response.desc));
+        postUserInfo("UPPT_NOTIFICATION", resultInfo(code, msg, response.result_code, response.desc));
     }
     deleteCommand(command);
 }
@@ -424,11 +420,11 @@ void AccountAdapter::routeCallback(const std::int32_t& code, const std::string& 
         route(*copy, command);
     } else {
         Dictionary info = resultInfo(code, msg, response.result_code, response.desc);
-        info["address"] = response.address;
-        info["alive_address"] = response.alive_address;
-        info["public_key"] = response.public_key;
-        info["org_name"] = response.org_name;
-        post("ROUTE_NOTIFICATION", std::move(info));
+        setUserInfoText(info, "address", response.address);
+        setUserInfoText(info, "alive_address", response.alive_address);
+        setUserInfoText(info, "public_key", response.public_key);
+        setUserInfoText(info, "org_name", response.org_name);
+        postUserInfo("ROUTE_NOTIFICATION", std::move(info));
     }
     deleteCommand(command);
 }
@@ -439,11 +435,9 @@ void AccountAdapter::getPublicKeyCallback(const std::int32_t& code, const std::s
     if (repeated(code, command)) {
         getPublicKey(command);
     } else {
-        post("PUBKEY_NOTIFYCATION", Dictionary {
-                                        { "errorCode", decimal(code) },
-                                        { "strErrorMsg", msg },
-                                        { "public_key", response.key_str },
-                                    });
+        Dictionary info = userInfoTexts({ { "strErrorMsg", msg }, { "public_key", response.key_str } });
+        setUserInfoNumber(info, "errorCode", code);
+        postUserInfo("PUBKEY_NOTIFYCATION", std::move(info));
     }
     deleteCommand(command);
 }

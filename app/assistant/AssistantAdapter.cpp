@@ -1,7 +1,7 @@
 #include "app/assistant/AssistantAdapter.h"
 
+#include "app/shell/UserInfo.h"
 #include "logic/command/ManagerModule.h"
-#include "platform/core/NotificationCenter.h"
 
 #include <utility>
 
@@ -11,11 +11,9 @@ AssistantAdapter* s_pAssistantAdapter = nullptr;
 
 void post(const char* name, int code, const std::string& msg, platform::Value payload)
 {
-    platform::NotificationCenter::defaultCenter().post(name, platform::Dictionary {
-        { "iErrorCode", std::to_string(code) },
-        { "strErrorMsg", msg },
-        { "dataDetail", std::move(payload) },
-    });
+    platform::Dictionary info = errorUserInfo(code, msg);
+    info["dataDetail"] = std::move(payload);
+    postUserInfo(name, std::move(info));
 }
 
 } // namespace

@@ -7,26 +7,8 @@
 #include "app/shell/NSLogEx.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/ManagerModule.h"
-#include "platform/core/NotificationCenter.h"
 
 MoreAdapter* MoreAdapter::s_pMoreAdapter = nullptr;
-
-namespace {
-
-platform::Dictionary errorInfo(int code, const std::string& msg)
-{
-    platform::Dictionary info;
-    setUserInfoNumber(info, "iErrorCode", code);
-    setUserInfoText(info, "strErrorMsg", msg);
-    return info;
-}
-
-void post(const char* name, platform::Dictionary info)
-{
-    platform::NotificationCenter::defaultCenter().post(name, std::move(info));
-}
-
-} // namespace
 
 MoreAdapter* MoreAdapter::sharedMoreAdapter()
 {
@@ -73,19 +55,19 @@ void MoreAdapter::orgPublicPhoneNumber(const IMore::OrgPublicPhoneNumberRequestS
 
 void MoreAdapter::getVersionCallback(const int& code, const std::string& msg, const VersionResponseStruct& response)
 {
-    platform::Dictionary info = errorInfo(code, msg);
+    platform::Dictionary info = errorUserInfo(code, msg);
     setUserInfoText(info, "version_name", response.version_name);
     setUserInfoText(info, "desc", response.version_desc);
-    post(kVersionNotification, std::move(info));
+    postUserInfo(kVersionNotification, std::move(info));
 }
 
 void MoreAdapter::feedbackCallback(const int& code, const std::string& msg, const FeedbackResponseStruct& response)
 {
-    platform::Dictionary info = errorInfo(code, msg);
+    platform::Dictionary info = errorUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", response.result_code);
     setUserInfoText(info, "desc", response.desc);
     const std::string logged = platform::describe(info);
-    post(kFeedbackNotification, std::move(info));
+    postUserInfo(kFeedbackNotification, std::move(info));
     NSLOGEX("feedback:%s", logged.c_str());
 }
 
@@ -95,10 +77,10 @@ void MoreAdapter::helpCallback(const int& code, const std::string& msg, const He
         RAVO_LOG_DETRC("Help url get Successful");
         AppUtility::setHelpUrl(response.href);
     }
-    platform::Dictionary info = errorInfo(code, msg);
+    platform::Dictionary info = errorUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", response.result_code);
     setUserInfoText(info, "desc", response.desc);
-    post(kHelpNotification, std::move(info));
+    postUserInfo(kHelpNotification, std::move(info));
 }
 
 void MoreAdapter::orgPublicResCategorypCallback(const int& code, const std::string& msg,
@@ -116,10 +98,10 @@ void MoreAdapter::orgPublicResCategorypCallback(const int& code, const std::stri
             tree->setDetailArray(std::move(groups));
         }
     }
-    platform::Dictionary info = errorInfo(code, msg);
+    platform::Dictionary info = errorUserInfo(code, msg);
     setUserInfoNumber(info, "RequstResultCode", response.result_code);
     setUserInfoText(info, "RequstResultDesc", response.desc);
-    post(kCategoryNotification, std::move(info));
+    postUserInfo(kCategoryNotification, std::move(info));
 }
 
 void MoreAdapter::orgPublicPhoneNumberpCallback(const int& code, const std::string& msg,
@@ -130,12 +112,12 @@ void MoreAdapter::orgPublicPhoneNumberpCallback(const int& code, const std::stri
         for (const auto& contact : response.contacts)
             entities.push_back(PublicResourceEntity::initWithContact(contact));
     }
-    platform::Dictionary info = errorInfo(code, msg);
+    platform::Dictionary info = errorUserInfo(code, msg);
     setUserInfoNumber(info, "RequstResultCode", response.result_code);
     setUserInfoText(info, "RequstResultDesc", response.desc);
     setUserInfoNumber(info, "cur_page", response.cur_page);
     setUserInfoNumber(info, "total_count", response.total_count);
     setUserInfoNumber(info, "total_pages", response.total_pages);
     info["dataList"] = std::move(entities);
-    post(kPhoneNumberNotification, std::move(info));
+    postUserInfo(kPhoneNumberNotification, std::move(info));
 }

@@ -5,7 +5,6 @@
 #include "app/notify/BroadcastModel.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "logic/command/ManagerModule.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/storage/UserDefaults.h"
 
 #include <cctype>
@@ -51,11 +50,6 @@ platform::Dictionary resultInfo(int code, const std::string& message, std::strin
     setUserInfoText(info, "desc", description);
     setUserInfoText(info, "userid", userId);
     return info;
-}
-
-void post(const char* name, platform::Dictionary info)
-{
-    platform::NotificationCenter::defaultCenter().post(name, std::move(info));
 }
 
 } // namespace
@@ -163,7 +157,7 @@ void AnnouncementAdapter::getBroadcastCallback(const int& code, const std::strin
             AnnouncementsDataHandle::updateAnnouncementReadFlagReadFlag(model->strBroadID, readFlag);
     }
     info["broadcastList"] = std::move(list);
-    post(kAnnouncementNotification, std::move(info));
+    postUserInfo(kAnnouncementNotification, std::move(info));
 }
 
 void AnnouncementAdapter::getPublicContactsCallback(const int& code, const std::string& message,
@@ -203,7 +197,7 @@ void AnnouncementAdapter::getPublicContactsCallback(const int& code, const std::
         contacts.push_back(std::move(entry));
     }
     info["contacts"] = std::move(contacts);
-    post(kPublicContactsNotification, std::move(info));
+    postUserInfo(kPublicContactsNotification, std::move(info));
 }
 
 void AnnouncementAdapter::commitPublicResCallback(const int& code, const std::string& message,
@@ -224,5 +218,5 @@ void AnnouncementAdapter::commitPublicResCallback(const int& code, const std::st
     platform::Dictionary info;
     setUserInfoNumber(info, "iErrorCode", code);
     setUserInfoText(info, "StrErrorMsg", message);
-    post(kCommitNotification, std::move(info));
+    postUserInfo(kCommitNotification, std::move(info));
 }

@@ -4,21 +4,18 @@
 #include "app/shell/Utility.h"
 #include "platform/net/Url.h"
 #include "platform/security/Crypto.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
+#include "platform/text/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
-#include <strings.h>
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+using platform::text::equalsIgnoringAsciiCase;
 
 std::string_view trim(std::string_view text)
 {
@@ -43,7 +40,7 @@ std::string withAddress(const char* format, const std::string& address)
 std::int64_t expectedLengthOf(const platform::UrlResponse& response)
 {
     if (const auto* coding = response.header("Content-Encoding");
-        coding && !trim(*coding).empty() && !equalsIgnoringCase(trim(*coding), "identity"))
+        coding && !trim(*coding).empty() && !equalsIgnoringAsciiCase(trim(*coding), "identity"))
         return -1;
     const auto* length = response.header("Content-Length");
     if (!length)
@@ -94,12 +91,12 @@ std::optional<std::string> suggestedFilenameOf(const platform::UrlResponse& resp
                 continue;
             const std::string_view name = trim(parameter.substr(0, equals));
             const std::string_view value = parameter.substr(equals + 1);
-            if (equalsIgnoringCase(name, "filename")) {
+            if (equalsIgnoringAsciiCase(name, "filename")) {
                 plain = unquote(value);
-            } else if (equalsIgnoringCase(name, "filename*")) {
+            } else if (equalsIgnoringAsciiCase(name, "filename*")) {
                 const std::string text = unquote(value);
                 const auto quote = text.find("''");
-                if (quote != std::string::npos && equalsIgnoringCase(text.substr(0, quote), "UTF-8"))
+                if (quote != std::string::npos && equalsIgnoringAsciiCase(text.substr(0, quote), "UTF-8"))
                     extended = Utility::URLDecodedString(text.substr(quote + 2));
             }
         }
@@ -222,7 +219,7 @@ bool DownloadHelper::mayAnswerBasicChallenge(const std::string& originalUrl, con
     if (!original || !challenge)
         return false;
     return original->scheme == "https" && challenge->scheme == "https" && !original->host.empty()
-        && equalsIgnoringCase(original->host, challenge->host) && portOf(*original) == portOf(*challenge);
+        && equalsIgnoringAsciiCase(original->host, challenge->host) && portOf(*original) == portOf(*challenge);
 }
 
 // Answers a Basic challenge once, by asking again with the credentials.
@@ -234,7 +231,7 @@ bool DownloadHelper::answerChallenge(const platform::UrlResponse& response)
         return false;
     const std::string_view text = trim(*challenge);
     const std::string_view scheme = text.substr(0, text.find(' '));
-    if (!equalsIgnoringCase(scheme, "Basic")) {
+    if (!equalsIgnoringAsciiCase(scheme, "Basic")) {
         NSLOGEX("Cannot Auth!");
         return false;
     }

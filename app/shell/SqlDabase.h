@@ -8,8 +8,9 @@
 // table and field names must match [A-Za-z0-9_-]+ and are double-quoted,
 // anything else is refused.
 
+#include "logic/core/SqlConnection.h"
+
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,22 +18,13 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-
 class SqlDabase {
 public:
-    // Decimal row numbers ordered as numbers, so iteration follows row order.
-    struct RowOrder {
-        bool operator()(const std::string& a, const std::string& b) const
-        {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        }
-    };
-    using Row = std::vector<std::string>;
+    using Row = logic::SqlConnection::Row;
     // "1" for the first row -> its column texts: integers in decimal (64-bit),
     // reals "%.2f", NULL "", text and blobs as their bytes.
-    using Rows = std::map<std::string, Row, RowOrder>;
-    using Values = std::vector<std::string>;
+    using Rows = logic::SqlConnection::Rows;
+    using Values = logic::SqlConnection::Values;
 
     static constexpr const char* kFileName = "mynewdb.sqlite3";
     // "%@" stands for the quoted table name.
@@ -103,9 +95,7 @@ public:
     static std::optional<std::string> quotedIdentifier(std::string_view name);
 
 private:
-    std::int64_t countWhere(const std::string& table, const std::vector<std::string>& fields, const Values& values);
-
     mutable std::recursive_mutex m_mutex;
     const std::string m_fileName;
-    sqlite3* m_dataBase { nullptr }; // guarded by m_mutex
+    logic::SqlConnection m_connection; // guarded by m_mutex
 };

@@ -4,13 +4,16 @@
 // broken dictionary). Reading: an absent key or a value of another type
 // reads as nothing. Any thread.
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
 #include "platform/text/Utf8.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 inline void setUserInfoText(platform::Dictionary& info, const std::string& key, std::string_view text)
 {
@@ -18,9 +21,33 @@ inline void setUserInfoText(platform::Dictionary& info, const std::string& key, 
         info[key] = std::string(text);
 }
 
+// Posts a notification with `info` on the default centre.
+inline void postUserInfo(const char* name, platform::Dictionary info)
+{
+    platform::NotificationCenter::defaultCenter().post(name, std::move(info));
+}
+
+// A user info of texts, each written as setUserInfoText writes it.
+inline platform::Dictionary userInfoTexts(std::initializer_list<std::pair<const char*, std::string_view>> texts)
+{
+    platform::Dictionary info;
+    for (const auto& [key, text] : texts)
+        setUserInfoText(info, key, text);
+    return info;
+}
+
 inline void setUserInfoNumber(platform::Dictionary& info, const std::string& key, long long number)
 {
     info[key] = std::to_string(number);
+}
+
+// "iErrorCode" and "strErrorMsg", the outcome every "more" and assistant
+// notification starts with.
+inline platform::Dictionary errorUserInfo(long long code, std::string_view msg)
+{
+    platform::Dictionary info = userInfoTexts({ { "strErrorMsg", msg } });
+    setUserInfoNumber(info, "iErrorCode", code);
+    return info;
 }
 
 // The text under `key`; nothing when absent or not a text.

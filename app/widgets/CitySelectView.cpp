@@ -3,7 +3,7 @@
 #include "app/Image/SkinManager.h"
 #include "app/shell/Utility.h"
 #include "platform/storage/Bundle.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -1,6 +1,7 @@
 #include "logic/command/LogMask.h"
 
-#include <algorithm>
+#include "platform/text/AsciiCase.h"
+
 #include <cctype>
 
 namespace logic {
@@ -12,11 +13,7 @@ constexpr std::string_view kMask = "***";
 
 bool endsWithSecretName(std::string_view name)
 {
-    if (name.size() < kSecretSuffix.size())
-        return false;
-    const std::string_view tail = name.substr(name.size() - kSecretSuffix.size());
-    return std::equal(tail.begin(), tail.end(), kSecretSuffix.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return platform::text::endsWithIgnoringAsciiCase(name, kSecretSuffix);
 }
 
 bool isNameCharacter(char c)

@@ -5,7 +5,7 @@
 #include "logic/core/LogSupport.h"
 #include "logic/core/Settings.h"
 #include "platform/core/DeviceRoot.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 
 bool writeFileToDocumentPath(std::string_view fileName, std::size_t length, const void* bytes)
 {

@@ -4,39 +4,30 @@
 // [A-Za-z0-9_-]+ and are double-quoted, anything else is refused. Not
 // reentrant: main thread only.
 
-#include <sqlite3.h>
-
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "logic/core/SqlConnection.h"
+
 class SqlDBbase {
 public:
-    // Decimal row numbers ordered as numbers, so iteration follows row order.
-    struct RowOrder {
-        bool operator()(const std::string& a, const std::string& b) const
-        {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        }
-    };
     // Row number as decimal text ("1" for the first row) -> column texts.
-    using Rows = std::map<std::string, std::vector<std::string>, RowOrder>;
-    using Values = std::vector<std::string>;
+    using Rows = logic::SqlConnection::Rows;
+    using Values = logic::SqlConnection::Values;
 
     SqlDBbase() = default;
-    ~SqlDBbase();
     SqlDBbase(const SqlDBbase&) = delete;
     SqlDBbase& operator=(const SqlDBbase&) = delete;
 
     // Opens (creating it 0600) the file of that name in the data folder.
     bool openDataBase(const std::string& fileName);
     void closeDataBase();
-    sqlite3* getDataBase() const { return dataBase; }
+    sqlite3* getDataBase() const { return m_connection.handle(); }
 
-    // One statement without result rows. A failing statement leaves the
-    // connection open.
+    // One statement without result rows (text after it is not run). A
+    // failing statement leaves the connection open.
     bool execute(const std::string& sql, const Values& values = {});
     void insertSQL(const std::string& sql, const Values& values = {});
     void deleteSQL(const std::string& sql, const Values& values = {});
@@ -78,8 +69,5 @@ public:
     static std::optional<std::string> quotedIdentifier(const std::string& name);
 
 private:
-    std::int64_t countWhere(const std::string& table, const std::vector<std::string>& fields,
-                            const Values& values);
-
-    sqlite3* dataBase { nullptr };
+    logic::SqlConnection m_connection;
 };

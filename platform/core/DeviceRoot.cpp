@@ -1,10 +1,11 @@
 #include "platform/core/DeviceRoot.h"
 
+#include "platform/core/Files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <random>
 
@@ -49,21 +50,9 @@ std::string defaultRoot()
     return dataHome + "/corvela/device";
 }
 
-// Creates the missing folders of `path`, each one private to the user.
-bool makeDirectories(const std::string& path)
-{
-    std::error_code error;
-    if (fs::is_directory(path, error))
-        return true;
-    const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty() && parent != fs::path(path) && !makeDirectories(parent.string()))
-        return false;
-    return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && fs::is_directory(path, error));
-}
-
 std::string ensured(std::string path)
 {
-    makeDirectories(path);
+    Files::makeDirectories(path);
     return path;
 }
 
@@ -97,39 +86,9 @@ std::string makeUuid()
     return text;
 }
 
-// Writes `content` to a private temporary file beside `path`, then renames it.
-bool writeFileAtomically(const std::string& path, const std::string& content)
-{
-    if (!makeDirectories(fs::path(path).parent_path().string()))
-        return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    std::size_t written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += static_cast<std::size_t>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
-}
-
 std::string readSmallFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string content;
-    char buffer[kMaxIdentifierLength + 2];
-    in.read(buffer, sizeof buffer);
-    content.assign(buffer, static_cast<std::size_t>(in.gcount()));
+    std::string content = Files::read(path).value_or(std::string());
     while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
         content.pop_back();
     return content;
@@ -160,7 +119,8 @@ bool DeviceRoot::configure(std::string_view option)
         std::lock_guard lock(gMutex);
         gRoot = root;
     }
-    return makeDirectories(root) && makeDirectories(root + "/home/Documents") && makeDirectories(root + "/Library");
+    return Files::makeDirectories(root) && Files::makeDirectories(root + "/home/Documents")
+        && Files::makeDirectories(root + "/Library");
 }
 
 std::string DeviceRoot::optionFromArguments(int argc, const char* const* argv)
@@ -259,7 +219,7 @@ std::string DeviceRoot::uniqueIdentifier()
     if (isValidIdentifier(identifier))
         return identifier;
     identifier = makeUuid();
-    writeFileAtomically(file, identifier + "\n");
+    Files::writeAtomically(file, identifier + "\n", 0600, Files::Parent::MakePrivate);
     return identifier;
 }
 
@@ -269,7 +229,7 @@ bool DeviceRoot::setUniqueIdentifier(const std::string& identifier)
         return false;
     const std::string file = path() + kIdentifierFile;
     std::lock_guard lock(gMutex);
-    return writeFileAtomically(file, identifier + "\n");
+    return Files::writeAtomically(file, identifier + "\n", 0600, Files::Parent::MakePrivate);
 }
 
 } // namespace platform

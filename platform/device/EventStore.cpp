@@ -1,9 +1,9 @@
 #include "platform/device/EventStore.h"
 
-#include "platform/core/DeviceRoot.h"
+#include "platform/core/DevicePath.h"
 #include "platform/core/RunLoop.h"
 #include "platform/security/Crypto.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 
 #include <libical/ical.h>
@@ -43,7 +43,7 @@ constexpr const char* kSchema =
 
 std::string privacySettingsPath()
 {
-    return DeviceRoot::libraryDirectory() + "/Preferences/privacy.plist";
+    return deviceFolderPath(DeviceFolder::Preferences) + "/privacy.plist";
 }
 
 // One prepared statement; values are always bound.
@@ -469,7 +469,7 @@ EventStore::~EventStore() = default;
 
 std::string EventStore::pathForCurrentRoot()
 {
-    return DeviceRoot::libraryDirectory() + "/Calendar/Calendar.sqlite";
+    return deviceFolderPath(DeviceFolder::Calendar) + "/Calendar.sqlite";
 }
 
 bool EventStore::openLocked()

@@ -8,7 +8,7 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/ImageCodec.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 
 namespace gfx {
 namespace {

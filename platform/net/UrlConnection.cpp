@@ -4,6 +4,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/CurlMulti.h"
 #include "platform/net/Url.h"
+#include "platform/text/AsciiCase.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -13,7 +14,6 @@
 #include <deque>
 #include <limits>
 #include <optional>
-#include <strings.h>
 #include <variant>
 
 namespace platform {
@@ -28,11 +28,6 @@ std::vector<std::string> g_trustAnchors;
 std::size_t g_largestBody = 0;
 
 static_assert(kUrlErrorTooLarge == CURLE_FILESIZE_EXCEEDED);
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 std::string_view trim(std::string_view text)
 {
@@ -106,7 +101,7 @@ using Event = std::variant<UrlResponse, Data, Finished, UrlError>;
 const std::string* UrlResponse::header(std::string_view name) const
 {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name))
+        if (text::equalsIgnoringAsciiCase(key, name))
             return &value;
     }
     return nullptr;
@@ -247,7 +242,7 @@ CURLcode UrlConnection::Transfer::configure(const UrlRequest& request)
 
     bool hasExpect = false;
     for (const auto& [name, value] : request.headers) {
-        hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
+        hasExpect = hasExpect || text::equalsIgnoringAsciiCase(name, "Expect");
         // "Name;" is curl's way of sending a header with an empty value.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
         headerList = curl_slist_append(headerList, line.c_str());
@@ -338,10 +333,10 @@ bool UrlConnection::Transfer::headerLine(std::string_view raw)
     const std::string name(trim(line.substr(0, colon)));
     const std::string value(trim(line.substr(colon + 1)));
     // curl follows the first one.
-    if (location.empty() && equalsIgnoringCase(name, "Location"))
+    if (location.empty() && text::equalsIgnoringAsciiCase(name, "Location"))
         location = value;
     auto existing = std::find_if(response.headers.begin(), response.headers.end(),
-                                 [&](const auto& entry) { return equalsIgnoringCase(entry.first, name); });
+                                 [&](const auto& entry) { return text::equalsIgnoringAsciiCase(entry.first, name); });
     if (existing == response.headers.end())
         response.headers.emplace_back(name, value);
     else
@@ -368,10 +363,10 @@ bool UrlConnection::Transfer::mayFollowRedirect()
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || !current)
         return false;
     const auto target = originOf(current, &location);
-    if (!target || !equalsIgnoringCase(target->scheme, origin.scheme))
+    if (!target || !text::equalsIgnoringAsciiCase(target->scheme, origin.scheme))
         return false;
-    if (equalsIgnoringCase(origin.scheme, "https")
-        && (!equalsIgnoringCase(target->host, origin.host) || target->port != origin.port))
+    if (text::equalsIgnoringAsciiCase(origin.scheme, "https")
+        && (!text::equalsIgnoringAsciiCase(target->host, origin.host) || target->port != origin.port))
         return false;
     if (dropsBody) {
         method = "GET";

@@ -1,9 +1,8 @@
 #include "platform/security/Keychain.h"
 
-#include "platform/core/DeviceRoot.h"
 #include "platform/security/Crypto.h"
 #include "platform/security/OpensslBytes.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -114,19 +113,14 @@ Keychain::Keychain(std::string directory)
 }
 
 Keychain::Keychain(FollowDeviceRoot)
-    : m_followsDeviceRoot(true)
+    : m_directory(DeviceFolder::Keychain)
 {
 }
 
 void Keychain::loadLocked()
 {
-    if (m_followsDeviceRoot) {
-        std::string current = DeviceRoot::libraryDirectory() + "/Keychain";
-        if (current != m_directory) {
-            m_directory = std::move(current);
-            m_loaded = false;
-        }
-    }
+    if (m_directory.follow())
+        m_loaded = false;
     if (m_loaded)
         return;
     m_key = Files::read(keyPathLocked()).value_or(std::string());
@@ -143,7 +137,7 @@ bool Keychain::ensureKeyLocked()
     if (!m_key.empty())
         return true;
     std::string key = Crypto::randomBytes(kKeySize);
-    if (!Files::makePrivateDirectory(m_directory) || !Files::writeAtomically(keyPathLocked(), key, 0600))
+    if (!Files::writeAtomically(keyPathLocked(), key, 0600, Files::Parent::MakePrivate))
         return false;
     m_key = std::move(key);
     return true;
@@ -151,7 +145,7 @@ bool Keychain::ensureKeyLocked()
 
 bool Keychain::saveLocked(const std::map<std::string, std::string>& sealed)
 {
-    return Files::makePrivateDirectory(m_directory) && Files::writeAtomically(itemsPathLocked(), formatItems(sealed), 0600);
+    return Files::writeAtomically(itemsPathLocked(), formatItems(sealed), 0600, Files::Parent::MakePrivate);
 }
 
 bool Keychain::set(std::string_view name, std::string_view value)
@@ -209,7 +203,7 @@ std::string Keychain::keyPath()
     return keyPathLocked();
 }
 
-std::string Keychain::itemsPathLocked() const { return m_directory + "/items"; }
-std::string Keychain::keyPathLocked() const { return m_directory + "/install.key"; }
+std::string Keychain::itemsPathLocked() const { return m_directory.path() + "/items"; }
+std::string Keychain::keyPathLocked() const { return m_directory.path() + "/install.key"; }
 
 }  // namespace platform

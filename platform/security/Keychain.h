@@ -5,6 +5,8 @@
 // and kept in its own 0600 file; the item's name is bound to its value.
 // Any thread.
 
+#include "platform/core/DevicePath.h"
+
 #include <map>
 #include <mutex>
 #include <optional>
@@ -45,8 +47,7 @@ private:
     std::string keyPathLocked() const;
 
     std::mutex m_mutex;
-    const bool m_followsDeviceRoot { false };
-    std::string m_directory;
+    DevicePath m_directory;
     bool m_loaded { false };
     std::string m_key;                           // empty until made or read
     std::map<std::string, std::string> m_sealed; // name -> nonce, cipher text, tag

@@ -5,6 +5,7 @@
 #include "platform/security/RsaKey.h"
 #include "platform/services/PaymentOrders.h"
 #include "platform/services/ServiceSetting.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/PercentEncoding.h"
 
 #include <json/reader.h>
@@ -104,13 +105,6 @@ std::optional<int> statusOf(const Json::Value& value)
     return status;
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
 }  // namespace
 
 struct PaymentClient::State {
@@ -168,7 +162,7 @@ std::optional<PaymentResult> PaymentClient::parseURL(std::string_view url)
     if (schemeEnd == std::string_view::npos || schemeEnd == 0)
         return std::nullopt;
     std::string_view rest = url.substr(schemeEnd + 3);
-    if (!startsWithIgnoringCase(rest, kReturnHost))
+    if (!text::startsWithIgnoringAsciiCase(rest, kReturnHost))
         return std::nullopt;
     rest.remove_prefix(kReturnHost.size());
     if (rest.starts_with('/'))

@@ -1,12 +1,11 @@
 #include "platform/services/PaymentOrders.h"
 
 #include "platform/core/Clock.h"
-#include "platform/core/DeviceRoot.h"
-#include "platform/storage/Files.h"
+#include "platform/core/DevicePath.h"
+#include "platform/core/Files.h"
 #include "platform/storage/PropertyList.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace platform {
 
@@ -24,8 +23,7 @@ Array load(const std::string& path)
 
 bool store(const std::string& path, const Array& orders)
 {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return Files::makePrivateDirectory(folder) && PropertyList::writeFile(path, orders);
+    return PropertyList::writeFile(path, orders, 0600, Files::Parent::MakePrivate);
 }
 
 Array::iterator find(Array& orders, std::string_view outTradeNo)
@@ -46,7 +44,7 @@ PaymentOrders::PaymentOrders(std::string path) : m_path(std::move(path)) {}
 
 std::string PaymentOrders::path() const
 {
-    return m_path ? *m_path : DeviceRoot::libraryDirectory() + "/Payments/orders.plist";
+    return m_path ? *m_path : deviceFolderPath(DeviceFolder::Payments) + "/orders.plist";
 }
 
 bool PaymentOrders::addPending(std::string_view outTradeNo)

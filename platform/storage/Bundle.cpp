@@ -1,7 +1,7 @@
 #include "platform/storage/Bundle.h"
 
 #include "platform/core/DeviceRoot.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 
 #include <algorithm>
@@ -175,20 +175,15 @@ Bundle::Bundle(std::string directory)
 }
 
 Bundle::Bundle(FollowDeviceRoot)
-    : m_followsDeviceRoot(true)
+    : m_directory(DeviceFolder::Bundle)
 {
 }
 
 const std::string& Bundle::directoryLocked()
 {
-    if (m_followsDeviceRoot) {
-        std::string current = DeviceRoot::bundleDirectory();
-        if (current != m_directory) {
-            m_directory = std::move(current);
-            m_tables.clear();
-        }
-    }
-    return m_directory;
+    if (m_directory.follow())
+        m_tables.clear();
+    return m_directory.path();
 }
 
 std::string Bundle::bundlePath()
@@ -258,7 +253,7 @@ const std::map<std::string, std::string>& Bundle::tableLocked(const std::string&
     const std::string key = folder + "/" + table;
     auto found = m_tables.find(key);
     if (found == m_tables.end()) {
-        const auto text = Files::read(m_directory + "/" + key + ".strings");
+        const auto text = Files::read(m_directory.path() + "/" + key + ".strings");
         found = m_tables.emplace(key, text ? parseStringsTable(*text) : std::map<std::string, std::string>()).first;
     }
     return found->second;

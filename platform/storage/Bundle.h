@@ -3,6 +3,8 @@
 // string tables ("<language>.lproj/<table>.strings", lines of the form
 // "key" = "value"; with /* */ and // comments, UTF-8). Any thread.
 
+#include "platform/core/DevicePath.h"
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -59,8 +61,7 @@ private:
     const std::map<std::string, std::string>& tableLocked(const std::string& folder, const std::string& table);
 
     std::mutex m_mutex;
-    const bool m_followsDeviceRoot { false };
-    std::string m_directory;
+    DevicePath m_directory;
     std::vector<std::string> m_preferredLanguages;
     // Parsed tables by "<folder>/<table>".
     std::map<std::string, std::map<std::string, std::string>> m_tables;

@@ -1,6 +1,6 @@
 #include "platform/storage/PropertyList.h"
 
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 
 #include <plist/plist.h>
 
@@ -202,10 +202,10 @@ std::optional<Value> PropertyList::readFile(const std::string& path)
     return bytes ? fromData(*bytes) : std::nullopt;
 }
 
-bool PropertyList::writeFile(const std::string& path, const Value& value, mode_t mode)
+bool PropertyList::writeFile(const std::string& path, const Value& value, mode_t mode, Files::Parent parent)
 {
     const auto xml = toXml(value);
-    return xml && Files::writeAtomically(path, *xml, mode);
+    return xml && Files::writeAtomically(path, *xml, mode, parent);
 }
 
 bool PropertyList::isStorable(const Value& value)

@@ -4,6 +4,7 @@
 // holds one anywhere cannot be written. Dates in XML keep whole seconds.
 // Stateless; any thread.
 
+#include "platform/core/Files.h"
 #include "platform/core/Value.h"
 
 #include <optional>
@@ -24,7 +25,8 @@ public:
 
     static std::optional<Value> readFile(const std::string& path);
     // Atomically replaces the file (see Files::writeAtomically).
-    static bool writeFile(const std::string& path, const Value& value, mode_t mode = 0600);
+    static bool writeFile(const std::string& path, const Value& value, mode_t mode = 0600,
+                          Files::Parent parent = Files::Parent::MustExist);
 
     // True when toXml can write the value.
     static bool isStorable(const Value& value);

@@ -1,19 +1,15 @@
 #include "platform/storage/UserDefaults.h"
 
-#include "platform/core/DeviceRoot.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/PropertyList.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
 
 namespace platform {
 
 namespace {
-
-std::string standardPath() { return DeviceRoot::libraryDirectory() + "/Preferences/corvela.plist"; }
 
 std::string_view skipSpace(std::string_view text)
 {
@@ -58,23 +54,20 @@ UserDefaults::UserDefaults(std::string path)
 }
 
 UserDefaults::UserDefaults(FollowDeviceRoot)
-    : m_followsDeviceRoot(true)
+    : m_path(DeviceFolder::Preferences, "corvela.plist")
 {
 }
 
 Dictionary& UserDefaults::valuesLocked()
 {
-    if (m_followsDeviceRoot) {
-        std::string current = standardPath();
-        if (current != m_path) {
-            if (m_dirty)
-                saveLocked();
-            m_path = std::move(current);
-            m_loaded = false;
-        }
-    }
+    const bool moved = m_path.follow([this] {
+        if (m_dirty)
+            saveLocked();
+    });
+    if (moved)
+        m_loaded = false;
     if (!m_loaded) {
-        const auto stored = PropertyList::readFile(m_path);
+        const auto stored = PropertyList::readFile(m_path.path());
         m_values = stored && stored->isDictionary() ? stored->dictionary() : Dictionary();
         m_loaded = true;
         m_dirty = false;
@@ -84,9 +77,7 @@ Dictionary& UserDefaults::valuesLocked()
 
 bool UserDefaults::saveLocked()
 {
-    const std::filesystem::path file(m_path);
-    m_dirty = !(Files::makePrivateDirectory(file.parent_path().string())
-                && PropertyList::writeFile(m_path, Value(m_values)));
+    m_dirty = !PropertyList::writeFile(m_path.path(), Value(m_values), 0600, Files::Parent::MakePrivate);
     return !m_dirty;
 }
 
@@ -170,7 +161,7 @@ std::string UserDefaults::path()
 {
     std::lock_guard lock(m_mutex);
     valuesLocked();
-    return m_path;
+    return m_path.path();
 }
 
 }  // namespace platform

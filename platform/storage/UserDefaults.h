@@ -3,6 +3,7 @@
 // property list outside the documents folder. Every change is written through
 // at once (atomically); synchronize() retries a write that failed. Any thread.
 
+#include "platform/core/DevicePath.h"
 #include "platform/core/Value.h"
 
 #include <cstdint>
@@ -54,8 +55,7 @@ private:
     bool saveLocked();
 
     std::mutex m_mutex;
-    const bool m_followsDeviceRoot { false };
-    std::string m_path;
+    DevicePath m_path;
     Dictionary m_values;
     bool m_loaded { false };
     bool m_dirty { false };

@@ -1,9 +1,11 @@
 #include "platform/ui/DatePicker.h"
 
 #include <cmath>
-#include <ctime>
+#include <cstdio>
 
 #include "platform/graphics/DrawingContext.h"
+#include "platform/text/CalendarDate.h"
+#include "platform/text/DateFormatter.h"
 
 namespace ui {
 
@@ -49,9 +51,14 @@ void DatePicker::setMinuteInterval(int minutes)
 void DatePicker::spinToDate(platform::Date date)
 {
     if (m_mode != DatePickerMode::Date) {
-        // Whole minutes on the interval, as the minute wheel offers them.
-        double step = 60.0 * m_minuteInterval;
-        date.secondsSinceEpoch = std::round(std::floor(date.secondsSinceEpoch / 60) * 60 / step) * step;
+        // Whole minutes on the interval of the local minute wheel: zones a
+        // quarter or three quarters off the hour round on their own minutes.
+        if (std::optional<platform::text::CalendarDate> local = platform::text::calendarDateOf(date.secondsSinceEpoch)) {
+            local->second = 0;
+            local->minute = int(std::lround(double(local->minute) / m_minuteInterval)) * m_minuteInterval;
+            if (std::optional<double> rounded = platform::text::secondsOf(*local))
+                date.secondsSinceEpoch = *rounded;
+        }
     }
     platform::Date next = clamped(date);
     if (next == m_date)
@@ -68,13 +75,8 @@ std::string DatePicker::displayText(platform::Date date) const
         std::snprintf(text, sizeof text, "%ld:%02ld", minutes / 60, minutes % 60);
         return text;
     }
-    std::time_t seconds = std::time_t(std::floor(date.secondsSinceEpoch));
-    std::tm local {};
-    localtime_r(&seconds, &local);
-    const char* pattern = m_mode == DatePickerMode::Date ? "%Y-%m-%d" : m_mode == DatePickerMode::Time ? "%H:%M" : "%m-%d %H:%M";
-    char text[64];
-    std::size_t n = std::strftime(text, sizeof text, pattern, &local);
-    return std::string(text, n);
+    const char* pattern = m_mode == DatePickerMode::Date ? "yyyy-MM-dd" : m_mode == DatePickerMode::Time ? "HH:mm" : "MM-dd HH:mm";
+    return platform::text::formatDate(std::floor(date.secondsSinceEpoch), pattern, "en_US_POSIX");
 }
 
 void DatePicker::drawRect(gfx::DrawingContext& context, const Rect&)

@@ -5,19 +5,24 @@
 #include "platform/ui/ContainerView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 
 namespace ui {
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root)
-    : m_bar(std::make_shared<NavigationBar>())
+    : NavigationController(std::move(root), std::make_shared<NavigationBar>())
+{
+}
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root, std::shared_ptr<NavigationBar> bar)
+    : ContainerViewController(bar)
+    , m_bar(std::move(bar))
 {
     m_bar->setBackAction([this] { popViewControllerAnimated(true); });
     if (root && !root->parentViewController()) {
         setParentOf(*root, this);
-        m_stack.push_back(std::move(root));
-        m_bar->setItems({ m_stack.back()->navigationItemPointer() });
+        m_children.push_back(std::move(root));
+        m_bar->setItems({ m_children.back()->navigationItemPointer() });
     }
 }
 
@@ -30,15 +35,11 @@ std::shared_ptr<NavigationController> NavigationController::initWithRootViewCont
 NavigationController::~NavigationController()
 {
     m_bar->setBackAction({});
-    if (auto container = m_container.lock())
-        container->setLayout({});
-    for (auto& controller : m_stack)
-        setParentOf(*controller, nullptr);
 }
 
 ViewController* NavigationController::topViewController() const
 {
-    return m_stack.empty() ? nullptr : m_stack.back().get();
+    return m_children.empty() ? nullptr : m_children.back().get();
 }
 
 ViewController* NavigationController::visibleViewController() const
@@ -52,47 +53,41 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
 {
     if (!controller || controller->parentViewController() || controller->presentingViewController())
         return;
-    auto stack = m_stack;
+    auto stack = m_children;
     stack.push_back(std::move(controller));
     changeStack(std::move(stack), animated, "pushViewController");
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated)
 {
-    if (m_stack.size() < 2)
+    if (m_children.size() < 2)
         return nullptr;
-    auto popped = m_stack.back();
-    changeStack({ m_stack.begin(), m_stack.end() - 1 }, animated, "popViewController");
+    auto popped = m_children.back();
+    changeStack({ m_children.begin(), m_children.end() - 1 }, animated, "popViewController");
     return popped;
 }
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(bool animated)
 {
-    if (m_stack.empty())
+    if (m_children.empty())
         return {};
-    return popToViewController(m_stack.front().get(), animated);
+    return popToViewController(m_children.front().get(), animated);
 }
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
     const ViewController* controller, bool animated)
 {
-    auto it = std::find_if(m_stack.begin(), m_stack.end(), [&](auto& c) { return c.get() == controller; });
-    if (it == m_stack.end() || it + 1 == m_stack.end())
+    auto it = std::find_if(m_children.begin(), m_children.end(), [&](auto& c) { return c.get() == controller; });
+    if (it == m_children.end() || it + 1 == m_children.end())
         return {};
-    std::vector<std::shared_ptr<ViewController>> popped(it + 1, m_stack.end());
-    changeStack({ m_stack.begin(), it + 1 }, animated, "popViewController");
+    std::vector<std::shared_ptr<ViewController>> popped(it + 1, m_children.end());
+    changeStack({ m_children.begin(), it + 1 }, animated, "popViewController");
     return popped;
 }
 
 void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated)
 {
-    std::vector<std::shared_ptr<ViewController>> stack;
-    for (auto& c : controllers) {
-        bool mine = !c->parentViewController() || c->parentViewController() == this;
-        if (c && mine && !c->presentingViewController() && std::find(stack.begin(), stack.end(), c) == stack.end())
-            stack.push_back(c);
-    }
-    changeStack(std::move(stack), animated, "setViewControllers");
+    changeStack(adoptable(controllers), animated, "setViewControllers");
 }
 
 void NavigationController::changeStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated,
@@ -100,9 +95,9 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
 {
     auto keep = weak_from_this().lock();
     finishPendingTransition();
-    std::shared_ptr<ViewController> oldTop = m_stack.empty() ? nullptr : m_stack.back();
+    std::shared_ptr<ViewController> oldTop = m_children.empty() ? nullptr : m_children.back();
     std::vector<std::shared_ptr<ViewController>> removed;
-    for (auto& c : m_stack) {
+    for (auto& c : m_children) {
         if (std::find(stack.begin(), stack.end(), c) == stack.end()) {
             setParentOf(*c, nullptr);
             removed.push_back(c);
@@ -110,21 +105,18 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
     }
     for (auto& c : stack)
         setParentOf(*c, this);
-    m_stack = std::move(stack);
-    std::shared_ptr<ViewController> newTop = m_stack.empty() ? nullptr : m_stack.back();
+    m_children = std::move(stack);
+    std::shared_ptr<ViewController> newTop = m_children.empty() ? nullptr : m_children.back();
 
     std::vector<std::shared_ptr<NavigationItem>> items;
-    for (auto& c : m_stack)
+    for (auto& c : m_children)
         items.push_back(c->navigationItemPointer());
     m_bar->setItems(std::move(items), animated);
 
-    bool onScreen = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
+    bool onScreen = isOnScreen();
     bool topChanged = newTop != oldTop;
     if (topChanged && isViewLoaded()) {
-        if (newTop)
-            view()->insertSubviewBelow(newTop->view(), m_bar.get());
-        if (oldTop && oldTop->isViewLoaded() && oldTop->view()->superview() == view().get())
-            oldTop->view()->removeFromSuperview();
+        exchangeChildViews(newTop.get(), oldTop.get());
         layoutContent();
     }
     if (topChanged && onScreen) {
@@ -166,44 +158,26 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool)
 
 bool NavigationController::hidesBottomBar() const
 {
-    return std::any_of(m_stack.begin() + (m_stack.empty() ? 0 : 1), m_stack.end(),
+    return std::any_of(m_children.begin() + (m_children.empty() ? 0 : 1), m_children.end(),
         [](auto& c) { return c->hidesBottomBarWhenPushed(); });
 }
 
 Rect NavigationController::contentFrame() const
 {
-    auto container = m_container.lock();
-    Rect b = container ? container->bounds() : Rect {};
+    auto view = container();
+    Rect b = view ? view->bounds() : Rect {};
     double top = m_barHidden || m_bar->isTranslucent() ? 0 : NavigationBar::kHeight;
     return { 0, top, b.width(), std::max(0.0, b.height() - top) };
 }
 
 void NavigationController::layoutContent()
 {
-    auto container = m_container.lock();
-    if (!container)
+    auto view = container();
+    if (!view)
         return;
-    m_bar->setFrame({ 0, 0, container->bounds().width(), NavigationBar::kHeight });
+    m_bar->setFrame({ 0, 0, view->bounds().width(), NavigationBar::kHeight });
     if (ViewController* top = topViewController(); top && top->isViewLoaded())
         top->view()->setFrame(contentFrame());
-}
-
-void NavigationController::loadView()
-{
-    auto container = std::make_shared<ContainerView>(Screen::main().applicationFrame(), [this] { layoutContent(); });
-    m_container = container;
-    setView(container);
-    container->addSubview(m_bar);
-    if (ViewController* top = topViewController())
-        container->insertSubviewBelow(top->view(), m_bar.get());
-    layoutContent();
-}
-
-std::vector<ViewController*> NavigationController::shownChildViewControllers() const
-{
-    if (ViewController* top = topViewController())
-        return { top };
-    return {};
 }
 
 } // namespace ui

@@ -10,11 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/ViewController.h"
+#include "platform/ui/ContainerViewController.h"
 
 namespace ui {
 
-class ContainerView;
 class NavigationBar;
 class NavigationController;
 
@@ -25,7 +24,7 @@ public:
     virtual void navigationControllerDidShowViewControllerAnimated(NavigationController&, ViewController&, bool) { }
 };
 
-class NavigationController : public ViewController {
+class NavigationController : public ContainerViewController {
 public:
     static constexpr double kTransitionDuration = 0.35;
 
@@ -33,7 +32,7 @@ public:
     static std::shared_ptr<NavigationController> initWithRootViewController(std::shared_ptr<ViewController> root);
     ~NavigationController() override;
 
-    const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return m_stack; }
+    const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return m_children; }
     // Screens already in another container are left out.
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated = false);
     ViewController* topViewController() const;
@@ -59,19 +58,16 @@ public:
     // Where the top screen's view goes, in this controller's view.
     Rect contentFrame() const;
 
-    void loadView() override;
-
 protected:
-    std::vector<ViewController*> shownChildViewControllers() const override;
+    ViewController* shownChild() const override { return topViewController(); }
 
 private:
+    NavigationController(std::shared_ptr<ViewController> root, std::shared_ptr<NavigationBar> bar);
     // Replaces the stack; the one place that moves views and sends the calls.
     void changeStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated, const char* name);
-    void layoutContent();
+    void layoutContent() override;
 
-    std::vector<std::shared_ptr<ViewController>> m_stack;
     std::shared_ptr<NavigationBar> m_bar;
-    std::weak_ptr<ContainerView> m_container;
     bool m_barHidden { false };
     NavigationControllerDelegate* m_delegate { nullptr };
 };

@@ -4,14 +4,19 @@
 
 #include "platform/ui/ContainerView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarItem.h"
 
 namespace ui {
 
 TabBarController::TabBarController()
-    : m_tabBar(std::make_shared<TabBar>())
+    : TabBarController(std::make_shared<TabBar>())
+{
+}
+
+TabBarController::TabBarController(std::shared_ptr<TabBar> bar)
+    : ContainerViewController(bar)
+    , m_tabBar(std::move(bar))
 {
     m_tabBar->setSelectAction([this](int index) { tabTapped(index); });
 }
@@ -19,10 +24,6 @@ TabBarController::TabBarController()
 TabBarController::~TabBarController()
 {
     m_tabBar->setSelectAction({});
-    if (auto container = m_container.lock())
-        container->setLayout({});
-    for (auto& child : m_children)
-        setParentOf(*child, nullptr);
 }
 
 ViewController* TabBarController::selectedViewController() const
@@ -33,12 +34,7 @@ ViewController* TabBarController::selectedViewController() const
 void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool)
 {
     auto keep = weak_from_this().lock();
-    std::vector<std::shared_ptr<ViewController>> children;
-    for (auto& c : controllers) {
-        bool free = c && (!c->parentViewController() || c->parentViewController() == this);
-        if (free && !c->presentingViewController() && std::find(children.begin(), children.end(), c) == children.end())
-            children.push_back(c);
-    }
+    std::vector<std::shared_ptr<ViewController>> children = adoptable(controllers);
     std::shared_ptr<ViewController> oldSelected = m_selected < 0 ? nullptr : m_children[std::size_t(m_selected)];
     // The old selection stays selected while it is still a child.
     int stay = -1;
@@ -68,11 +64,10 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
         target = -1;
     // Leaving selection: the old selected screen is no longer in m_children.
     if (oldSelected && stay < 0) {
-        bool onScreen = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
+        bool onScreen = isOnScreen();
         if (onScreen)
             oldSelected->beginAppearanceTransition(false, false);
-        if (oldSelected->isViewLoaded() && isViewLoaded() && oldSelected->view()->superview() == view().get())
-            oldSelected->view()->removeFromSuperview();
+        exchangeChildViews(nullptr, oldSelected.get());
         if (onScreen)
             oldSelected->endAppearanceTransition();
         m_selected = -1;
@@ -107,13 +102,8 @@ void TabBarController::select(int index)
     std::shared_ptr<ViewController> oldChild = m_selected < 0 ? nullptr : m_children[std::size_t(m_selected)];
     std::shared_ptr<ViewController> newChild = index < 0 ? nullptr : m_children[std::size_t(index)];
     m_selected = index;
-    bool onScreen = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
-    if (isViewLoaded()) {
-        if (newChild)
-            view()->insertSubviewBelow(newChild->view(), m_tabBar.get());
-        if (oldChild && oldChild->isViewLoaded() && oldChild->view()->superview() == view().get())
-            oldChild->view()->removeFromSuperview();
-    }
+    bool onScreen = isOnScreen();
+    exchangeChildViews(newChild.get(), oldChild.get());
     layoutContent();
     if (!onScreen)
         return;
@@ -153,10 +143,10 @@ bool TabBarController::selectedHidesBottomBar() const
 
 void TabBarController::layoutContent()
 {
-    auto container = m_container.lock();
-    if (!container)
+    auto view = container();
+    if (!view)
         return;
-    Rect b = container->bounds();
+    Rect b = view->bounds();
     bool hide = selectedHidesBottomBar();
     // Only the bar's own hiding is undone here; a screen may hide it too.
     if (hide != m_barHiddenForPush) {
@@ -166,24 +156,6 @@ void TabBarController::layoutContent()
     m_tabBar->setFrame({ 0, b.height() - kTabBarHeight, b.width(), kTabBarHeight });
     if (ViewController* child = selectedViewController(); child && child->isViewLoaded())
         child->view()->setFrame({ 0, 0, b.width(), b.height() - (hide ? 0 : kTabBarHeight) });
-}
-
-void TabBarController::loadView()
-{
-    auto container = std::make_shared<ContainerView>(Screen::main().applicationFrame(), [this] { layoutContent(); });
-    m_container = container;
-    setView(container);
-    container->addSubview(m_tabBar);
-    if (ViewController* child = selectedViewController())
-        container->insertSubviewBelow(child->view(), m_tabBar.get());
-    layoutContent();
-}
-
-std::vector<ViewController*> TabBarController::shownChildViewControllers() const
-{
-    if (ViewController* child = selectedViewController())
-        return { child };
-    return {};
 }
 
 } // namespace ui

@@ -9,11 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/ViewController.h"
+#include "platform/ui/ContainerViewController.h"
 
 namespace ui {
 
-class ContainerView;
 class TabBar;
 class TabBarController;
 
@@ -24,7 +23,7 @@ public:
     virtual void tabBarControllerDidSelectViewController(TabBarController&, ViewController&) { }
 };
 
-class TabBarController : public ViewController {
+class TabBarController : public ContainerViewController {
 public:
     static constexpr double kTabBarHeight = 49;
 
@@ -51,21 +50,18 @@ public:
     void tabTapped(int index);
     // Places the tab bar and the selected screen's view; children call it
     // when the bottom bar should show or hide.
-    void layoutContent();
-
-    void loadView() override;
+    void layoutContent() override;
 
 protected:
-    std::vector<ViewController*> shownChildViewControllers() const override;
+    ViewController* shownChild() const override { return selectedViewController(); }
 
 private:
+    explicit TabBarController(std::shared_ptr<TabBar> bar);
     void select(int index);
     bool selectedHidesBottomBar() const;
 
-    std::vector<std::shared_ptr<ViewController>> m_children;
     int m_selected { -1 };
     std::shared_ptr<TabBar> m_tabBar;
-    std::weak_ptr<ContainerView> m_container;
     bool m_barHiddenForPush { false };
     TabBarControllerDelegate* m_delegate { nullptr };
 };

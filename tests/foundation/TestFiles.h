@@ -1,44 +1,22 @@
 #pragma once
-// Temporary folders, captured standard output and small file helpers for the
-// foundation tests. Test thread only.
+// Captured standard output and small file helpers for the foundation tests,
+// with the shared fixtures (temporary folders, pinned time zone). Test thread
+// only.
+
+#include "tests/support/Fixtures.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <time.h>
 
 namespace foundation_test {
 
-// A fresh folder under the system's temporary folder, removed with its
-// contents at the end of the test.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "foundation-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data()))
-            m_path = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using test::TempDir;
+using test::PinnedTimeZone;
 
 // Sends everything written to file descriptor 1 into a file until destroyed.
 class StdoutCapture {
@@ -85,32 +63,5 @@ inline std::string StdoutCapture::text() const
     std::fflush(stdout);
     return read_file(m_path);
 }
-
-// Pins the local time zone for the test's lifetime (UTC+8, no daylight
-// saving, so decoded fields do not depend on the host).
-class PinnedTimeZone {
-public:
-    explicit PinnedTimeZone(const char* zone = "CST-8")
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_had = true;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~PinnedTimeZone()
-    {
-        if (m_had)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    PinnedTimeZone(const PinnedTimeZone&) = delete;
-    PinnedTimeZone& operator=(const PinnedTimeZone&) = delete;
-
-private:
-    std::string m_old;
-    bool m_had = false;
-};
 
 }  // namespace foundation_test

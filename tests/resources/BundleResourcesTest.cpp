@@ -4,7 +4,7 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/graphics/Image.h"
 #include "platform/storage/Bundle.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/PropertyList.h"
 #include "tests/support/TestSupport.h"
 

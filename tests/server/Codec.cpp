@@ -160,7 +160,7 @@ std::optional<std::string> headerParameter(std::string_view value, std::string_v
     const std::string_view piece =
         trimBlanks(value.substr(start + 1, end == std::string_view::npos ? end : end - start - 1));
     const size_t eq = piece.find('=');
-    if (eq != std::string_view::npos && equalsIgnoreCase(trimBlanks(piece.substr(0, eq)), name)) {
+    if (eq != std::string_view::npos && equalsIgnoringAsciiCase(trimBlanks(piece.substr(0, eq)), name)) {
       std::string_view found = trimBlanks(piece.substr(eq + 1));
       if (found.size() >= 2 && found.front() == '"' && found.back() == '"') {
         found = found.substr(1, found.size() - 2);
@@ -178,7 +178,7 @@ std::optional<std::string> FormPart::header(std::string_view header) const {
   for (const std::string& line : headerLines) {
     const size_t colon = line.find(':');
     if (colon != std::string::npos &&
-        equalsIgnoreCase(trimBlanks(std::string_view(line).substr(0, colon)), header)) {
+        equalsIgnoringAsciiCase(trimBlanks(std::string_view(line).substr(0, colon)), header)) {
       return std::string(trimBlanks(std::string_view(line).substr(colon + 1)));
     }
   }
@@ -187,7 +187,7 @@ std::optional<std::string> FormPart::header(std::string_view header) const {
 
 std::optional<std::string> multipartBoundary(std::string_view contentType) {
   const size_t semicolon = contentType.find(';');
-  if (!equalsIgnoreCase(trimBlanks(contentType.substr(0, semicolon)), "multipart/form-data")) {
+  if (!equalsIgnoringAsciiCase(trimBlanks(contentType.substr(0, semicolon)), "multipart/form-data")) {
     return std::nullopt;
   }
   auto boundary = headerParameter(contentType, "boundary");
@@ -295,17 +295,6 @@ std::string corruptGzip() {
                                              0x00, 0x03, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00,
                                              0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   return std::string(reinterpret_cast<const char*>(kBytes), sizeof kBytes);
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace testserver

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text/AsciiCase.h"
+
 namespace testserver {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -59,6 +61,6 @@ std::optional<std::string> gzipDecompress(std::string_view bytes);
 // A valid gzip header followed by a deflate stream no inflater accepts.
 std::string corruptGzip();
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
+using platform::text::equalsIgnoringAsciiCase;
 
 }  // namespace testserver

@@ -4,7 +4,7 @@ namespace testserver {
 
 std::optional<std::string> findHeader(const Headers& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
-    if (equalsIgnoreCase(key, name)) return value;
+    if (equalsIgnoringAsciiCase(key, name)) return value;
   }
   return std::nullopt;
 }

@@ -63,8 +63,8 @@ void parseHead(std::string_view head, Request& request) {
 
 bool wantsKeepAlive(const Request& request) {
   const auto connection = request.header("Connection");
-  if (connection && equalsIgnoreCase(*connection, "close")) return false;
-  if (request.version == "HTTP/1.0") return connection && equalsIgnoreCase(*connection, "keep-alive");
+  if (connection && equalsIgnoringAsciiCase(*connection, "close")) return false;
+  if (request.version == "HTTP/1.0") return connection && equalsIgnoringAsciiCase(*connection, "keep-alive");
   return true;
 }
 
@@ -269,13 +269,13 @@ asio::awaitable<std::optional<Request>> HttpServer::readRequest(Connection& conn
   buffer.erase(0, headEnd);
 
   const auto expect = request.header("Expect");
-  if (expect && equalsIgnoreCase(*expect, "100-continue")) {
+  if (expect && equalsIgnoringAsciiCase(*expect, "100-continue")) {
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     co_await asio::async_write(socket, asio::buffer(kContinue), use_awaitable);
   }
 
   const auto encoding = request.header("Transfer-Encoding");
-  if (encoding && equalsIgnoreCase(*encoding, "chunked")) {
+  if (encoding && equalsIgnoringAsciiCase(*encoding, "chunked")) {
     for (;;) {
       const size_t lineEnd = co_await asio::async_read_until(
           socket, asio::dynamic_buffer(buffer, options_.maxHeaderBytes), "\r\n", use_awaitable);
@@ -418,7 +418,7 @@ asio::awaitable<bool> HttpServer::respond(Connection& connection, const Request&
   const std::array buffers{asio::buffer(head), asio::buffer(body)};
   co_await asio::async_write(socket, buffers, use_awaitable);
   const auto connectionHeader = findHeader(headers, "Connection");
-  co_return !(connectionHeader && equalsIgnoreCase(*connectionHeader, "close"));
+  co_return !(connectionHeader && equalsIgnoringAsciiCase(*connectionHeader, "close"));
 }
 
 }  // namespace testserver

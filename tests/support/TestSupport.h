@@ -3,6 +3,8 @@
 // fresh temporary device root (removed afterwards), the main run loop on the
 // virtual clock at kVirtualEpoch, and an empty notification centre.
 
+#include "tests/support/Fixtures.h"
+
 #include <functional>
 #include <set>
 #include <string>
@@ -11,36 +13,6 @@ namespace test {
 
 // 2023-11-14T22:13:20Z, the virtual date at the start of every test.
 inline constexpr double kVirtualEpoch = 1700000000.0;
-
-// A directory made fresh under $TMPDIR and removed with all its content.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-    // path() + "/" + name
-    std::string file(const std::string& name) const;
-
-private:
-    std::string m_path;
-};
-
-// Sets (or with nullptr unsets) an environment variable until destroyed.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::string m_oldValue;
-    bool m_hadValue { false };
-};
 
 // Runs the main loop until `predicate` holds or `seconds` of real time passed.
 // The default is a guard against a hang, not a timing expectation: a loaded

@@ -8,7 +8,7 @@
 
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/Image.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 
 namespace art {
 

@@ -353,6 +353,19 @@ TEST_F(AccountAdapterTest, OtherAnswersAreNotificationsWithTheirResult)
     EXPECT_EQ(delegate->alerts, 0);
 }
 
+TEST_F(AccountAdapterTest, TextsThatAreNotUtf8AreLeftOutOfTheUserInfo)
+{
+    PostRecorder posts({ "verifyToken_notification" });
+    IAccountCallback::VerifyTokenResponseStruct response;
+    response.result_code = 0;
+    response.desc = "\xff\xfe broken";
+    adapter().verifyTokenCallback(0, "ok", response, nullptr);
+    drain();
+    ASSERT_EQ(posts.posts.size(), 1u);
+    EXPECT_EQ(posts.posts[0].userInfo,
+              (Dictionary { { "errorCode", "0" }, { "strErrorMsg", "ok" }, { "result_code", "0" } }));
+}
+
 TEST_F(AccountAdapterTest, PolicyCarriesItemsCallItemsAndAssistants)
 {
     server.route("GET", "/account/policy.json", Response::json(answer(R"({

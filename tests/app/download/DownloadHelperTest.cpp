@@ -2,7 +2,7 @@
 
 #include "app/shell/ConsoleBuffer.h"
 #include "platform/core/RunLoop.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/platform/net/TlsServer.h"
 #include "tests/server/Codec.h"
 #include "tests/server/HttpServer.h"

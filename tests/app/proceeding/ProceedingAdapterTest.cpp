@@ -5,7 +5,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/security/Keychain.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/ui/ScreenDriver.h"
 #include "tests/app/proceeding/ProceedingTablesSupport.h"
 #include "tests/logic/command/CommandTestSupport.h"

@@ -22,6 +22,7 @@
 #include "platform/ui/Toast.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/graphics/Pixels.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,11 +46,9 @@ inline const ui::Color kWaitingGrey = ui::Color::fromRGB255(50, 50, 50);
 inline const ui::Color kKeyboardBarGrey = ui::Color::fromRGB255(180, 180, 180);
 inline const ui::Color kKeyboardButtonCream = ui::Color::fromRGB255(250, 240, 200);
 
-inline bool near(const ui::Color& a, const ui::Color& b, double tolerance = 0.06)
-{
-    return std::abs(a.r() - b.r()) <= tolerance && std::abs(a.g() - b.g()) <= tolerance
-        && std::abs(a.b() - b.b()) <= tolerance;
-}
+// Screens are drawn at scale 2 from skin images whose scaled edges blend, so
+// their colours take a wider bound than the pixel tolerance.
+inline bool near(const ui::Color& a, const ui::Color& b) { return test::near(a, b, 0.06); }
 
 // How many pixels of `rect` (points) of a picture drawn at `scale` are near `color`.
 inline int countNear(const ui::Image& image, const ui::Rect& rect, const ui::Color& color, double scale = 2)

@@ -3,7 +3,7 @@
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
 #include "platform/security/Keychain.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"

@@ -5,7 +5,7 @@
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
 #include "platform/storage/Bundle.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/logic/assistant/AssistantTestSupport.h"
 #include "tests/server/Codec.h"
 
@@ -219,7 +219,7 @@ TEST_F(MessageSendTest, VoiceUploadIsAssembledByteForByte)
     EXPECT_EQ(request->header("Content-Type"), std::string("multipart/form-data; boundary=") + kBoundary);
     int lengths = 0;
     for (const auto& [name, value] : request->headers)
-        if (testserver::equalsIgnoreCase(name, "Content-Length")) {
+        if (testserver::equalsIgnoringAsciiCase(name, "Content-Length")) {
             ++lengths;
             EXPECT_EQ(value, std::to_string(request->body.size()));
         }

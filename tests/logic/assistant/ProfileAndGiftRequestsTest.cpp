@@ -5,7 +5,7 @@
 #include "logic/assistant/IAssistant.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/logic/assistant/AssistantTestSupport.h"
 
 #include <gtest/gtest.h>

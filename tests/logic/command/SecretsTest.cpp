@@ -2,7 +2,7 @@
 
 #include "CommandTestSupport.h"
 #include "platform/security/Keychain.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 
 #include <gtest/gtest.h>
 

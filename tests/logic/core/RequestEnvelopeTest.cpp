@@ -1,10 +1,8 @@
 #include "logic/core/RequestEnvelope.h"
 
 #include <openssl/bio.h>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/provider.h>
-#include <openssl/rsa.h>
+#include <openssl/x509.h>
 
 #include <fstream>
 #include <memory>
@@ -16,145 +14,21 @@
 #include "foundation/ravo_log.h"
 #include "logic/core/RSADataPublicEncrypt.h"
 #include "logic/core/Settings.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/server/Envelope.h"
+#include "tests/server/RsaKeyPair.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// --- The server's side, written against OpenSSL alone. ---
+// --- The server's side: the loopback server's envelope. ---
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-
-struct ServerKey {
-    Pkey key;
-    std::string publicPem;
-    std::string publicBase64;  // the "rsakey" form: the PEM body without markers or breaks
-};
-
-ServerKey makeServerKey(unsigned bits)
+const testserver::RsaKeyPair& serverKey(int bits)
 {
-    ServerKey server { Pkey(EVP_RSA_gen(bits)), {}, {} };
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(bio, server.key.get());
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    server.publicPem.assign(data, static_cast<std::size_t>(size));
-    BIO_free(bio);
-    std::istringstream lines(server.publicPem);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("-----", 0) != 0)
-            server.publicBase64 += line;
-    return server;
-}
-
-const ServerKey& serverKey(unsigned bits)
-{
-    static const ServerKey k1024 = makeServerKey(1024);
-    static const ServerKey k2048 = makeServerKey(2048);
+    static const testserver::RsaKeyPair k1024(1024);
+    static const testserver::RsaKeyPair k2048(2048);
     return bits == 1024 ? k1024 : k2048;
-}
-
-std::string percentDecode(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::string base64Decode(const std::string& text)
-{
-    std::string out((text.size() / 4 + 1) * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    EXPECT_GE(n, 0);
-    std::size_t size = static_cast<std::size_t>(std::max(n, 0));
-    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
-        --size;
-    out.resize(size);
-    return out;
-}
-
-std::string base64Encode(const std::string& bytes)
-{
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
-std::string rsaDecrypt(EVP_PKEY* key, const std::string& cipher)
-{
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
-    EVP_PKEY_decrypt_init(ctx);
-    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
-    std::size_t size = 0;
-    const auto* in = reinterpret_cast<const unsigned char*>(cipher.data());
-    EVP_PKEY_decrypt(ctx, nullptr, &size, in, cipher.size());
-    std::string out(size, '\0');
-    const int ok = EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(out.data()), &size, in, cipher.size());
-    EVP_PKEY_CTX_free(ctx);
-    EXPECT_EQ(ok, 1);
-    out.resize(ok == 1 ? size : 0);
-    return out;
-}
-
-// DES-CBC under MD5(uuid)[0..8] as key and IV, PKCS#7.
-std::string desCrypt(const std::string& uuid, const std::string& in, bool encrypt)
-{
-    // DES lives in the legacy provider; a context of our own keeps it out of
-    // the process's default one.
-    OSSL_LIB_CTX* library = OSSL_LIB_CTX_new();
-    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(library, "legacy");
-    OSSL_PROVIDER* standard = OSSL_PROVIDER_load(library, "default");
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestSize = 0;
-    EVP_Digest(uuid.data(), uuid.size(), digest, &digestSize, EVP_md5(), nullptr);
-    EVP_CIPHER* des = EVP_CIPHER_fetch(library, "DES-CBC", nullptr);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    std::string out(in.size() + 16, '\0');
-    int size = 0;
-    int last = 0;
-    int ok = EVP_CipherInit_ex(ctx, des, nullptr, digest, digest, encrypt ? 1 : 0);
-    ok = ok && EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &size,
-                                reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
-    ok = ok && EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + size, &last);
-    EVP_CIPHER_CTX_free(ctx);
-    EVP_CIPHER_free(des);
-    OSSL_PROVIDER_unload(standard);
-    OSSL_PROVIDER_unload(legacy);
-    OSSL_LIB_CTX_free(library);
-    EXPECT_TRUE(ok);
-    out.resize(ok ? static_cast<std::size_t>(size + last) : 0);
-    return out;
-}
-
-struct Opened {
-    std::string uuid;
-    std::string form;
-};
-
-Opened openEnvelope(const std::string& envelope, EVP_PKEY* key)
-{
-    const std::size_t body = envelope.find("&body=");
-    EXPECT_EQ(envelope.rfind("rkey=", 0), 0u);
-    EXPECT_NE(body, std::string::npos);
-    const std::string rkey = envelope.substr(5, body - 5);
-    Opened opened;
-    opened.uuid = rsaDecrypt(key, base64Decode(percentDecode(rkey)));
-    opened.form = desCrypt(opened.uuid, base64Decode(percentDecode(envelope.substr(body + 6))), false);
-    return opened;
 }
 
 // --- The tests. ---
@@ -227,8 +101,8 @@ class EnvelopeWithKey : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(EnvelopeWithKey, ServerRecoversTheExactFormText)
 {
-    const ServerKey& server = serverKey(GetParam());
-    storePublicKey(server.publicBase64);
+    const testserver::RsaKeyPair& server = serverKey(int(GetParam()));
+    storePublicKey(server.publicKeyBase64());
     const std::string form = "imei=DEV-1&token=T0KEN+/=&user=张三&pass=p@ss word&x=" + std::string(300, 'z');
     const std::string envelopeKey = GetEncryptKey();
     const std::string envelope = RSAEncryptRequest(form, envelopeKey);
@@ -240,18 +114,21 @@ TEST_P(EnvelopeWithKey, ServerRecoversTheExactFormText)
     const std::string fields = envelope.substr(5, body - 5) + envelope.substr(body + 6);
     EXPECT_EQ(fields.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789%"),
               std::string::npos);
-    EXPECT_EQ(base64Decode(percentDecode(envelope.substr(5, body - 5))).size(), GetParam() / 8);
+    const auto rkey = testserver::base64Decode(testserver::percentDecode(envelope.substr(5, body - 5), false));
+    ASSERT_TRUE(rkey);
+    EXPECT_EQ(rkey->size(), GetParam() / 8);
 
-    const Opened opened = openEnvelope(envelope, server.key.get());
-    EXPECT_EQ(opened.uuid, envelopeKey);
-    EXPECT_EQ(opened.form, form);
+    const testserver::EnvelopeResult opened = testserver::openEnvelope(server, testserver::parseForm(envelope));
+    ASSERT_TRUE(opened.opened) << opened.error;
+    EXPECT_EQ(opened.opened->sessionKey, envelopeKey);
+    EXPECT_EQ(opened.opened->formText, form);
 }
 
 TEST_P(EnvelopeWithKey, AnswerDecryptsUnderTheSameKey)
 {
     const std::string envelopeKey = GetEncryptKey();
     const std::string answer = "{\"code\":0,\"msg\":\"成功\"}";
-    const std::string wire = base64Encode(desCrypt(envelopeKey, answer + std::string(" \r\n\t\0\0", 6), true));
+    const std::string wire = testserver::sealReply(envelopeKey, answer + std::string(" \r\n\t\0\0", 6));
     EXPECT_EQ(RSADecryptResponse(wire, envelopeKey), answer);
     EXPECT_EQ(RSADecryptResponse(wire + "\r\n", envelopeKey), answer);
 }
@@ -261,34 +138,35 @@ INSTANTIATE_TEST_SUITE_P(KeySizes, EnvelopeWithKey, ::testing::Values(1024u, 204
 TEST(RequestEnvelope, AnswerUnderAnotherKeyOrNotUtf8)
 {
     const std::string envelopeKey = GetEncryptKey();
-    const std::string wire = base64Encode(desCrypt(envelopeKey, "{\"code\":0}", true));
+    const std::string wire = testserver::sealReply(envelopeKey, "{\"code\":0}");
     for (int i = 0; i < 20; ++i) {
         const std::optional<std::string> wrong = RSADecryptResponse(wire, GetEncryptKey());
         EXPECT_TRUE(!wrong || wrong->empty() || *wrong != "{\"code\":0}");
     }
     EXPECT_EQ(RSADecryptResponse("", envelopeKey), "");
     EXPECT_EQ(RSADecryptResponse("%%%%", envelopeKey), "");
-    const std::string invalid = base64Encode(desCrypt(envelopeKey, "ok \xff\xfe text", true));
+    const std::string invalid = testserver::sealReply(envelopeKey, "ok \xff\xfe text");
     EXPECT_EQ(RSADecryptResponse(invalid, envelopeKey), std::nullopt);
-    const std::string cutAtNul = base64Encode(desCrypt(envelopeKey, std::string("head\0\xff tail", 11), true));
+    const std::string cutAtNul = testserver::sealReply(envelopeKey, std::string("head\0\xff tail", 11));
     EXPECT_EQ(RSADecryptResponse(cutAtNul, envelopeKey), "head");
 }
 
 TEST(RequestEnvelope, KeyFileIsThePemOfTheStoredKey)
 {
-    const ServerKey& server = serverKey(2048);
+    const testserver::RsaKeyPair& server = serverKey(2048);
+    const std::string& publicBase64 = server.publicKeyBase64();
     std::string broken;
-    for (std::size_t i = 0; i < server.publicBase64.size(); i += 50)
-        broken += server.publicBase64.substr(i, 50) + (i % 100 ? "\r\n" : "\n");
+    for (std::size_t i = 0; i < publicBase64.size(); i += 50)
+        broken += publicBase64.substr(i, 50) + (i % 100 ? "\r\n" : "\n");
 
     storePublicKey(broken);
     RSAEncryptRequest("a=1", GetEncryptKey());
     const std::string fromBroken = keyFile();
-    storePublicKey(server.publicBase64);
+    storePublicKey(publicBase64);
     RSAEncryptRequest("a=1", GetEncryptKey());
     const std::string fromPlain = keyFile();
     EXPECT_EQ(fromBroken, fromPlain);
-    EXPECT_EQ(fromPlain, RSADataPublicEncrypt::formatPublicKey(server.publicBase64));
+    EXPECT_EQ(fromPlain, RSADataPublicEncrypt::formatPublicKey(publicBase64));
 
     std::istringstream lines(fromPlain);
     std::vector<std::string> all;
@@ -306,13 +184,17 @@ TEST(RequestEnvelope, KeyFileIsThePemOfTheStoredKey)
     EVP_PKEY* parsed = PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr);
     BIO_free(bio);
     ASSERT_NE(parsed, nullptr);
-    EXPECT_EQ(EVP_PKEY_eq(parsed, server.key.get()), 1);
+    unsigned char* der = nullptr;
+    const int derLength = i2d_PUBKEY(parsed, &der);
     EVP_PKEY_free(parsed);
+    ASSERT_GT(derLength, 0);
+    EXPECT_EQ(testserver::base64Encode({ reinterpret_cast<const char*>(der), std::size_t(derLength) }), publicBase64);
+    OPENSSL_free(der);
 }
 
 TEST(RequestEnvelope, RsaStepResultCodes)
 {
-    const ServerKey& server = serverKey(1024);
+    const testserver::RsaKeyPair& server = serverKey(1024);
     const test::TempDir dir;
     unsigned char out[512];
     std::size_t length = sizeof out;
@@ -326,7 +208,7 @@ TEST(RequestEnvelope, RsaStepResultCodes)
     EXPECT_EQ(rsa_encrypt("uuid", dir.file("garbage.pem"), out, length), -2);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("read key error!"), std::string::npos);
 
-    std::ofstream(dir.file("good.pem")) << server.publicPem;
+    std::ofstream(dir.file("good.pem")) << server.publicKeyPem();
     testing::internal::CaptureStdout();
     EXPECT_EQ(rsa_encrypt(std::string(200, 'x'), dir.file("good.pem"), out, length), -2);  // too long for the key
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Encript failed:"), std::string::npos);
@@ -339,7 +221,7 @@ TEST(RequestEnvelope, RsaStepResultCodes)
     length = sizeof out;
     EXPECT_EQ(rsa_encrypt(std::string("uuid\0ignored", 12), dir.file("good.pem"), out, length), 1);
     EXPECT_EQ(length, 128u);
-    EXPECT_EQ(rsaDecrypt(server.key.get(), std::string(reinterpret_cast<char*>(out), length)), "uuid");
+    EXPECT_EQ(server.decrypt(std::string_view(reinterpret_cast<char*>(out), length)), "uuid");
 }
 
 TEST(RequestEnvelope, WithoutAUsableKeyTheBodyStillTravels)
@@ -354,7 +236,7 @@ TEST(RequestEnvelope, WithoutAUsableKeyTheBodyStillTravels)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(envelope.rfind("rkey=&body=", 0), 0u) << stored;
         EXPECT_NE(out.find("RSA_ENCRYPT FAILED!"), std::string::npos);
-        EXPECT_EQ(desCrypt(envelopeKey, base64Decode(percentDecode(envelope.substr(11))), false), "a=1");
+        EXPECT_EQ(testserver::openReply(envelopeKey, testserver::percentDecode(envelope.substr(11), false)), "a=1");
     }
 }
 
@@ -366,11 +248,11 @@ TEST(RequestEnvelope, NothingLoggedCarriesTheKeyTokenOrForm)
     std::vector<std::string> keys;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    for (const std::string& stored : { serverKey(1024).publicBase64, std::string(), std::string("bm90IGEga2V5") }) {
+    for (const std::string& stored : { serverKey(1024).publicKeyBase64(), std::string(), std::string("bm90IGEga2V5") }) {
         storePublicKey(stored);
         keys.push_back(GetEncryptKey());
         const std::string envelope = RSAEncryptRequest(form, keys.back());
-        RSADecryptResponse(base64Encode(desCrypt(keys.back(), form, true)), keys.back());
+        RSADecryptResponse(testserver::sealReply(keys.back(), form), keys.back());
         RSADecryptResponse(envelope, keys.back());
         RSADecryptResponse(envelope, GetEncryptKey());
     }

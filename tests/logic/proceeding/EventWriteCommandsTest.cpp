@@ -2,7 +2,7 @@
 #include "logic/core/Settings.h"
 #include "logic/proceeding/IProceeding.h"
 #include "platform/security/Keychain.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/logic/proceeding/ProceedingTestSupport.h"
 #include "tests/server/HttpServer.h"

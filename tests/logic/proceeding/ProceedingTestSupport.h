@@ -7,7 +7,7 @@
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
 #include "logic/proceeding/IProceeding.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"

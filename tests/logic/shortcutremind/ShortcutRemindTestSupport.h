@@ -9,7 +9,7 @@
 #include "logic/shortcutremind/IShortcutRemind.h"
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/logic/command/CommandTestSupport.h"
 #include "tests/server/HttpServer.h"

@@ -3,7 +3,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/device/AudioInput.h"
 #include "platform/device/AudioRecorder.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

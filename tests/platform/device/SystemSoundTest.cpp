@@ -3,7 +3,7 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
 #include "platform/storage/Bundle.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

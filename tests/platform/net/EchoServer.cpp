@@ -1,17 +1,11 @@
 #include "tests/platform/net/EchoServer.h"
 
-#include <asio/read.hpp>
-#include <asio/write.hpp>
-
 #include <array>
-#include <memory>
 #include <string_view>
 
 namespace nettest {
 
-namespace {
-
-struct Session : std::enable_shared_from_this<Session> {
+struct EchoServer::Session : std::enable_shared_from_this<Session> {
     explicit Session(asio::ip::tcp::socket socket) : socket(std::move(socket)) {}
 
     void read()
@@ -36,30 +30,25 @@ struct Session : std::enable_shared_from_this<Session> {
     std::array<char, 4096> buffer {};
 };
 
-} // namespace
-
 EchoServer::EchoServer()
-    : m_acceptor(m_context, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0))
-    , m_port(m_acceptor.local_endpoint().port())
 {
-    accept();
-    m_thread = std::thread([this] { m_context.run(); });
+    m_listener.start([this](asio::ip::tcp::socket socket) {
+        ++m_connections;
+        auto session = std::make_shared<Session>(std::move(socket));
+        m_sessions.push_back(session);
+        session->read();
+    });
 }
 
 EchoServer::~EchoServer()
 {
-    m_context.stop();
-    m_thread.join();
-}
-
-void EchoServer::accept()
-{
-    m_acceptor.async_accept([this](asio::error_code error, asio::ip::tcp::socket socket) {
-        if (error)
-            return;
-        ++m_connections;
-        std::make_shared<Session>(std::move(socket))->read();
-        accept();
+    m_listener.stop([this] {
+        for (auto& weak : m_sessions) {
+            if (auto session = weak.lock()) {
+                asio::error_code ignored;
+                session->socket.close(ignored);
+            }
+        }
     });
 }
 

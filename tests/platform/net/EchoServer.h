@@ -1,15 +1,14 @@
 #pragma once
-// A loopback TCP peer for the socket tests, on a thread of its own: it sends
-// back whatever it receives, and closes the connection when the bytes "QUIT"
-// arrive. Construct and destroy on one thread.
+// A loopback TCP peer for the socket tests, on the loopback listener's thread:
+// it sends back whatever it receives, and closes the connection when the
+// bytes "QUIT" arrive. Construct and destroy on one thread.
 
-// Standard headers first, so Asio picks the same allocator everywhere.
 #include <atomic>
 #include <cstdint>
-#include <thread>
+#include <memory>
+#include <vector>
 
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
+#include "tests/server/LoopbackListener.h"
 
 namespace nettest {
 
@@ -20,17 +19,15 @@ public:
     EchoServer(const EchoServer&) = delete;
     EchoServer& operator=(const EchoServer&) = delete;
 
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_listener.port(); }
     int connections() const { return m_connections.load(); }
 
 private:
-    void accept();
+    struct Session;
 
-    asio::io_context m_context;
-    asio::ip::tcp::acceptor m_acceptor;
-    std::uint16_t m_port { 0 };
+    testserver::LoopbackListener m_listener { "127.0.0.1", 0 };
     std::atomic<int> m_connections { 0 };
-    std::thread m_thread;
+    std::vector<std::weak_ptr<Session>> m_sessions; // server thread only
 };
 
 } // namespace nettest

@@ -2,7 +2,7 @@
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/security/Crypto.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/services/PaymentOrders.h"
 
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

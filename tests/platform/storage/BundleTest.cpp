@@ -1,7 +1,7 @@
 #include "platform/storage/Bundle.h"
 
 #include "platform/core/DeviceRoot.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 

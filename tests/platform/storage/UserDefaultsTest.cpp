@@ -1,7 +1,7 @@
 #include "platform/storage/UserDefaults.h"
 
 #include "platform/core/DeviceRoot.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -75,8 +75,7 @@ TEST_F(PickerTest, TappingARowBelowTheBandSpinsToIt)
 
 TEST_F(PickerTest, DatePickerKeepsWithinItsLimitsAndReportsSpins)
 {
-    test::ScopedEnv zone("TZ", "UTC");
-    ::tzset();
+    test::PinnedTimeZone zone("UTC");
     ui::DatePicker picker;
     EXPECT_EQ(picker.date().secondsSinceEpoch, test::kVirtualEpoch);
     picker.setMinimumDate(platform::Date { test::kVirtualEpoch + 3600 });
@@ -96,6 +95,33 @@ TEST_F(PickerTest, DatePickerKeepsWithinItsLimitsAndReportsSpins)
     EXPECT_EQ(changes, 1);
     picker.setDatePickerMode(ui::DatePickerMode::Date);
     EXPECT_EQ(picker.displayText(picker.date()), "2023-11-14");
+}
+
+TEST_F(PickerTest, DatePickerRoundsOnTheLocalMinuteWheel)
+{
+    struct Case {
+        const char* zone;
+        int interval;
+        double spunTo;   // seconds after the epoch (22:13:20 UTC)
+        double landsOn;  // seconds after the epoch
+        const char* shown;
+    };
+    const Case cases[] = {
+        // 23:33:37 UTC lands on the quarter 23:30.
+        { "UTC", 15, 3600 + 20 * 60 + 17, 3600 + 16 * 60 + 40, "23:30" },
+        // 04:18:37 in Kathmandu (+05:45) lands on its half hour 04:30, which is
+        // 22:45 UTC, not on UTC's half hour 22:30.
+        { "Asia/Kathmandu", 30, 20 * 60 + 17, 31 * 60 + 40, "04:30" },
+    };
+    for (const Case& c : cases) {
+        test::PinnedTimeZone zone(c.zone);
+        ui::DatePicker picker;
+        picker.setDatePickerMode(ui::DatePickerMode::Time);
+        picker.setMinuteInterval(c.interval);
+        picker.spinToDate(platform::Date { test::kVirtualEpoch + c.spunTo });
+        EXPECT_EQ(picker.date().secondsSinceEpoch, test::kVirtualEpoch + c.landsOn) << c.zone;
+        EXPECT_EQ(picker.displayText(picker.date()), c.shown) << c.zone;
+    }
 }
 
 class SearchLog : public ui::SearchBarDelegate {

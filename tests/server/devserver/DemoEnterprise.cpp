@@ -183,7 +183,7 @@ Json::Value withResult(Json::Value zumet, const char* name, Json::Value value) {
 
 Response route(State& state, const Request& request) {
   const std::string domain = field(request, "domain");
-  if (!testserver::equalsIgnoreCase(domain, state.settings.enterprise)) {
+  if (!testserver::equalsIgnoringAsciiCase(domain, state.settings.enterprise)) {
     return reply(payload(1, "企业不存在"));
   }
   Json::Value result(Json::objectValue);
@@ -209,7 +209,7 @@ Response credentials(State& state, const Request& request) {
   // The password travels only inside the envelope.
   if (!request.envelope) return refusal(1, "登录请求未加密");
   const std::string domain = field(request, "domain");
-  if (!testserver::equalsIgnoreCase(domain, state.settings.enterprise)) {
+  if (!testserver::equalsIgnoringAsciiCase(domain, state.settings.enterprise)) {
     return reply(payload(1, "企业不存在")).inEnvelope();
   }
   std::lock_guard lock(state.mutex);
@@ -295,7 +295,7 @@ Response changeWorkStatus(State& state, const Request& request) {
 
 Response passwordReminder(State&, const Request& request) {
   // The reminder's result code is a text.
-  const bool known = testserver::equalsIgnoreCase(field(request, "email"), content::kUserEmail);
+  const bool known = testserver::equalsIgnoringAsciiCase(field(request, "email"), content::kUserEmail);
   const std::string desc = known ? "密码已发送到企业邮箱" : "该邮箱未登记";
   Json::Value zumet(Json::objectValue);
   zumet["result_code"] = known ? "0" : "1";

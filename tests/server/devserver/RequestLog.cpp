@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/text/AsciiCase.h"
+
 namespace devserver {
 
 namespace {
@@ -53,11 +55,11 @@ bool isSecretField(std::string_view name) {
   // "body" are the envelope's encrypted session key and form.
   static constexpr std::array kSecrets{"user_password", "oldpsw", "newpsw", "password",
                                        "rkey", "body"};
-  if (name.size() >= 5 && testserver::equalsIgnoreCase(name.substr(name.size() - 5), "token")) {
+  if (platform::text::endsWithIgnoringAsciiCase(name, "token")) {
     return true;
   }
   for (const char* secret : kSecrets) {
-    if (testserver::equalsIgnoreCase(name, secret)) return true;
+    if (testserver::equalsIgnoringAsciiCase(name, secret)) return true;
   }
   return false;
 }

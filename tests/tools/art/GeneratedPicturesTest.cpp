@@ -4,7 +4,8 @@
 
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/Image.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
+#include "tests/platform/graphics/Pixels.h"
 #include "tests/support/TestSupport.h"
 #include "tools/art/Catalogue.h"
 
@@ -49,46 +50,11 @@ int runGenerator(const std::vector<std::string>& args)
     return WEXITSTATUS(status);
 }
 
-struct PixelComparison {
-    bool sameSize { false };
-    long differing { 0 }; // pixels with a channel off by more than the tolerance
-    long total { 0 };
-};
+using test::comparePixels;
+using test::PixelComparison;
 
-// Compares stored pixels channel by channel (premultiplied, as decoded).
-PixelComparison comparePixels(const gfx::Image& a, const gfx::Image& b, int channelTolerance)
-{
-    PixelComparison result;
-    if (a.isEmpty() || b.isEmpty() || a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight())
-        return result;
-    result.sameSize = true;
-    cairo_surface_flush(a.surface());
-    cairo_surface_flush(b.surface());
-    const int width = a.pixelWidth(), height = a.pixelHeight();
-    const unsigned char* rowsA = cairo_image_surface_get_data(a.surface());
-    const unsigned char* rowsB = cairo_image_surface_get_data(b.surface());
-    const int strideA = cairo_image_surface_get_stride(a.surface());
-    const int strideB = cairo_image_surface_get_stride(b.surface());
-    for (int y = 0; y < height; ++y) {
-        const auto* pa = reinterpret_cast<const std::uint32_t*>(rowsA + std::size_t(y) * strideA);
-        const auto* pb = reinterpret_cast<const std::uint32_t*>(rowsB + std::size_t(y) * strideB);
-        for (int x = 0; x < width; ++x) {
-            for (int shift = 0; shift < 32; shift += 8) {
-                const int ca = int((pa[x] >> shift) & 0xff), cb = int((pb[x] >> shift) & 0xff);
-                if (std::abs(ca - cb) > channelTolerance) {
-                    ++result.differing;
-                    break;
-                }
-            }
-        }
-    }
-    result.total = long(width) * height;
-    return result;
-}
-
-// Equal within a small tolerance: a few levels in any channel, and one pixel
-// in a thousand (text edges) beyond that.
-constexpr int kChannelTolerance = 8;
+// Equal within the pixel tolerance, and one pixel in a thousand (text edges)
+// beyond that.
 bool closeEnough(const PixelComparison& c)
 {
     return c.sameSize && c.differing * 1000 <= c.total;
@@ -105,18 +71,17 @@ std::shared_ptr<gfx::Image> solid(const gfx::Color& color, const gfx::Color& spo
 TEST(PixelComparisonTest, SmallShiftsPassAndChangedDrawingsFail)
 {
     const auto base = solid(gfx::Color::fromHex(0x4a8ad8), gfx::Color::white());
-    EXPECT_TRUE(closeEnough(comparePixels(*base, *base, kChannelTolerance)));
+    EXPECT_TRUE(closeEnough(comparePixels(*base, *base)));
     // A colour a couple of levels off is the same picture.
-    EXPECT_TRUE(closeEnough(comparePixels(*base, *solid(gfx::Color::fromHex(0x4c8ad6), gfx::Color::white()),
-        kChannelTolerance)));
+    EXPECT_TRUE(closeEnough(comparePixels(*base, *solid(gfx::Color::fromHex(0x4c8ad6), gfx::Color::white()))));
     // A changed spot of 12 x 8 pixels in 100 x 80 is a changed drawing.
     const PixelComparison spot
-        = comparePixels(*base, *solid(gfx::Color::fromHex(0x4a8ad8), gfx::Color::black()), kChannelTolerance);
+        = comparePixels(*base, *solid(gfx::Color::fromHex(0x4a8ad8), gfx::Color::black()));
     EXPECT_EQ(spot.differing, 96);
     EXPECT_FALSE(closeEnough(spot));
     const auto other = gfx::DrawingContext::createBitmap({ 50, 41 }, 2)->makeImage();
-    EXPECT_FALSE(comparePixels(*base, *other, kChannelTolerance).sameSize);
-    EXPECT_FALSE(comparePixels(*base, *gfx::Image::empty(), kChannelTolerance).sameSize);
+    EXPECT_FALSE(comparePixels(*base, *other).sameSize);
+    EXPECT_FALSE(comparePixels(*base, *gfx::Image::empty()).sameSize);
 }
 
 TEST(GeneratedPicturesTest, EveryPictureMatchesItsCommittedFile)
@@ -134,7 +99,7 @@ TEST(GeneratedPicturesTest, EveryPictureMatchesItsCommittedFile)
         ASSERT_FALSE(committed->isEmpty()) << "missing or unreadable; run make art";
         EXPECT_EQ(drawn->pixelWidth(), picture.pixelWidth());
         EXPECT_EQ(drawn->pixelHeight(), picture.pixelHeight());
-        const PixelComparison c = comparePixels(*drawn, *committed, kChannelTolerance);
+        const PixelComparison c = comparePixels(*drawn, *committed);
         EXPECT_TRUE(closeEnough(c)) << (c.sameSize ? std::to_string(c.differing) + " of " + std::to_string(c.total)
                                                          + " pixels differ"
                                                    : "sizes differ")

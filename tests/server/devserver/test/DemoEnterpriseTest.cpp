@@ -18,6 +18,7 @@
 #include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/test/DemoClient.h"
 #include "tests/server/devserver/test/TestSettings.h"
+#include "tests/support/Fixtures.h"
 
 namespace devserver::test {
 namespace {
@@ -537,9 +538,8 @@ TEST(DemoEnterpriseLifetimeTest, RoutesOutliveTheEnterpriseObject) {
 }
 
 TEST(DemoSettingsTest, PasswordFileGivesItsFirstLine) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "devserver-settings-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path dir = pattern;
+  const ::test::TempDir temp;
+  const std::filesystem::path dir = temp.path();
   struct Case {
     const char* name;
     std::string content;
@@ -560,7 +560,6 @@ TEST(DemoSettingsTest, PasswordFileGivesItsFirstLine) {
     EXPECT_EQ(DemoSettings::passwordFromFile(path.string()), c.password);
   }
   EXPECT_EQ(DemoSettings::passwordFromFile((dir / "missing").string()), std::nullopt);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(DemoSettingsTest, PasswordMustFitTheSignInForm) {
@@ -594,20 +593,17 @@ TEST(DemoSettingsTest, WithoutAPasswordNobodySignsIn) {
 }
 
 TEST(DemoSettingsTest, PasswordComesFromTheEnvironmentWhenSet) {
-  const char* saved = std::getenv("CORVELA_DEMO_PASSWORD");
-  const std::string restore = saved ? saved : "";
   // There is no built-in password.
-  unsetenv("CORVELA_DEMO_PASSWORD");
-  EXPECT_EQ(DemoSettings::fromEnvironment().password, "");
-  setenv("CORVELA_DEMO_PASSWORD", "", 1);
-  EXPECT_EQ(DemoSettings::fromEnvironment().password, "");
-  setenv("CORVELA_DEMO_PASSWORD", "other-pass", 1);
-  EXPECT_EQ(DemoSettings::fromEnvironment().password, "other-pass");
-  if (saved) {
-    setenv("CORVELA_DEMO_PASSWORD", restore.c_str(), 1);
-  } else {
-    unsetenv("CORVELA_DEMO_PASSWORD");
+  {
+    const ::test::ScopedEnv unset("CORVELA_DEMO_PASSWORD", nullptr);
+    EXPECT_EQ(DemoSettings::fromEnvironment().password, "");
   }
+  {
+    const ::test::ScopedEnv empty("CORVELA_DEMO_PASSWORD", "");
+    EXPECT_EQ(DemoSettings::fromEnvironment().password, "");
+  }
+  const ::test::ScopedEnv other("CORVELA_DEMO_PASSWORD", "other-pass");
+  EXPECT_EQ(DemoSettings::fromEnvironment().password, "other-pass");
 }
 
 }  // namespace

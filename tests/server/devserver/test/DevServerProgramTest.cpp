@@ -23,6 +23,7 @@
 #include "tests/server/devserver/DemoSettings.h"
 #include "tests/server/devserver/test/DemoClient.h"
 #include "tests/server/test/TestSocket.h"
+#include "tests/support/Fixtures.h"
 
 extern char** environ;
 
@@ -51,19 +52,11 @@ bool eventually(const std::function<bool()>& done, double seconds = 30) {
 
 class DevServerProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "devserver-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-
   void TearDown() override {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   void start(const std::vector<std::string>& arguments, const std::string& password) {
@@ -113,7 +106,8 @@ class DevServerProgramTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  fs::path dir_;
+  ::test::TempDir folder_;
+  const fs::path dir_{folder_.path()};
   pid_t pid_ = -1;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/server/test/CurlSession.h"
+#include "tests/support/Fixtures.h"
 
 namespace devserver::test {
 namespace {
@@ -17,23 +18,14 @@ namespace fs = std::filesystem;
 
 class PictureFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "devserver-pictures-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
   void put(const std::string& name, const std::string& bytes) {
     const fs::path path = folder_ / name;
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
   }
 
-  fs::path folder_;
+  ::test::TempDir temp_;
+  const fs::path folder_{temp_.path()};
   testserver::HttpServer server_;
 };
 

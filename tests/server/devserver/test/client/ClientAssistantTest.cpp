@@ -15,7 +15,7 @@
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
 #include "platform/storage/Bundle.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "tests/server/devserver/PictureFolder.h"
 #include "tests/server/devserver/test/client/ClientSession.h"
 #include "tests/server/test/CurlSession.h"

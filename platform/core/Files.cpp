@@ -1,4 +1,4 @@
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -37,12 +37,24 @@ void syncDirectory(const std::string& directory)
 
 }  // namespace
 
-bool Files::makePrivateDirectory(const std::string& directory, mode_t mode)
+bool Files::makeDirectories(const std::string& directory, mode_t mode)
 {
     std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    if (std::filesystem::is_directory(directory, error))
+        return true;
+    const std::filesystem::path parent = std::filesystem::path(directory).parent_path();
+    if (!parent.empty() && parent != std::filesystem::path(directory) && !makeDirectories(parent.string(), mode))
+        return false;
+    // mkdir's mode passes the umask; a private folder must not depend on it.
+    if (::mkdir(directory.c_str(), mode) == 0)
+        return ::chmod(directory.c_str(), mode) == 0;
+    return errno == EEXIST && std::filesystem::is_directory(directory, error);
+}
+
+bool Files::makePrivateDirectory(const std::string& directory, mode_t mode)
+{
     struct stat info {};
-    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (!makeDirectories(directory, mode) || ::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     return (info.st_mode & 07777) == mode || ::chmod(directory.c_str(), mode) == 0;
 }
@@ -70,9 +82,12 @@ std::optional<std::string> Files::read(const std::string& path)
     return contents;
 }
 
-bool Files::writeAtomically(const std::string& path, std::string_view contents, mode_t mode)
+bool Files::writeAtomically(const std::string& path, std::string_view contents, mode_t mode, Parent parent)
 {
     const std::filesystem::path target(path);
+    if (parent == Parent::MakePrivate && target.has_parent_path()
+        && !makePrivateDirectory(target.parent_path().string()))
+        return false;
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)

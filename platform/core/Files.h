@@ -1,0 +1,39 @@
+#pragma once
+// Whole-file helpers for the platform's own stores: private folders, reads,
+// and atomic replacement (a temporary file flushed to disk and renamed over
+// the old one, so a reader sees the old or the new content, never a mix, even
+// after a crash). Any thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace platform {
+
+class Files {
+public:
+    Files() = delete;
+
+    // What writeAtomically does with a missing folder: fail, or make it
+    // (and its missing parents) private first.
+    enum class Parent { MustExist, MakePrivate };
+
+    // Creates the missing folders of `directory`, each with `mode`; folders
+    // that exist keep theirs. False when it cannot be made or is no folder.
+    static bool makeDirectories(const std::string& directory, mode_t mode = 0700);
+    // As makeDirectories, and the folder itself gets `mode` also when it
+    // existed.
+    static bool makePrivateDirectory(const std::string& directory, mode_t mode = 0700);
+
+    // The whole content; no result when the file cannot be read.
+    static std::optional<std::string> read(const std::string& path);
+
+    // Writes `contents` to a temporary file in the same folder with `mode`,
+    // flushes it to disk, renames it over `path` and flushes the folder.
+    static bool writeAtomically(const std::string& path, std::string_view contents, mode_t mode = 0600,
+                                Parent parent = Parent::MustExist);
+};
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// Comparisons that ignore the case of ASCII letters only, as protocol names
+// (header fields, schemes, hosts, parameters) are compared; other bytes must
+// match exactly. Header only, so the loopback servers use it too. Pure
+// functions, any thread.
+
+#include <string_view>
+
+namespace platform::text {
+
+inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    const auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowered(a[i]) != lowered(b[i]))
+            return false;
+    }
+    return true;
+}
+
+inline bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+inline bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && equalsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+}  // namespace platform::text
