@@ -40,11 +40,6 @@ std::string optionValue(int argc, char** argv, std::string_view name)
     return {};
 }
 
-void stopOnSignal(int)
-{
-    platform::RunLoop::main().stop();
-}
-
 int usage(const char* program)
 {
     std::fprintf(stderr, "usage: %s [--device-root DIR] [--script FILE] [--screens DIR]\n", program);
@@ -67,9 +62,11 @@ int main(int argc, char** argv)
     const std::string script = optionValue(argc, argv, "--script");
     const std::string screens = optionValue(argc, argv, "--screens");
 
-    // SIGINT and SIGTERM end the loop and the application terminates cleanly.
-    std::signal(SIGINT, stopOnSignal);
-    std::signal(SIGTERM, stopOnSignal);
+    // SIGINT and SIGTERM end the loop (scripted or not), the application
+    // terminates cleanly, and then the process ends by the signal.
+    platform::RunLoop& loop = platform::RunLoop::main();
+    int stopSignal = 0;
+    loop.stopOnSignals({ SIGINT, SIGTERM }, [&stopSignal](int signalNumber) { stopSignal = signalNumber; });
 
     ui::Application& application = ui::Application::shared();
     application.setDelegate(std::make_shared<AppDelegate>());
@@ -86,9 +83,8 @@ int main(int argc, char** argv)
         }
     }
 
-    platform::RunLoop& loop = platform::RunLoop::main();
     if (runner)
-        loop.runUntil([&runner] { return runner->isFinished(); }, 600);
+        loop.runUntil([&runner, &stopSignal] { return runner->isFinished() || stopSignal != 0; }, 600);
     else
         loop.run();
 
@@ -97,5 +93,9 @@ int main(int argc, char** argv)
     // Screens and services go while the rest of the process is still whole.
     runner.reset();
     application.reset();
+    if (stopSignal != 0) {
+        std::signal(stopSignal, SIG_DFL);
+        std::raise(stopSignal);
+    }
     return failures == 0 ? 0 : 1;
 }
