@@ -186,11 +186,14 @@ std::optional<std::string> FormPart::header(std::string_view header) const {
 }
 
 std::optional<std::string> multipartBoundary(std::string_view contentType) {
-  const size_t semicolon = contentType.find(';');
-  if (!equalsIgnoringAsciiCase(trimBlanks(contentType.substr(0, semicolon)), "multipart/form-data")) {
+  // Some clients put a comma instead of a semicolon after the media type.
+  const size_t cut = contentType.find_first_of(";,");
+  if (!equalsIgnoringAsciiCase(trimBlanks(contentType.substr(0, cut)), "multipart/form-data") ||
+      cut == std::string_view::npos) {
     return std::nullopt;
   }
-  auto boundary = headerParameter(contentType, "boundary");
+  const std::string parameters = ";" + std::string(contentType.substr(cut + 1));
+  auto boundary = headerParameter(parameters, "boundary");
   if (!boundary || boundary->empty()) return std::nullopt;
   return boundary;
 }
@@ -204,6 +207,8 @@ std::optional<FormParts> parseMultipart(std::string_view body, std::string_view 
   FormParts parts;
   for (;;) {
     const std::string_view rest = body.substr(pos);
+    // Some clients end the body with the bare delimiter.
+    if (rest.empty() && !parts.empty()) return parts;
     if (rest.substr(0, 2) == "--") {
       const std::string_view after = rest.substr(2);
       if (after.empty() || after == "\r\n") return parts;

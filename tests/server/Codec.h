@@ -45,12 +45,14 @@ struct FormPart {
 };
 using FormParts = std::vector<FormPart>;
 
-// The "boundary" parameter of a multipart Content-Type value, unquoted.
+// The "boundary" parameter of a multipart Content-Type value, unquoted; a
+// comma may stand for the semicolon after the media type.
 std::optional<std::string> multipartBoundary(std::string_view contentType);
 // The parts in order. Strict, so a sloppy encoder is noticed: the body must
 // begin with the delimiter, every part must have its blank line and end at
 // CR LF and a delimiter, and the closing delimiter must end the body (one
-// CR LF may follow). None otherwise.
+// CR LF may follow), or, after at least one part, the bare delimiter without
+// its "--". None otherwise.
 std::optional<FormParts> parseMultipart(std::string_view body, std::string_view boundary);
 // The first part named `name`, if any.
 const FormPart* findPart(const FormParts& parts, std::string_view name);

@@ -68,7 +68,6 @@ TEST(CodecTest, MultipartRefusesBrokenBodies) {
   const std::string part = "\r\ncontent-disposition: form-data; name=\"a\"\r\n\r\nv";
   for (const std::string& body : {
            "x--b" + part + "\r\n--b--",             // text before the first delimiter
-           "--b" + part + "\r\n--b",                // no closing delimiter
            "--b" + part,                            // the part never ends
            std::string("--b\r\ncontent-disposition: x\r\nv\r\n--b--"),  // no blank line
            "--b" + part + "\r\n--b--trailing",      // text after the end
@@ -78,11 +77,28 @@ TEST(CodecTest, MultipartRefusesBrokenBodies) {
   }
   EXPECT_TRUE(parseMultipart("--b--", "b"));
   EXPECT_FALSE(parseMultipart("--b--", ""));
+  EXPECT_FALSE(parseMultipart("--b", "b"));  // a bare delimiter needs a part before it
+}
+
+TEST(CodecTest, MultipartMayEndWithTheBareDelimiter) {
+  const std::string body = "--b\r\ncontent-disposition: form-data; name=\"a\"\r\n\r\nv1\r\n"
+                           "--b\r\ncontent-disposition: form-data; name=\"f\"; filename=\"x\"\r\n\r\n"
+                           "bytes--b\r\n--b";
+  const auto parts = parseMultipart(body, "b");
+  ASSERT_TRUE(parts);
+  ASSERT_EQ(parts->size(), 2u);
+  EXPECT_EQ((*parts)[0].body, "v1");
+  EXPECT_EQ((*parts)[1].body, "bytes--b");
+  EXPECT_FALSE(parseMultipart(body + "\r\n", "b"));
+  EXPECT_FALSE(parseMultipart(body + "x", "b"));
 }
 
 TEST(CodecTest, MultipartBoundaryComesFromTheContentType) {
   EXPECT_EQ(multipartBoundary("multipart/form-data; boundary=4c95fd1c-f1a3"), "4c95fd1c-f1a3");
   EXPECT_EQ(multipartBoundary("Multipart/Form-Data;boundary=\"q r\""), "q r");
+  EXPECT_EQ(multipartBoundary("multipart/form-data, boundary=4c95fd1c-f1a3"), "4c95fd1c-f1a3");
+  EXPECT_EQ(multipartBoundary("multipart/form-data,boundary=x; charset=UTF-8"), "x");
+  EXPECT_FALSE(multipartBoundary("multipart/form-data,"));
   EXPECT_FALSE(multipartBoundary("application/x-www-form-urlencoded; boundary=x"));
   EXPECT_FALSE(multipartBoundary("multipart/form-data"));
   EXPECT_FALSE(multipartBoundary("multipart/form-data; boundary="));
