@@ -5,7 +5,7 @@
 #include "logic/assistant/AssistantModule.h"
 #include "logic/contacts/ContactsModule.h"
 #include "logic/command/ICommand.h"
-#include "logic/command/IProjectTeamModule.h"
+#include "logic/projectteam/IProjectTeamModule.h"
 #include "logic/command/InviteModule.h"
 #include "logic/core/Settings.h"
 #include "logic/more/MoreModule.h"

@@ -1,7 +1,7 @@
 #include "logic/account/AccountModule.h"
 #include "logic/assistant/AssistantModule.h"
 #include "logic/contacts/ContactsModule.h"
-#include "logic/command/IProjectTeamModule.h"
+#include "logic/projectteam/IProjectTeamModule.h"
 #include "logic/command/InviteModule.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/more/MoreModule.h"

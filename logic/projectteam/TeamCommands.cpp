@@ -1,0 +1,189 @@
+#include "logic/projectteam/TeamCommands.h"
+
+#include "logic/command/CommandAnswer.h"
+#include "logic/core/LogSupport.h"
+#include "logic/projectteam/GroupRecords.h"
+#include "logic/projectteam/IProjectTeam.h"
+
+using platform::text::QueryBuilder;
+using logic::projectteam::MemberWalk;
+using logic::projectteam::parseGroupResponse;
+
+namespace {
+
+// The request record of a command; an empty one when none was given.
+template <class Record>
+const Record& recordOf(const void* request)
+{
+    static const Record none;
+    return request ? *static_cast<const Record*>(request) : none;
+}
+
+// A null "zumet" counts as a payload: the commands read it as an empty one.
+constexpr logic::AnswerReading kReading { .payload = logic::PayloadRule::Member };
+
+// Create and update: the team in "result".
+void readSingleGroup(const Json::Value& zumet, MemberWalk walk,
+                     IProjectTeamCallback::getSingleGroupResponseStruct& response)
+{
+    response.result_code = JSON_GET_INT(zumet, "result_code");
+    response.timestamp = JSON_GET_INT(zumet, "timestamp");
+    response.uid = JSON_GET_INT(zumet, "uid");
+    response.desc = JSON_GET_STRING(zumet, "desc");
+    if (JSON_IsMember(zumet, "result"))
+        response.group = parseGroupResponse(logic::memberOf(zumet, "result"), walk);
+}
+
+void readResult(const Json::Value& zumet, IProjectTeamCallback::deleteGroupResponseStruct& response)
+{
+    response.result_code = JSON_GET_INT(zumet, "result_code");
+    response.desc = JSON_GET_STRING(zumet, "desc");
+}
+
+} // namespace
+
+void GetGroupAndMemberCommand::excuteCommand(void* callbackArg, const void* request, void*)
+{
+    callback = static_cast<IProjectTeamCallback*>(callbackArg);
+    const auto& record = recordOf<IProjectTeam::getGroupAndMemberRequestStruct>(request);
+    sendForm(kPath, QueryBuilder { { "group_id", record.group_id } }, Style::Query);
+}
+
+void GetGroupAndMemberCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
+{
+    IProjectTeamCallback::AddGroupResponseStruct response;
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length, kReading),
+        [&](const Json::Value& zumet) {
+            if (zumet.isNull())
+                RAVO_LOG_ERROR("server error.....");
+            // Only the listing keeps its failure code when the server names none.
+            if (JSON_IsMember(zumet, "result_code"))
+                response.result_code = JSON_GET_INT(zumet, "result_code");
+            response.desc = JSON_GET_STRING(zumet, "desc");
+            response.timestamp = JSON_GET_INT(zumet, "timestamp");
+            response.uid = JSON_GET_INT(zumet, "uid");
+            logic::forEachElement(logic::memberOf(zumet, "result"), [&](const Json::Value& team) {
+                response.groups.push_back(parseGroupResponse(team));
+            });
+        },
+        [&](int code, const std::string& message) {
+            if (callback)
+                callback->getGroupAndMemberCallback(code, message, response);
+        });
+}
+
+void AddGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
+{
+    callback = static_cast<IProjectTeamCallback*>(callbackArg);
+    const auto& record = recordOf<IProjectTeam::AddGroupRequestStruct>(request);
+    sendForm(kPath, QueryBuilder { { "group_name", record.group_name }, { "group_member", record.group_member } },
+             Style::Body);
+}
+
+void AddGroupCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
+{
+    IProjectTeamCallback::getSingleGroupResponseStruct response;
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length, kReading),
+        [&](const Json::Value& zumet) { readSingleGroup(zumet, MemberWalk::ArrayOrObject, response); },
+        [&](int code, const std::string& message) {
+            if (callback)
+                callback->addGroupCallback(code, message, response);
+        });
+}
+
+void UpdateGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
+{
+    callback = static_cast<IProjectTeamCallback*>(callbackArg);
+    const auto& record = recordOf<IProjectTeam::updateGroupRequestStruct>(request);
+    sendForm(kPath,
+             QueryBuilder { { "group_id", record.group_id },
+                            { "group_name", record.group_name },
+                            { "group_member", record.group_member } },
+             Style::Body);
+}
+
+void UpdateGroupCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
+{
+    IProjectTeamCallback::getSingleGroupResponseStruct response;
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length, kReading),
+        [&](const Json::Value& zumet) { readSingleGroup(zumet, MemberWalk::ArrayOnly, response); },
+        [&](int code, const std::string& message) {
+            if (callback)
+                callback->updateGroupCallback(code, message, response);
+        });
+}
+
+void DeleteGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
+{
+    callback = static_cast<IProjectTeamCallback*>(callbackArg);
+    const auto& record = recordOf<IProjectTeam::deleteGroupRequestStruct>(request);
+    sendForm(kPath, QueryBuilder { { "group_id", record.group_id } }, Style::Query);
+}
+
+void DeleteGroupCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
+{
+    IProjectTeamCallback::deleteGroupResponseStruct response;
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length, kReading),
+        [&](const Json::Value& zumet) { readResult(zumet, response); },
+        [&](int code, const std::string& message) {
+            if (callback)
+                callback->deleteGroupCallback(code, message, response);
+        });
+}
+
+void QuitGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
+{
+    callback = static_cast<IProjectTeamCallback*>(callbackArg);
+    const auto& record = recordOf<IProjectTeam::getGroupAndMemberRequestStruct>(request);
+    sendForm(kPath, QueryBuilder { { "group_id", record.group_id } }, Style::Query);
+}
+
+void QuitGroupCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
+{
+    static constexpr const char* kEmptyAnswerMessage = "请求失败,服务器异常(null)";
+    IProjectTeamCallback::deleteGroupResponseStruct response;
+    const logic::CommandAnswer answer = logic::CommandAnswer::read(body, length, kReading);
+    int code = answer.code;
+    std::string message = answer.msg;
+    if (answer.readable() && answer.root.size() == 0) {
+        // An answer without any member tells nothing: unreadable.
+        code = -1;
+        message = HttpClient::kDataErrorMessage;
+    } else if (answer.hasPayload()) {
+        const Json::Value& zumet = answer.payload();
+        if (zumet.size() == 0) { // null, a scalar, {} or []
+            RAVO_LOG_ERROR("null");
+            code = -1;
+            message = kEmptyAnswerMessage;
+        } else {
+            readResult(zumet, response);
+        }
+    }
+    if (callback)
+        callback->quitGroupCallback(code, message, response);
+    logic::finishCommand(this);
+}
+
+void CreateUserQuitGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
+{
+    callback = static_cast<IProjectTeamCallback*>(callbackArg);
+    const auto& record = recordOf<IProjectTeam::createUserQuitGroupRequestStruct>(request);
+    sendForm(kPath, QueryBuilder { { "group_id", record.group_id }, { "create_user", record.create_user } },
+             Style::Query);
+}
+
+void CreateUserQuitGroupCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
+{
+    IProjectTeamCallback::deleteGroupResponseStruct response;
+    logic::answerWith(
+        this, logic::CommandAnswer::read(body, length, kReading),
+        [&](const Json::Value& zumet) { readResult(zumet, response); },
+        [&](int code, const std::string& message) {
+            if (callback)
+                callback->createUserQuitGroupCallback(code, message, response);
+        });
+}
