@@ -50,6 +50,7 @@ struct DemoState {
   DemoEnterprise::Observer observer;
   DemoEvents events{std::time(nullptr)};
   const DemoDirectory directory;  // built once, read without the lock
+  DemoTeams teams{directory, content::kUserId, std::time(nullptr)};  // locks itself
   std::vector<NumberReport> reports;
   std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
   DemoReminders reminders{std::time(nullptr)};
@@ -599,6 +600,18 @@ Response voiceMessage(State& state, const Request& request) {
   return reply(storedMessage(state, part("client_mess_id"), part("imei"), "语音已发送"));
 }
 
+// The team image upload is a multipart form too: its token travels in a part.
+Response teamImage(State& state, const Request& request) {
+  const auto boundary = testserver::multipartBoundary(request.header("Content-Type").value_or(""));
+  const auto parts = boundary ? testserver::parseMultipart(request.body, *boundary) : std::nullopt;
+  if (!parts) return refusal(1, "请求格式错误");
+  const testserver::FormPart* token = testserver::findPart(*parts, "token");
+  if (!signedInWith(state, token ? token->body : "")) return expired();
+  const testserver::FormPart* contacts = testserver::findPart(*parts, "contacts");
+  const testserver::FormPart* file = testserver::findPart(*parts, "file_audio");
+  return reply(state.teams.sendImage(contacts ? contacts->body : "", file ? file->body.size() : 0));
+}
+
 Response phoneRelay(State& state, const Request&) {
   return reply(storedMessage(state, "", "", "已转接到手机"));
 }
@@ -678,6 +691,17 @@ void addStoreRoutes(testserver::HttpServer& server, const std::shared_ptr<State>
   }
 }
 
+// The project-team routes; each takes its parameters from the query or
+// the form alike.
+void addTeamRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
+  for (const DemoTeams::Route& entry : DemoTeams::routes()) {
+    addRoute(server, state, "POST", "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path,
+             Access::SignedIn, [state, handler = entry.handler](const Request& request) {
+               return reply((state->teams.*handler)(request));
+             });
+  }
+}
+
 struct RouteEntry {
   const char* method;
   const char* path;  // after the API prefix, or from the root when it starts with "/"
@@ -718,6 +742,8 @@ constexpr RouteEntry kRoutes[] = {
     // Checks the token of its multipart form itself.
     {"POST", "message/audiosend.json", Access::Open, voiceMessage},
     {"POST", "message/telsend.json", Access::SignedIn, phoneRelay},
+    // Checks the token of its multipart form itself.
+    {"POST", "message/file.json", Access::Open, teamImage},
     {"GET", "message/read.json", Access::Open, messageRead},
     // The pages check the token themselves: they answer HTML, not JSON.
     {"GET", "/help/index.html", Access::Open, helpPage},
@@ -752,6 +778,7 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
                                  Access::Device);
   addStoreRoutes<DemoReminders>(server, state_, [](State& s) -> DemoReminders& { return s.reminders; },
                                 Access::SignedIn);
+  addTeamRoutes(server, state_);
 }
 
 DemoEnterprise::~DemoEnterprise() = default;
@@ -765,10 +792,13 @@ bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
   const auto& events = DemoEvents::routes();
   const auto& assistants = DemoAssistants::routes();
   const auto& reminders = DemoReminders::routes();
+  const auto& teams = DemoTeams::routes();
   return std::any_of(std::begin(kRoutes), std::end(kRoutes), matches) ||
          std::any_of(events.begin(), events.end(), matches) ||
          std::any_of(assistants.begin(), assistants.end(), matches) ||
-         std::any_of(reminders.begin(), reminders.end(), matches);
+         std::any_of(reminders.begin(), reminders.end(), matches) ||
+         std::any_of(teams.begin(), teams.end(),
+                     [&](const DemoTeams::Route& entry) { return method == "POST" && path == pathOf(entry.path); });
 }
 
 std::string DemoEnterprise::apiAddress() const { return state_->apiAddress(); }
@@ -784,6 +814,8 @@ bool DemoEnterprise::isCurrentToken(std::string_view token) const {
 }
 
 const DemoDirectory& DemoEnterprise::directory() const { return state_->directory; }
+
+std::vector<DemoTeam> DemoEnterprise::teams() const { return state_->teams.teams(); }
 
 std::vector<NumberReport> DemoEnterprise::numberReports() const {
   std::lock_guard lock(state_->mutex);

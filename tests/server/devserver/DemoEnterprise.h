@@ -2,8 +2,9 @@
 // The demo enterprise on a loopback HttpServer: the route, public-key and
 // sign-in requests, the account, "more", notify, directory (DemoDirectory),
 // assistant message (text, voice, phone relay, read receipt, message read),
-// assistant profile, gift and emoticon (DemoAssistants), event (DemoEvents)
-// and quick-reminder (DemoReminders) requests under the API prefix, and two
+// assistant profile, gift and emoticon (DemoAssistants), event (DemoEvents),
+// quick-reminder (DemoReminders) and project-team (DemoTeams) requests under
+// the API prefix, and two
 // small web pages (help, announcement). It keeps one user and one current
 // token; every request that carries a token must carry that one, otherwise
 // it is answered with result code 2 (sign-in expired). Requests that carry
@@ -20,6 +21,7 @@
 
 #include "tests/server/HttpServer.h"
 #include "tests/server/devserver/DemoSettings.h"
+#include "tests/server/devserver/DemoTeams.h"
 
 namespace devserver {
 
@@ -57,6 +59,8 @@ class DemoEnterprise {
   bool isCurrentToken(std::string_view token) const;
   // The directory the structure requests walk; the same on every start.
   const DemoDirectory& directory() const;
+  // The demo user's project teams as they are now, oldest first.
+  std::vector<DemoTeam> teams() const;
   // The nuisance reports received, oldest first (the latest 1000).
   std::vector<NumberReport> numberReports() const;
   // Called on the server's thread after each answer of a route.

@@ -30,6 +30,10 @@ Answer DemoClient::post(const std::string& path, const std::string& body) {
                FetchOptions::send("POST", body, {"Content-Type: application/x-www-form-urlencoded"}));
 }
 
+Answer DemoClient::post(const std::string& path, const std::string& body, const std::string& contentType) {
+  return fetch(apiAddress_ + path, FetchOptions::send("POST", body, {"Content-Type: " + contentType}));
+}
+
 Answer DemoClient::postCredentials(const std::string& publicKeyUrl, const std::string& form) {
   const Answer key = fetch(publicKeyUrl, {});
   return postSealed("account/verify_credentials.json", key.json["zumet"]["key_str"].asString(), form);

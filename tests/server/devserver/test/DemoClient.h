@@ -37,6 +37,8 @@ class DemoClient {
   Answer get(const std::string& path);
   // A form post; `body` is sent as it stands.
   Answer post(const std::string& path, const std::string& body);
+  // A post of `body` as it stands with the Content-Type `contentType`.
+  Answer post(const std::string& path, const std::string& body, const std::string& contentType);
   // The credentials form in the envelope under the public key at
   // `publicKeyUrl`; the answer is opened with the same session key.
   Answer postCredentials(const std::string& publicKeyUrl, const std::string& form);

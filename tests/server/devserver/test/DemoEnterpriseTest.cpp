@@ -173,6 +173,18 @@ const std::vector<TokenRequest> kTokenRequests{
     {"GET", "shortcut/restore.json?token=%s&count=20", ""},
     {"GET", "shortcut/del.json?imei=X&token=%s&shortcut_id=3", ""},
     {"GET", "shortcut/confirm_accept.json?imei=X&shortcut_id=4&token=%s&accept=1", ""},
+    // The team requests change the demo user's teams in this order: 301 is
+    // the user's own team, 302 and 303 the user's memberships, 304 the new one.
+    {"POST", "group/group_person_read.json?token=%s&group_id=", ""},
+    {"POST", "group/group_add.json?", "token=%s&group_name=A%26B&group_member=%5B%2210002%22%5D"},
+    {"POST", "group/group_update.json?", "token=%s&group_id=301&group_name=R&group_member=%5B%2210000%22%5D"},
+    {"POST", "group/group_sendnote.json?", "token=%s&group_id=301&note_content=hi"},
+    {"POST", "group/group_sendchat.json?", "token=%s&group_id=301&note_content=hi"},
+    {"POST", "group/group_quit.json?token=%s&group_id=302", ""},
+    // Leaving as a form post is served too.
+    {"POST", "group/group_quit.json?", "token=%s&group_id=303"},
+    {"POST", "group/group_create_user_quit.json?token=%s&group_id=301&create_user=10000", ""},
+    {"POST", "group/group_del.json?token=%s&group_id=304", ""},
 };
 
 Answer send(DemoClient& client, const TokenRequest& request, const std::string& token) {
@@ -298,6 +310,29 @@ TEST_F(DemoEnterpriseTest, MessageReadIsOpenAndABrokenVoiceFormIsRefused) {
   EXPECT_NE(voice.code(), 0);
 }
 
+TEST_F(DemoEnterpriseTest, TeamImagesNeedTheTokenOfTheirFormAndAKnownTeam) {
+  const std::string token = signInToken();
+  const std::string d = "--4c95fd1c";
+  const auto form = [&](const std::string& partToken, const std::string& team) {
+    return d + "\r\ncontent-disposition: form-data; name=\"imei\"\r\n\r\nTEST-DEVICE-1\r\n" + d +
+           "\r\ncontent-disposition: form-data; name=\"token\"\r\n\r\n" + partToken + "\r\n" + d +
+           "\r\ncontent-disposition: form-data; name=\"contacts\"\r\n\r\n{\"send_type\":\"group\",\"ids\":" + team +
+           "}\r\n" + d + "\r\ncontent-disposition: form-data; name=\"file_audio\"; filename=\"a.jpg\"\r\n\r\nabc\r\n" + d;
+  };
+  const auto upload = [&](const std::string& body) {
+    return client_.post("message/file.json", body, "multipart/form-data, boundary=4c95fd1c");
+  };
+  const Answer first = upload(form(token, "301"));
+  EXPECT_EQ(first.resultCode(), 0) << first.body;
+  const Answer second = upload(form(token, "\"301\""));
+  EXPECT_EQ(second.resultCode(), 0) << second.body;
+  EXPECT_GT(second.zumet()["result"]["event_id"].asInt(), first.zumet()["result"]["event_id"].asInt());
+  EXPECT_EQ(upload(form(token, "999")).resultCode(), 1);
+  EXPECT_EQ(upload(form("0123456789abcdef", "301")).resultCode(), 2);
+  // The token in the query alone is not enough.
+  EXPECT_EQ(client_.post("message/file.json?token=" + token, "").code(), 1);
+}
+
 TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
   struct Case {
     const char* method;
@@ -318,7 +353,10 @@ TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
                         Case{"GET", "/interface2/shortcut/add.json", false},
                         Case{"GET", "/interface2/shortcut/restore.json", true},
                         Case{"GET", "/interface2/shortcut/confirm_accept.json", true},
-                        Case{"GET", "/interface2/shortcut/set.json", false}}) {
+                        Case{"GET", "/interface2/shortcut/set.json", false},
+                        Case{"POST", "/interface2/group/group_quit.json", true},
+                        Case{"GET", "/interface2/group/group_quit.json", false},
+                        Case{"POST", "/interface2/message/file.json", true}}) {
     EXPECT_EQ(DemoEnterprise::serves(c.method, c.path), c.served) << c.method << " " << c.path;
   }
 }
