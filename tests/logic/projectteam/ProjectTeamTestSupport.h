@@ -7,7 +7,7 @@
 #include "logic/core/Settings.h"
 #include "logic/projectteam/IProjectTeam.h"
 #include "platform/security/Keychain.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"

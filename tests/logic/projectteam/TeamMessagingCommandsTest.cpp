@@ -94,7 +94,7 @@ TEST_F(TeamMessagingTest, TheImageUploadIsExactlyTheExpectedBody)
     EXPECT_EQ(request->header("Content-Type"), std::string("multipart/form-data, boundary=") + kBoundary);
     int lengths = 0;
     for (const auto& [name, value] : request->headers)
-        if (testserver::equalsIgnoreCase(name, "Content-Length")) {
+        if (testserver::equalsIgnoringAsciiCase(name, "Content-Length")) {
             ++lengths;
             EXPECT_EQ(value, std::to_string(request->body.size()));
         }
