@@ -4,7 +4,6 @@
 #include "logic/invite/IInvite.h"
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
-#include "platform/storage/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
