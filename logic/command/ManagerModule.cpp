@@ -6,7 +6,7 @@
 #include "logic/contacts/ContactsModule.h"
 #include "logic/command/ICommand.h"
 #include "logic/projectteam/IProjectTeamModule.h"
-#include "logic/command/InviteModule.h"
+#include "logic/invite/InviteModule.h"
 #include "logic/core/Settings.h"
 #include "logic/more/MoreModule.h"
 #include "logic/notify/NotifyModule.h"

@@ -2,7 +2,7 @@
 #include "logic/assistant/AssistantModule.h"
 #include "logic/contacts/ContactsModule.h"
 #include "logic/projectteam/IProjectTeamModule.h"
-#include "logic/command/InviteModule.h"
+#include "logic/invite/InviteModule.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/more/MoreModule.h"
 #include "logic/notify/NotifyModule.h"

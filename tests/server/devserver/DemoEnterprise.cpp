@@ -20,6 +20,7 @@
 #include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEvents.h"
+#include "tests/server/devserver/DemoInvite.h"
 #include "tests/server/devserver/DemoReminders.h"
 #include "tests/server/devserver/PictureFolder.h"
 
@@ -54,6 +55,7 @@ struct DemoState {
   std::vector<NumberReport> reports;
   std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
   DemoReminders reminders{std::time(nullptr)};
+  DemoInvite invite;  // contact groups; locks itself
 
   std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
 };
@@ -771,14 +773,15 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
     addRoute(server, state_, entry.method, pathOf(entry.path), entry.access,
              [state = state_, entry](const Request& request) { return entry.handler(*state, request); });
   }
-  // The events and the assistants' profiles, gifts and emoticons carry
-  // only the device id; the reminders carry the token.
+  // The events, the assistants' profiles, gifts and emoticons and the
+  // contact groups carry only the device id; the reminders carry the token.
   addStoreRoutes<DemoEvents>(server, state_, [](State& s) -> DemoEvents& { return s.events; }, Access::Device);
   addStoreRoutes<DemoAssistants>(server, state_, [](State& s) -> DemoAssistants& { return *s.assistants; },
                                  Access::Device);
   addStoreRoutes<DemoReminders>(server, state_, [](State& s) -> DemoReminders& { return s.reminders; },
                                 Access::SignedIn);
   addTeamRoutes(server, state_);
+  addStoreRoutes<DemoInvite>(server, state_, [](State& s) -> DemoInvite& { return s.invite; }, Access::Device);
 }
 
 DemoEnterprise::~DemoEnterprise() = default;
@@ -793,13 +796,17 @@ bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
   const auto& assistants = DemoAssistants::routes();
   const auto& reminders = DemoReminders::routes();
   const auto& teams = DemoTeams::routes();
+  const auto& invite = DemoInvite::routes();
   return std::any_of(std::begin(kRoutes), std::end(kRoutes), matches) ||
          std::any_of(events.begin(), events.end(), matches) ||
          std::any_of(assistants.begin(), assistants.end(), matches) ||
          std::any_of(reminders.begin(), reminders.end(), matches) ||
+         std::any_of(invite.begin(), invite.end(), matches) ||
          std::any_of(teams.begin(), teams.end(),
                      [&](const DemoTeams::Route& entry) { return method == "POST" && path == pathOf(entry.path); });
 }
+
+const DemoInvite& DemoEnterprise::invite() const { return state_->invite; }
 
 std::string DemoEnterprise::apiAddress() const { return state_->apiAddress(); }
 

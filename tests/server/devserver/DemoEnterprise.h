@@ -3,15 +3,14 @@
 // sign-in requests, the account, "more", notify, directory (DemoDirectory),
 // assistant message (text, voice, phone relay, read receipt, message read),
 // assistant profile, gift and emoticon (DemoAssistants), event (DemoEvents),
-// quick-reminder (DemoReminders) and project-team (DemoTeams) requests under
-// the API prefix, and two
-// small web pages (help, announcement). It keeps one user and one current
-// token; every request that carries a token must carry that one, otherwise
-// it is answered with result code 2 (sign-in expired). Requests that carry
-// only the device id are served to the device of the latest sign-in and
-// refused with "code" 1 for any other; the message read carries neither and
-// is open. Handlers run on the server's thread; every member may be called
-// from any thread.
+// quick-reminder (DemoReminders), project-team (DemoTeams) and contact-group
+// (DemoInvite) requests under the API prefix, and two small web pages (help,
+// announcement). It keeps one user and one current token; every request that
+// carries a token must carry that one, otherwise it is answered with result
+// code 2 (sign-in expired). Requests that carry only the device id are served
+// to the device of the latest sign-in and refused with "code" 1 for any
+// other; the message read carries neither and is open. Handlers run on the
+// server's thread; every member may be called from any thread.
 
 #include <functional>
 #include <memory>
@@ -28,6 +27,7 @@ namespace devserver {
 // The enterprise's data and sign-in state, shared by the routes.
 struct DemoState;
 class DemoDirectory;
+class DemoInvite;
 
 // A phone number reported as a nuisance, as the server received it.
 struct NumberReport {
@@ -61,6 +61,8 @@ class DemoEnterprise {
   const DemoDirectory& directory() const;
   // The demo user's project teams as they are now, oldest first.
   std::vector<DemoTeam> teams() const;
+  // The demo user's contact groups and uploaded contacts.
+  const DemoInvite& invite() const;
   // The nuisance reports received, oldest first (the latest 1000).
   std::vector<NumberReport> numberReports() const;
   // Called on the server's thread after each answer of a route.

@@ -1,0 +1,160 @@
+#pragma once
+// The contact-group and invitation service: one operation per server
+// request. Each operation starts one command that reads the whole request
+// record before the operation returns (the caller may drop it then) and
+// answers exactly once through the IInviteCallback given first, on a later
+// pass of the main run loop. Main thread only.
+//
+// Records are plain values: texts are UTF-8 and start empty, lists start
+// empty, integers are set by the caller. Texts are raw: the commands encode
+// them once. Groups are named, never numbered, in every request.
+
+#include "logic/assistant/ContactsStruct.h"
+
+#include <list>
+#include <string>
+
+class IInviteCallback;
+
+class IInvite {
+public:
+    struct SendAgainRequestStruct {
+        std::string event_id;
+        int notice_type { 0 };
+    };
+
+    struct ContactsSyncRequestStruct {
+        std::list<ContactsStruct> contacts; // only names and numbers travel
+    };
+
+    // Creating: the new name and an empty old name; renaming: the new name
+    // and the current one.
+    struct GroupUpdateRequestStruct {
+        std::string group_name;
+        std::string old_group_name;
+    };
+
+    struct GroupRequestStruct {
+        std::string group_name;
+    };
+
+    struct ContactsInGroupRequestStruct {
+        std::string group_name;
+        std::list<ContactsStruct> contacts;
+    };
+
+    struct GetContanctsRequestStruct {
+        int since_id { 0 };
+        int count { 0 };
+    };
+
+    struct AddressBookRequestStruct {
+        std::string book_uuid;
+        std::string sync_id; // the segment number as decimal text
+        std::list<ContactsStruct> contacts;
+    };
+
+    struct AddressBookRestoreRequestStruct {
+        int sync_id { 0 };
+    };
+
+    // Slot 0: announce an event again ("events/send_again.json").
+    virtual void sendAgain(IInviteCallback* callback, const SendAgainRequestStruct& request) = 0;
+    // Slot 1: upload the phone's contacts.
+    virtual void contactsSync(IInviteCallback* callback, const ContactsSyncRequestStruct& request) = 0;
+    // Slot 2: create or rename a group.
+    virtual void groupUpdate(IInviteCallback* callback, const GroupUpdateRequestStruct& request) = 0;
+    // Slot 3: delete a group.
+    virtual void groupDelete(IInviteCallback* callback, const GroupRequestStruct& request) = 0;
+    // Slot 4: the group names.
+    virtual void groupList(IInviteCallback* callback) = 0;
+    // Slot 5: every group with its members.
+    virtual void groupListALL(IInviteCallback* callback) = 0;
+    // Slot 6: the members of one group.
+    virtual void getContactsByGroup(IInviteCallback* callback, const GroupRequestStruct& request) = 0;
+    // Slot 7: add members to a group.
+    virtual void addContactsToGroup(IInviteCallback* callback, const ContactsInGroupRequestStruct& request) = 0;
+    // Slot 8: remove members from a group.
+    virtual void deleteContactsFromGroup(IInviteCallback* callback, const ContactsInGroupRequestStruct& request) = 0;
+    // Slot 9: the lazy member sync of a group.
+    virtual void lazyGroupContactsSync(IInviteCallback* callback, const ContactsInGroupRequestStruct& request) = 0;
+
+    virtual ~IInvite() = default;
+};
+
+// Receives every answer of the invite service, inside the command's answer
+// handler on the main thread; a receiver copies what it keeps. `code`: the
+// server's "code" (0 on success or when absent), -1 with "数据错误,请重试"
+// for an unreadable answer, or a transport code (-2 not 200, -3 timeout,
+// -4 no exchange, -6 gzip). The result is filled only when the code is 0
+// and the answer has its payload; otherwise it is the new one.
+class IInviteCallback {
+public:
+    struct SendAgainResponseStruct {
+        int return_code { 0 };
+        std::string mess;
+    };
+
+    struct ContactsSyncResponseStruct {
+        int result_code { 0 };
+        int sync_count { 0 };
+    };
+
+    // group_name is never filled by an answer.
+    struct GroupOperateResponseStruct {
+        int result_code { 0 };
+        int group_id { 0 };
+        std::string group_name;
+    };
+
+    struct GroupResponseStruct {
+        std::string group_id; // a text only: a numeric id reads as empty
+        std::string group_name;
+    };
+
+    struct GroupAllResponseStruct {
+        int group_id { 0 };
+        std::string group_name;
+        std::list<ContactsStruct> contacts;
+    };
+
+    struct AddContactsToGroupResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        int add_count { 0 };
+    };
+
+    struct DeleteContactsFromGroupResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        int del_count { 0 };
+    };
+
+    struct LazyGroupContactsSyncResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        std::string sync_count; // the count in decimal
+    };
+
+    virtual void sendAgainCallback(const int& code, const std::string& msg, const SendAgainResponseStruct& result) = 0;
+    virtual void contactsSyncCallback(const int& code, const std::string& msg,
+                                      const ContactsSyncResponseStruct& result) = 0;
+    virtual void groupUpdateCallback(const int& code, const std::string& msg,
+                                     const GroupOperateResponseStruct& result) = 0;
+    virtual void groupDeleteCallback(const int& code, const std::string& msg,
+                                     const GroupOperateResponseStruct& result) = 0;
+    virtual void groupListCallback(const int& code, const std::string& msg,
+                                   const std::list<GroupResponseStruct>& result) = 0;
+    virtual void groupListAllCallback(const int& code, const std::string& msg,
+                                      const std::list<GroupAllResponseStruct>& result) = 0;
+    virtual void getContactsByGroupCallback(const int& code, const std::string& msg,
+                                            const std::list<ContactsStruct>& result) = 0;
+    virtual void addContactsToGroupCallback(const int& code, const std::string& msg,
+                                            const AddContactsToGroupResponseStruct& result) = 0;
+    virtual void deleteContactsFromGroupCallback(const int& code, const std::string& msg,
+                                                 const DeleteContactsFromGroupResponseStruct& result) = 0;
+    virtual void lazyGroupContactsSyncCallback(const int& code, const std::string& msg,
+                                               const LazyGroupContactsSyncResponseStruct& result) = 0;
+
+    virtual ~IInviteCallback() = default;
+};
