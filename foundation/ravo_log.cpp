@@ -1,8 +1,11 @@
 #include "foundation/ravo_log.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +40,8 @@ struct LogState {
 };
 
 LogState g_log;
+// Read by signal handlers, so kept outside the mutex.
+std::atomic<int> g_signal_fd {-1};
 // Statically initialised so that lines logged before ravo_log_init, or while
 // it runs on another thread, are serialised too.
 ravo_Mutex g_log_mutex {PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP};
@@ -290,6 +295,9 @@ int ravo_log_shutdown()
         ravo_file_close(g_log.live);
         g_log.live = nullptr;
     }
+    int signal_fd = g_signal_fd.exchange(-1);
+    if (signal_fd >= 0)
+        ::close(signal_fd);
     int result = 0;
     if (g_log.initialised)
         result = pthread_key_delete(g_log.key);
@@ -393,10 +401,29 @@ void ravo_open_log_file()
         ravo_file_close(g_log.live);
         g_log.live = nullptr;
     }
-    int flags = ravo_file_exists(g_log.live_path) ? (RAVO_FILE_READ | RAVO_FILE_WRITE | RAVO_FILE_APPEND)
-                                                  : RAVO_FILE_WRITE;
-    if (ravo_file_open(g_log.live_path, flags, &g_log.live) != 0)
+    // The log holds personal data: owner only, also for a file an older
+    // build left readable.
+    int fd = ::open(g_log.live_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::fchmod(fd, 0600) == 0)
+        g_log.live = ::fdopen(fd, "ab");
+    if (!g_log.live) {
+        if (fd >= 0)
+            ::close(fd);
         print_console("\nopen %s failed\n", g_log.live_path);
+        return;
+    }
+    // The signal descriptor keeps its number; dup3 swaps the file under it
+    // in one step.
+    int signal_fd = g_signal_fd.load();
+    if (signal_fd < 0)
+        g_signal_fd.store(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    else
+        ::dup3(fd, signal_fd, O_CLOEXEC);
+}
+
+int ravo_log_signal_fd()
+{
+    return g_signal_fd.load();
 }
 
 void del_char_fun(void* name)

@@ -55,10 +55,15 @@ void ravo_log_6(const char* file, const char* func, int line, const char* format
 void ravo_log_file_only(const char* file, const char* func, int line, int level, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
+// A descriptor on the live file for a signal handler, which may only write(2)
+// to it: one number that follows the live file across rotations, or -1 while
+// no live file is open. Async-signal-safe.
+int ravo_log_signal_fd();
+
 // Writes one finished line (to standard output, then the live file) and
 // archives the live file when it has reached RAVO_LOG_ROTATE_SIZE.
 void writeLog(const char* line);
-// (Re)opens the live file: appending when it exists, else creating it.
+// (Re)opens the live file: appending when it exists, else creating it 0600.
 void ravo_open_log_file();
 
 // Helpers of the archive list: free one name; compare two as strcmp.

@@ -100,7 +100,8 @@ AppDelegate::~AppDelegate()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     stopHeartbeat();
-    if (MessagerManager* manager = MessagerManager::shareMessagerManager(); manager)
+    // Termination may have released the manager already; none is made here.
+    if (MessagerManager* manager = MessagerManager::existingMessagerManager())
         manager->setDelegate(nullptr);
     if (m_locManager)
         m_locManager->setDelegate(nullptr);

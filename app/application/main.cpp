@@ -33,11 +33,6 @@ struct Options {
     std::string screens;
 };
 
-void stopOnSignal(int)
-{
-    platform::RunLoop::main().stop();
-}
-
 void printUsage(std::FILE* to, const char* program)
 {
     std::fprintf(to, "usage: %s [--device-root DIR] [--script FILE] [--screens DIR]\n", program);
@@ -93,9 +88,11 @@ int main(int argc, char** argv)
     const std::string& script = options->script;
     const std::string& screens = options->screens;
 
-    // SIGINT and SIGTERM end the loop and the application terminates cleanly.
-    std::signal(SIGINT, stopOnSignal);
-    std::signal(SIGTERM, stopOnSignal);
+    // SIGINT and SIGTERM end the loop (scripted or not), the application
+    // terminates cleanly, and then the process ends by the signal.
+    platform::RunLoop& loop = platform::RunLoop::main();
+    int stopSignal = 0;
+    loop.stopOnSignals({ SIGINT, SIGTERM }, [&stopSignal](int signalNumber) { stopSignal = signalNumber; });
 
     ui::Application& application = ui::Application::shared();
     application.setDelegate(std::make_shared<AppDelegate>());
@@ -112,9 +109,8 @@ int main(int argc, char** argv)
         }
     }
 
-    platform::RunLoop& loop = platform::RunLoop::main();
     if (runner)
-        loop.runUntil([&runner] { return runner->isFinished(); }, 600);
+        loop.runUntil([&runner, &stopSignal] { return runner->isFinished() || stopSignal != 0; }, 600);
     else
         loop.run();
 
@@ -123,5 +119,9 @@ int main(int argc, char** argv)
     // Screens and services go while the rest of the process is still whole.
     runner.reset();
     application.reset();
+    if (stopSignal != 0) {
+        std::signal(stopSignal, SIG_DFL);
+        std::raise(stopSignal);
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "app/shell/CorvelaWebViewController.h"
 
 #include "app/shell/NSLogEx.h"
+#include "logic/command/LogMask.h"
 #include "platform/net/Url.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -68,7 +69,7 @@ void CorvelaWebViewController::viewDidLoad()
 bool CorvelaWebViewController::webViewShouldStartLoadWithRequestNavigationType(ui::WebView&,
     const platform::UrlRequest& request, ui::WebViewNavigationType)
 {
-    NSLOGEX("%s", request.url.c_str());
+    NSLOGEX("%s", logic::maskSecrets(request.url).c_str());
     return isAllowedAddress(request.url);
 }
 

@@ -1,11 +1,15 @@
 #include "app/shell/CrashLogger.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <string>
+#include <sys/mman.h>
 #include <typeinfo>
+#include <unistd.h>
 
 #include "foundation/ravo_log.h"
 
@@ -17,6 +21,9 @@ std::terminate_handler gPreviousUncaughtHandler = nullptr;
 constexpr int kLoggedSignals[] = {
     SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS, SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ,
 };
+
+// Room for the handler when the thread's own stack has overflowed.
+constexpr std::size_t kAlternateStackBytes = 256 * 1024;
 
 bool isFaultSignal(int signalNumber)
 {
@@ -32,6 +39,57 @@ bool isFaultSignal(int signalNumber)
     default:
         return false;
     }
+}
+
+// Signal-safe output: fixed text and numbers through write(2) only.
+class SignalLine {
+public:
+    void put(const char* text)
+    {
+        while (*text && m_length < sizeof(m_buffer))
+            m_buffer[m_length++] = *text++;
+    }
+    void putNumber(long value)
+    {
+        char digits[24];
+        std::size_t count = 0;
+        unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0 && count < sizeof(digits));
+        if (value < 0)
+            put("-");
+        while (count > 0 && m_length < sizeof(m_buffer))
+            m_buffer[m_length++] = digits[--count];
+    }
+    void writeTo(int fd)
+    {
+        std::size_t done = 0;
+        while (done < m_length) {
+            const ssize_t n = ::write(fd, m_buffer + done, m_length - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        m_length = 0;
+    }
+
+private:
+    char m_buffer[160];
+    std::size_t m_length = 0;
+};
+
+void putPrefix(SignalLine& line, const char* level, const char* function)
+{
+    line.put(level);
+    line.put(" threadid(");
+    line.putNumber(static_cast<long>(::gettid()));
+    line.put(") [CrashLogger.cpp ");
+    line.put(function);
+    line.put("] ");
 }
 
 std::string exceptionName(std::exception_ptr exception)
@@ -63,16 +121,50 @@ void terminateHandler()
     std::abort();
 }
 
+// The main thread's stack may overflow; the handler then runs here.
+void installAlternateStack()
+{
+    static void* stack = nullptr;
+    if (stack)
+        return;
+    void* memory = ::mmap(nullptr, kAlternateStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    stack_t alternate {};
+    alternate.ss_sp = memory;
+    alternate.ss_size = kAlternateStackBytes;
+    if (::sigaltstack(&alternate, nullptr) != 0) {
+        ::munmap(memory, kAlternateStackBytes);
+        return;
+    }
+    stack = memory;
+}
+
 } // namespace
 
+// Runs in any state the process may be in, even inside malloc with its lock
+// held: only async-signal-safe calls, no allocation, no log lock.
 void stacktrace(int signalNumber, siginfo_t*, void*)
 {
+    const int savedErrno = errno;
+    int fd = ravo_log_signal_fd();
+    if (fd < 0)
+        fd = STDERR_FILENO;
+
+    SignalLine line;
+    putPrefix(line, "[FATAL:]", "signal");
+    line.put("signal ");
+    line.putNumber(signalNumber);
+    line.put("\r\n");
+    line.writeTo(fd);
+
     void* frames[kCrashBacktraceFrames];
     const int count = backtrace(frames, kCrashBacktraceFrames);
-    char** symbols = backtrace_symbols(frames, count);
-    for (int i = 0; i < count; ++i)
-        ravo_log_1(__FILE__, "stacktrace", __LINE__, "%s", symbols ? symbols[i] : "?");
-    std::free(symbols);
+    for (int i = 0; i < count; ++i) {
+        putPrefix(line, "[ERROR:]", "stacktrace");
+        line.writeTo(fd);
+        backtrace_symbols_fd(frames + i, 1, fd);
+    }
 
     if (isFaultSignal(signalNumber)) {
         // Resuming would run the faulting code again.
@@ -82,6 +174,7 @@ void stacktrace(int signalNumber, siginfo_t*, void*)
         sigaction(signalNumber, &fallback, nullptr);
         raise(signalNumber);
     }
+    errno = savedErrno;
 }
 
 void MyUncaughtExceptionHandler(std::exception_ptr exception)
@@ -92,10 +185,16 @@ void MyUncaughtExceptionHandler(std::exception_ptr exception)
 
 void installCrashLogger()
 {
+    // The first backtrace loads the unwinder, which allocates: never in the
+    // handler.
+    void* prime[1];
+    backtrace(prime, 1);
+    installAlternateStack();
+
     struct sigaction action { };
     action.sa_sigaction = stacktrace;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     for (int signalNumber : kLoggedSignals)
         sigaction(signalNumber, &action, nullptr);
 

@@ -6,9 +6,12 @@
 #include <csignal>
 #include <exception>
 
-// The signal handler. Fault signals end the process after logging (the
-// default action is restored and the signal raised again); the others, such
-// as SIGPIPE and SIGALRM, are logged and the program continues.
+// The signal handler. It writes the stack straight to the log's signal
+// descriptor with async-signal-safe calls only, on an alternate stack, so a
+// fault inside malloc or a stack overflow is logged too. Fault signals end
+// the process after logging (the default action is restored and the signal
+// raised again); the others, such as SIGPIPE and SIGALRM, are logged and the
+// program continues.
 void stacktrace(int signalNumber, siginfo_t* info, void* context);
 
 // Prints "uncaught <name>" for the exception.

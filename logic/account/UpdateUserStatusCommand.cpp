@@ -20,7 +20,7 @@ void UpdateUserStatusCommand::excuteCommand(void* callbackArg, const void* reque
                                                             { "etime", logic::fixedText(record.etime) },
                                                             { "desc", logic::fixedText(record.desc) } }
                                  .str();
-    RAVO_LOG_DEBUG("\r\nstrBody:%s", logic::maskSecrets(body).c_str());
+    logic::logWholeBody("\r\nstrBody:%s", body.data(), body.size());
     httpRequest(url, POST, HttpHeaders {}, body.data(), body.size(), nullptr);
     RAVO_LOG_DETRC("LEAVE");
 }

@@ -9,13 +9,13 @@ namespace logic {
 
 void logStyled(const char* format, const Json::Value& value)
 {
-    RAVO_LOG_DEBUG(format, maskSecrets(toStyledString(value)).c_str());
+    RAVO_LOG_DEBUG_FILE_ONLY(format, maskSecrets(toStyledString(value)).c_str());
 }
 
 void logUnreadableBody(const char* body, std::size_t length)
 {
-    const std::string_view text(body ? body : "", body ? length : 0);
-    RAVO_LOG_ERROR("%s", maskSecrets(text).c_str());
+    RAVO_LOG_ERROR("unreadable answer of %zu bytes", body ? length : 0);
+    logWholeBody("unreadable answer: %s", body, length);
 }
 
 void logWholeBody(const char* format, const char* body, std::size_t length)

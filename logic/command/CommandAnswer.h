@@ -49,11 +49,12 @@ void forEachArrayElement(const Json::Value& object, std::string_view name, Visit
         forEachElement(list, visit);
 }
 
-// Logs `value` in the styled form at DEBUG, secrets masked; `format` takes
-// one "%s".
+// Logs `value` in the styled form at DEBUG, secrets masked, to the log file
+// only; `format` takes one "%s".
 void logStyled(const char* format, const Json::Value& value);
 
-// Logs a body that could not be read, secrets masked, at ERROR.
+// Logs that a body could not be read at ERROR, and the body itself as
+// logWholeBody does.
 void logUnreadableBody(const char* body, std::size_t length);
 
 // Logs a whole received body (up to `length` bytes) at DEBUG, secrets

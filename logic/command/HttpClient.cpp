@@ -17,22 +17,6 @@
 
 namespace {
 
-constexpr std::size_t kPrintedAnswerBytes = 100;
-
-// The start of every answer on standard output, in debug builds only, with
-// secrets masked.
-void printResponse([[maybe_unused]] const char* body, [[maybe_unused]] std::size_t length)
-{
-#ifndef NDEBUG
-    const std::string_view answer(body ? body : "", body ? length : 0);
-    std::string shown = answer.size() <= kPrintedAnswerBytes
-                            ? std::string(answer)
-                            : platform::text::cutToBytes(answer, kPrintedAnswerBytes) + "......";
-    std::printf("---- OnResponse -----\n%s\n----- End Response ----\n", logic::maskSecrets(shown).c_str());
-    std::fflush(stdout);
-#endif
-}
-
 bool isStrippedFromCannedAnswer(char c)
 {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\0';
@@ -50,7 +34,6 @@ void HttpClient::onHttpResponse(const HttpHeaders& headers, const char* body, st
 {
     if (kickBackOn)
         return onResponse(headers, body, length);
-    printResponse(body, length);
 
     std::optional<std::string> plain;
     if (encrypt && length > 0) {

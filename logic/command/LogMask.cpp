@@ -2,18 +2,24 @@
 
 #include "platform/text/AsciiCase.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace logic {
 
 namespace {
 
-constexpr std::string_view kSecretSuffix = "token";
+// The endings of every name the system sends or stores a secret under:
+// "token", "itoken", "user_password", "oldpsw", "newpsw", "active_pass",
+// "kPass", "rkey".
+constexpr std::string_view kSecretSuffixes[] = { "token", "psw", "password", "pass", "key" };
 constexpr std::string_view kMask = "***";
 
 bool endsWithSecretName(std::string_view name)
 {
-    return platform::text::endsWithIgnoringAsciiCase(name, kSecretSuffix);
+    return std::any_of(std::begin(kSecretSuffixes), std::end(kSecretSuffixes), [name](std::string_view suffix) {
+        return platform::text::endsWithIgnoringAsciiCase(name, suffix);
+    });
 }
 
 bool isNameCharacter(char c)
@@ -56,8 +62,17 @@ std::string maskSecrets(std::string_view text)
             if (j == std::string_view::npos || text[j] != ':')
                 continue;
             j = text.find_first_not_of(" \t\r\n", j + 1);
-            if (j == std::string_view::npos || text[j] != '"')
+            if (j == std::string_view::npos || text[j] == '{' || text[j] == '[')
                 continue;
+            if (text[j] != '"') {
+                // A number (or another bare value) runs to the next delimiter.
+                std::size_t end = text.find_first_of(",}] \t\r\n", j);
+                end = end == std::string_view::npos ? text.size() : end;
+                out.append(text.substr(i, j - i));
+                out += kMask;
+                i = end;
+                continue;
+            }
             std::size_t end = j + 1;
             while (end < text.size() && text[end] != '"')
                 end += text[end] == '\\' ? 2 : 1;

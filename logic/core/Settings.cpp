@@ -86,17 +86,3 @@ std::string getDocumentDir()
     return platform::DeviceRoot::dataDirectory();
 }
 
-std::string getPublicRequestParameter()
-{
-    return "imei=" + getDeviceUID();
-}
-
-std::string getTokenRequestParameter()
-{
-    return "&token=" + getToken();
-}
-
-std::string appendTokenRequestFirst()
-{
-    return "token=" + getToken();
-}

@@ -1,8 +1,8 @@
 #pragma once
 // The logic library's settings, read fresh on every call (nothing cached):
 // server addresses and key from the user defaults, token and pass code from
-// the keychain, the device identifier, the data folder, and the fragments
-// that begin request bodies. Main thread.
+// the keychain, the device identifier and the data folder. Request bodies
+// and queries are built with platform::text::QueryBuilder. Main thread.
 
 #include <string>
 
@@ -27,9 +27,3 @@ std::string getDeviceUID();
 // jailbroken device the "Document" folder in the home directory (created
 // when missing). The one rule for every file the application shares.
 std::string getDocumentDir();
-
-// "imei=" + device id; "&token=" + token; "token=" + token. Values are
-// inserted as they are.
-std::string getPublicRequestParameter();
-std::string getTokenRequestParameter();
-std::string appendTokenRequestFirst();

@@ -23,13 +23,13 @@ void FeedbackCommand::excuteCommand(void* callback, const void* request, void*)
         { "bug_content", logic::fixedText(record.bug_content) },
         { "bug_report_date", logic::fixedText(record.bug_report_date) },
     }.str();
-    std::printf("charBody:%s\n", logic::maskSecrets(body).c_str());
+    logic::logWholeBody("charBody:%s", body.data(), body.size());
     httpRequest(url, POST, HttpHeaders {}, body.data(), body.size(), nullptr);
 }
 
 void FeedbackCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    std::printf("pbyHttpBody:%s\n", logic::maskSecrets(std::string(body ? body : "", body ? length : 0)).c_str());
+    logic::logWholeBody("pbyHttpBody:%s", body, length);
     IMoreCallback::FeedbackResponseStruct response;
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length),

@@ -19,7 +19,7 @@ void HelpCommand::excuteCommand(void* callback, const void*, void*)
 
 void HelpCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    std::printf("pbyHttpBody:%s\n", logic::maskSecrets(std::string(body ? body : "", body ? length : 0)).c_str());
+    logic::logWholeBody("pbyHttpBody:%s", body, length);
     IMoreCallback::HelpResponseStruct response;
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length),

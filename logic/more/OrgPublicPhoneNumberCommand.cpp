@@ -75,13 +75,13 @@ void OrgPublicPhoneNumberCommand::excuteCommand(void* callback, const void* requ
     const std::string& body = form.str();
 
     logRequestUrl(url);
-    RAVO_LOG_DEBUG("\r\nbody:%s", logic::maskSecrets(body).c_str());
+    logic::logWholeBody("\r\nbody:%s", body.data(), body.size());
     httpRequest(url, POST, HttpHeaders {}, body.data(), body.size(), nullptr);
 }
 
 void OrgPublicPhoneNumberCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    std::printf("pbyHttpBody:%s\n", logic::maskSecrets(std::string(body ? body : "", body ? length : 0)).c_str());
+    logic::logWholeBody("pbyHttpBody:%s", body, length);
     IMoreCallback::OrgPublicPhoneNumberResponseStruct response;
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length),

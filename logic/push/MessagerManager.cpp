@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <thread>
 
 #include <json/value.h>
 
+#include "logic/command/CommandAnswer.h"
 #include "logic/core/JsonReaders.h"
 #include "logic/core/LogSupport.h"
 #include "logic/core/Settings.h"
@@ -226,6 +228,11 @@ MessagerManager* MessagerManager::shareMessagerManager()
     return instance.get();
 }
 
+MessagerManager* MessagerManager::existingMessagerManager()
+{
+    return sharedInstance().get();
+}
+
 void MessagerManager::attemptDealloc()
 {
     sharedInstance().reset();
@@ -317,16 +324,13 @@ void MessagerManager::socketClientDidReceiveLen(SocketClient&, const char* bytes
     // As a C text: a NUL ends it.
     const std::string buffer(bytes, len);
     const char* frame = buffer.c_str();
-    std::printf("\r\nMessager manager didReceive:\r\n%s\r\n", frame);
-    std::fflush(stdout);
+    // Frames carry names and texts: once, to the log file only.
+    logic::logWholeBody("tcp didReceive::%s", frame, std::strlen(frame));
     auto message = std::make_shared<Messager>();
 
     Json::Value root;
-    if (!logic::parseJson(frame, root) || !root.isObject()) {
-        RAVO_LOG_DEBUG("tcp didReceive::%s", frame);
+    if (!logic::parseJson(frame, root) || !root.isObject())
         return;
-    }
-    RAVO_LOG_DEBUG("tcp json:%s", logic::toStyledString(root).c_str());
     // A non-zero code leaves the message empty.
     if (JSON_GET_INT(root, "code") == 0 && !decodeBody(root, *message))
         return;

@@ -27,6 +27,8 @@ class MessagerManager : public SocketClientDelegate {
 public:
     // Created with its SocketClient on first use.
     static MessagerManager* shareMessagerManager();
+    // The shared manager, or null when there is none; never creates one.
+    static MessagerManager* existingMessagerManager();
     static void attemptDealloc();
 
     ~MessagerManager() override;

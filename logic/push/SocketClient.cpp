@@ -159,7 +159,6 @@ void SocketClient::receiveStream(const platform::Data& data)
             const std::string_view piece(m_stream.data() + start, end - start);
             if (piece.empty())
                 continue;
-            logic::consoleLog("tcp msg:%.*s", static_cast<int>(piece.size()), piece.data());
             const std::string decoded = platform::Crypto::base64Decode(piece);
             if (!decoded.empty())
                 deliver(decoded);

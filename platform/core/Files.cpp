@@ -1,6 +1,9 @@
 #include "platform/core/Files.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <string>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -59,11 +62,17 @@ bool Files::makePrivateDirectory(const std::string& directory, mode_t mode)
     return (info.st_mode & 07777) == mode || ::chmod(directory.c_str(), mode) == 0;
 }
 
-std::optional<std::string> Files::read(const std::string& path)
+std::optional<std::string> Files::read(const std::string& path, int* error)
 {
+    int ignored = 0;
+    int& reason = error ? *error : ignored;
+    reason = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        // A file on the way where a folder should be: no such file either.
+        reason = errno == ENOTDIR ? ENOENT : errno;
         return std::nullopt;
+    }
     std::string contents;
     char buffer[16384];
     for (;;) {
@@ -71,6 +80,7 @@ std::optional<std::string> Files::read(const std::string& path)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
+            reason = errno;
             ::close(fd);
             return std::nullopt;
         }
@@ -80,6 +90,25 @@ std::optional<std::string> Files::read(const std::string& path)
     }
     ::close(fd);
     return contents;
+}
+
+std::optional<std::string> Files::setAside(const std::string& path)
+{
+    const std::string stem = path + ".corrupt-" + std::to_string(::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string aside = attempt == 0 ? stem : stem + "-" + std::to_string(attempt);
+        // Never over an earlier one.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        // A file system without the flag: link refuses an existing name too.
+        if ((errno == EINVAL || errno == ENOSYS) && ::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return aside;
+        }
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool Files::writeAtomically(const std::string& path, std::string_view contents, mode_t mode, Parent parent)

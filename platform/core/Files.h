@@ -27,8 +27,14 @@ public:
     // existed.
     static bool makePrivateDirectory(const std::string& directory, mode_t mode = 0700);
 
-    // The whole content; no result when the file cannot be read.
-    static std::optional<std::string> read(const std::string& path);
+    // The whole content; none when the file cannot be read, and `error` (when
+    // given) says why: ENOENT only when it does not exist (nor its folder).
+    static std::optional<std::string> read(const std::string& path, int* error = nullptr);
+
+    // Keeps a file whose content cannot be understood: renames it to
+    // "<path>.corrupt-<seconds since 1970>" so that no later write replaces
+    // it. The new path, or none when it could not be renamed.
+    static std::optional<std::string> setAside(const std::string& path);
 
     // Writes `contents` to a temporary file in the same folder with `mode`,
     // flushes it to disk, renames it over `path` and flushes the folder.

@@ -5,6 +5,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
+#include <asio/signal_set.hpp>
 
 #include <algorithm>
 #include <condition_variable>
@@ -131,6 +132,20 @@ bool RunLoop::isMainThread()
 struct RunLoop::Asio {
     asio::io_context context;
     asio::executor_work_guard<asio::io_context::executor_type> workGuard { asio::make_work_guard(context) };
+    std::unique_ptr<asio::signal_set> stopSignals;
+    std::function<void(int)> onStopSignal;
+
+    void waitForStopSignal(RunLoop& loop)
+    {
+        stopSignals->async_wait([this, &loop](const std::error_code& error, int signalNumber) {
+            if (error)
+                return;
+            if (onStopSignal)
+                onStopSignal(signalNumber);
+            loop.stop();
+            waitForStopSignal(loop);
+        });
+    }
 };
 
 RunLoop::RunLoop()
@@ -367,6 +382,17 @@ void RunLoop::stop()
         m_stopRequested = true;
     }
     wake();
+}
+
+void RunLoop::stopOnSignals(std::initializer_list<int> signals, std::function<void(int)> onSignal)
+{
+    if (m_asio->stopSignals)
+        m_asio->stopSignals->clear();
+    m_asio->stopSignals = std::make_unique<asio::signal_set>(m_asio->context);
+    for (int signalNumber : signals)
+        m_asio->stopSignals->add(signalNumber);
+    m_asio->onStopSignal = std::move(onSignal);
+    m_asio->waitForStopSignal(*this);
 }
 
 std::size_t RunLoop::runOnce(double maxWaitSeconds)

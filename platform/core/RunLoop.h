@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,11 @@ public:
     // Runs passes until stop() is called.
     void run();
     void stop();
+    // Stops the loop when one of `signals` (such as SIGINT and SIGTERM)
+    // arrives. The signal handler only wakes the loop through a self-pipe;
+    // `onSignal` then runs on the main loop with the signal's number, before
+    // stop(). A later call replaces the set. Main thread only.
+    void stopOnSignals(std::initializer_list<int> signals, std::function<void(int)> onSignal = {});
     // One pass: ready I/O handlers, the tasks posted before the pass, due
     // timers. Waits up to maxWaitSeconds (real time) when nothing is ready.
     // Returns how many handlers, tasks and timers ran.

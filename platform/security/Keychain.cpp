@@ -7,7 +7,11 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include "foundation/ravo_log.h"
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -72,20 +76,22 @@ std::optional<std::string> open(const std::string& key, std::string_view name, s
     return out;
 }
 
-std::map<std::string, std::string> parseItems(std::string_view text)
+// None when the text is not an items file.
+std::optional<std::map<std::string, std::string>> parseItems(std::string_view text)
 {
     std::map<std::string, std::string> items;
     if (!text.starts_with(kItemsHeader) || text.substr(kItemsHeader.size(), 1) != "\n")
-        return items;
+        return std::nullopt;
     text.remove_prefix(kItemsHeader.size() + 1);
     while (!text.empty()) {
         const auto end = text.find('\n');
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         const auto space = line.find(' ');
-        if (space != std::string_view::npos)
-            items.insert_or_assign(Crypto::base64Decode(line.substr(0, space)),
-                                   Crypto::base64Decode(line.substr(space + 1)));
+        if (space == std::string_view::npos)
+            return std::nullopt;
+        items.insert_or_assign(Crypto::base64Decode(line.substr(0, space)),
+                               Crypto::base64Decode(line.substr(space + 1)));
     }
     return items;
 }
@@ -117,19 +123,50 @@ Keychain::Keychain(FollowDeviceRoot)
 {
 }
 
-void Keychain::loadLocked()
+bool Keychain::loadLocked()
 {
     if (m_directory.follow())
         m_loaded = false;
     if (m_loaded)
-        return;
-    m_key = Files::read(keyPathLocked()).value_or(std::string());
-    if (m_key.size() != kKeySize)
-        m_key.clear();
-    // Items sealed under a lost key can never open again; they are dropped.
-    const auto items = m_key.empty() ? std::nullopt : Files::read(itemsPathLocked());
-    m_sealed = items ? parseItems(*items) : std::map<std::string, std::string>();
+        return true;
+    // Only a missing file reads as empty; any other failure leaves the
+    // keychain unloaded, so nothing is written over what could not be read.
+    int keyError = 0;
+    int itemsError = 0;
+    std::optional<std::string> key = Files::read(keyPathLocked(), &keyError);
+    std::optional<std::string> items = Files::read(itemsPathLocked(), &itemsError);
+    const std::pair<std::string, int> reads[] = { { keyPathLocked(), keyError }, { itemsPathLocked(), itemsError } };
+    for (const auto& [path, error] : reads) {
+        if (error != 0 && error != ENOENT) {
+            RAVO_LOG_ERROR("keychain %s not read: %s", path.c_str(), std::strerror(error));
+            return false;
+        }
+    }
+    std::optional<std::map<std::string, std::string>> sealed = items ? parseItems(*items) : std::nullopt;
+    const bool keyUsable = key && key->size() == kKeySize;
+    // Items without their key, or unreadable ones, are kept aside: a new key
+    // is never made while an items file exists.
+    if (items && (!keyUsable || !sealed)) {
+        const auto aside = Files::setAside(itemsPathLocked());
+        if (!aside) {
+            RAVO_LOG_ERROR("keychain items %s unusable and not set aside", itemsPathLocked().c_str());
+            return false;
+        }
+        RAVO_LOG_ERROR("keychain items %s unusable, kept as %s", itemsPathLocked().c_str(), aside->c_str());
+        sealed.reset();
+    }
+    if (key && !keyUsable) {
+        const auto aside = Files::setAside(keyPathLocked());
+        if (!aside) {
+            RAVO_LOG_ERROR("keychain key %s unusable and not set aside", keyPathLocked().c_str());
+            return false;
+        }
+        RAVO_LOG_ERROR("keychain key %s unusable, kept as %s", keyPathLocked().c_str(), aside->c_str());
+    }
+    m_key = keyUsable ? std::move(*key) : std::string();
+    m_sealed = sealed ? std::move(*sealed) : std::map<std::string, std::string>();
     m_loaded = true;
+    return true;
 }
 
 bool Keychain::ensureKeyLocked()
@@ -151,8 +188,7 @@ bool Keychain::saveLocked(const std::map<std::string, std::string>& sealed)
 bool Keychain::set(std::string_view name, std::string_view value)
 {
     std::lock_guard lock(m_mutex);
-    loadLocked();
-    if (!ensureKeyLocked())
+    if (!loadLocked() || !ensureKeyLocked())
         return false;
     auto sealed = seal(m_key, name, value);
     if (!sealed)
@@ -168,7 +204,8 @@ bool Keychain::set(std::string_view name, std::string_view value)
 std::optional<std::string> Keychain::get(std::string_view name)
 {
     std::lock_guard lock(m_mutex);
-    loadLocked();
+    if (!loadLocked())
+        return std::nullopt;
     const auto found = m_sealed.find(std::string(name));
     if (found == m_sealed.end())
         return std::nullopt;
@@ -178,7 +215,8 @@ std::optional<std::string> Keychain::get(std::string_view name)
 bool Keychain::remove(std::string_view name)
 {
     std::lock_guard lock(m_mutex);
-    loadLocked();
+    if (!loadLocked())
+        return false;
     if (m_sealed.find(std::string(name)) == m_sealed.end())
         return true;
     auto items = m_sealed;

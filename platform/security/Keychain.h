@@ -3,6 +3,9 @@
 // folder of the device root's library, outside the documents folder). Each
 // value is sealed with AES-256-GCM under a random key made once per install
 // and kept in its own 0600 file; the item's name is bound to its value.
+// Only a missing file reads as empty: while a file cannot be read every call
+// fails and nothing is written. Items that cannot be opened (a lost key, a
+// damaged file) are kept aside (see Files::setAside), never overwritten.
 // Any thread.
 
 #include "platform/core/DevicePath.h"
@@ -39,8 +42,9 @@ private:
     struct FollowDeviceRoot {};
     explicit Keychain(FollowDeviceRoot);
 
-    // REQUIRES: m_mutex held. Loads the folder's files on first use.
-    void loadLocked();
+    // REQUIRES: m_mutex held. Loads the folder's files on first use; false
+    // while they cannot be read.
+    bool loadLocked();
     bool ensureKeyLocked();
     bool saveLocked(const std::map<std::string, std::string>& sealed);
     std::string itemsPathLocked() const;

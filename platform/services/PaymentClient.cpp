@@ -205,11 +205,15 @@ PaymentVerdict PaymentClient::acceptResult(const PaymentResult& result)
     if (result.resultText.empty() || result.signText.empty()
         || !key->verifySha1(result.resultText, Crypto::base64Decode(result.signText)))
         return PaymentVerdict::BadSignature;
+    // The status beside the text is not signed; the signed text must say it too.
+    if (orderField(result.resultText, "success") != "true")
+        return PaymentVerdict::NotPaid;
     const auto outTradeNo = orderField(result.resultText, "out_trade_no");
     PaymentOrders& orders = PaymentOrders::shared();
     switch (outTradeNo ? orders.state(*outTradeNo) : PaymentOrderState::Unknown) {
     case PaymentOrderState::Unknown: return PaymentVerdict::UnknownOrder;
     case PaymentOrderState::Credited: return PaymentVerdict::AlreadyCredited;
+    case PaymentOrderState::Unreadable: return PaymentVerdict::NotStored;
     case PaymentOrderState::Pending: break;
     }
     return orders.credit(*outTradeNo) ? PaymentVerdict::Accepted : PaymentVerdict::NotStored;

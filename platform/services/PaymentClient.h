@@ -2,8 +2,8 @@
 // The payment client: hands a signed order to the payment application and
 // reads the result that application returns through our URL scheme. A
 // result is honoured only when the payment service's signature over it
-// verifies, it names an order this device handed over, and that order has
-// not been credited yet. The payment application's side (installed or not,
+// verifies, the signed text states success, it names an order this device
+// handed over, and that order has not been credited yet. The payment application's side (installed or not,
 // the requests it received) is for tests. Main thread only.
 
 #include "platform/device/PerDeviceRoot.h"
@@ -32,12 +32,12 @@ struct PaymentResult {
 
 enum class PaymentVerdict {
     Accepted,        // the order is now credited
-    NotPaid,         // status other than 9000
+    NotPaid,         // status other than 9000, or the signed text does not say success="true"
     NoPublicKey,     // no usable payment-service key in the settings
     BadSignature,    // unsigned, or the signature does not verify
     UnknownOrder,    // names no order this device handed over
     AlreadyCredited, // a replay
-    NotStored,       // the credit could not be written; the order stays pending
+    NotStored,       // the orders could not be read or the credit written; the order stays pending
 };
 
 class PaymentClient {

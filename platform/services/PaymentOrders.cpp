@@ -1,11 +1,16 @@
 #include "platform/services/PaymentOrders.h"
 
+#include "foundation/ravo_log.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Files.h"
 #include "platform/storage/PropertyList.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <filesystem>
 
 namespace platform {
 
@@ -15,10 +20,28 @@ constexpr const char* kOrderKey = "out_trade_no";
 constexpr const char* kCreditedKey = "credited";
 constexpr const char* kDateKey = "date";
 
-Array load(const std::string& path)
+// None while the file cannot be read: then nothing may be written over it.
+// A file that is no order list is kept aside and the list starts empty.
+std::optional<Array> load(const std::string& path)
 {
-    const auto stored = PropertyList::readFile(path);
-    return stored && stored->isArray() ? stored->array() : Array();
+    int error = 0;
+    const auto bytes = Files::read(path, &error);
+    if (!bytes) {
+        if (error == ENOENT)
+            return Array();
+        RAVO_LOG_ERROR("payment orders %s not read: %s", path.c_str(), std::strerror(error));
+        return std::nullopt;
+    }
+    const auto stored = PropertyList::fromData(*bytes);
+    if (stored && stored->isArray())
+        return stored->array();
+    const auto aside = Files::setAside(path);
+    if (!aside) {
+        RAVO_LOG_ERROR("payment orders %s unreadable and not set aside", path.c_str());
+        return std::nullopt;
+    }
+    RAVO_LOG_ERROR("payment orders %s unreadable, kept as %s", path.c_str(), aside->c_str());
+    return Array();
 }
 
 bool store(const std::string& path, const Array& orders)
@@ -50,7 +73,10 @@ std::string PaymentOrders::path() const
 bool PaymentOrders::addPending(std::string_view outTradeNo)
 {
     const std::string file = path();
-    Array orders = load(file);
+    std::optional<Array> loaded = load(file);
+    if (!loaded)
+        return false;
+    Array& orders = *loaded;
     if (outTradeNo.empty() || find(orders, outTradeNo) != orders.end())
         return false;
     orders.push_back(Dictionary { { kOrderKey, outTradeNo }, { kCreditedKey, false }, { kDateKey, Date::now() } });
@@ -61,9 +87,11 @@ bool PaymentOrders::addPending(std::string_view outTradeNo)
 
 PaymentOrderState PaymentOrders::state(std::string_view outTradeNo)
 {
-    Array orders = load(path());
-    const auto entry = find(orders, outTradeNo);
-    if (outTradeNo.empty() || entry == orders.end())
+    std::optional<Array> loaded = load(path());
+    if (!loaded)
+        return PaymentOrderState::Unreadable;
+    const auto entry = find(*loaded, outTradeNo);
+    if (outTradeNo.empty() || entry == loaded->end())
         return PaymentOrderState::Unknown;
     return (*entry)[kCreditedKey].boolValue() ? PaymentOrderState::Credited : PaymentOrderState::Pending;
 }
@@ -71,7 +99,10 @@ PaymentOrderState PaymentOrders::state(std::string_view outTradeNo)
 bool PaymentOrders::credit(std::string_view outTradeNo)
 {
     const std::string file = path();
-    Array orders = load(file);
+    std::optional<Array> loaded = load(file);
+    if (!loaded)
+        return false;
+    Array& orders = *loaded;
     const auto entry = find(orders, outTradeNo);
     if (outTradeNo.empty() || entry == orders.end() || (*entry)[kCreditedKey].boolValue())
         return false;
@@ -82,7 +113,7 @@ bool PaymentOrders::credit(std::string_view outTradeNo)
 std::vector<std::string> PaymentOrders::pendingOrders()
 {
     std::vector<std::string> pending;
-    for (const Value& entry : load(path()))
+    for (const Value& entry : load(path()).value_or(Array()))
         if (!entry[kCreditedKey].boolValue())
             pending.push_back(entry[kOrderKey].string());
     return pending;

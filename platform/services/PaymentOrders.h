@@ -3,7 +3,9 @@
 // been credited, so that a payment result is honoured once, and only for an
 // order this device made. Kept in a private property list in the library
 // folder (it must survive the application being stopped while the payment
-// application runs); the oldest entries go beyond kCapacity. Main thread.
+// application runs); the oldest entries go beyond kCapacity. While the file
+// cannot be read nothing is written (adding and crediting fail, no order is
+// known); a damaged file is kept aside (see Files::setAside). Main thread.
 
 #include <cstddef>
 #include <optional>
@@ -13,7 +15,7 @@
 
 namespace platform {
 
-enum class PaymentOrderState { Unknown, Pending, Credited };
+enum class PaymentOrderState { Unknown, Pending, Credited, Unreadable };
 
 class PaymentOrders {
 public:

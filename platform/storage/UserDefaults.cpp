@@ -1,9 +1,12 @@
 #include "platform/storage/UserDefaults.h"
 
+#include "foundation/ravo_log.h"
 #include "platform/core/Files.h"
 #include "platform/storage/PropertyList.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <cstdint>
 
@@ -58,7 +61,7 @@ UserDefaults::UserDefaults(FollowDeviceRoot)
 {
 }
 
-Dictionary& UserDefaults::valuesLocked()
+Dictionary* UserDefaults::valuesLocked()
 {
     const bool moved = m_path.follow([this] {
         if (m_dirty)
@@ -67,12 +70,26 @@ Dictionary& UserDefaults::valuesLocked()
     if (moved)
         m_loaded = false;
     if (!m_loaded) {
-        const auto stored = PropertyList::readFile(m_path.path());
+        int error = 0;
+        const auto bytes = Files::read(m_path.path(), &error);
+        if (!bytes && error != ENOENT) {
+            RAVO_LOG_ERROR("user defaults %s not read: %s", m_path.path().c_str(), std::strerror(error));
+            return nullptr;
+        }
+        const auto stored = bytes ? PropertyList::fromData(*bytes) : std::nullopt;
+        if (bytes && !(stored && stored->isDictionary())) {
+            const auto aside = Files::setAside(m_path.path());
+            if (!aside) {
+                RAVO_LOG_ERROR("user defaults %s unreadable and not set aside", m_path.path().c_str());
+                return nullptr;
+            }
+            RAVO_LOG_ERROR("user defaults %s unreadable, kept as %s", m_path.path().c_str(), aside->c_str());
+        }
         m_values = stored && stored->isDictionary() ? stored->dictionary() : Dictionary();
         m_loaded = true;
         m_dirty = false;
     }
-    return m_values;
+    return &m_values;
 }
 
 bool UserDefaults::saveLocked()
@@ -84,9 +101,11 @@ bool UserDefaults::saveLocked()
 Value UserDefaults::objectForKey(std::string_view key)
 {
     std::lock_guard lock(m_mutex);
-    const Dictionary& values = valuesLocked();
-    const auto found = values.find(std::string(key));
-    return found == values.end() ? Value() : found->second;
+    const Dictionary* values = valuesLocked();
+    if (!values)
+        return {};
+    const auto found = values->find(std::string(key));
+    return found == values->end() ? Value() : found->second;
 }
 
 std::string UserDefaults::stringForKey(std::string_view key)
@@ -131,7 +150,10 @@ bool UserDefaults::setObjectForKey(const Value& value, std::string_view key)
     if (!PropertyList::isStorable(value) || key.find('\0') != std::string_view::npos)
         return false;
     std::lock_guard lock(m_mutex);
-    valuesLocked().insert_or_assign(std::string(key), value);
+    Dictionary* values = valuesLocked();
+    if (!values)
+        return false;
+    values->insert_or_assign(std::string(key), value);
     saveLocked();
     return true;
 }
@@ -139,21 +161,26 @@ bool UserDefaults::setObjectForKey(const Value& value, std::string_view key)
 void UserDefaults::removeObjectForKey(std::string_view key)
 {
     std::lock_guard lock(m_mutex);
-    if (valuesLocked().erase(std::string(key)) > 0 || m_dirty)
+    Dictionary* values = valuesLocked();
+    if (values && (values->erase(std::string(key)) > 0 || m_dirty))
         saveLocked();
 }
 
 void UserDefaults::removeAll()
 {
     std::lock_guard lock(m_mutex);
-    valuesLocked().clear();
+    Dictionary* values = valuesLocked();
+    if (!values)
+        return;
+    values->clear();
     saveLocked();
 }
 
 bool UserDefaults::synchronize()
 {
     std::lock_guard lock(m_mutex);
-    valuesLocked();
+    if (!valuesLocked())
+        return false;
     return !m_dirty || saveLocked();
 }
 

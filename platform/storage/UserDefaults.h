@@ -1,7 +1,12 @@
 #pragma once
 // The user defaults: a dictionary of property-list values kept in an XML
 // property list outside the documents folder. Every change is written through
-// at once (atomically); synchronize() retries a write that failed. Any thread.
+// at once (atomically); synchronize() retries a write that failed. Only a
+// missing file reads as empty: while the file cannot be read (too many open
+// files, an I/O error, no permission) nothing is loaded or written, reads
+// find nothing and changes fail, and the next call tries again. A file that
+// is no property-list dictionary is kept aside (see Files::setAside) and the
+// defaults start empty. Any thread.
 
 #include "platform/core/DevicePath.h"
 #include "platform/core/Value.h"
@@ -35,7 +40,8 @@ public:
     bool boolForKey(std::string_view key);
 
     // A null value removes the key. False, and nothing changes, when the value
-    // has no property-list form (a null or an object inside a container).
+    // has no property-list form (a null or an object inside a container) or
+    // the stored defaults cannot be read.
     bool setObjectForKey(const Value& value, std::string_view key);
     void removeObjectForKey(std::string_view key);
     // Removes every key (the whole persistent domain).
@@ -50,8 +56,9 @@ private:
     struct FollowDeviceRoot {};
     explicit UserDefaults(FollowDeviceRoot);
 
-    // REQUIRES: m_mutex held. Loads the file of the current path on first use.
-    Dictionary& valuesLocked();
+    // REQUIRES: m_mutex held. Loads the file of the current path on first
+    // use; none while it cannot be read.
+    Dictionary* valuesLocked();
     bool saveLocked();
 
     std::mutex m_mutex;

@@ -390,6 +390,42 @@ TEST_F(RavoLog, ALoggedLineThatCrossesTheThresholdIsArchivedWithIt)
     EXPECT_EQ(std::filesystem::file_size(livePath()), 0u);
 }
 
+TEST_F(RavoLog, LiveFileAndArchivesAreOwnerOnly)
+{
+    const mode_t old_umask = ::umask(022);
+    write_file(livePath(), "older build\r\n");
+    ::chmod(livePath().c_str(), 0644);
+    ASSERT_EQ(ravo_log_init(logDir().c_str()), 0);
+    presizeLive(RAVO_LOG_ROTATE_SIZE);
+    writeLog("x");
+    RAVO_LOG_INFO("after");
+    ::umask(old_umask);
+
+    std::vector<std::string> names = archives();
+    ASSERT_EQ(names.size(), 1u);
+    for (const std::string& path : {livePath(), logFile(names[0])}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+}
+
+TEST_F(RavoLog, SignalDescriptorFollowsTheLiveFileAcrossRotation)
+{
+    EXPECT_EQ(ravo_log_signal_fd(), -1);
+    ASSERT_EQ(ravo_log_init(logDir().c_str()), 0);
+    const int fd = ravo_log_signal_fd();
+    ASSERT_GE(fd, 0);
+    presizeLive(RAVO_LOG_ROTATE_SIZE);
+    writeLog("x");
+    ASSERT_EQ(archives().size(), 1u);
+    EXPECT_EQ(ravo_log_signal_fd(), fd);
+    ASSERT_EQ(::write(fd, "raw\n", 4), 4);
+    EXPECT_EQ(read_file(livePath()), "raw\n");
+    ravo_log_shutdown();
+    EXPECT_EQ(ravo_log_signal_fd(), -1);
+}
+
 class RavoLogArchives : public RavoLog, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RavoLogArchives, KeepsFourArchivesAndTouchesNoOtherFile)

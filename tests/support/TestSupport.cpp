@@ -2,11 +2,56 @@
 
 #include "platform/core/RunLoop.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace test {
+
+NoFreeDescriptors::NoFreeDescriptors()
+{
+    ::getrlimit(RLIMIT_NOFILE, &m_oldLimit);
+    rlimit lowered = m_oldLimit;
+    // Room above the descriptors a test process already holds.
+    lowered.rlim_cur = std::min<rlim_t>(m_oldLimit.rlim_cur, 1024);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    for (;;) {
+        const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        m_taken.push_back(fd);
+    }
+}
+
+NoFreeDescriptors::~NoFreeDescriptors()
+{
+    for (int fd : m_taken)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &m_oldLimit);
+}
+
+std::vector<std::string> setAsideContents(const std::string& path)
+{
+    const std::filesystem::path file(path);
+    const std::string prefix = file.filename().string() + ".corrupt-";
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> contents;
+    for (const std::string& name : names) {
+        std::ifstream in(name, std::ios::binary);
+        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return contents;
+}
 
 bool pumpUntil(const std::function<bool()>& predicate, double seconds)
 {

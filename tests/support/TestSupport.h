@@ -8,11 +8,33 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace test {
 
 // 2023-11-14T22:13:20Z, the virtual date at the start of every test.
 inline constexpr double kVirtualEpoch = 1700000000.0;
+
+// Uses up every free file descriptor until destroyed, so that any open (of a
+// file, a temporary file, a folder) fails with EMFILE. The soft limit is
+// lowered for the while, so few are needed.
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors();
+    ~NoFreeDescriptors();
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+private:
+    rlimit m_oldLimit {};
+    std::vector<int> m_taken;
+};
+
+// The contents of the copies a store kept aside of `path`
+// ("<path>.corrupt-..."), in name order.
+std::vector<std::string> setAsideContents(const std::string& path);
 
 // Runs the main loop until `predicate` holds or `seconds` of real time passed.
 // The default is a guard against a hang, not a timing expectation: a loaded

@@ -178,6 +178,17 @@ TEST_F(AppDelegateTest, FirstLaunchShowsTheStartPageLaterLaunchesTheLoginScreen)
     EXPECT_FALSE(delegate->isLoginStatue());
 }
 
+TEST_F(AppDelegateTest, AfterTerminationTheDelegateGoesWithoutMakingAPushManager)
+{
+    signedIn();
+    ASSERT_NE(MessagerManager::existingMessagerManager(), nullptr);
+    ui::Application::shared().terminate();
+    ASSERT_EQ(MessagerManager::existingMessagerManager(), nullptr);
+    ui::Application::shared().reset();
+    delegate.reset();
+    EXPECT_EQ(MessagerManager::existingMessagerManager(), nullptr);
+}
+
 TEST_F(AppDelegateTest, OneReminderIsScheduledSevenDaysOutAndReplacedOnRelaunch)
 {
     launch();

@@ -10,7 +10,12 @@
 #include "platform/ui/NavigationController.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 
+#include "logic/core/Settings.h"
+#include "platform/core/Files.h"
+
 #include <filesystem>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace logintest {
 namespace {
@@ -47,6 +52,28 @@ public:
     }
 };
 
+// The log's entries: a line that starts with a level and the lines after it
+// that do not (a styled body spans several).
+std::vector<std::string> logEntries(const std::string& log)
+{
+    std::vector<std::string> entries;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("[", 0) == 0 && line.find(":]") != std::string::npos && line.find(":]") < 9)
+            entries.push_back(line);
+        else if (!entries.empty())
+            entries.back() += "\n" + line;
+        else
+            entries.push_back(line);
+    }
+    return entries;
+}
+
+bool holdsAnAnswerBody(const std::string& text)
+{
+    return text.find("\"zumet\"") != std::string::npos || text.find("\"code\"") != std::string::npos;
+}
+
 TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
 {
     // The sign-in talks to a real loopback server, so the clock is the wall's.
@@ -68,9 +95,33 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
 
     test::TempDir shots;
     ScriptRunner runner(std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script", shots.path());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(runner.start());
-    ASSERT_TRUE(test::pumpUntil([&] { return runner.isFinished(); }, 60));
+    const bool finished = test::pumpUntil([&] { return runner.isFinished(); }, 60);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished) << out << err;
     EXPECT_EQ(runner.failures(), 0);
+
+    // No secret and no whole answer anywhere but in the log file's DEBUG lines.
+    const std::string logPath = getDocumentDir() + "/ravo.log";
+    const std::string log = platform::Files::read(logPath).value_or("");
+    ASSERT_FALSE(log.empty());
+    struct stat info {};
+    ASSERT_EQ(::stat(logPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string token = demo.currentToken();
+    ASSERT_FALSE(token.empty());
+    const std::pair<const char*, const std::string*> outputs[] = { { "log", &log }, { "stdout", &out }, { "stderr", &err } };
+    for (const auto& [name, text] : outputs) {
+        EXPECT_EQ(text->find(token), std::string::npos) << name << ":\n" << *text;
+        EXPECT_EQ(text->find(settings.password), std::string::npos) << name << ":\n" << *text;
+    }
+    for (const std::string& entry : logEntries(log))
+        EXPECT_FALSE(entry.rfind("[DEBUG:]", 0) != 0 && holdsAnAnswerBody(entry)) << entry;
+    for (const std::string* console : { &out, &err })
+        EXPECT_FALSE(holdsAnAnswerBody(*console)) << *console;
     EXPECT_EQ(delegate->policies.size(), 1u);
     for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));

@@ -54,6 +54,20 @@ TEST_F(CorvelaWebViewControllerTest, ShowsTheAddressUnderTheBarWithBackButtonAnd
     EXPECT_NE(ConsoleBuffer::shareSingleton().text().find("https://www.example.com/terms.html"), std::string::npos);
 }
 
+TEST_F(CorvelaWebViewControllerTest, TheLoggedAddressHasItsSecretsMasked)
+{
+    const std::string url = "http://127.0.0.1:8080/page.html?token=tok-SECRET-1&id=7";
+    testing::internal::CaptureStdout();
+    auto page = CorvelaWebViewController::initWithWebViewURLString(url);
+    pushPage(page);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(loadedUrls(*page), std::vector<std::string> { url }) << "loaded unchanged";
+    const std::string console = ConsoleBuffer::shareSingleton().text();
+    EXPECT_NE(console.find("/page.html?token=***&id=7"), std::string::npos) << console;
+    for (const std::string* text : { &console, &out })
+        EXPECT_EQ(text->find("tok-SECRET-1"), std::string::npos) << *text;
+}
+
 TEST_F(CorvelaWebViewControllerTest, LoadsAGivenRequestUnchanged)
 {
     platform::UrlRequest request;

@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own; its header does not come with every compiler.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                                        void (*freeHook)(const volatile void*));
+#endif
 
 #include "foundation/ravo_log.h"
 #include "tests/support/TestSupport.h"
@@ -45,6 +54,90 @@ int linesFrom(const std::string& log, const std::string& function)
     return keep + 1;
 }
 
+// Far beyond any stack; the compiler cannot tell that it never ends.
+volatile int gOverflowDepth = 1 << 30;
+
+// Never a tail call, so every level keeps its frame.
+[[gnu::noinline]] int overflowStack(int depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= gOverflowDepth)
+        return frame[0];
+    return overflowStack(depth + 1) + frame[0];
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator replaces malloc's own; its hook stands for a
+// fault inside it: the first armed allocation raises SIGSEGV, and any
+// allocation after that can only come from the signal handler.
+volatile sig_atomic_t gMallocArmed = 0;
+volatile sig_atomic_t gFaultedInMalloc = 0;
+
+void faultingMallocHook(const volatile void*, std::size_t)
+{
+    if (gFaultedInMalloc) {
+        constexpr char kText[] = "the signal handler allocated\n";
+        (void)!write(STDERR_FILENO, kText, sizeof(kText) - 1);
+        _exit(3);
+    }
+    if (gMallocArmed) {
+        gMallocArmed = 0;
+        gFaultedInMalloc = 1;
+        raise(SIGSEGV);
+    }
+}
+
+void ignoreFree(const volatile void*) {}
+
+void crashInsideMalloc()
+{
+    if (__sanitizer_install_malloc_and_free_hooks(faultingMallocHook, ignoreFree) == 0)
+        _exit(4);
+    gMallocArmed = 1;
+    // Through a pointer, so the pair is not optimised away.
+    void* (*volatile allocate)(std::size_t) = std::malloc;
+    std::free(allocate(64));
+}
+#else
+// A size overwritten in a freed chunk: malloc finds it while it holds its
+// arena lock (taken once the process has had a second thread) and aborts.
+void crashInsideMalloc()
+{
+    std::thread([] {}).join();
+    char* freed = static_cast<char*>(std::malloc(2000));
+    volatile char* guard = static_cast<char*>(std::malloc(32));
+    std::free(freed);
+    *reinterpret_cast<volatile std::size_t*>(freed - sizeof(std::size_t)) = 0;
+    volatile char* next = static_cast<char*>(std::malloc(3000));
+    (void)guard;
+    (void)next;
+}
+#endif
+
+// Runs `body` in a forked child and returns its wait status, or -1 when it
+// is still running after `seconds` (a guard against a hang, then killed).
+template <class Body>
+int statusOfChild(Body body, double seconds = 10)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+}
+
 class CrashLoggerTest : public testing::Test {
 protected:
     // The forked child shares the fixture's folder ("fast" style, no re-run).
@@ -73,14 +166,38 @@ TEST_F(CrashLoggerTest, FaultSignalLogsTheStackAndEndsTheProcessBySignal)
     EXPECT_GT(linesFrom(log, "stacktrace"), 0) << log;
 }
 
+TEST_F(CrashLoggerTest, CrashInsideMallocIsLoggedAndEndsTheProcess)
+{
+    const int status = statusOfChild([this] {
+        startLog();
+        crashInsideMalloc();
+    });
+    ASSERT_NE(status, -1) << "the crashed process hung";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_TRUE(WTERMSIG(status) == SIGSEGV || WTERMSIG(status) == SIGABRT) << WTERMSIG(status);
+    EXPECT_GT(linesFrom(readFile(logPath()), "stacktrace"), 0);
+}
+
+TEST_F(CrashLoggerTest, StackOverflowIsLogged)
+{
+    EXPECT_EXIT(
+        {
+            startLog();
+            overflowStack(0);
+        },
+        testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_GT(linesFrom(readFile(logPath()), "stacktrace"), 0);
+}
+
 TEST_F(CrashLoggerTest, PipeAndAlarmAreLoggedAndTheProcessContinues)
 {
     for (int signalNumber : { SIGPIPE, SIGALRM }) {
         EXPECT_EXIT(
             {
                 startLog();
+                errno = EAGAIN;
                 raise(signalNumber);
-                std::_Exit(7);
+                std::_Exit(errno == EAGAIN ? 7 : 8);
             },
             testing::ExitedWithCode(7), "")
             << signalNumber;

@@ -22,6 +22,11 @@ TEST(LogMaskTest, TokenValuesAreMaskedInFormsQueriesAndJson)
         { R"({ "Token" : "a\"b" , "y" : 1 })", R"({ "Token" : "***" , "y" : 1 })" },
         { R"({"token":"abc)", R"({"token":"***)" },
         { "tokens=abc&notoken", "tokens=abc&notoken" },
+        { "user_name=li&user_password=pw1&itoken=t", "user_name=li&user_password=***&itoken=***" },
+        { "oldpsw=a&newpsw=b&active_pass=c&rkey=d&body=e", "oldpsw=***&newpsw=***&active_pass=***&rkey=***&body=e" },
+        { R"({"kPass":"pw","token":123456,"key": -7.5e3 ,"n":1})", R"({"kPass":"***","token":***,"key": *** ,"n":1})" },
+        { R"({"token":true}, ["password", 12])", R"({"token":***}, ["password", 12])" },
+        { R"({"token":{"a":1}})", R"({"token":{"a":1}})" },
         { "", "" },
     };
     for (auto [text, masked] : cases)

@@ -113,18 +113,10 @@ TEST_F(SettingsTest, EnglishAreaFollowsTheFirstPreferredLanguage)
     }
 }
 
-TEST_F(SettingsTest, RequestFragments)
+TEST_F(SettingsTest, DeviceUIDIsTheDevicesIdentifier)
 {
     ASSERT_TRUE(platform::DeviceRoot::setUniqueIdentifier("9C0FFEE0-0000-4000-8000-000000000001"));
     EXPECT_EQ(getDeviceUID(), "9C0FFEE0-0000-4000-8000-000000000001");
-    EXPECT_EQ(getPublicRequestParameter(), "imei=9C0FFEE0-0000-4000-8000-000000000001");
-    EXPECT_EQ(getTokenRequestParameter(), "&token=");
-    EXPECT_EQ(appendTokenRequestFirst(), "token=");
-    platform::Keychain::shared().set("kToken", "abc123");
-    EXPECT_EQ(getTokenRequestParameter(), "&token=abc123");
-    EXPECT_EQ(appendTokenRequestFirst(), "token=abc123");
-    platform::Keychain::shared().set("kToken", "");
-    EXPECT_EQ(getTokenRequestParameter(), "&token=");
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 
 #include "tests/logic/push/PushTestSupport.h"
 
+#include "foundation/ravo_log.h"
 #include "platform/security/Crypto.h"
+#include "platform/core/Files.h"
 #include "tests/support/TestSupport.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,6 +248,32 @@ TEST_F(MessagerDecodingTest, FramesThatAreNotAnObjectOrHaveNothingToActOnAreDrop
     };
     for (const std::string& frame : frames)
         EXPECT_FALSE(receive(frame)) << frame;
+}
+
+TEST_F(MessagerDecodingTest, AFrameIsLoggedOnceToTheFileOnlyWithSecretsMasked)
+{
+    test::TempDir logs;
+    ASSERT_EQ(ravo_log_init(logs.path().c_str()), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto message = receive(
+        R"({"code":0,"msg_type":10,"token":"tok-PUSH-9","msg_content":{"create_time":"1","message":"王小明 13800000000"}})");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string log = platform::Files::read(logs.file("ravo.log")).value_or("");
+    ravo_log_shutdown();
+    ASSERT_TRUE(message);
+
+    for (const std::string* console : { &out, &err })
+        EXPECT_EQ(console->find("13800000000"), std::string::npos) << *console;
+    std::vector<std::string> carrying;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("13800000000") != std::string::npos)
+            carrying.push_back(line);
+    ASSERT_EQ(carrying.size(), 1u) << log;
+    EXPECT_EQ(carrying[0].rfind("[DEBUG:]", 0), 0u) << carrying[0];
+    EXPECT_EQ(log.find("tok-PUSH-9"), std::string::npos) << log;
 }
 
 TEST_F(MessagerDecodingTest, ATextEndsAtItsFirstNul)

@@ -100,14 +100,17 @@ TEST_F(KeychainTest, TamperedOrMovedItemsDoNotOpen)
     EXPECT_FALSE(Keychain(directory()).get("a"));
 }
 
-TEST_F(KeychainTest, ALostKeyDropsTheItemsAndStartsAfresh)
+TEST_F(KeychainTest, ALostKeySetsTheItemsAsideAndStartsAfresh)
 {
     std::string keyPath;
+    std::string itemsPath;
     {
         Keychain keychain(directory());
         ASSERT_TRUE(keychain.set("kToken", "old"));
         keyPath = keychain.keyPath();
+        itemsPath = keychain.itemsPath();
     }
+    const std::string oldItems = *Files::read(itemsPath);
     std::filesystem::remove(keyPath);
     Keychain keychain(directory());
     EXPECT_FALSE(keychain.get("kToken"));
@@ -115,6 +118,59 @@ TEST_F(KeychainTest, ALostKeyDropsTheItemsAndStartsAfresh)
     Keychain reopened(directory());
     EXPECT_EQ(reopened.get("kPass"), "new");
     EXPECT_FALSE(reopened.get("kToken"));
+    EXPECT_EQ(test::setAsideContents(itemsPath), std::vector<std::string> { oldItems });
+}
+
+TEST_F(KeychainTest, DamagedFilesAreKeptAside)
+{
+    Keychain keychain(directory());
+    ASSERT_TRUE(keychain.set("kToken", "old"));
+    const struct {
+        const char* what;
+        std::string path;
+        std::string content;
+    } cases[] = {
+        { "items without the header", keychain.itemsPath(), "not a keychain\n" },
+        { "an item line without its value", keychain.itemsPath(), "corvela-keychain 1\nbroken\n" },
+        { "a key of the wrong size", keychain.keyPath(), "short" },
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Files::writeAtomically(c.path, c.content)) << c.what;
+        Keychain damaged(directory());
+        EXPECT_FALSE(damaged.get("kToken")) << c.what;
+        EXPECT_TRUE(damaged.set("kToken", "fresh")) << c.what;
+        EXPECT_EQ(Keychain(directory()).get("kToken"), "fresh") << c.what;
+        const auto aside = test::setAsideContents(c.path);
+        EXPECT_TRUE(!aside.empty() && aside.back() == c.content) << c.what;
+        for (const auto& entry : std::filesystem::directory_iterator(directory()))
+            if (entry.path().string().find(".corrupt-") != std::string::npos)
+                std::filesystem::remove(entry.path());
+    }
+}
+
+TEST_F(KeychainTest, AFailedFirstReadLoadsNothingAndMakesNoNewKey)
+{
+    std::string keyPath;
+    {
+        Keychain earlier(directory());
+        ASSERT_TRUE(earlier.set("kToken", "tok-1"));
+        ASSERT_TRUE(earlier.set("kPass", "pw-1"));
+        keyPath = earlier.keyPath();
+    }
+    const std::string key = *Files::read(keyPath);
+    Keychain keychain(directory());
+    {
+        test::NoFreeDescriptors exhausted;
+        EXPECT_FALSE(keychain.get("kToken"));
+        EXPECT_FALSE(keychain.set("kLater", "lost"));
+        EXPECT_FALSE(keychain.remove("kPass"));
+    }
+    EXPECT_TRUE(keychain.set("kLater", "kept"));
+    EXPECT_EQ(Files::read(keyPath), key);
+    Keychain reopened(directory());
+    EXPECT_EQ(reopened.get("kToken"), "tok-1");
+    EXPECT_EQ(reopened.get("kPass"), "pw-1");
+    EXPECT_EQ(reopened.get("kLater"), "kept");
 }
 
 TEST_F(KeychainTest, SharedLivesInTheLibraryAndSurvivesClearingDocuments)

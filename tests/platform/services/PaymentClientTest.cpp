@@ -116,6 +116,8 @@ TEST_F(PaymentClientTest, ResultsThatMustNotCreditAnythingAreRefused)
     const std::string validSign = signatureOf(*s_service, paidText);
     std::string tampered = paidText;
     tampered.replace(tampered.find("1.00"), 4, "9.99");
+    const std::string failedText = orderText(kOrderNo) + "&success=\"false\"";
+    const std::string silentText = orderText(kOrderNo);
 
     const struct {
         const char* what;
@@ -132,6 +134,12 @@ TEST_F(PaymentClientTest, ResultsThatMustNotCreditAnythingAreRefused)
           PaymentClient::resultURL(kScheme, 9000, "", otherOrderText, signatureOf(*s_service, otherOrderText)),
           PaymentVerdict::UnknownOrder },
         { "not paid", PaymentClient::resultURL(kScheme, 6001, "用户中途取消", paidText, validSign),
+          PaymentVerdict::NotPaid },
+        { "status paid, but the signed text says it failed",
+          PaymentClient::resultURL(kScheme, 9000, "", failedText, signatureOf(*s_service, failedText)),
+          PaymentVerdict::NotPaid },
+        { "status paid, but the signed text says nothing of success",
+          PaymentClient::resultURL(kScheme, 9000, "", silentText, signatureOf(*s_service, silentText)),
           PaymentVerdict::NotPaid },
     };
     for (const auto& c : cases) {

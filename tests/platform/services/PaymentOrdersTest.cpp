@@ -56,3 +56,35 @@ TEST(PaymentOrdersTest, AnOrderThatCannotBeStoredIsNotKept)
     EXPECT_EQ(orders.state("A"), PaymentOrderState::Unknown);
     EXPECT_FALSE(orders.credit("A"));
 }
+
+TEST(PaymentOrdersTest, AFailedReadLosesNoOrder)
+{
+    test::TempDir folder;
+    const std::string path = folder.file("Payments/orders.plist");
+    PaymentOrders orders(path);
+    ASSERT_TRUE(orders.addPending("A"));
+    ASSERT_TRUE(orders.addPending("B"));
+    {
+        test::NoFreeDescriptors exhausted;
+        EXPECT_EQ(orders.state("A"), PaymentOrderState::Unreadable);
+        EXPECT_FALSE(orders.addPending("C"));
+        EXPECT_FALSE(orders.credit("A"));
+        EXPECT_TRUE(orders.pendingOrders().empty());
+    }
+    EXPECT_TRUE(orders.addPending("C"));
+    EXPECT_EQ(PaymentOrders(path).pendingOrders(), (std::vector<std::string> { "A", "B", "C" }));
+}
+
+TEST(PaymentOrdersTest, ADamagedFileIsKeptAsideNotOverwritten)
+{
+    test::TempDir folder;
+    const std::string path = folder.file("Payments/orders.plist");
+    PaymentOrders orders(path);
+    ASSERT_TRUE(orders.addPending("A"));
+    const std::string whole = *platform::Files::read(path);
+    const std::string damaged = whole.substr(0, whole.size() / 2);
+    ASSERT_TRUE(platform::Files::writeAtomically(path, damaged));
+    EXPECT_TRUE(orders.addPending("B"));
+    EXPECT_EQ(orders.pendingOrders(), std::vector<std::string> { "B" });
+    EXPECT_EQ(test::setAsideContents(path), std::vector<std::string> { damaged });
+}

@@ -143,16 +143,43 @@ TEST(UserDefaults, RemoveAllClearsThePersistentDomain)
     EXPECT_TRUE(reopened.objectForKey("domains").isNull());
 }
 
-TEST(UserDefaults, ACorruptFileReadsAsEmptyAndIsReplaced)
+TEST(UserDefaults, ACorruptFileIsKeptAsideAndTheDefaultsStartEmpty)
 {
     test::TempDir folder;
     const std::string path = folder.file("defaults.plist");
-    ASSERT_TRUE(platform::Files::writeAtomically(path, "<plist><dict><key>half"));
+    const std::string damaged = "<plist><dict><key>half";
+    ASSERT_TRUE(platform::Files::writeAtomically(path, damaged));
     UserDefaults defaults(path);
+    testing::internal::CaptureStdout();
     EXPECT_TRUE(defaults.objectForKey("half").isNull());
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("kept as " + path + ".corrupt-"), std::string::npos) << said;
     ASSERT_TRUE(defaults.setObjectForKey(1, "fresh"));
     UserDefaults reopened(path);
     EXPECT_EQ(reopened.integerForKey("fresh"), 1);
+    EXPECT_EQ(test::setAsideContents(path), std::vector<std::string> { damaged });
+}
+
+TEST(UserDefaults, AFailedFirstReadLoadsNothingAndOverwritesNothing)
+{
+    test::TempDir folder;
+    const std::string path = folder.file("defaults.plist");
+    {
+        UserDefaults earlier(path);
+        storeSettings(earlier);
+    }
+    UserDefaults defaults(path);
+    {
+        test::NoFreeDescriptors exhausted;
+        EXPECT_TRUE(defaults.objectForKey("kAddress").isNull());
+        EXPECT_FALSE(defaults.setObjectForKey("lost", "kLater"));
+        EXPECT_FALSE(defaults.synchronize());
+    }
+    EXPECT_TRUE(defaults.setObjectForKey("kept", "kLater"));
+    UserDefaults reopened(path);
+    expectSettings(reopened);
+    EXPECT_EQ(reopened.stringForKey("kLater"), "kept");
+    EXPECT_TRUE(test::setAsideContents(path).empty());
 }
 
 TEST(UserDefaults, SynchronizeRetriesAFailedWrite)
