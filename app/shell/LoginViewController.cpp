@@ -636,7 +636,7 @@ void LoginViewController::loginReturn(const platform::Dictionary& info)
         m_keyRefreshed = true;
         m_keyRefreshPending = true;
         // Asked where the enterprise's route says its key is.
-        if (auto address = AppUtility::getPublicKeyAddress(defaults().stringForKey(kEnterpriseKey)))
+        if (auto address = AppUtility::getPublicKeyAddress(loginDefaults().stringForKey(kEnterpriseKey)))
             AppUtility::setPublicKeyAddressForlogic(*address);
         requestPublicKey();
         return;
