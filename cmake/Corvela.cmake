@@ -6,6 +6,11 @@
 # that links all of its folder libraries.
 
 set(CORVELA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# In a unity batch every .cpp but the first counts as an included header to
+# GCC, which then warns about each class that uses a file-local type.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND CORVELA_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # corvela_library(<target> [LAYER <layer>] [DEPS <targets...>] [SOURCES <extra...>])
 function(corvela_library target)
@@ -22,10 +27,20 @@ function(corvela_library target)
   endif()
 endfunction()
 
-# corvela_test(<executable> DEPS <targets...>)
-# Every *.cpp in the folder is part of the test executable; each test case
-# runs in its own process under CTest, so process-global state never leaks
-# from one case into the next.
+# corvela_test(<executable> DEPS <targets...> [SOURCES <extra...>])
+# Every *.cpp in the folder is part of the test executable. CTest runs it once
+# with all its cases in one process, in an order shuffled with the fixed seed
+# CORVELA_TEST_SEED (the executable prints it; rerun a failing order with
+# --gtest_shuffle --gtest_random_seed=N). Starting a sanitized process per case
+# used to cost more than the cases themselves. Isolation comes from the
+# fixtures: the test_support main gives every case a fresh device root, run
+# loop and notification centre, and a fixture that touches other
+# process-global state puts it back in TearDown.
+# A case that needs a process of its own (it changes what no fixture can put
+# back) goes in a suite whose name ends in "OwnProcess"; each such case is a
+# CTest test of its own, named <executable>.<Suite>.<Case>.
+set(CORVELA_TEST_SEED 4242 CACHE STRING "Seed of the shuffled order of the test cases")
+
 function(corvela_test target)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -39,7 +54,12 @@ function(corvela_test target)
   if(NOT ARG_DEPS MATCHES "test_support")
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
+  add_test(NAME ${target}
+           COMMAND ${target} --gtest_shuffle --gtest_random_seed=${CORVELA_TEST_SEED}
+                   "--gtest_filter=-*OwnProcess.*")
+  set_tests_properties(${target} PROPERTIES TIMEOUT 900)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_FILTER "*OwnProcess.*"
                        TEST_PREFIX "${target}." PROPERTIES TIMEOUT 120)
 endfunction()
 

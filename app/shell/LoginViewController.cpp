@@ -55,7 +55,7 @@ std::string localized(const char* key)
     return platform::Bundle::localizedString(key);
 }
 
-platform::UserDefaults& defaults()
+platform::UserDefaults& loginDefaults()
 {
     return platform::UserDefaults::standard();
 }
@@ -300,10 +300,10 @@ double LoginViewController::tableViewHeightForRowAtIndexPath(ui::TableView&, con
 void LoginViewController::viewWillAppear(bool animated)
 {
     RootViewController::viewWillAppear(animated);
-    m_accountTextField->setText(defaults().stringForKey(kUserNameKey));
-    m_enterpriseTextField->setText(defaults().stringForKey(kEnterpriseKey));
-    m_bIsAutoLogin = defaults().boolForKey(kAutoLoginKey);
-    m_bIsPasswordRemeber = defaults().boolForKey(kRememberKey);
+    m_accountTextField->setText(loginDefaults().stringForKey(kUserNameKey));
+    m_enterpriseTextField->setText(loginDefaults().stringForKey(kEnterpriseKey));
+    m_bIsAutoLogin = loginDefaults().boolForKey(kAutoLoginKey);
+    m_bIsPasswordRemeber = loginDefaults().boolForKey(kRememberKey);
     showCheckBoxes();
     if (m_bIsPasswordRemeber)
         m_passwordTextField->setText(storedPassword());
@@ -329,15 +329,15 @@ void LoginViewController::autoLogin()
 {
     if (m_bIsAutoLogin) {
         m_bIsAutoLogin = false;
-        defaults().setObjectForKey(false, kAutoLoginKey);
+        loginDefaults().setObjectForKey(false, kAutoLoginKey);
     } else {
         // Signing in by itself needs the password.
         m_bIsAutoLogin = true;
         m_bIsPasswordRemeber = true;
-        defaults().setObjectForKey(true, kAutoLoginKey);
-        defaults().setObjectForKey(true, kRememberKey);
+        loginDefaults().setObjectForKey(true, kAutoLoginKey);
+        loginDefaults().setObjectForKey(true, kRememberKey);
     }
-    defaults().synchronize();
+    loginDefaults().synchronize();
     showCheckBoxes();
 }
 
@@ -346,13 +346,13 @@ void LoginViewController::remindPassWord()
     if (m_bIsPasswordRemeber) {
         m_bIsPasswordRemeber = false;
         m_bIsAutoLogin = false;
-        defaults().setObjectForKey(false, kRememberKey);
-        defaults().setObjectForKey(false, kAutoLoginKey);
+        loginDefaults().setObjectForKey(false, kRememberKey);
+        loginDefaults().setObjectForKey(false, kAutoLoginKey);
     } else {
         m_bIsPasswordRemeber = true;
-        defaults().setObjectForKey(true, kRememberKey);
+        loginDefaults().setObjectForKey(true, kRememberKey);
     }
-    defaults().synchronize();
+    loginDefaults().synchronize();
     showCheckBoxes();
 }
 
@@ -398,8 +398,8 @@ void LoginViewController::textFieldDidEndEditing(ui::TextField& field)
     if (&field != m_accountTextField.get() && &field != m_enterpriseTextField.get())
         return;
     m_passwordTextField->setText({});
-    if (m_accountTextField->text() == defaults().stringForKey(kUserNameKey)
-        && m_enterpriseTextField->text() == defaults().stringForKey(kEnterpriseKey))
+    if (m_accountTextField->text() == loginDefaults().stringForKey(kUserNameKey)
+        && m_enterpriseTextField->text() == loginDefaults().stringForKey(kEnterpriseKey))
         m_passwordTextField->setText(storedPassword());
 }
 
@@ -497,17 +497,17 @@ void LoginViewController::login()
 
 void LoginViewController::storeForm()
 {
-    defaults().setObjectForKey(m_accountTextField->text(), kUserNameKey);
-    defaults().setObjectForKey(m_enterpriseTextField->text(), kEnterpriseKey);
+    loginDefaults().setObjectForKey(m_accountTextField->text(), kUserNameKey);
+    loginDefaults().setObjectForKey(m_enterpriseTextField->text(), kEnterpriseKey);
     if (m_bIsPasswordRemeber) {
         platform::Keychain::shared().set(kPasswordItem, m_passwordTextField->text());
-        defaults().setObjectForKey(true, kRememberKey);
+        loginDefaults().setObjectForKey(true, kRememberKey);
     } else {
         platform::Keychain::shared().set(kPasswordItem, "");
-        defaults().setObjectForKey(false, kRememberKey);
+        loginDefaults().setObjectForKey(false, kRememberKey);
     }
-    defaults().setObjectForKey(m_bIsAutoLogin, kAutoLoginKey);
-    defaults().synchronize();
+    loginDefaults().setObjectForKey(m_bIsAutoLogin, kAutoLoginKey);
+    loginDefaults().synchronize();
 }
 
 void LoginViewController::sendCredentials(const std::string& domain)
@@ -562,7 +562,7 @@ void LoginViewController::routeReturn(const platform::Dictionary& info)
         return;
     }
 
-    const std::string domain = defaults().stringForKey(kEnterpriseKey);
+    const std::string domain = loginDefaults().stringForKey(kEnterpriseKey);
     if (domain.empty())
         return;
     const bool changed = AppUtility::IsRouteAddressChangeUrl(domain, address)
@@ -592,7 +592,7 @@ void LoginViewController::routeReturn(const platform::Dictionary& info)
 void LoginViewController::publicKeyReturn(const platform::Dictionary& info)
 {
     m_publicKeyPending = false;
-    const std::string domain = defaults().stringForKey(kEnterpriseKey);
+    const std::string domain = loginDefaults().stringForKey(kEnterpriseKey);
     const std::string key = userInfoText(info, "public_key");
     if (isZero(info, "errorCode") && !key.empty()) {
         m_keyRefreshPending = false;
@@ -636,7 +636,7 @@ void LoginViewController::loginReturn(const platform::Dictionary& info)
         m_keyRefreshed = true;
         m_keyRefreshPending = true;
         // Asked where the enterprise's route says its key is.
-        if (auto address = AppUtility::getPublicKeyAddress(defaults().stringForKey(kEnterpriseKey)))
+        if (auto address = AppUtility::getPublicKeyAddress(loginDefaults().stringForKey(kEnterpriseKey)))
             AppUtility::setPublicKeyAddressForlogic(*address);
         requestPublicKey();
         return;

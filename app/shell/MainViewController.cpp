@@ -55,7 +55,7 @@ std::optional<std::string> pressedImageName(const std::string& name)
     return name.substr(0, dot) + "_down" + name.substr(dot);
 }
 
-MainViewController::Environment& sharedEnvironment()
+MainViewController::Environment& sharedMainEnvironment()
 {
     static MainViewController::Environment environment;
     return environment;
@@ -65,12 +65,12 @@ MainViewController::Environment& sharedEnvironment()
 
 void MainViewController::setEnvironment(Environment environment)
 {
-    sharedEnvironment() = std::move(environment);
+    sharedMainEnvironment() = std::move(environment);
 }
 
 MainViewController::Environment& MainViewController::environment()
 {
-    return sharedEnvironment();
+    return sharedMainEnvironment();
 }
 
 MainViewController::MainViewController(platform::Array icons)

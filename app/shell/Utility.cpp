@@ -39,7 +39,7 @@ constexpr const char* kNetErrorKey = "CVNET_ERROR_MESSAGE";
 std::mutex gToastMutex;
 Utility::ToastPresenter gToastPresenter; // guarded by gToastMutex
 
-platform::UserDefaults& defaults()
+platform::UserDefaults& utilityDefaults()
 {
     return platform::UserDefaults::standard();
 }
@@ -127,17 +127,17 @@ void Utility::showToast(const Toast& toast)
 
 std::string Utility::getUserID()
 {
-    return defaults().stringForKey("kUserID");
+    return utilityDefaults().stringForKey("kUserID");
 }
 
 std::string Utility::getSelfPhoneNo()
 {
-    return defaults().stringForKey("kPhoneNo");
+    return utilityDefaults().stringForKey("kPhoneNo");
 }
 
 std::string Utility::getSelfName()
 {
-    return defaults().stringForKey("kName");
+    return utilityDefaults().stringForKey("kName");
 }
 
 std::string Utility::getDeviceUID()
@@ -400,8 +400,8 @@ void Utility::clearAppData()
     removeFills(platform::DeviceRoot::documentsDirectory());
     if (isJailbroken())
         removeFills(getDocumentsDirectory());
-    defaults().removeAll();
-    defaults().synchronize();
+    utilityDefaults().removeAll();
+    utilityDefaults().synchronize();
 
     ravo_open_log_file(); // its live file may have been in the emptied folder
     for (Suspended& entry : suspended) {

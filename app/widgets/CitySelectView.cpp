@@ -19,12 +19,12 @@ namespace {
 
 constexpr double kCancelX = 4.5;
 constexpr double kDoneRightInset = 5;
-constexpr double kButtonTop = 9;
-constexpr double kButtonWidth = 68;
-constexpr double kButtonHeight = 36;
+constexpr double kCityButtonTop = 9;
+constexpr double kCityButtonWidth = 68;
+constexpr double kCityButtonHeight = 36;
 constexpr double kLabelWidth = 150;
 constexpr const char* kBarImage = "remind_Already_Date_bg1.png";
-constexpr const char* kButtonImage = "remind_Already_Date_button1.png";
+constexpr const char* kCityButtonImage = "remind_Already_Date_button1.png";
 constexpr int kProvinceColumn = 0;
 constexpr int kCityColumn = 1;
 
@@ -59,7 +59,7 @@ std::shared_ptr<ui::Button> barButton(const ui::Rect& frame, const char* titleKe
     auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);
     button->setTitle(platform::Bundle::localizedString(titleKey));
     button->setTitleColor(ui::Color::black());
-    button->setBackgroundImage(SkinManager::getImageWithName(kButtonImage));
+    button->setBackgroundImage(SkinManager::getImageWithName(kCityButtonImage));
     return button;
 }
 
@@ -79,7 +79,7 @@ CitySelectView::CitySelectView(const ui::Rect& frame)
     bar->setImage(SkinManager::getImageWithName(kBarImage));
     addSubview(bar);
 
-    auto cancel = barButton({ kCancelX, kButtonTop, kButtonWidth, kButtonHeight }, "CVCancel");
+    auto cancel = barButton({ kCancelX, kCityButtonTop, kCityButtonWidth, kCityButtonHeight }, "CVCancel");
     cancel->addTarget(this, ui::TouchUpInside, [this](ui::Control& sender, ui::ControlEvent) { cancelButtonAction(&sender); });
     addSubview(cancel);
 
@@ -90,7 +90,7 @@ CitySelectView::CitySelectView(const ui::Rect& frame)
     m_cityLabel->setTextColor(ui::Color::black());
     addSubview(m_cityLabel);
 
-    auto done = barButton({ frame.width() - kButtonWidth - kDoneRightInset, kButtonTop, kButtonWidth, kButtonHeight },
+    auto done = barButton({ frame.width() - kCityButtonWidth - kDoneRightInset, kCityButtonTop, kCityButtonWidth, kCityButtonHeight },
                           "CVOK");
     done->addTarget(this, ui::TouchUpInside, [this](ui::Control& sender, ui::ControlEvent) { doneButtonAction(&sender); });
     addSubview(done);

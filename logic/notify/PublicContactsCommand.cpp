@@ -9,11 +9,11 @@
 
 namespace {
 
-using Response = INotifyCallback::GetPublicContactsResponseStruct;
+using PublicContactsResponse = INotifyCallback::GetPublicContactsResponseStruct;
 
-Response::cContact readContact(const Json::Value& element)
+PublicContactsResponse::cContact readContact(const Json::Value& element)
 {
-    Response::cContact contact;
+    PublicContactsResponse::cContact contact;
     contact.title = JSON_GET_STRING(element, "title");
     contact.desc = JSON_GET_STRING(element, "desc");
     contact.phoneNumber = JSON_GET_STRING(element, "phone_number");
@@ -45,7 +45,7 @@ void PublicContactsCommand::excuteCommand(void* callback, const void* request, v
 
 void PublicContactsCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    Response response;
+    PublicContactsResponse response;
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length),
         [&](const Json::Value& zumet) {

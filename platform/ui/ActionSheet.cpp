@@ -8,8 +8,8 @@
 namespace ui {
 namespace {
 
-constexpr double kMargin = 20;
-constexpr double kButtonHeight = 44;
+constexpr double kSheetMargin = 20;
+constexpr double kSheetButtonHeight = 44;
 constexpr double kGap = 8;
 
 } // namespace
@@ -102,21 +102,21 @@ void ActionSheet::styleButton(Button& button, int index) const
 
 void ActionSheet::layoutBox(Size size)
 {
-    double inner = size.width - 2 * kMargin;
+    double inner = size.width - 2 * kSheetMargin;
     double y = kGap * 2;
     if (!title().empty()) {
         double h = titleLabel().sizeThatFits({ inner, 0 }).height;
-        titleLabel().setFrame({ kMargin, y, inner, h });
+        titleLabel().setFrame({ kSheetMargin, y, inner, h });
         y += h + kGap * 2;
     } else {
-        titleLabel().setFrame({ kMargin, y, inner, 0 });
+        titleLabel().setFrame({ kSheetMargin, y, inner, 0 });
     }
     for (int i = 0; i < int(buttons().size()); ++i) {
         // The cancel button stands apart from the others.
         if (i == cancelButtonIndex())
             y += kGap;
-        buttons()[std::size_t(i)]->setFrame({ kMargin, y, inner, kButtonHeight });
-        y += kButtonHeight + kGap;
+        buttons()[std::size_t(i)]->setFrame({ kSheetMargin, y, inner, kSheetButtonHeight });
+        y += kSheetButtonHeight + kGap;
     }
     double height = y + kGap;
     box().setFrame({ 0, size.height - height, size.width, height });

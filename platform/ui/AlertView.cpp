@@ -10,8 +10,8 @@
 namespace ui {
 namespace {
 
-constexpr double kMargin = 15;
-constexpr double kButtonHeight = 43;
+constexpr double kAlertMargin = 15;
+constexpr double kAlertButtonHeight = 43;
 constexpr double kButtonGap = 8;
 
 } // namespace
@@ -125,24 +125,24 @@ void AlertView::styleButton(Button& button, int index) const
 
 void AlertView::layoutBox(Size size)
 {
-    double inner = kWidth - 2 * kMargin;
-    double y = kMargin;
+    double inner = kWidth - 2 * kAlertMargin;
+    double y = kAlertMargin;
     for (Label* label : { &titleLabel(), m_messageLabel.get() }) {
         if (label->text().empty()) {
-            label->setFrame({ kMargin, y, inner, 0 });
+            label->setFrame({ kAlertMargin, y, inner, 0 });
             continue;
         }
         double h = label->sizeThatFits({ inner, 0 }).height;
-        label->setFrame({ kMargin, y, inner, h });
+        label->setFrame({ kAlertMargin, y, inner, h });
         y += h + kButtonGap;
     }
     y += kButtonGap;
     const auto& views = buttons();
     if (views.size() == 2) {
         double w = (inner - kButtonGap) / 2;
-        views[0]->setFrame({ kMargin, y, w, kButtonHeight });
-        views[1]->setFrame({ kMargin + w + kButtonGap, y, w, kButtonHeight });
-        y += kButtonHeight + kButtonGap;
+        views[0]->setFrame({ kAlertMargin, y, w, kAlertButtonHeight });
+        views[1]->setFrame({ kAlertMargin + w + kButtonGap, y, w, kAlertButtonHeight });
+        y += kAlertButtonHeight + kButtonGap;
     } else {
         // Stacked, the cancel button last as the phone shows it.
         std::vector<Button*> order;
@@ -153,11 +153,11 @@ void AlertView::layoutBox(Size size)
         if (cancelButtonIndex() >= 0 && cancelButtonIndex() < int(views.size()))
             order.push_back(views[std::size_t(cancelButtonIndex())].get());
         for (Button* button : order) {
-            button->setFrame({ kMargin, y, inner, kButtonHeight });
-            y += kButtonHeight + kButtonGap;
+            button->setFrame({ kAlertMargin, y, inner, kAlertButtonHeight });
+            y += kAlertButtonHeight + kButtonGap;
         }
     }
-    double height = y - kButtonGap + kMargin;
+    double height = y - kButtonGap + kAlertMargin;
     box().setFrame({ std::round((size.width - kWidth) / 2), std::round((size.height - height) / 2), kWidth, height });
 }
 

@@ -8,20 +8,20 @@
 namespace ui {
 namespace {
 
-struct State {
+struct KeyboardState {
     bool visible { false };
     platform::TimerId pendingDid { 0 };
 };
 
-State& state()
+KeyboardState& keyboardState()
 {
-    static State s;
+    static KeyboardState s;
     return s;
 }
 
 void announce(const char* will, const char* did, const Rect& from, const Rect& to)
 {
-    State& s = state();
+    KeyboardState& s = keyboardState();
     platform::RunLoop::main().cancel(s.pendingDid);
     platform::Dictionary info {
         { Keyboard::kFrameBeginUserInfoKey, Keyboard::valueFromRect(from) },
@@ -30,7 +30,7 @@ void announce(const char* will, const char* did, const Rect& from, const Rect& t
         { Keyboard::kAnimationCurveUserInfoKey, static_cast<int>(AnimationCurve::EaseInOut) },
     };
     s.pendingDid = platform::RunLoop::main().performAfterDelay(Keyboard::kAnimationDuration, [did, info] {
-        state().pendingDid = 0;
+        keyboardState().pendingDid = 0;
         platform::NotificationCenter::defaultCenter().post(did, info);
     });
     platform::NotificationCenter::defaultCenter().post(will, info);
@@ -40,7 +40,7 @@ void announce(const char* will, const char* did, const Rect& from, const Rect& t
 
 bool Keyboard::isVisible()
 {
-    return state().visible;
+    return keyboardState().visible;
 }
 
 Rect Keyboard::shownFrame()
@@ -63,7 +63,7 @@ Rect Keyboard::frame()
 void Keyboard::textInputDidBegin()
 {
     Rect from = frame();
-    state().visible = true;
+    keyboardState().visible = true;
     announce(kWillShowNotification, kDidShowNotification, from, shownFrame());
 }
 
@@ -72,7 +72,7 @@ void Keyboard::textInputDidEnd()
     Responder* incoming = Responder::incomingFirstResponder();
     if (!isVisible() || (incoming && incoming->wantsKeyboard()))
         return;
-    state().visible = false;
+    keyboardState().visible = false;
     announce(kWillHideNotification, kDidHideNotification, shownFrame(), hiddenFrame());
 }
 
@@ -100,9 +100,9 @@ Rect Keyboard::rectFromValue(const platform::Value& value)
 
 void Keyboard::reset()
 {
-    State& s = state();
+    KeyboardState& s = keyboardState();
     platform::RunLoop::main().cancel(s.pendingDid);
-    s = State();
+    s = KeyboardState();
 }
 
 } // namespace ui

@@ -12,8 +12,8 @@
 namespace ui {
 namespace {
 
-constexpr double kMargin = 5;
-constexpr double kButtonHeight = 30;
+constexpr double kBarMargin = 5;
+constexpr double kBarButtonHeight = 30;
 constexpr double kButtonPadding = 10;
 const Font kButtonFont = Font::boldSystem(12);
 
@@ -82,7 +82,7 @@ std::shared_ptr<Button> NavigationBar::makeButton(const std::string& title, cons
         double content = image ? image->size().width : gfx::TextLayout::measure(title, kButtonFont).width;
         width = content + 2 * kButtonPadding;
     }
-    double height = image && !bordered ? std::max(kButtonHeight, image->size().height) : kButtonHeight;
+    double height = image && !bordered ? std::max(kBarButtonHeight, image->size().height) : kBarButtonHeight;
     button->setFrame({ 0, 0, width, std::min(height, bounds().height()) });
     if (bordered) {
         button->setCornerRadius(5);
@@ -169,17 +169,17 @@ void NavigationBar::layoutSubviews()
     double width = bounds().width();
     double height = bounds().height();
     auto centreY = [&](View& v) { return std::round((height - v.bounds().height()) / 2); };
-    double leftEnd = kMargin;
-    double rightStart = width - kMargin;
+    double leftEnd = kBarMargin;
+    double rightStart = width - kBarMargin;
     if (m_left) {
         Rect f = m_left->frame();
-        m_left->setFrame({ kMargin, centreY(*m_left), f.width(), f.height() });
-        leftEnd = m_left->frame().maxX() + kMargin;
+        m_left->setFrame({ kBarMargin, centreY(*m_left), f.width(), f.height() });
+        leftEnd = m_left->frame().maxX() + kBarMargin;
     }
     if (m_right) {
         Rect f = m_right->frame();
-        m_right->setFrame({ width - kMargin - f.width(), centreY(*m_right), f.width(), f.height() });
-        rightStart = m_right->frame().minX() - kMargin;
+        m_right->setFrame({ width - kBarMargin - f.width(), centreY(*m_right), f.width(), f.height() });
+        rightStart = m_right->frame().minX() - kBarMargin;
     }
     if (!m_title)
         return;

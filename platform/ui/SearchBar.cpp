@@ -9,7 +9,7 @@
 namespace ui {
 namespace {
 
-constexpr double kMargin = 6;
+constexpr double kSearchMargin = 6;
 constexpr double kFieldHeight = 30;
 
 } // namespace
@@ -72,13 +72,13 @@ void SearchBar::setCancelButtonTitle(std::string title)
 void SearchBar::layoutSubviews()
 {
     Rect b = bounds();
-    double right = b.width() - kMargin;
+    double right = b.width() - kSearchMargin;
     if (m_showsCancel) {
         double width = gfx::TextLayout::measure(m_cancel->currentTitle(), m_cancel->titleLabel().font()).width + 20;
         m_cancel->setFrame({ right - width, std::round((b.height() - kFieldHeight) / 2), width, kFieldHeight });
-        right = m_cancel->frame().minX() - kMargin;
+        right = m_cancel->frame().minX() - kSearchMargin;
     }
-    m_field->setFrame({ kMargin, std::round((b.height() - kFieldHeight) / 2), std::max(0.0, right - kMargin),
+    m_field->setFrame({ kSearchMargin, std::round((b.height() - kFieldHeight) / 2), std::max(0.0, right - kSearchMargin),
         kFieldHeight });
 }
 

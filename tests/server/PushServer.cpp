@@ -11,7 +11,7 @@ namespace {
 
 using asio::use_awaitable;
 
-std::chrono::steady_clock::duration toDuration(double seconds) {
+std::chrono::steady_clock::duration pushWaitDuration(double seconds) {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(seconds));
 }
@@ -98,7 +98,7 @@ int PushServer::connectionCount() const {
 template <typename Predicate>
 bool PushServer::waitUntil(double seconds, Predicate predicate) const {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, toDuration(seconds), predicate);
+  return changed_.wait_for(lock, pushWaitDuration(seconds), predicate);
 }
 
 // REQUIRES: mutex_ is held.

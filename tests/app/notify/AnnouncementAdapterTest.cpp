@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <vector>
 
 namespace {
@@ -44,27 +43,29 @@ public:
     void getPublicContactsCallback(const int& code, const std::string& message,
                                    const GetPublicContactsResponseStruct& response, const ICommand* command) override
     {
-        keys.insert(command);
+        reported.push_back(command);
         AnnouncementAdapter::getPublicContactsCallback(code, message, response, command);
     }
     void commitPublicResCallback(const int& code, const std::string& message,
                                  const CommitPublicResResponseStruct& response, const ICommand* command) override
     {
-        keys.insert(command);
+        reported.push_back(command);
         AnnouncementAdapter::commitPublicResCallback(code, message, response, command);
     }
 
     // No command that reported keeps an entry.
     bool tableIsEmpty() const
     {
-        for (const ICommand* key : keys) {
+        for (const ICommand* key : reported) {
             if (containsCommand(key))
                 return false;
         }
         return true;
     }
 
-    std::set<const ICommand*> keys;
+    // Every exchange that reached a callback, in order. Counted per report,
+    // not per distinct pointer: a finished command's address may be reused.
+    std::vector<const ICommand*> reported;
 };
 
 constexpr const char* kUser = "u1";
@@ -233,7 +234,7 @@ TEST_F(AnnouncementAdapterTest, AnExpiredSignInRaisesTheAlertAndPostsNothing)
     EXPECT_TRUE(posted.empty());
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(adapter.tableIsEmpty());
-    EXPECT_EQ(adapter.keys.size(), 2u);
+    EXPECT_EQ(adapter.reported.size(), 2u);
 
     // Without a delegate that offers the hook nothing happens at all.
     ui::Application::shared().reset();
@@ -306,7 +307,8 @@ TEST_F(AnnouncementAdapterTest, PublicContactsAndCommitsAreRepeatedOnceAfterANet
         EXPECT_EQ(field(posted[0], c.codeKey), Value("-1"));
         EXPECT_TRUE(adapter.tableIsEmpty());
     }
-    EXPECT_GE(adapter.keys.size(), 10u);
+    // Per case 2 + 2 + 1 exchanges, each reported once.
+    EXPECT_EQ(adapter.reported.size(), 10u);
 }
 
 TEST_F(AnnouncementAdapterTest, CommitReportsOnlyTheExchangesCodeAndMessage)

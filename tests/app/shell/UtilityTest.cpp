@@ -26,7 +26,7 @@ namespace {
 
 using shelltest::ShellTest;
 
-platform::UserDefaults& defaults()
+platform::UserDefaults& utilityDefaults()
 {
     return platform::UserDefaults::standard();
 }
@@ -268,9 +268,9 @@ TEST_F(UtilityTest, UserSettingsComeFromTheDefaults)
     EXPECT_EQ(Utility::getUserID(), "");
     EXPECT_EQ(Utility::getSelfPhoneNo(), "");
     EXPECT_EQ(Utility::getSelfName(), "");
-    defaults().setObjectForKey("u-17", "kUserID");
-    defaults().setObjectForKey("13900000000", "kPhoneNo");
-    defaults().setObjectForKey("李四", "kName");
+    utilityDefaults().setObjectForKey("u-17", "kUserID");
+    utilityDefaults().setObjectForKey("13900000000", "kPhoneNo");
+    utilityDefaults().setObjectForKey("李四", "kName");
     EXPECT_EQ(Utility::getUserID(), "u-17");
     EXPECT_EQ(Utility::getSelfPhoneNo(), "13900000000");
     EXPECT_EQ(Utility::getSelfName(), "李四");
@@ -386,15 +386,15 @@ TEST_F(UtilityTest, ClearAppDataEmptiesDocumentsAndDefaultsButKeepsKeychainAndDa
     const std::string documents = platform::DeviceRoot::documentsDirectory();
     writeFile(documents + "/portrait/1.jpg");
     writeFile(documents + "/u1_profile.xml");
-    defaults().setObjectForKey("u1", "kUserID");
-    defaults().setObjectForKey(true, "isFirstLoad");
+    utilityDefaults().setObjectForKey("u1", "kUserID");
+    utilityDefaults().setObjectForKey(true, "isFirstLoad");
     ASSERT_TRUE(platform::Keychain::shared().set("passWord", "remembered"));
 
     Utility::clearAppData();
 
     EXPECT_EQ(entriesOf(documents), (std::vector<std::string> { "mynewdb.sqlite3" }));
-    EXPECT_TRUE(defaults().objectForKey("kUserID").isNull());
-    EXPECT_TRUE(defaults().objectForKey("isFirstLoad").isNull());
+    EXPECT_TRUE(utilityDefaults().objectForKey("kUserID").isNull());
+    EXPECT_TRUE(utilityDefaults().objectForKey("isFirstLoad").isNull());
     EXPECT_EQ(platform::Keychain::shared().get("passWord"), "remembered");
 
     // The database is open again, on the new file that is on disk.

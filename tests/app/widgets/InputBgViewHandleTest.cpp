@@ -11,7 +11,7 @@ namespace {
 
 using ui::Rect;
 
-class RecordingDelegate : public InputBgViewDelegate {
+class RecordingInputDelegate : public InputBgViewDelegate {
 public:
     void onDone(InputBgViewHandle& handle) override { calls.push_back({ "done", &handle }); }
     void onCancel(InputBgViewHandle& handle) override { calls.push_back({ "cancel", &handle }); }
@@ -37,7 +37,7 @@ public:
     }
 
     InputBgViewHandle handle;
-    RecordingDelegate delegate;
+    RecordingInputDelegate delegate;
 };
 
 TEST_F(InputPanelTest, PanelSitsOnTheBottomEdgeOfTheTallScreenOnly)

@@ -21,20 +21,20 @@ namespace {
 
 using testserver::Response;
 
-constexpr const char* kListPath = "/account/get_assistant.json";
+constexpr const char* kAssistantListPath = "/account/get_assistant.json";
 constexpr const char* kUpdatePath = "/account/update_assistant.json";
 constexpr const char* kIntroducePath = "/account/assistant_introduce.json";
 constexpr const char* kBuyPath = "/gift/buy.json";
 constexpr const char* kUsePath = "/gift/use.json";
-constexpr const char* kRestorePath = "/gift/restore.json";
-constexpr const char* kPhizPath = "/phiz/read.json";
+constexpr const char* kGiftRestorePath = "/gift/restore.json";
+constexpr const char* kPhizReadPath = "/phiz/read.json";
 
 class ProfileAndGiftRequestsTest : public AssistantCommandTest {
 protected:
     void SetUp() override
     {
         AssistantCommandTest::SetUp();
-        for (const char* path : { kListPath, kUpdatePath, kIntroducePath, kBuyPath, kUsePath, kRestorePath, kPhizPath })
+        for (const char* path : { kAssistantListPath, kUpdatePath, kIntroducePath, kBuyPath, kUsePath, kGiftRestorePath, kPhizReadPath })
             server.route("*", path, Response::json(R"({"code":0,"msg":"ok"})"));
     }
 
@@ -79,15 +79,15 @@ TEST_F(ProfileAndGiftRequestsTest, EachRequestCarriesTheDeviceIdAndNoToken)
         bool form; // with the form header
     };
     const Case cases[] = {
-        { "POST", kListPath, kListPath, "imei=" + uid, true },
+        { "POST", kAssistantListPath, kAssistantListPath, "imei=" + uid, true },
         { "POST", kUpdatePath, kUpdatePath, "imei=" + uid + "&ua_id=12&status=2", true },
         { "POST", kIntroducePath, kIntroducePath, "imei=" + uid + "&ua_id=5", true },
         { "POST", kBuyPath, kBuyPath, "imei=" + uid + "&gift=flower&num=3&buy_uuid=2026121610300001", true },
         { "GET", kUsePath,
           std::string(kUsePath) + "?imei=" + uid + "&gift=flower&ua_id=101&gift_uuid=7C9E6679-7425-40DE-944B", "",
           false },
-        { "GET", kRestorePath, std::string(kRestorePath) + "?imei=" + uid, "", false },
-        { "POST", kPhizPath, std::string(kPhizPath) + "?phiz_code=%5Bzhayan%5D&imei=" + uid, "", true },
+        { "GET", kGiftRestorePath, std::string(kGiftRestorePath) + "?imei=" + uid, "", false },
+        { "POST", kPhizReadPath, std::string(kPhizReadPath) + "?phiz_code=%5Bzhayan%5D&imei=" + uid, "", true },
     };
     const auto operations = everyOperation();
     ASSERT_EQ(std::size(cases), operations.size());
@@ -152,13 +152,13 @@ TEST_F(ProfileAndGiftRequestsTest, MalformedPayloadsGiveOneEmptyAnswer)
         const char* body;
     };
     const Case cases[] = {
-        { kListPath, R"({"code":0,"assistants":[{"assistant":[{"ua_id":"1"}]}]})" },
-        { kListPath, R"({"code":0,"assistants":"text"})" },
-        { kListPath, R"({"code":0,"assistants":7})" },
-        { kListPath, R"({"code":0,"assistants":null})" },
-        { kListPath, R"({"code":0,"assistants":{"assistant":"text"}})" },
-        { kListPath, R"({"code":0,"assistants":{"assistant":12}})" },
-        { kListPath, R"({"code":0,"assistants":{"assistant":true}})" },
+        { kAssistantListPath, R"({"code":0,"assistants":[{"assistant":[{"ua_id":"1"}]}]})" },
+        { kAssistantListPath, R"({"code":0,"assistants":"text"})" },
+        { kAssistantListPath, R"({"code":0,"assistants":7})" },
+        { kAssistantListPath, R"({"code":0,"assistants":null})" },
+        { kAssistantListPath, R"({"code":0,"assistants":{"assistant":"text"}})" },
+        { kAssistantListPath, R"({"code":0,"assistants":{"assistant":12}})" },
+        { kAssistantListPath, R"({"code":0,"assistants":{"assistant":true}})" },
         { kUpdatePath, R"({"code":0,"zumet":[{"result_code":3}]})" },
         { kUpdatePath, R"({"code":0,"zumet":{"result_code":[3],"desc":{"a":1}}})" },
         { kIntroducePath, R"({"code":0,"zumet":"text"})" },
@@ -167,19 +167,19 @@ TEST_F(ProfileAndGiftRequestsTest, MalformedPayloadsGiveOneEmptyAnswer)
         { kBuyPath, R"({"code":0,"gift":{"return_code":{"a":3},"mess":false}})" },
         { kUsePath, R"({"code":0,"gift":"text"})" },
         { kUsePath, R"({"code":0,"gift":{"result_code":null,"desc":1,"gift_uuid":[]}})" },
-        { kRestorePath, R"({"code":0,"gifts":[{"gift":[{"name":"n"}]}]})" },
-        { kRestorePath, R"({"code":0,"gifts":"text"})" },
-        { kRestorePath, R"({"code":0,"gifts":{"gift":3.5}})" },
-        { kPhizPath, R"({"code":0,"phizs":[{"result_code":3}]})" },
-        { kPhizPath, R"({"code":0,"phizs":"text"})" },
-        { kPhizPath, R"({"code":0,"phizs":{"phiz":"text"}})" },
-        { kPhizPath, R"({"code":0,"phizs":{"phiz":{"gif_images":7,"phiz_code":3}}})" },
-        { kPhizPath, R"({"code":0,"phizs":{"phiz":{"gif_images":[1,{"a":"b"},[],2.5]}}})" },
-        { kPhizPath, R"({"code":0,"phizs":{"result_code":"x","phiz":[]}})" },
+        { kGiftRestorePath, R"({"code":0,"gifts":[{"gift":[{"name":"n"}]}]})" },
+        { kGiftRestorePath, R"({"code":0,"gifts":"text"})" },
+        { kGiftRestorePath, R"({"code":0,"gifts":{"gift":3.5}})" },
+        { kPhizReadPath, R"({"code":0,"phizs":[{"result_code":3}]})" },
+        { kPhizReadPath, R"({"code":0,"phizs":"text"})" },
+        { kPhizReadPath, R"({"code":0,"phizs":{"phiz":"text"}})" },
+        { kPhizReadPath, R"({"code":0,"phizs":{"phiz":{"gif_images":7,"phiz_code":3}}})" },
+        { kPhizReadPath, R"({"code":0,"phizs":{"phiz":{"gif_images":[1,{"a":"b"},[],2.5]}}})" },
+        { kPhizReadPath, R"({"code":0,"phizs":{"result_code":"x","phiz":[]}})" },
     };
     const auto operations = everyOperation();
-    const std::vector<std::string> paths { kListPath, kUpdatePath, kIntroducePath, kBuyPath,
-                                           kUsePath, kRestorePath, kPhizPath };
+    const std::vector<std::string> paths { kAssistantListPath, kUpdatePath, kIntroducePath, kBuyPath,
+                                           kUsePath, kGiftRestorePath, kPhizReadPath };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         callback.answers.clear();
@@ -228,7 +228,7 @@ TEST_F(ProfileAndGiftRequestsTest, FailuresGiveTheirCodeAndAnEmptyRecord)
             SCOPED_TRACE(std::string(c.name) + " " + name);
             callback.answers.clear();
             for (const char* path :
-                 { kListPath, kUpdatePath, kIntroducePath, kBuyPath, kUsePath, kRestorePath, kPhizPath })
+                 { kAssistantListPath, kUpdatePath, kIntroducePath, kBuyPath, kUsePath, kGiftRestorePath, kPhizReadPath })
                 server.route("*", path, c.response);
             send();
             const auto a = onlyAnswer();
@@ -250,7 +250,7 @@ TEST_F(ProfileAndGiftRequestsTest, WholeBodiesGoToTheLogFileOnlyWithTheTokenMask
 {
     const std::string token = "tok-SECRET-2718";
     setSecret("kToken", token);
-    server.route("POST", kListPath,
+    server.route("POST", kAssistantListPath,
                  Response::json(R"({"code":0,"msg":"ok","access_token":")" + token
                                 + R"(","assistants":{"assistant":[{"ua_id":"101","name":"小薇","bwh":"86-62-88"}]}})"));
     server.route("POST", kUpdatePath, Response::json(R"({"code":0,"msg":"ok","zumet":{"result_code":0}})"));

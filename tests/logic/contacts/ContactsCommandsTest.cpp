@@ -2,6 +2,7 @@
 #include "logic/command/ManagerModule.h"
 #include "logic/contacts/ContactsDepartDetailCommand.h"
 #include "logic/contacts/IContacts.h"
+#include "logic/core/MessageCacheCenter.h"
 #include "logic/core/Settings.h"
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
@@ -9,6 +10,8 @@
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
+
+#include "logic/core/MessageCacheCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +119,12 @@ protected:
         CountedDetailCommand::destroyed = 0;
     }
 
-    void TearDown() override { ManagerModule::resetForTesting(); }
+    void TearDown() override
+    {
+        ManagerModule::resetForTesting();
+        // The answer cache stays open on the previous case's device root otherwise.
+        MCC_close();
+    }
 
     static void setLanguage(const char* language)
     {

@@ -6,7 +6,7 @@
 
 namespace {
 
-Json::Value parsed(const std::string& text)
+Json::Value parsedValue(const std::string& text)
 {
     Json::Value value;
     EXPECT_TRUE(logic::parseJson(text, value)) << text;
@@ -44,7 +44,7 @@ TEST(StyledJson, MatchesTheClassicLayoutOnAsciiDocuments)
         "[[1, 2], [3, [4, {\"k\": [5, 6]}]]]",
     };
     for (const char* text : documents) {
-        const Json::Value value = parsed(text);
+        const Json::Value value = parsedValue(text);
         EXPECT_EQ(logic::toStyledString(value), classicStyled(value)) << text;
     }
 }
@@ -59,7 +59,7 @@ TEST(StyledJson, KeepsChineseAsUtf8)
 
 TEST(StyledJson, OrdersMembersByName)
 {
-    const std::string text = logic::toStyledString(parsed("{\"op\":1,\"code\":2,\"msg\":3}"));
+    const std::string text = logic::toStyledString(parsedValue("{\"op\":1,\"code\":2,\"msg\":3}"));
     EXPECT_LT(text.find("\"code\""), text.find("\"msg\""));
     EXPECT_LT(text.find("\"msg\""), text.find("\"op\""));
 }

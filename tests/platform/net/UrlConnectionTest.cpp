@@ -27,7 +27,7 @@ using platform::UrlRequest;
 using platform::UrlResponse;
 using testserver::Response;
 
-Data bytes(std::string_view text)
+Data dataOf(std::string_view text)
 {
     return Data(text.begin(), text.end());
 }
@@ -38,7 +38,7 @@ std::string text(const Data& data)
 }
 
 // Records every callback, in order, and whether it came on the main thread.
-class Recorder : public platform::UrlConnectionDelegate {
+class ConnectionRecorder : public platform::UrlConnectionDelegate {
 public:
     void connectionDidReceiveResponse(UrlConnection& connection, const UrlResponse& value) override
     {
@@ -148,7 +148,7 @@ protected:
     bool runToEnd() { return test::pumpUntil([&] { return recorder.ended(); }); }
 
     testserver::HttpServer server;
-    Recorder recorder;
+    ConnectionRecorder recorder;
 };
 
 TEST_F(UrlConnectionTest, GetDeliversResponseDataAndFinishOnTheMainThread)
@@ -180,7 +180,7 @@ TEST_F(UrlConnectionTest, PostSendsTheBodyAtOnceAndGetsItBackByteExact)
 
     auto connection = start({ .url = url("/echo"), .method = "POST",
                               .headers = { { "Content-Type", "application/octet-stream" } },
-                              .body = bytes(payload) });
+                              .body = dataOf(payload) });
 
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(recorder.sequence(), "response,data,finish");
@@ -205,8 +205,8 @@ TEST_F(UrlConnectionTest, MethodsOtherThanGetAndPostAreSentAsGiven)
     for (const Case& c : { Case { "PUT", "data", "PUT:data" }, Case { "DELETE", "", "DELETE:" },
                            Case { "GET", "ignored", "GET:" } }) {
         SCOPED_TRACE(c.method);
-        recorder = Recorder {};
-        auto connection = start({ .url = url("/thing"), .method = c.method, .body = bytes(c.body) });
+        recorder = ConnectionRecorder {};
+        auto connection = start({ .url = url("/thing"), .method = c.method, .body = dataOf(c.body) });
         ASSERT_TRUE(runToEnd());
         EXPECT_EQ(recorder.body, c.answer);
     }
@@ -291,7 +291,7 @@ TEST_F(UrlConnectionTest, DecodedBodyPastTheCapFailsWithoutKeepingMoreThanTheCap
     for (const Case& c : { Case { "exactly the cap", cap, true }, Case { "one byte more", cap + 1, false },
                            Case { "thirty-two times the cap", 32 * cap, false } }) {
         SCOPED_TRACE(c.name);
-        recorder = Recorder {};
+        recorder = ConnectionRecorder {};
         server.script("GET", "/inflating", { inflatingTo(c.inflated) });
         UrlConnection::resetLargestBodyForTesting();
         auto connection = start({ .url = url("/inflating"), .maxBodyBytes = cap });
@@ -351,10 +351,10 @@ TEST_F(UrlConnectionTest, RedirectThatWouldSendTheBodyAgainIsNotFollowed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status));
-        recorder = Recorder {};
+        recorder = ConnectionRecorder {};
         server.clearRecords();
         server.script("*", "/form", { Response::text("moved", c.status).withHeader("Location", "/target") });
-        auto connection = start({ .url = url("/form"), .method = c.method, .body = bytes("secret=1") });
+        auto connection = start({ .url = url("/form"), .method = c.method, .body = dataOf("secret=1") });
         ASSERT_TRUE(runToEnd());
         EXPECT_EQ(recorder.calls.back(), "finish");
         if (*c.answer) {
@@ -389,7 +389,7 @@ TEST_F(UrlConnectionTest, PlainRedirectMayGoToAnotherHostButNotToHttps)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
-        recorder = Recorder {};
+        recorder = ConnectionRecorder {};
         other.clearRecords();
         server.script("GET", "/go", { Response::text("moved", 302).withHeader("Location", c.location) });
         auto connection = start({ .url = url("/go") });
@@ -442,7 +442,7 @@ TEST_F(UrlConnectionTest, TimeoutCanBeShortenedForTheProcessOrPerRequest)
     for (const Case& c : { Case { milliseconds(2000), milliseconds(0), 2.0 },
                            Case { milliseconds(0), milliseconds(500), 0.5 } }) {
         SCOPED_TRACE(c.expectedSeconds);
-        recorder = Recorder {};
+        recorder = ConnectionRecorder {};
         UrlConnection::setDefaultTimeoutForTesting(c.processDefault);
         auto connection = start({ .url = address, .timeout = c.perRequest });
         RunLoop::main().advance(c.expectedSeconds - 0.1);
@@ -485,7 +485,7 @@ TEST_F(UrlConnectionTest, TransportFailuresReportANonZeroCode)
     for (const Case& c : { Case { "http://127.0.0.1:" + std::to_string(refusedPort) + "/", 7 },
                            Case { url("/close"), 52 }, Case { url("/reset"), 56 } }) {
         SCOPED_TRACE(c.url);
-        recorder = Recorder {};
+        recorder = ConnectionRecorder {};
         auto connection = start({ .url = c.url });
         ASSERT_TRUE(runToEnd());
         EXPECT_EQ(recorder.sequence(), "fail");
@@ -499,7 +499,7 @@ TEST_F(UrlConnectionTest, RequestThatCannotBeMadeFailsOnALaterPass)
 {
     for (const char* bad : { "", "no scheme at all", "ftp://127.0.0.1/file", "http://", "mailto:someone" }) {
         SCOPED_TRACE(bad);
-        recorder = Recorder {};
+        recorder = ConnectionRecorder {};
         auto connection = start({ .url = bad });
         EXPECT_TRUE(recorder.calls.empty());
         RunLoop::main().runOnce();
@@ -527,14 +527,14 @@ TEST_F(UrlConnectionTest, DeletingTheConnectionInsideItsCallbacksIsSafe)
     server.route("GET", "/body", Response::text(std::string(100000, 'x')));
     struct Case {
         const char* name;
-        std::function<void(UrlConnection&)> Recorder::*hook;
+        std::function<void(UrlConnection&)> ConnectionRecorder::*hook;
         const char* sequence;
     };
-    for (const Case& c : { Case { "response", &Recorder::onResponse, "response" },
-                           Case { "data", &Recorder::onData, "response,data" },
-                           Case { "finish", &Recorder::onFinish, "response,data,finish" } }) {
+    for (const Case& c : { Case { "response", &ConnectionRecorder::onResponse, "response" },
+                           Case { "data", &ConnectionRecorder::onData, "response,data" },
+                           Case { "finish", &ConnectionRecorder::onFinish, "response,data,finish" } }) {
         SCOPED_TRACE(c.name);
-        recorder = Recorder {};
+        recorder = ConnectionRecorder {};
         std::unique_ptr<UrlConnection> connection;
         recorder.*c.hook = [&](UrlConnection& which) {
             EXPECT_EQ(&which, connection.get());

@@ -68,7 +68,7 @@ constexpr std::array kPhizs{
 
 constexpr int kPhizFrames = 2;
 
-std::string field(const testserver::Request& request, std::string_view name) {
+std::string requestField(const testserver::Request& request, std::string_view name) {
   if (auto value = request.formValue(name)) return *value;
   return request.queryValue(name).value_or("");
 }
@@ -81,7 +81,7 @@ Json::Value answer(const char* member, Json::Value payload, const std::string& m
   return root;
 }
 
-Json::Value refusal(int code, const std::string& msg) {
+Json::Value assistantRefusal(int code, const std::string& msg) {
   Json::Value root(Json::objectValue);
   root["code"] = code;
   root["msg"] = msg;
@@ -199,8 +199,8 @@ Json::Value DemoAssistants::list(const Request&) {
 }
 
 Json::Value DemoAssistants::updateStatus(const Request& request) {
-  const std::string id = field(request, "ua_id");
-  const std::string status = field(request, "status");
+  const std::string id = requestField(request, "ua_id");
+  const std::string status = requestField(request, "status");
   if (!findProfile(id)) return answer("zumet", result("result_code", 1, "desc", "助理不存在"), "助理不存在");
   if (status != "0" && status != "1" && status != "2") {
     return answer("zumet", result("result_code", 1, "desc", "未知的助理状态"), "未知的助理状态");
@@ -216,8 +216,8 @@ Json::Value DemoAssistants::updateStatus(const Request& request) {
 }
 
 Json::Value DemoAssistants::introduce(const Request& request) {
-  const Profile* profile = findProfile(field(request, "ua_id"));
-  if (!profile) return refusal(1, "助理不存在");
+  const Profile* profile = findProfile(requestField(request, "ua_id"));
+  if (!profile) return assistantRefusal(1, "助理不存在");
   Json::Value zumet(Json::objectValue);
   zumet["ua_id"] = profile->id;
   zumet["introduce"] = profile->introduce;
@@ -225,9 +225,9 @@ Json::Value DemoAssistants::introduce(const Request& request) {
 }
 
 Json::Value DemoAssistants::buy(const Request& request) {
-  const Gift* gift = findGift(field(request, "gift"));
-  const int num = count(field(request, "num"));
-  const std::string id = field(request, "buy_uuid");
+  const Gift* gift = findGift(requestField(request, "gift"));
+  const int num = count(requestField(request, "num"));
+  const std::string id = requestField(request, "buy_uuid");
   if (!gift) return answer("gift", result("return_code", 1, "mess", "礼物不存在"));
   if (num < 1 || num > kMaxPurchaseCount) return answer("gift", result("return_code", 1, "mess", "购买数量需为1-99"));
   if (id.empty()) return answer("gift", result("return_code", 1, "mess", "缺少购买编号"));
@@ -241,16 +241,16 @@ Json::Value DemoAssistants::buy(const Request& request) {
 }
 
 Json::Value DemoAssistants::use(const Request& request) {
-  const Gift* gift = findGift(field(request, "gift"));
+  const Gift* gift = findGift(requestField(request, "gift"));
   Json::Value payload(Json::objectValue);
   const auto outcome = [&](int code, const char* desc) {
     payload["result_code"] = code;
     payload["desc"] = desc;
-    payload["gift_uuid"] = field(request, "gift_uuid");
+    payload["gift_uuid"] = requestField(request, "gift_uuid");
     return answer("gift", payload);
   };
   if (!gift) return outcome(1, "礼物不存在");
-  if (!findProfile(field(request, "ua_id"))) return outcome(1, "助理不存在");
+  if (!findProfile(requestField(request, "ua_id"))) return outcome(1, "助理不存在");
   std::lock_guard lock(mutex_);
   int& held = holdings_[gift->alias];
   if (held <= 0) return outcome(2, "礼物已用完，请先购买");
@@ -280,7 +280,7 @@ Json::Value DemoAssistants::restore(const Request&) {
 }
 
 Json::Value DemoAssistants::phiz(const Request& request) {
-  const Phiz* phiz = findPhiz(field(request, "phiz_code"));
+  const Phiz* phiz = findPhiz(requestField(request, "phiz_code"));
   if (!phiz) return answer("phizs", result("result_code", 1, "desc", "表情不存在"));
   Json::Value payload = result("result_code", 0, "desc", "success");
   Json::Value& item = payload["phiz"];
