@@ -2,6 +2,7 @@
 // The frame shared by the project-team commands: the callback they report
 // to and the one form request each sends. Main thread only.
 
+#include "logic/command/CommandAnswer.h"
 #include "logic/command/HttpClient.h"
 #include "logic/command/ICommand.h"
 #include "platform/text/QueryBuilder.h"
@@ -18,6 +19,18 @@ protected:
     // ends in "?"); each value is encoded once. Only the masked URL is
     // logged; the body never is.
     void sendForm(const char* path, const platform::text::QueryBuilder& parameters, Style style);
+
+    // The caller's request record, or an empty one when none was given.
+    template <class Record>
+    static const Record& recordOf(const void* request)
+    {
+        static const Record none;
+        return request ? *static_cast<const Record*>(request) : none;
+    }
+
+    // The payload is "zumet"; a null one counts and is read as empty. The walks
+    // check types themselves.
+    static constexpr logic::AnswerReading kReading { .payload = logic::PayloadRule::Member };
 
     IProjectTeamCallback* callback { nullptr }; // not owned
 };

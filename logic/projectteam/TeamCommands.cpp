@@ -11,17 +11,6 @@ using logic::projectteam::parseGroupResponse;
 
 namespace {
 
-// The request record of a command; an empty one when none was given.
-template <class Record>
-const Record& recordOf(const void* request)
-{
-    static const Record none;
-    return request ? *static_cast<const Record*>(request) : none;
-}
-
-// A null "zumet" counts as a payload: the commands read it as an empty one.
-constexpr logic::AnswerReading kReading { .payload = logic::PayloadRule::Member };
-
 // Create and update: the team in "result".
 void readSingleGroup(const Json::Value& zumet, MemberWalk walk,
                      IProjectTeamCallback::getSingleGroupResponseStruct& response)

@@ -11,14 +11,6 @@ using platform::text::QueryBuilder;
 
 namespace {
 
-template <class Record>
-const Record& recordOf(const void* request)
-{
-    static const Record none;
-    return request ? *static_cast<const Record*>(request) : none;
-}
-
-constexpr logic::AnswerReading kReading { .payload = logic::PayloadRule::Member };
 constexpr std::string_view kCrLf = "\r\n";
 
 template <class Response>

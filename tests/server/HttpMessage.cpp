@@ -36,6 +36,11 @@ std::optional<std::string> Request::formValue(std::string_view name) const {
   return findValue(form, name);
 }
 
+std::string Request::fieldValue(std::string_view name) const {
+  if (auto value = formValue(name)) return *value;
+  return queryValue(name).value_or("");
+}
+
 std::optional<std::string> Request::queryValue(std::string_view name) const {
   return findValue(queryPairs, name);
 }

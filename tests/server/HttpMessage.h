@@ -42,6 +42,8 @@ struct Request {
   std::optional<std::string> header(std::string_view name) const;
   std::optional<std::string> formValue(std::string_view name) const;
   std::optional<std::string> queryValue(std::string_view name) const;
+  // The form's value, else the query's, else empty.
+  std::string fieldValue(std::string_view name) const;
 };
 
 struct Response {

@@ -1,3 +1,4 @@
+#include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/DemoAssistants.h"
 
 #include <algorithm>
@@ -67,19 +68,6 @@ constexpr std::array kPhizs{
 };
 
 constexpr int kPhizFrames = 2;
-
-std::string requestField(const testserver::Request& request, std::string_view name) {
-  if (auto value = request.formValue(name)) return *value;
-  return request.queryValue(name).value_or("");
-}
-
-Json::Value answer(const char* member, Json::Value payload, const std::string& msg = "success") {
-  Json::Value root(Json::objectValue);
-  root["code"] = 0;
-  root["msg"] = msg;
-  root[member] = std::move(payload);
-  return root;
-}
 
 Json::Value assistantRefusal(int code, const std::string& msg) {
   Json::Value root(Json::objectValue);
@@ -195,15 +183,15 @@ Json::Value DemoAssistants::list(const Request&) {
   }
   Json::Value payload(Json::objectValue);
   payload["assistant"] = std::move(assistants);
-  return answer("assistants", std::move(payload));
+  return content::servedAnswer("assistants", std::move(payload));
 }
 
 Json::Value DemoAssistants::updateStatus(const Request& request) {
-  const std::string id = requestField(request, "ua_id");
-  const std::string status = requestField(request, "status");
-  if (!findProfile(id)) return answer("zumet", result("result_code", 1, "desc", "助理不存在"), "助理不存在");
+  const std::string id = request.fieldValue("ua_id");
+  const std::string status = request.fieldValue("status");
+  if (!findProfile(id)) return content::servedAnswer("zumet", result("result_code", 1, "desc", "助理不存在"), "助理不存在");
   if (status != "0" && status != "1" && status != "2") {
-    return answer("zumet", result("result_code", 1, "desc", "未知的助理状态"), "未知的助理状态");
+    return content::servedAnswer("zumet", result("result_code", 1, "desc", "未知的助理状态"), "未知的助理状态");
   }
   std::lock_guard lock(mutex_);
   if (status == "2") {
@@ -212,45 +200,45 @@ Json::Value DemoAssistants::updateStatus(const Request& request) {
     }
   }
   statuses_[id] = status;
-  return answer("zumet", result("result_code", 0, "desc", "助理状态已更新"));
+  return content::servedAnswer("zumet", result("result_code", 0, "desc", "助理状态已更新"));
 }
 
 Json::Value DemoAssistants::introduce(const Request& request) {
-  const Profile* profile = findProfile(requestField(request, "ua_id"));
+  const Profile* profile = findProfile(request.fieldValue("ua_id"));
   if (!profile) return assistantRefusal(1, "助理不存在");
   Json::Value zumet(Json::objectValue);
   zumet["ua_id"] = profile->id;
   zumet["introduce"] = profile->introduce;
-  return answer("zumet", std::move(zumet));
+  return content::servedAnswer("zumet", std::move(zumet));
 }
 
 Json::Value DemoAssistants::buy(const Request& request) {
-  const Gift* gift = findGift(requestField(request, "gift"));
-  const int num = count(requestField(request, "num"));
-  const std::string id = requestField(request, "buy_uuid");
-  if (!gift) return answer("gift", result("return_code", 1, "mess", "礼物不存在"));
-  if (num < 1 || num > kMaxPurchaseCount) return answer("gift", result("return_code", 1, "mess", "购买数量需为1-99"));
-  if (id.empty()) return answer("gift", result("return_code", 1, "mess", "缺少购买编号"));
+  const Gift* gift = findGift(request.fieldValue("gift"));
+  const int num = count(request.fieldValue("num"));
+  const std::string id = request.fieldValue("buy_uuid");
+  if (!gift) return content::servedAnswer("gift", result("return_code", 1, "mess", "礼物不存在"));
+  if (num < 1 || num > kMaxPurchaseCount) return content::servedAnswer("gift", result("return_code", 1, "mess", "购买数量需为1-99"));
+  if (id.empty()) return content::servedAnswer("gift", result("return_code", 1, "mess", "缺少购买编号"));
   std::lock_guard lock(mutex_);
   // The payment flow repeats one purchase under one id: count it once.
-  if (purchaseIds_.count(id)) return answer("gift", result("return_code", 0, "mess", "购买已记录"));
-  if (purchaseIds_.size() >= kMaxPurchaseIds) return answer("gift", result("return_code", 1, "mess", "购买记录已满"));
+  if (purchaseIds_.count(id)) return content::servedAnswer("gift", result("return_code", 0, "mess", "购买已记录"));
+  if (purchaseIds_.size() >= kMaxPurchaseIds) return content::servedAnswer("gift", result("return_code", 1, "mess", "购买记录已满"));
   purchaseIds_.insert(id);
   holdings_[gift->alias] += num;
-  return answer("gift", result("return_code", 0, "mess", "购买成功"));
+  return content::servedAnswer("gift", result("return_code", 0, "mess", "购买成功"));
 }
 
 Json::Value DemoAssistants::use(const Request& request) {
-  const Gift* gift = findGift(requestField(request, "gift"));
+  const Gift* gift = findGift(request.fieldValue("gift"));
   Json::Value payload(Json::objectValue);
   const auto outcome = [&](int code, const char* desc) {
     payload["result_code"] = code;
     payload["desc"] = desc;
-    payload["gift_uuid"] = requestField(request, "gift_uuid");
-    return answer("gift", payload);
+    payload["gift_uuid"] = request.fieldValue("gift_uuid");
+    return content::servedAnswer("gift", payload);
   };
   if (!gift) return outcome(1, "礼物不存在");
-  if (!findProfile(requestField(request, "ua_id"))) return outcome(1, "助理不存在");
+  if (!findProfile(request.fieldValue("ua_id"))) return outcome(1, "助理不存在");
   std::lock_guard lock(mutex_);
   int& held = holdings_[gift->alias];
   if (held <= 0) return outcome(2, "礼物已用完，请先购买");
@@ -276,12 +264,12 @@ Json::Value DemoAssistants::restore(const Request&) {
   }
   Json::Value payload(Json::objectValue);
   payload["gift"] = std::move(gifts);
-  return answer("gifts", std::move(payload));
+  return content::servedAnswer("gifts", std::move(payload));
 }
 
 Json::Value DemoAssistants::phiz(const Request& request) {
-  const Phiz* phiz = findPhiz(requestField(request, "phiz_code"));
-  if (!phiz) return answer("phizs", result("result_code", 1, "desc", "表情不存在"));
+  const Phiz* phiz = findPhiz(request.fieldValue("phiz_code"));
+  if (!phiz) return content::servedAnswer("phizs", result("result_code", 1, "desc", "表情不存在"));
   Json::Value payload = result("result_code", 0, "desc", "success");
   Json::Value& item = payload["phiz"];
   item["phiz_code"] = "[" + std::string(phiz->word) + "]";
@@ -290,7 +278,7 @@ Json::Value DemoAssistants::phiz(const Request& request) {
   Json::Value frames(Json::arrayValue);
   for (int frame = 1; frame <= kPhizFrames; ++frame) frames.append(pictureAddress_ + phizFrameName(*phiz, frame));
   item["gif_images"] = std::move(frames);
-  return answer("phizs", std::move(payload));
+  return content::servedAnswer("phizs", std::move(payload));
 }
 
 int DemoAssistants::held(std::string_view gift) const {

@@ -55,6 +55,14 @@ Json::Value numberList(const std::vector<std::string>& numbers, const char* key)
 
 }  // namespace
 
+Json::Value servedAnswer(const char* member, Json::Value payload, const std::string& msg) {
+  Json::Value root(Json::objectValue);
+  root["code"] = 0;
+  root["msg"] = msg;
+  root[member] = std::move(payload);
+  return root;
+}
+
 Json::Value policy() {
   Json::Value items(Json::arrayValue);
   for (const Module& module : kModules) {

@@ -28,6 +28,9 @@ inline constexpr const char* kServiceEmail = "service@example.com";
 
 // The enterprise policy ("policy" under "result"): nine modules whose titles
 // the home grid knows, call items, two assistants, organisation structure on.
+// A served answer: code 0, `msg`, and `payload` under `member`.
+Json::Value servedAnswer(const char* member, Json::Value payload, const std::string& msg = "success");
+
 Json::Value policy();
 
 // True when `id` is the "ua_id" of one of the policy's assistants.

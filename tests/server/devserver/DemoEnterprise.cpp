@@ -101,12 +101,6 @@ size_t characterCount(std::string_view text) {
   }));
 }
 
-// A field of the form, else of the query, else empty.
-std::string field(const Request& request, std::string_view name) {
-  if (auto value = request.formValue(name)) return *value;
-  return request.queryValue(name).value_or("");
-}
-
 std::string writeJson(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
@@ -158,13 +152,13 @@ bool signedInWith(const State& state, std::string_view token) {
 }
 
 bool signedIn(const State& state, const Request& request) {
-  return signedInWith(state, field(request, "token"));
+  return signedInWith(state, request.fieldValue("token"));
 }
 
 // Requests that carry no token, only the device id, are served to the device
 // of the latest sign-in.
 bool fromSignedInDevice(const State& state, const Request& request) {
-  const std::string device = field(request, "imei");
+  const std::string device = request.fieldValue("imei");
   std::lock_guard lock(state.mutex);
   return !device.empty() && device == state.device;
 }
@@ -185,7 +179,7 @@ Json::Value withResult(Json::Value zumet, const char* name, Json::Value value) {
 // ---- sign-in ----
 
 Response route(State& state, const Request& request) {
-  const std::string domain = field(request, "domain");
+  const std::string domain = request.fieldValue("domain");
   if (!testserver::equalsIgnoringAsciiCase(domain, state.settings.enterprise)) {
     return reply(payload(1, "企业不存在"));
   }
@@ -211,17 +205,17 @@ Response publicKey(State& state, const Request&) {
 Response credentials(State& state, const Request& request) {
   // The password travels only inside the envelope.
   if (!request.envelope) return refusal(1, "登录请求未加密");
-  const std::string domain = field(request, "domain");
+  const std::string domain = request.fieldValue("domain");
   if (!testserver::equalsIgnoringAsciiCase(domain, state.settings.enterprise)) {
     return reply(payload(1, "企业不存在")).inEnvelope();
   }
   std::lock_guard lock(state.mutex);
-  if (field(request, "user_name") != state.settings.userName ||
-      !sameSecret(field(request, "user_password"), state.password)) {
+  if (request.fieldValue("user_name") != state.settings.userName ||
+      !sameSecret(request.fieldValue("user_password"), state.password)) {
     return reply(payload(1, "用户名或密码错误")).inEnvelope();
   }
   state.token = newToken();
-  state.device = field(request, "imei");
+  state.device = request.fieldValue("imei");
   Json::Value zumet = payload(0, "登录成功");
   zumet["uid"] = content::kUserId;
   Json::Value result(Json::objectValue);
@@ -236,7 +230,7 @@ Response credentials(State& state, const Request& request) {
 Response verifyToken(State&, const Request&) { return reply(payload(0, "登录有效")); }
 
 Response uploadPushToken(State& state, const Request& request) {
-  const std::string device = field(request, "imei");
+  const std::string device = request.fieldValue("imei");
   Json::Value zumet(Json::objectValue);
   if (device.empty()) {
     zumet["result_code"] = 1;
@@ -248,7 +242,7 @@ Response uploadPushToken(State& state, const Request& request) {
     if (state.pushTokens.size() >= kMaxPushDevices && !state.pushTokens.count(device)) {
       state.pushTokens.erase(state.pushTokens.begin());
     }
-    state.pushTokens[device] = field(request, "pt");
+    state.pushTokens[device] = request.fieldValue("pt");
   }
   zumet["result_code"] = 0;
   zumet["result_des"] = "推送令牌已登记";
@@ -262,16 +256,16 @@ Response policy(State&, const Request&) {
 }
 
 Response personDetail(State& state, const Request& request) {
-  const bool version2 = field(request, "version") == "2";
+  const bool version2 = request.fieldValue("version") == "2";
   std::lock_guard lock(state.mutex);
   return reply(withResult(userPayload(0, "success"), "person",
                           content::person(state.workStatus, version2)));
 }
 
 Response changePassword(State& state, const Request& request) {
-  const std::string newPassword = field(request, "newpsw");
+  const std::string newPassword = request.fieldValue("newpsw");
   std::lock_guard lock(state.mutex);
-  if (!sameSecret(field(request, "oldpsw"), state.password)) {
+  if (!sameSecret(request.fieldValue("oldpsw"), state.password)) {
     return reply(payload(1, "原密码错误"));
   }
   const size_t length = characterCount(newPassword);
@@ -286,19 +280,19 @@ Response changePassword(State& state, const Request& request) {
 }
 
 Response changeWorkStatus(State& state, const Request& request) {
-  const auto text = content::workStateText(field(request, "status"));
+  const auto text = content::workStateText(request.fieldValue("status"));
   if (!text) return reply(payload(1, "未知的工作状态"));
-  const int64_t start = leadingInteger(field(request, "stime"));
-  const int64_t end = leadingInteger(field(request, "etime"));
+  const int64_t start = leadingInteger(request.fieldValue("stime"));
+  const int64_t end = leadingInteger(request.fieldValue("etime"));
   if (end != 0 && end < start) return reply(payload(1, "结束时间早于开始时间"));
   std::lock_guard lock(state.mutex);
-  state.workStatus = {*text, start, end, field(request, "desc")};
+  state.workStatus = {*text, start, end, request.fieldValue("desc")};
   return reply(payload(0, "工作状态已更新"));
 }
 
 Response passwordReminder(State&, const Request& request) {
   // The reminder's result code is a text.
-  const bool known = testserver::equalsIgnoringAsciiCase(field(request, "email"), content::kUserEmail);
+  const bool known = testserver::equalsIgnoringAsciiCase(request.fieldValue("email"), content::kUserEmail);
   const std::string desc = known ? "密码已发送到企业邮箱" : "该邮箱未登记";
   Json::Value zumet(Json::objectValue);
   zumet["result_code"] = known ? "0" : "1";
@@ -322,7 +316,7 @@ Response version(State& state, const Request&) {
 }
 
 Response feedback(State& state, const Request& request) {
-  if (field(request, "bug_content").empty()) return reply(payload(1, "反馈内容不能为空"));
+  if (request.fieldValue("bug_content").empty()) return reply(payload(1, "反馈内容不能为空"));
   std::lock_guard lock(state.mutex);
   ++state.feedbackCount;
   return reply(payload(0, "感谢您的反馈"));
@@ -372,7 +366,7 @@ bool matches(const content::PublicLine& line, const Conditions& conditions) {
 }
 
 Response publicPhoneNumbers(State&, const Request& request) {
-  const auto conditions = parseConditions(field(request, "conditions"));
+  const auto conditions = parseConditions(request.fieldValue("conditions"));
   if (!conditions) return reply(payload(1, "查询条件格式错误"));
   std::vector<const content::PublicLine*> found;
   for (const auto& line : content::publicLines()) {
@@ -380,7 +374,7 @@ Response publicPhoneNumbers(State&, const Request& request) {
   }
   const int total = static_cast<int>(found.size());
   const int pages = std::max(1, (total + kPhonePageSize - 1) / kPhonePageSize);
-  const int page = static_cast<int>(std::clamp<int64_t>(leadingInteger(field(request, "page")), 1, pages));
+  const int page = static_cast<int>(std::clamp<int64_t>(leadingInteger(request.fieldValue("page")), 1, pages));
   Json::Value contacts(Json::arrayValue);
   for (int i = (page - 1) * kPhonePageSize; i < std::min(total, page * kPhonePageSize); ++i) {
     contacts.append(content::toJson(*found[static_cast<size_t>(i)]));
@@ -420,7 +414,7 @@ Response downloadInformation(State& state, const Request& request) {
 // ---- notify ----
 
 Response announcements(State& state, const Request& request) {
-  const int64_t since = leadingInteger(field(request, "timestamp"));
+  const int64_t since = leadingInteger(request.fieldValue("timestamp"));
   Json::Value list(Json::arrayValue);
   int64_t newest = since;
   for (const auto& announcement : content::announcements()) {
@@ -445,10 +439,10 @@ Response publicContacts(State& state, const Request&) {
 }
 
 Response commitPublicResource(State& state, const Request& request) {
-  content::PublicContact contact{field(request, "title"), field(request, "desc"), {}, field(request, "mail")};
+  content::PublicContact contact{request.fieldValue("title"), request.fieldValue("desc"), {}, request.fieldValue("mail")};
   if (contact.title.empty()) return reply(userPayload(1, "标题不能为空"));
   for (const char* name : {"number0", "number1", "number2", "number3", "number4"}) {
-    contact.numbers.push_back(field(request, name));
+    contact.numbers.push_back(request.fieldValue(name));
   }
   std::lock_guard lock(state.mutex);
   if (state.contacts.size() >= kMaxCommittedContacts) return reply(userPayload(1, "公共资源数量已达上限"));
@@ -510,7 +504,7 @@ Response directoryStructure(State& state, const Request& request) {
   const bool enveloped = request.envelope.has_value();
   const auto form = enveloped ? DemoDirectory::Form::Enveloped : DemoDirectory::Form::Plain;
   Json::Value zumet = payload(0, "success");
-  zumet["result"] = state.directory.structure(field(request, "contacts_id"), form);
+  zumet["result"] = state.directory.structure(request.fieldValue("contacts_id"), form);
   Response response = reply(zumet);
   if (enveloped && state.settings.sealDirectoryAnswers) response.inEnvelope();
   return response;
@@ -533,7 +527,7 @@ Response numberReport(State& state, const Request& request) {
 // ---- assistant ----
 
 Response readReceipt(State&, const Request& request) {
-  if (field(request, "msg_id").empty()) return reply(payload(1, "缺少消息编号"));
+  if (request.fieldValue("msg_id").empty()) return reply(payload(1, "缺少消息编号"));
   return reply(payload(0, "success"));
 }
 
@@ -580,9 +574,9 @@ std::optional<Response> refusedMessage(std::string_view assistant, const std::st
 }
 
 Response textMessage(State& state, const Request& request) {
-  if (field(request, "tmessage").empty()) return reply(payload(1, "消息内容不能为空"));
-  if (auto refused = refusedMessage(field(request, "ua_id"), field(request, "contacts"))) return *refused;
-  return reply(storedMessage(state, field(request, "client_mess_id"), field(request, "imei"), "消息已发送"));
+  if (request.fieldValue("tmessage").empty()) return reply(payload(1, "消息内容不能为空"));
+  if (auto refused = refusedMessage(request.fieldValue("ua_id"), request.fieldValue("contacts"))) return *refused;
+  return reply(storedMessage(state, request.fieldValue("client_mess_id"), request.fieldValue("imei"), "消息已发送"));
 }
 
 // The voice upload is a multipart form: its token travels in a part.
@@ -635,7 +629,7 @@ Response helpPage(State& state, const Request&) {
 
 Response announcementPage(State& state, const Request& request) {
   if (!signedIn(state, request)) return html("登录已过期", "请重新登录后查看公告。", 403);
-  const content::Announcement* announcement = content::findAnnouncement(field(request, "id"));
+  const content::Announcement* announcement = content::findAnnouncement(request.fieldValue("id"));
   if (!announcement) return html("公告不存在", "没有找到这条公告。", 404);
   return html(announcement->title, announcement->text);
 }

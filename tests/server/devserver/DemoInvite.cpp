@@ -1,3 +1,4 @@
+#include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/DemoInvite.h"
 
 #include <json/reader.h>
@@ -10,19 +11,6 @@
 namespace devserver {
 
 namespace {
-
-std::string field(const testserver::Request& request, std::string_view name) {
-  if (auto value = request.formValue(name)) return *value;
-  return request.queryValue(name).value_or("");
-}
-
-Json::Value answer(const char* member, Json::Value payload, const std::string& msg = "success") {
-  Json::Value root(Json::objectValue);
-  root["code"] = 0;
-  root["msg"] = msg;
-  root[member] = std::move(payload);
-  return root;
-}
 
 Json::Value result(int code, const std::string& desc) {
   Json::Value value(Json::objectValue);
@@ -51,7 +39,7 @@ std::string textOf(const Json::Value& object, const char* name) {
 // The "contacts" array of a request; the "null" the client sends for none
 // and anything unreadable give no one.
 Json::Value contactsOf(const testserver::Request& request) {
-  const std::string text = field(request, "contacts");
+  const std::string text = request.fieldValue("contacts");
   Json::Value parsed;
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -130,32 +118,32 @@ DemoInvite::Group* DemoInvite::findLocked(const std::string& name) {
 }
 
 Json::Value DemoInvite::update(const Request& request) {
-  const std::string name = field(request, "group_name");
-  const std::string old = field(request, "old_group_name");
+  const std::string name = request.fieldValue("group_name");
+  const std::string old = request.fieldValue("old_group_name");
   std::lock_guard lock(mutex_);
-  if (name.empty()) return answer("zumet", groupResult(1, 0, "分组名称不能为空"));
+  if (name.empty()) return content::servedAnswer("zumet", groupResult(1, 0, "分组名称不能为空"));
   Group* existing = findLocked(name);
   if (old.empty()) {
-    if (existing) return answer("zumet", groupResult(1, existing->id, "分组已存在"));
-    if (groups_.size() >= kMaxGroups) return answer("zumet", groupResult(1, 0, "分组数量已满"));
+    if (existing) return content::servedAnswer("zumet", groupResult(1, existing->id, "分组已存在"));
+    if (groups_.size() >= kMaxGroups) return content::servedAnswer("zumet", groupResult(1, 0, "分组数量已满"));
     groups_.push_back({nextId_++, name, {}});
-    return answer("zumet", groupResult(0, groups_.back().id, "分组已创建"));
+    return content::servedAnswer("zumet", groupResult(0, groups_.back().id, "分组已创建"));
   }
   Group* group = findLocked(old);
-  if (!group) return answer("zumet", groupResult(1, 0, "分组不存在"));
-  if (existing && existing != group) return answer("zumet", groupResult(1, existing->id, "分组已存在"));
+  if (!group) return content::servedAnswer("zumet", groupResult(1, 0, "分组不存在"));
+  if (existing && existing != group) return content::servedAnswer("zumet", groupResult(1, existing->id, "分组已存在"));
   group->name = name;
-  return answer("zumet", groupResult(0, group->id, "分组已重命名"));
+  return content::servedAnswer("zumet", groupResult(0, group->id, "分组已重命名"));
 }
 
 Json::Value DemoInvite::remove(const Request& request) {
-  const std::string name = field(request, "group_name");
+  const std::string name = request.fieldValue("group_name");
   std::lock_guard lock(mutex_);
   Group* group = findLocked(name);
-  if (!group) return answer("zumet", groupResult(1, 0, "分组不存在"));
+  if (!group) return content::servedAnswer("zumet", groupResult(1, 0, "分组不存在"));
   const int id = group->id;
   groups_.erase(groups_.begin() + (group - groups_.data()));
-  return answer("zumet", groupResult(0, id, "分组已删除"));
+  return content::servedAnswer("zumet", groupResult(0, id, "分组已删除"));
 }
 
 Json::Value DemoInvite::list(const Request&) {
@@ -169,7 +157,7 @@ Json::Value DemoInvite::list(const Request&) {
   }
   Json::Value zumet(Json::objectValue);
   zumet["group"] = groups;
-  return answer("zumet", zumet);
+  return content::servedAnswer("zumet", zumet);
 }
 
 Json::Value DemoInvite::listAll(const Request&) {
@@ -184,24 +172,24 @@ Json::Value DemoInvite::listAll(const Request&) {
   }
   Json::Value zumet(Json::objectValue);
   zumet["group"] = groups;
-  return answer("zumet", zumet);
+  return content::servedAnswer("zumet", zumet);
 }
 
 Json::Value DemoInvite::members(const Request& request) {
-  const std::string name = field(request, "group_name");
+  const std::string name = request.fieldValue("group_name");
   std::lock_guard lock(mutex_);
   const Group* group = findLocked(name);
   Json::Value zumet(Json::objectValue);
   zumet["contact"] = group ? contactList(group->members) : Json::Value(Json::arrayValue);
-  return answer("zumet", zumet);
+  return content::servedAnswer("zumet", zumet);
 }
 
 Json::Value DemoInvite::addMembers(const Request& request) {
-  const std::string name = field(request, "group_name");
+  const std::string name = request.fieldValue("group_name");
   const Json::Value contacts = contactsOf(request);
   std::lock_guard lock(mutex_);
   Group* group = findLocked(name);
-  if (!group) return answer("zumet", result(1, "分组不存在"));
+  if (!group) return content::servedAnswer("zumet", result(1, "分组不存在"));
   int added = 0;
   for (const Json::Value& element : contacts) {
     const Member member = memberOf(element);
@@ -215,15 +203,15 @@ Json::Value DemoInvite::addMembers(const Request& request) {
   }
   Json::Value zumet = result(0, "成员已添加");
   zumet["add_count"] = added;
-  return answer("zumet", zumet);
+  return content::servedAnswer("zumet", zumet);
 }
 
 Json::Value DemoInvite::removeMembers(const Request& request) {
-  const std::string name = field(request, "group_name");
+  const std::string name = request.fieldValue("group_name");
   const Json::Value contacts = contactsOf(request);
   std::lock_guard lock(mutex_);
   Group* group = findLocked(name);
-  if (!group) return answer("zumet", result(1, "分组不存在"));
+  if (!group) return content::servedAnswer("zumet", result(1, "分组不存在"));
   const size_t before = group->members.size();
   for (const Json::Value& element : contacts) {
     const Member member = memberOf(element);
@@ -231,15 +219,15 @@ Json::Value DemoInvite::removeMembers(const Request& request) {
   }
   Json::Value zumet = result(0, "成员已删除");
   zumet["del_count"] = static_cast<int>(before - group->members.size());
-  return answer("zumet", zumet);
+  return content::servedAnswer("zumet", zumet);
 }
 
 Json::Value DemoInvite::syncMembers(const Request& request) {
-  const std::string name = field(request, "group_name");
+  const std::string name = request.fieldValue("group_name");
   const Json::Value contacts = contactsOf(request);
   std::lock_guard lock(mutex_);
   Group* group = findLocked(name);
-  if (!group) return answer("zumet", result(1, "分组不存在"));
+  if (!group) return content::servedAnswer("zumet", result(1, "分组不存在"));
   std::vector<Member> members;
   for (const Json::Value& element : contacts) {
     if (members.size() >= kMaxMembers) break;
@@ -248,7 +236,7 @@ Json::Value DemoInvite::syncMembers(const Request& request) {
   group->members = std::move(members);
   Json::Value zumet = result(0, "成员已同步");
   zumet["sync_count"] = static_cast<int>(group->members.size());
-  return answer("zumet", zumet);
+  return content::servedAnswer("zumet", zumet);
 }
 
 Json::Value DemoInvite::syncContacts(const Request& request) {
@@ -265,19 +253,19 @@ Json::Value DemoInvite::syncContacts(const Request& request) {
   }
   Json::Value zumet = result(0, "通讯录已上传");
   zumet["sync_count"] = count;
-  return answer("zumet", zumet);
+  return content::servedAnswer("zumet", zumet);
 }
 
 Json::Value DemoInvite::sendAgain(const Request& request) {
   Json::Value event(Json::objectValue);
-  if (field(request, "event_id").empty()) {
+  if (request.fieldValue("event_id").empty()) {
     event["return_code"] = 1;
     event["mess"] = "缺少事件编号";
   } else {
     event["return_code"] = 0;
     event["mess"] = "通知已重新发送";
   }
-  return answer("event", event);
+  return content::servedAnswer("event", event);
 }
 
 std::vector<DemoInvite::Group> DemoInvite::groups() const {

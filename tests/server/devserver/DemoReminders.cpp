@@ -53,11 +53,6 @@ std::optional<int64_t> parseNumber(std::string_view text) {
   return value;
 }
 
-std::string field(const testserver::Request& request, std::string_view name) {
-  if (auto value = request.formValue(name)) return *value;
-  return request.queryValue(name).value_or("");
-}
-
 Json::Value answer(int resultCode, const std::string& desc) {
   Json::Value root(Json::objectValue);
   root["code"] = 0;
@@ -189,21 +184,21 @@ DemoReminders::DemoReminders(std::time_t now) {
 }
 
 Json::Value DemoReminders::add(const Request& request) {
-  const auto persons = listOf(field(request, "contacts_person"));
-  const auto groups = listOf(field(request, "contacts_group"));
+  const auto persons = listOf(request.fieldValue("contacts_person"));
+  const auto groups = listOf(request.fieldValue("contacts_group"));
   if (!persons || !groups) return answer(1, "收件人格式错误");
   DemoReminder r;
-  r.uuid = field(request, "shortcut_uuid");
-  r.remindType = field(request, "shortcut_remind_type");
-  r.title = field(request, "title");
-  r.repeatCondition = field(request, "repeat_condition");
-  r.repeatCount = static_cast<int>(std::clamp<int64_t>(parseNumber(field(request, "repeat_count")).value_or(0),
+  r.uuid = request.fieldValue("shortcut_uuid");
+  r.remindType = request.fieldValue("shortcut_remind_type");
+  r.title = request.fieldValue("title");
+  r.repeatCondition = request.fieldValue("repeat_condition");
+  r.repeatCount = static_cast<int>(std::clamp<int64_t>(parseNumber(request.fieldValue("repeat_count")).value_or(0),
                                                        -1, 1000));
-  r.remindTime = parseNumber(field(request, "remind_time")).value_or(0);
-  r.operateTime = parseNumber(field(request, "operate_time")).value_or(0);
-  r.descText = field(request, "desc_text");
-  r.extraInfo = field(request, "extra_info");
-  r.word = field(request, "word");
+  r.remindTime = parseNumber(request.fieldValue("remind_time")).value_or(0);
+  r.operateTime = parseNumber(request.fieldValue("operate_time")).value_or(0);
+  r.descText = request.fieldValue("desc_text");
+  r.extraInfo = request.fieldValue("extra_info");
+  r.word = request.fieldValue("word");
   r.sponsor = kZhangSan.name;
   r.sponsorMobile = kZhangSan.mainPhone;
   for (const Json::Value& p : *persons) {
@@ -237,7 +232,7 @@ Json::Value DemoReminders::add(const Request& request) {
 }
 
 Json::Value DemoReminders::read(const Request& request) {
-  const std::optional<int64_t> id = parseNumber(field(request, "shortcut_id"));
+  const std::optional<int64_t> id = parseNumber(request.fieldValue("shortcut_id"));
   std::lock_guard lock(mutex_);
   const auto found = findLocked(id);
   if (found == reminders_.end()) return answer(1, "提醒不存在");
@@ -255,8 +250,8 @@ Json::Value DemoReminders::read(const Request& request) {
 }
 
 Json::Value DemoReminders::restore(const Request& request) {
-  const int64_t since = parseNumber(field(request, "since_id")).value_or(0);
-  int64_t count = parseNumber(field(request, "count")).value_or(0);
+  const int64_t since = parseNumber(request.fieldValue("since_id")).value_or(0);
+  int64_t count = parseNumber(request.fieldValue("count")).value_or(0);
   count = count <= 0 ? kDefaultPage : std::min<int64_t>(count, kMaxPage);
   Json::Value page(Json::arrayValue);
   int total = 0;
@@ -292,7 +287,7 @@ Json::Value DemoReminders::restore(const Request& request) {
 }
 
 Json::Value DemoReminders::remove(const Request& request) {
-  const std::string id = field(request, "shortcut_id");
+  const std::string id = request.fieldValue("shortcut_id");
   const std::optional<int64_t> number = parseNumber(id);
   std::lock_guard lock(mutex_);
   const auto found = findLocked(number);
@@ -305,8 +300,8 @@ Json::Value DemoReminders::remove(const Request& request) {
 }
 
 Json::Value DemoReminders::confirmAccept(const Request& request) {
-  const std::optional<int64_t> id = parseNumber(field(request, "shortcut_id"));
-  const std::optional<int64_t> accept = parseNumber(field(request, "accept"));
+  const std::optional<int64_t> id = parseNumber(request.fieldValue("shortcut_id"));
+  const std::optional<int64_t> accept = parseNumber(request.fieldValue("accept"));
   if (!accept || (*accept != 0 && *accept != 1)) return answer(1, "未知的应答");
   std::lock_guard lock(mutex_);
   const auto found = findLocked(id);

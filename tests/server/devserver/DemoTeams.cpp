@@ -14,11 +14,6 @@
 namespace devserver {
 namespace {
 
-std::string field(const testserver::Request& request, std::string_view name) {
-  if (auto value = request.formValue(name)) return *value;
-  return request.queryValue(name).value_or("");
-}
-
 std::optional<Json::Value> parseJson(std::string_view text) {
   Json::Value value;
   std::string errors;
@@ -49,7 +44,7 @@ struct SeedTeam {
   std::vector<const char*> others;
 };
 
-const std::vector<SeedTeam>& seeds() {
+const std::vector<SeedTeam>& teamSeeds() {
   static const std::vector<SeedTeam> teams = {
       {"移动端改版项目", content::kUserId, 30, {"10000", "10002", "10003", "10100"}},
       {"年度预算评审", "10000", 60, {content::kUserId, "10004", "10101", "10102", "10103", "10104", "10105"}},
@@ -76,7 +71,7 @@ const std::vector<DemoTeams::Route>& DemoTeams::routes() {
 
 DemoTeams::DemoTeams(const DemoDirectory& directory, std::string userId, int64_t now)
     : directory_(directory), userId_(std::move(userId)) {
-  for (const SeedTeam& seed : seeds()) {
+  for (const SeedTeam& seed : teamSeeds()) {
     DemoTeam team;
     team.id = nextTeamId_++;
     team.name = seed.name;
@@ -156,7 +151,7 @@ std::optional<std::vector<std::string>> DemoTeams::memberList(std::string_view t
 }
 
 Json::Value DemoTeams::list(const Request& request) {
-  const std::string id = field(request, "group_id");
+  const std::string id = request.fieldValue("group_id");
   std::lock_guard lock(mutex_);
   Json::Value zumet = answer(0, "success");
   zumet["result"] = Json::Value(Json::arrayValue);
@@ -167,9 +162,9 @@ Json::Value DemoTeams::list(const Request& request) {
 }
 
 Json::Value DemoTeams::add(const Request& request) {
-  const std::string name = field(request, "group_name");
+  const std::string name = request.fieldValue("group_name");
   if (name.empty()) return answer(1, "项目组名称不能为空");
-  const auto members = memberList(field(request, "group_member"));
+  const auto members = memberList(request.fieldValue("group_member"));
   if (!members) return answer(1, "成员格式错误");
   std::lock_guard lock(mutex_);
   if (teams_.size() >= kMaxTeams) return answer(1, "项目组数量已达上限");
@@ -189,11 +184,11 @@ Json::Value DemoTeams::add(const Request& request) {
 }
 
 Json::Value DemoTeams::update(const Request& request) {
-  const std::string name = field(request, "group_name");
-  const auto members = memberList(field(request, "group_member"));
+  const std::string name = request.fieldValue("group_name");
+  const auto members = memberList(request.fieldValue("group_member"));
   if (!members) return answer(1, "成员格式错误");
   std::lock_guard lock(mutex_);
-  DemoTeam* team = findLocked(field(request, "group_id"));
+  DemoTeam* team = findLocked(request.fieldValue("group_id"));
   if (!team || !isMember(*team)) return answer(1, "项目组不存在");
   if (team->createUser != userId_) return answer(1, "只有创建者可以修改项目组");
   if (!name.empty()) team->name = name;
@@ -209,7 +204,7 @@ Json::Value DemoTeams::update(const Request& request) {
 
 Json::Value DemoTeams::disband(const Request& request) {
   std::lock_guard lock(mutex_);
-  DemoTeam* team = findLocked(field(request, "group_id"));
+  DemoTeam* team = findLocked(request.fieldValue("group_id"));
   if (!team || !isMember(*team)) return answer(1, "项目组不存在");
   if (team->createUser != userId_) return answer(1, "只有创建者可以解散项目组");
   const int id = team->id;
@@ -219,7 +214,7 @@ Json::Value DemoTeams::disband(const Request& request) {
 
 Json::Value DemoTeams::quit(const Request& request) {
   std::lock_guard lock(mutex_);
-  DemoTeam* team = findLocked(field(request, "group_id"));
+  DemoTeam* team = findLocked(request.fieldValue("group_id"));
   if (!team || !isMember(*team)) return answer(1, "项目组不存在");
   if (team->createUser == userId_) {
     // The creator leaves this way only as the last member.
@@ -233,9 +228,9 @@ Json::Value DemoTeams::quit(const Request& request) {
 }
 
 Json::Value DemoTeams::creatorQuit(const Request& request) {
-  const std::string successor = field(request, "create_user");
+  const std::string successor = request.fieldValue("create_user");
   std::lock_guard lock(mutex_);
-  DemoTeam* team = findLocked(field(request, "group_id"));
+  DemoTeam* team = findLocked(request.fieldValue("group_id"));
   if (!team || !isMember(*team)) return answer(1, "项目组不存在");
   if (team->createUser != userId_) return answer(1, "只有创建者可以移交项目组");
   if (successor == userId_ ||
@@ -248,9 +243,9 @@ Json::Value DemoTeams::creatorQuit(const Request& request) {
 }
 
 Json::Value DemoTeams::sendNote(const Request& request) {
-  if (field(request, "note_content").empty()) return answer(1, "短信内容不能为空");
+  if (request.fieldValue("note_content").empty()) return answer(1, "短信内容不能为空");
   std::lock_guard lock(mutex_);
-  DemoTeam* team = findLocked(field(request, "group_id"));
+  DemoTeam* team = findLocked(request.fieldValue("group_id"));
   if (!team || !isMember(*team)) return answer(1, "项目组不存在");
   if (notesSent_ >= kNoteQuota) return answer(5, "短信条数已用完");
   ++notesSent_;
@@ -258,9 +253,9 @@ Json::Value DemoTeams::sendNote(const Request& request) {
 }
 
 Json::Value DemoTeams::sendChat(const Request& request) {
-  if (field(request, "note_content").empty()) return answer(1, "消息内容不能为空");
+  if (request.fieldValue("note_content").empty()) return answer(1, "消息内容不能为空");
   std::lock_guard lock(mutex_);
-  DemoTeam* team = findLocked(field(request, "group_id"));
+  DemoTeam* team = findLocked(request.fieldValue("group_id"));
   if (!team || !isMember(*team)) return answer(1, "项目组不存在");
   Json::Value zumet = answer(0, "消息已发送");
   zumet["result"]["event_id"] = ++lastEventId_;
