@@ -3,9 +3,18 @@
 // person invited to it (`Person`). Built fresh by the event tables for each
 // read; nothing caches them.
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Lengths in seconds, as the calendar's dates count them.
+inline constexpr double kDay = 86400;
+inline constexpr double kWeek = 7 * kDay;
+
+// The number a stored text starts with, as the tables and the answers keep
+// numbers as texts; 0 for none.
+inline long long storedInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 class Person {
 public:

@@ -24,12 +24,6 @@ platform::Dictionary errorInfo(int code, const std::string& msg)
     return info;
 }
 
-void post(const char* name, platform::Dictionary info)
-{
-    platform::NotificationCenter::defaultCenter().post(name, std::move(info));
-}
-
-long long integerOf(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 } // namespace
 
@@ -79,7 +73,7 @@ IProceeding::EvnetRestoreRequestStruct ProceedingAdapter::restoreRequest(int sin
 
 void ProceedingAdapter::storeEvent(const EventReadResponseStruct& event, bool fromRestore)
 {
-    const int eventId = static_cast<int>(integerOf(event.event_id));
+    const int eventId = static_cast<int>(storedInteger(event.event_id));
     if (ProceedingDataHandle::isExistProceedingWithEvent_id(eventId))
         return;
 
@@ -104,10 +98,10 @@ void ProceedingAdapter::storeEvent(const EventReadResponseStruct& event, bool fr
 
     ProceedingDataHandle::insertWithID(eventId, event.event_uuid, event.title, position, event.type, event.repeat,
                                        static_cast<short>(event.repeate_count),
-                                       static_cast<int>(integerOf(event.remind)), start, end, event.desc_text,
-                                       lastRead, lastModify, static_cast<int>(integerOf(event.c_event_id)),
+                                       static_cast<int>(storedInteger(event.remind)), start, end, event.desc_text,
+                                       lastRead, lastModify, static_cast<int>(storedInteger(event.c_event_id)),
                                        event.client_mess_id, static_cast<short>(event.is_read), doned,
-                                       static_cast<short>(integerOf(event.status)), identifier);
+                                       static_cast<short>(storedInteger(event.status)), identifier);
 
     const auto& persons = event.multi_persons;
     ProceedingDataHandle::insertMemberWithID(eventId, 0, 0, persons.sponsor.number, persons.sponsor.display_name,
@@ -128,7 +122,7 @@ void ProceedingAdapter::eventReadCallback(const int& code, const std::string& ms
         evnetSureRead(receipt);
         storeEvent(event, false);
     }
-    post(kReadNotification, errorInfo(code, msg));
+    postUserInfo(kReadNotification, errorInfo(code, msg));
 }
 
 void ProceedingAdapter::eventRestoreCallback(const int& code, const std::string& msg,
@@ -140,7 +134,7 @@ void ProceedingAdapter::eventRestoreCallback(const int& code, const std::string&
         RAVO_LOG_DEBUG_FILE_ONLY("/n/nevent_id:%s/n", event.event_id.c_str());
         for (const auto& member : event.multi_persons.members)
             RAVO_LOG_DEBUG_FILE_ONLY("name2:%s", member.display_name.c_str());
-        largest = std::max(largest, integerOf(event.event_id));
+        largest = std::max(largest, storedInteger(event.event_id));
         storeEvent(event, true);
         ++records;
     }
@@ -162,7 +156,7 @@ void ProceedingAdapter::eventRestoreCallback(const int& code, const std::string&
     setUserInfoNumber(info, "EventRestoreResponseCurrentCount", records);
     setUserInfoNumber(info, "EventRestoreResponseCount", response.count);
     setUserInfoNumber(info, "EventRestoreCount", restoredCount);
-    post(kRestoreNotification, std::move(info));
+    postUserInfo(kRestoreNotification, std::move(info));
 }
 
 void ProceedingAdapter::appDownloadAppCallback(const int& code, const std::string& msg,
@@ -178,5 +172,5 @@ void ProceedingAdapter::appDownloadAppCallback(const int& code, const std::strin
     setUserInfoText(info, "downloadurl", response.downloadurl);
     setUserInfoText(info, "downloadphone", response.downloadphone);
     setUserInfoText(info, "downloademail", response.downloademail);
-    post(kDownloadNotification, std::move(info));
+    postUserInfo(kDownloadNotification, std::move(info));
 }

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr double kDay = 86400;
-constexpr double kWeek = 604800;
-
 constexpr const char* kProceedingColumns =
     "(id INTEGER PRIMARY KEY, event_id INTEGER, event_uuid VARCHAR(40), imei VARCHAR(60), title VARCHAR(200), "
     "position VARCHAR(100), type VARCHAR(20), repeat VARCHAR(20), repeat_count short, remind INTEGER, "
@@ -79,7 +76,6 @@ std::string scalar(const std::string& tableName, const std::string& head, const 
     return rows.begin()->second.front();
 }
 
-long long integerOf(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 const std::string& at(const ProceedingDataHandle::Row& row, std::size_t index)
 {
@@ -209,7 +205,7 @@ void ProceedingDataHandle::setStatusWithClient_mess_id(int status, const std::st
 
 bool ProceedingDataHandle::isExistProceedingWithEvent_id(int eventId)
 {
-    return integerOf(scalar(proceedingTableName(), "SELECT count(*) FROM ", " WHERE event_id = ?",
+    return storedInteger(scalar(proceedingTableName(), "SELECT count(*) FROM ", " WHERE event_id = ?",
                             { std::to_string(eventId) }))
         > 0;
 }
@@ -228,24 +224,24 @@ std::optional<std::string> ProceedingDataHandle::getEventIdentifierWithEvent_id(
 
 std::int64_t ProceedingDataHandle::getMaxEventID()
 {
-    return integerOf(scalar(proceedingTableName(), "SELECT max(event_id) FROM ", ""));
+    return storedInteger(scalar(proceedingTableName(), "SELECT max(event_id) FROM ", ""));
 }
 
 int ProceedingDataHandle::getUnreadProceedingsCount()
 {
     return static_cast<int>(
-        integerOf(scalar(proceedingTableName(), "SELECT count(*) FROM ", " WHERE location_is_read = 0")));
+        storedInteger(scalar(proceedingTableName(), "SELECT count(*) FROM ", " WHERE location_is_read = 0")));
 }
 
 int ProceedingDataHandle::getAcceptwithEvent_id(int eventId)
 {
-    return static_cast<int>(integerOf(scalar(proceedingTableName(), "SELECT accept FROM ",
+    return static_cast<int>(storedInteger(scalar(proceedingTableName(), "SELECT accept FROM ",
                                              " WHERE event_id = ? LIMIT 1", { std::to_string(eventId) })));
 }
 
 int ProceedingDataHandle::getIs_readwithEvent_id(int eventId)
 {
-    return static_cast<int>(integerOf(scalar(proceedingTableName(), "SELECT is_read FROM ",
+    return static_cast<int>(storedInteger(scalar(proceedingTableName(), "SELECT is_read FROM ",
                                              " WHERE event_id = ? LIMIT 1", { std::to_string(eventId) })));
 }
 
@@ -261,7 +257,7 @@ ProceedingDataHandle::ProceedList ProceedingDataHandle::getProceedingsWithDoned(
 
 int ProceedingDataHandle::getProceedingsCountWithDoned(int doned)
 {
-    return static_cast<int>(integerOf(
+    return static_cast<int>(storedInteger(
         scalar(proceedingTableName(), "SELECT count(*) FROM ", " WHERE doned = ?", { std::to_string(doned) })));
 }
 
@@ -297,14 +293,14 @@ std::shared_ptr<Proceed> ProceedingDataHandle::getProcedind(const Row& row)
     record->title = at(row, 5);
     record->position = at(row, 6);
     record->c_eventId = at(row, 15);
-    record->accept = static_cast<int>(integerOf(at(row, 19)));
-    record->is_read = static_cast<int>(integerOf(at(row, 17)));
+    record->accept = static_cast<int>(storedInteger(at(row, 19)));
+    record->is_read = static_cast<int>(storedInteger(at(row, 17)));
     record->starTag = 2;
 
-    PersonList members = getProceedingMembersWithEvent_id(static_cast<int>(integerOf(record->eventId)));
+    PersonList members = getProceedingMembersWithEvent_id(static_cast<int>(storedInteger(record->eventId)));
     if (!members.empty()) {
         auto sponsor = std::find_if(members.begin(), members.end(),
-                                    [](const auto& person) { return integerOf(person->type) == 0; });
+                                    [](const auto& person) { return storedInteger(person->type) == 0; });
         if (sponsor != members.end()) {
             record->sponsor = *sponsor;
             members.erase(sponsor);
@@ -367,7 +363,7 @@ ProceedingDataHandle::ProceedList ProceedingDataHandle::sortProceedingsByStart_t
             continue;
         }
         // The first past event is marked done; older ones were marked before.
-        setDoned(1, static_cast<int>(integerOf(record->eventId)));
+        setDoned(1, static_cast<int>(storedInteger(record->eventId)));
         record->done = true;
         break;
     }
@@ -377,7 +373,7 @@ ProceedingDataHandle::ProceedList ProceedingDataHandle::sortProceedingsByStart_t
 ProceedingDataHandle::PersonList ProceedingDataHandle::sortProceedingMembersByStatus(std::vector<Row> rows)
 {
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const Row& a, const Row& b) { return integerOf(at(a, 1)) < integerOf(at(b, 1)); });
+                     [](const Row& a, const Row& b) { return storedInteger(at(a, 1)) < storedInteger(at(b, 1)); });
     PersonList out;
     for (const Row& row : rows)
         out.push_back(getProceedingMembers(row));

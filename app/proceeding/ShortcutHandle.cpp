@@ -1,5 +1,7 @@
 #include "app/proceeding/ShortcutHandle.h"
 
+#include "app/proceeding/Proceed.h"
+
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/BlockAlertView.h"
 #include "app/shell/NSLogEx.h"
@@ -25,8 +27,6 @@
 namespace {
 
 constexpr double kHour = 3600;
-constexpr double kDay = 86400;
-constexpr double kWeek = 604800;
 constexpr double kAlarmOffset = -60;
 constexpr const char* kAccessRefused = "您未授权Corvela访问您的日历，请到设置-隐私中进行设置";
 constexpr const char* kTemplateFile = "ShortcutRemind.xml";
