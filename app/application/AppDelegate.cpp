@@ -10,7 +10,9 @@
 #include "app/more/EnterPriseGetContactsStruct.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"
-#include "app/proceeding/ProceedingStores.h"
+#include "app/proceeding/ProceedingDataHandle.h"
+#include "app/proceeding/ShortcutDataHandle.h"
+#include "app/proceeding/ShortcutHandle.h"
 #include "app/projectteam/ProjectTeamStores.h"
 #include "app/shell/AppUtility.h"
 #include "app/shell/BlockAlertView.h"
@@ -625,7 +627,7 @@ bool AppDelegate::handleMESSAGE80(const platform::Dictionary& userInfo)
             AppDelegateAdapter::getBroadcast();
         break;
     case 1006:
-        ShortcutHandle::shareShortcutHandle()->addShortcut(action->act_extra);
+        ShortcutHandle::addShortcut(action->act_extra);
         break;
     default:
         break;

@@ -1,12 +1,15 @@
 #include "app/proceeding/ShortcutHandle.h"
 
 #include "app/proceeding/Proceed.h"
+#include "app/proceeding/ShortcutDataHandle.h"
+#include "app/proceeding/ShortcutRemindAdapter.h"
 
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/BlockAlertView.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/Utility.h"
 #include "platform/core/Clock.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Semaphore.h"
 #include "platform/graphics/Font.h"
@@ -379,5 +382,35 @@ void ShortcutHandle::addShortcut(const std::string& shortcutId)
 {
     if (AppDelegateHooks* hooks = AppDelegateHooks::shared())
         hooks->connectToHost();
-    m_received.push_back(shortcutId);
+    ShortcutRemindAdapter& adapter = *ShortcutRemindAdapter::sharedShortcutRemindAdapter();
+    adapter.shortcutRead({ shortcutId });
+    adapter.confirmAccept({ shortcutId, 1 });
+}
+
+void ShortcutHandle::addShortcutWithInvite(const std::string& shortcutId)
+{
+    addShortcut(shortcutId);
+}
+
+void ShortcutHandle::disAcceptShortcutWithInvite(const std::string& shortcutId)
+{
+    if (AppDelegateHooks* hooks = AppDelegateHooks::shared())
+        hooks->connectToHost();
+    ShortcutRemindAdapter::sharedShortcutRemindAdapter()->confirmAccept({ shortcutId, 0 });
+}
+
+void ShortcutHandle::deleteAll()
+{
+    std::vector<std::string> identifiers;
+    for (const platform::Dictionary& reminder : ShortcutDataHandle::getShortcutList()) {
+        identifiers.push_back(reminder.at("shortcut_eventIdentifier").string());
+        NSLOGEX("%s", identifiers.back().c_str());
+    }
+    // Empty identifiers and events the user already deleted are skipped.
+    for (const std::string& identifier : identifiers)
+        deleteEvent(identifier);
+    ShortcutDataHandle::removeAll();
+    ShortcutDataHandle::removeAllShortcutInviteMembers();
+    // Observers are screens; the centre carries a worker's post to the main thread.
+    platform::NotificationCenter::defaultCenter().post(ShortcutDataHandle::kChangedNotification);
 }

@@ -54,11 +54,15 @@ public:
     static std::vector<gfx::Rect> getInviteRect(const std::vector<std::string>& names);
     static std::vector<gfx::Rect> getRect(const std::vector<std::string>& names);
 
-    // A quick reminder was pushed to this user: the push connection is
-    // brought up and the reminder taken in. The ids are kept in order.
-    void addShortcut(const std::string& shortcutId);
-    const std::vector<std::string>& receivedShortcuts() const { return m_received; }
-
-private:
-    std::vector<std::string> m_received;
+    // A quick reminder was pushed to this user (or accepted from the
+    // conversation): the push connection is brought up, the reminder is read
+    // (its answer stores it) and, without waiting, accepted. Main thread.
+    static void addShortcut(const std::string& shortcutId);
+    static void addShortcutWithInvite(const std::string& shortcutId);
+    // Refuses a received reminder; nothing is read or stored. Main thread.
+    static void disAcceptShortcutWithInvite(const std::string& shortcutId);
+    // Removes every stored reminder with its calendar event, then posts
+    // "SegmentRightBtnClick", which its observers hear on the main thread.
+    // Any thread.
+    void deleteAll();
 };

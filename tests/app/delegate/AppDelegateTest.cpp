@@ -13,7 +13,10 @@
 #include "app/notify/AnnouncementsDataHandle.h"
 #include "app/notify/BroadcastModel.h"
 #include "app/shell/IconView.h"
-#include "app/proceeding/ProceedingStores.h"
+#include "app/proceeding/ProceedingDataHandle.h"
+#include "app/proceeding/ShortcutDataHandle.h"
+#include "app/proceeding/ShortcutHandle.h"
+#include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
@@ -111,6 +114,7 @@ protected:
         MoreAdapter::resetForTesting();
         AnnouncementAdapter::resetForTesting();
         AssistantAdapter::resetForTesting();
+        ShortcutRemindAdapter::resetForTesting();
         AssistantGetSessionData::attemptDealloc();
         AssistantGetAssistantData::attemptDealloc();
         ShortcutHandle::attemptDealloc();
@@ -442,8 +446,16 @@ TEST_F(AppDelegateTest, ActionMessagesReachTheirServices)
     app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), message(80, "", action(1011, "b9")));
     EXPECT_TRUE(hits("/org/broadcast.json", before + 1));
 
+    // A pushed quick reminder is read and accepted.
     app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), message(80, "", action(1006, "s5")));
-    EXPECT_EQ(ShortcutHandle::shareShortcutHandle()->receivedShortcuts(), std::vector<std::string> { "s5" });
+    ASSERT_TRUE(hits("/shortcut/read.json", 1));
+    ASSERT_TRUE(hits("/shortcut/confirm_accept.json", 1));
+    for (const auto& request : http.requests()) {
+        if (request.path == "/shortcut/read.json" || request.path == "/shortcut/confirm_accept.json")
+            EXPECT_EQ(request.fieldValue("shortcut_id"), "s5") << request.path;
+        if (request.path == "/shortcut/confirm_accept.json")
+            EXPECT_EQ(request.fieldValue("accept"), "1");
+    }
 }
 
 class PaymentTest : public AppDelegateTest {

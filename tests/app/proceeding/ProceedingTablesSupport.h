@@ -1,9 +1,10 @@
 #pragma once
-// What the event table and event adapter tests share: the main database
+// What the event and reminder table and adapter tests share: the main database
 // open, the tables of user "u1" (own number "13800000000") made, the zone
 // pinned and the virtual clock at a Wednesday morning.
 
 #include "app/proceeding/ProceedingDataHandle.h"
+#include "app/proceeding/ShortcutDataHandle.h"
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
@@ -32,6 +33,8 @@ inline void useUser(const std::string& userId)
     platform::UserDefaults::standard().setObjectForKey(userId, "kUserID");
     ProceedingDataHandle::createProceedingTable();
     ProceedingDataHandle::createProceedingMemberTable();
+    ShortcutDataHandle::createShortcutTable();
+    ShortcutDataHandle::createShortcutInviteMemberTable();
 }
 
 class TablesFixture {
