@@ -451,10 +451,12 @@ TEST_F(AppDelegateTest, ActionMessagesReachTheirServices)
     ASSERT_TRUE(hits("/shortcut/read.json", 1));
     ASSERT_TRUE(hits("/shortcut/confirm_accept.json", 1));
     for (const auto& request : http.requests()) {
-        if (request.path == "/shortcut/read.json" || request.path == "/shortcut/confirm_accept.json")
+        if (request.path == "/shortcut/read.json" || request.path == "/shortcut/confirm_accept.json") {
             EXPECT_EQ(request.fieldValue("shortcut_id"), "s5") << request.path;
-        if (request.path == "/shortcut/confirm_accept.json")
+        }
+        if (request.path == "/shortcut/confirm_accept.json") {
             EXPECT_EQ(request.fieldValue("accept"), "1");
+        }
     }
 }
 

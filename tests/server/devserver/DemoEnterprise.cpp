@@ -55,6 +55,7 @@ struct DemoState {
   std::vector<NumberReport> reports;
   std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
   DemoReminders reminders{std::time(nullptr)};
+  bool reminderPushed = false;  // guarded by mutex
   DemoInvite invite;  // contact groups; locks itself
 
   std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
@@ -817,6 +818,31 @@ bool DemoEnterprise::isCurrentToken(std::string_view token) const {
 const DemoDirectory& DemoEnterprise::directory() const { return state_->directory; }
 
 std::vector<DemoTeam> DemoEnterprise::teams() const { return state_->teams.teams(); }
+
+std::vector<DemoReminder> DemoEnterprise::reminders() const { return state_->reminders.reminders(); }
+
+int64_t DemoEnterprise::receivedReminderId() const { return state_->reminders.receivedReminderId(); }
+
+std::vector<std::string> DemoEnterprise::takePendingPushes() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->reminderPushed) return {};
+  state_->reminderPushed = true;
+  Json::Value content(Json::objectValue);
+  content["act_code"] = 1006;
+  content["act_content"] = "李四给您设置了一条提醒";
+  content["act_extra"] = std::to_string(state_->reminders.receivedReminderId());
+  content["create_time"] = static_cast<Json::Int64>(std::time(nullptr));
+  Json::Value frame(Json::objectValue);
+  frame["code"] = 0;
+  frame["msg"] = "";
+  frame["msg_type"] = 80;
+  frame["msg_id"] = "P-" + std::to_string(state_->reminders.receivedReminderId());
+  frame["msg_content"] = content;
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["emitUTF8"] = true;
+  return {Json::writeString(writer, frame)};
+}
 
 std::vector<NumberReport> DemoEnterprise::numberReports() const {
   std::lock_guard lock(state_->mutex);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/server/HttpServer.h"
+#include "tests/server/devserver/DemoReminders.h"
 #include "tests/server/devserver/DemoSettings.h"
 #include "tests/server/devserver/DemoTeams.h"
 
@@ -63,6 +64,14 @@ class DemoEnterprise {
   std::vector<DemoTeam> teams() const;
   // The demo user's contact groups and uploaded contacts.
   const DemoInvite& invite() const;
+  // The quick reminders the server holds, in id order.
+  std::vector<DemoReminder> reminders() const;
+  // The id of the reminder 李四 set for the demo user.
+  int64_t receivedReminderId() const;
+  // The pushes that wait for the signed-in user's push connection, each the
+  // JSON text of one frame; each is handed out once (the first is a type-80
+  // notice of the reminder 李四 set, action code 1006).
+  std::vector<std::string> takePendingPushes();
   // The nuisance reports received, oldest first (the latest 1000).
   std::vector<NumberReport> numberReports() const;
   // Called on the server's thread after each answer of a route.

@@ -53,6 +53,19 @@ std::optional<int64_t> parseNumber(std::string_view text) {
   return value;
 }
 
+// Epoch milliseconds from a whole number, or from a local
+// "yyyy-MM-dd HH:mm" (how a received reminder is sent back); none otherwise.
+std::optional<int64_t> parseTime(const std::string& text) {
+  if (const auto number = parseNumber(text)) return number;
+  std::tm local{};
+  const char* end = strptime(text.c_str(), "%Y-%m-%d %H:%M", &local);
+  if (!end || *end != '\0') return std::nullopt;
+  local.tm_isdst = -1;
+  const std::time_t at = std::mktime(&local);
+  if (at == static_cast<std::time_t>(-1)) return std::nullopt;
+  return static_cast<int64_t>(at) * kMillis;
+}
+
 Json::Value answer(int resultCode, const std::string& desc) {
   Json::Value root(Json::objectValue);
   root["code"] = 0;
@@ -180,6 +193,7 @@ DemoReminders::DemoReminders(std::time_t now) {
   DemoReminder received = seeded(nextId_++, "工作汇报", "提交周报", "星期五", 0, nextAt(now, 5, 17, 0), now - 86400,
                                  "本周项目进度周报", "", kLiSi, {kZhangSan}, {});
   received.remindStatus = 1;
+  receivedId_ = received.id;
   reminders_.push_back(std::move(received));
 }
 
@@ -194,8 +208,8 @@ Json::Value DemoReminders::add(const Request& request) {
   r.repeatCondition = request.fieldValue("repeat_condition");
   r.repeatCount = static_cast<int>(std::clamp<int64_t>(parseNumber(request.fieldValue("repeat_count")).value_or(0),
                                                        -1, 1000));
-  r.remindTime = parseNumber(request.fieldValue("remind_time")).value_or(0);
-  r.operateTime = parseNumber(request.fieldValue("operate_time")).value_or(0);
+  r.remindTime = parseTime(request.fieldValue("remind_time")).value_or(0);
+  r.operateTime = parseTime(request.fieldValue("operate_time")).value_or(0);
   r.descText = request.fieldValue("desc_text");
   r.extraInfo = request.fieldValue("extra_info");
   r.word = request.fieldValue("word");
@@ -209,7 +223,7 @@ Json::Value DemoReminders::add(const Request& request) {
 
   std::lock_guard lock(mutex_);
   const auto same = std::find_if(reminders_.begin(), reminders_.end(), [&](const DemoReminder& e) {
-    return !r.uuid.empty() && e.uuid == r.uuid;
+    return !r.uuid.empty() && e.uuid == r.uuid && e.sponsorMobile == kZhangSan.mainPhone;
   });
   if (same != reminders_.end()) {
     r = *same;

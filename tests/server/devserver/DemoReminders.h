@@ -75,7 +75,9 @@ class DemoReminders {
   explicit DemoReminders(std::time_t now);
 
   // "shortcut/add.json": stores the reminder and its recipients under the
-  // next numeric id; a repeated uuid finds the first.
+  // next numeric id; a uuid the demo user already added finds that reminder
+  // (a received reminder sent back makes the user's own copy). The times are
+  // epoch milliseconds or local "yyyy-MM-dd HH:mm".
   Json::Value add(const Request& request);
   // "shortcut/read.json": the reminder of "shortcut_id" with its colleagues
   // ("contacts_person") and departments ("contacts_group").
@@ -90,6 +92,8 @@ class DemoReminders {
 
   // The reminders in id order.
   std::vector<DemoReminder> reminders() const;
+  // The id of the reminder 李四 set for the demo user.
+  int64_t receivedReminderId() const { return receivedId_; }
 
  private:
   // The reminder with that id, or end(). REQUIRES: mutex_ held.
@@ -98,6 +102,7 @@ class DemoReminders {
   mutable std::mutex mutex_;
   std::vector<DemoReminder> reminders_;  // in id order
   int64_t nextId_ = 1;
+  int64_t receivedId_ = 0;
 };
 
 }  // namespace devserver

@@ -20,7 +20,6 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,6 +27,7 @@
 #include "tests/server/HttpServer.h"
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/server/devserver/DemoPushWatcher.h"
 #include "tests/server/devserver/DemoSettings.h"
 #include "tests/server/devserver/PictureFolder.h"
 #include "tests/server/devserver/RequestLog.h"
@@ -123,36 +123,6 @@ bool writeReadyFile(const std::string& path, const std::string& text) {
   return written && !error;
 }
 
-// Logs each push connection's opening and closes those whose token is not
-// the current one, as a server drops a device that is not signed in.
-void watchPushConnections(testserver::PushServer& push, const devserver::DemoEnterprise& enterprise,
-                          const std::atomic<bool>& stopping) {
-  int seen = 0;
-  std::set<int> pending;
-  while (!stopping) {
-    if (push.waitForConnections(seen + 1, 0.2)) {
-      const int count = push.connectionCount();
-      while (seen < count) pending.insert(++seen);
-    }
-    for (auto it = pending.begin(); it != pending.end();) {
-      const int number = *it;
-      if (const auto opening = push.opening(number)) {
-        const std::string token = testserver::findValue(opening->form, "token").value_or("");
-        const bool accepted = enterprise.isCurrentToken(token);
-        if (!accepted) push.close(number);
-        logLine("push #" + std::to_string(number) + " " +
-                devserver::openingLogLine(opening->requestLine, opening->form) +
-                (accepted ? " accepted" : " refused: not signed in"));
-        it = pending.erase(it);
-      } else if (!push.isOpen(number)) {
-        it = pending.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-}
-
 // Requests that reached no route of the enterprise (404), so a person sees
 // what the application asked for that the demo does not serve.
 void watchUnservedRequests(const testserver::HttpServer& http, const devserver::PictureFolder& pictures,
@@ -234,13 +204,16 @@ int run(const Options& options) {
             << " http=" << http.baseUrl() << std::endl;
 
   std::atomic<bool> stopping = false;
-  std::thread watcher(watchPushConnections, std::ref(push), std::cref(enterprise), std::cref(stopping));
+  // Closes push connections that are not signed in and sends the user's
+  // waiting pushes to one that is.
+  std::optional<devserver::DemoPushWatcher> watcher;
+  watcher.emplace(push, enterprise, logLine);
   std::thread unserved(watchUnservedRequests, std::cref(http), std::cref(pictures), std::cref(stopping));
   int signalNumber = 0;
   sigwait(&stopSignals, &signalNumber);
   logLine(std::string("stopping on ") + (signalNumber == SIGINT ? "SIGINT" : "SIGTERM"));
   stopping = true;
-  watcher.join();
+  watcher.reset();
   unserved.join();
   std::error_code ignored;
   if (!options.readyFile.empty()) std::filesystem::remove(options.readyFile, ignored);

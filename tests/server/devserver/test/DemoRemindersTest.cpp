@@ -118,6 +118,40 @@ TEST_F(DemoRemindersRouteTest, AnAddedReminderKeepsItsRecipientsAndReadsBack) {
   }
 }
 
+TEST_F(DemoRemindersRouteTest, AReceivedReminderSentBackBecomesTheUsersOwnCopy) {
+  const DemoReminder received = enterprise_.reminders().at(3);
+  ASSERT_EQ(received.id, enterprise_.receivedReminderId());
+  ASSERT_EQ(received.sponsor, "李四");
+  const Answer added = client_.post(
+      "shortcut/add.json", "imei=" + std::string(DemoClient::kDevice) + "&token=" + token_ +
+                               "&shortcut_uuid=" + received.uuid + "&shortcut_remind_type=" +
+                               percentEncode(received.remindType) + "&title=" + percentEncode(received.title) +
+                               "&repeat_condition=" + percentEncode("工作日") + "&repeat_count=-1" +
+                               "&remind_time=" + percentEncode("2025-12-12 17:00") +
+                               "&operate_time=" + percentEncode("2025-12-10 09:30") +
+                               "&desc_text=&extra_info=&word=&contacts_person=&contacts_group=");
+  ASSERT_EQ(added.resultCode(), 0) << added.body;
+  EXPECT_EQ(added.zumet()["result"]["shortcut"]["shortcut_id"].asString(), "5");
+
+  const std::vector<DemoReminder> now = enterprise_.reminders();
+  ASSERT_EQ(now.size(), 5u);
+  EXPECT_EQ(now[3].sponsor, "李四");  // the sender's stays as it was
+  EXPECT_EQ(now[4].uuid, received.uuid);
+  EXPECT_EQ(now[4].sponsor, "张三");
+  std::tm local{};
+  local.tm_year = 2025 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 12;
+  local.tm_hour = 17;
+  local.tm_isdst = -1;
+  EXPECT_EQ(now[4].remindTime, static_cast<int64_t>(std::mktime(&local)) * 1000);
+  // Sent back again, it finds the user's copy.
+  const Answer again = client_.post(
+      "shortcut/add.json", "imei=" + std::string(DemoClient::kDevice) + "&token=" + token_ +
+                               "&shortcut_uuid=" + received.uuid + "&remind_time=x");
+  EXPECT_EQ(again.zumet()["result"]["shortcut"]["shortcut_id"].asString(), "5");
+}
+
 TEST_F(DemoRemindersRouteTest, RestorePagesByIdWithTimesInSeconds) {
   const Answer first = restore("&count=3");
   ASSERT_EQ(first.resultCode(), 0) << first.body;
