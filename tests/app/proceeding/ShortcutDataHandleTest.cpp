@@ -234,8 +234,9 @@ TEST_F(ShortcutDataHandleTest, DeletingByCalendarEventRemovesEachHolderAndAlways
         S::ifdeleteShoutCut(c.identifier);
         EXPECT_EQ(uuids(S::getShortcutList()), c.left) << c.identifier;
         EXPECT_EQ(changes, c.posts) << c.identifier;
-        if (!c.identifier.empty())
+        if (!c.identifier.empty()) {
             EXPECT_FALSE(inCalendar(c.identifier)) << c.identifier;
+        }
     }
     EXPECT_TRUE(inCalendar(other));
     EXPECT_EQ(S::getShortcutInviteMembersWithShortcut_uuid("s1").size(), 1u);

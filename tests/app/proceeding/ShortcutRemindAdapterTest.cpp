@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "tests/app/proceeding/ProceedingTablesSupport.h"
 #include "tests/logic/command/CommandTestSupport.h"
+#include "tests/logic/shortcutremind/ShortcutRemindTestSupport.h"
 
 #include <json/writer.h>
 
@@ -20,10 +21,10 @@ using namespace proceedingtables;
 using S = ShortcutDataHandle;
 using testserver::Response;
 
-constexpr const char* kReadPath = "/shortcut/read.json";
-constexpr const char* kAddPath = "/shortcut/add.json";
-constexpr const char* kAcceptPath = "/shortcut/confirm_accept.json";
-constexpr const char* kRestorePath = "/shortcut/restore.json";
+using remindtest::kAcceptPath;
+using remindtest::kAddPath;
+using remindtest::kReadPath;
+using remindtest::kRestorePath;
 constexpr const char* kAddedId = "900";
 
 // The application's delegate as the services see it.
@@ -36,12 +37,12 @@ public:
 };
 
 struct Reminder {
-    std::string id;
-    std::string uuid;
+    std::string id {};
+    std::string uuid {};
     std::string type { "工作汇报" };
     std::string repeat { "每天" };
-    std::string time; // as the answer carries it
-    std::string extra;
+    std::string time {}; // as the answer carries it
+    std::string extra {};
     std::string title { "提交周报" };
 };
 
