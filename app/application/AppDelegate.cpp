@@ -7,6 +7,7 @@
 #include "app/account/AppDelegateAdapter.h"
 #include "app/assistant/AssistantStores.h"
 #include "app/contacts/ContactsStores.h"
+#include "app/invite/InviteDataHandle.h"
 #include "app/more/EnterPriseGetContactsStruct.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"

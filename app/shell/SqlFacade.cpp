@@ -76,6 +76,26 @@ void SqlFacade::clearTableWithName(const std::string& tableName)
     m_instance()->ClearTableWithName(tableName);
 }
 
+bool SqlFacade::runInTransaction(const std::function<bool(SqlDabase&)>& work)
+{
+    const std::shared_ptr<SqlDabase> db = m_instance();
+    const auto guard = db->lock();
+    if (!db->execute("BEGIN"))
+        return false;
+    bool done = false;
+    try {
+        done = work(*db);
+    } catch (...) {
+        db->execute("ROLLBACK");
+        throw;
+    }
+    if (done && db->execute("COMMIT"))
+        return true;
+    // A refused COMMIT may leave the transaction open; end it either way.
+    db->execute("ROLLBACK");
+    return false;
+}
+
 SqlDabase::Rows SqlFacade::selectInfoWithIDAndTableName(bool noRows, const std::string& id,
                                                         const std::string& tableName)
 {

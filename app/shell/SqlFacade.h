@@ -6,6 +6,7 @@
 
 #include "app/shell/SqlDabase.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ public:
                             const SqlDabase::Values& values);
 
     void clearTableWithName(const std::string& tableName);
+
+    // Runs `work` between BEGIN and COMMIT under the wrapper's lock, so no
+    // other thread's statement lands inside; `work` uses the wrapper it is
+    // given. ROLLBACK and false when `work` answers false or COMMIT is
+    // refused; ROLLBACK when `work` throws, and the exception goes on.
+    // False without running `work` when BEGIN is refused.
+    // REQUIRES: no transaction is open on the connection.
+    bool runInTransaction(const std::function<bool(SqlDabase&)>& work);
 
     // Tables of the generic schema (id, name, sign), by their text id.
     // `noRows` true answers no rows without asking the database.

@@ -40,6 +40,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/Window.h"
+#include "tests/app/projectteam/TeamTableSchemas.h"
 #include "tests/server/HttpServer.h"
 #include "tests/server/PushServer.h"
 #include "tests/support/TestSupport.h"
@@ -237,6 +238,18 @@ TEST_F(AppDelegateTest, SignInCreatesTheUserTablesAndConnectsThePushSocket)
     ASSERT_TRUE(opened(1));
     EXPECT_TRUE(app.hasHeartbeat());
     EXPECT_TRUE(hits("/account/detail.json", 1));
+}
+
+TEST_F(AppDelegateTest, SignInMakesTheInviteAndTeamTablesWithTheirColumns)
+{
+    signedIn();
+    auto tables = localtables::inviteTables();
+    for (auto& table : localtables::teamTables("u42"))
+        tables.push_back(std::move(table));
+    for (const auto& [table, schema] : tables) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(localtables::columnsOf(table), schema);
+    }
 }
 
 TEST_F(AppDelegateTest, HomeGridBadgesCountTheStoresAfterSignInAndOnEachChange)
