@@ -11,10 +11,10 @@
 #include "platform/text/Regex.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <system_error>
-#include <filesystem>
 
 namespace {
 
@@ -217,7 +217,8 @@ std::shared_ptr<gfx::Image> AssistantEntity::getPrsPortraitImage(const std::shar
     std::optional<std::string> addressFile = idFile;
     if (!entity->m_head_img.empty()) {
         const std::string& address = entity->m_head_img;
-        const std::string last = address.substr(address.rfind('/') == std::string::npos ? 0 : address.rfind('/') + 1);
+        const std::size_t slash = address.rfind('/');
+        const std::string last = slash == std::string::npos ? address : address.substr(slash + 1);
         addressFile = platform::isPlainFileComponent(last) ? std::optional<std::string>(folder + last) : std::nullopt;
     }
 
