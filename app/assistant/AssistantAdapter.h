@@ -2,24 +2,30 @@
 // The bridge between the screen layer and the assistant service: forwards
 // requests to IAssistant with itself as the callback and posts every answer
 // as a notification whose user info holds "iErrorCode" (the code as decimal
-// text), "strErrorMsg" and the payload under "dataDetail". It keeps no
-// outstanding requests, never repeats one and does not judge result codes:
-// the observers do. Main thread only.
+// text), "strErrorMsg" and the payload under "dataDetail" (one object) or
+// "dataList" (a list). It never repeats a request and does not judge result
+// codes: the observers do. The one thing it keeps is the client id of each
+// text and voice send under way, so that a send that fails is posted with
+// the id of the message it was for. Main thread only.
 
 #include "logic/assistant/IAssistant.h"
 #include "platform/core/Value.h"
 
+#include <cstddef>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
-// The result of a read receipt (and of the other answers that carry only a
-// result code and text). A plain model object; `gift_uuid` is set only for
-// a gift use.
+// The result of a read receipt, an assistant update, a gift purchase or a
+// gift use. A plain model object; `gift_uuid` is set only for a gift use.
 class AssistantResponseObject : public platform::Object {
 public:
     static std::shared_ptr<AssistantResponseObject> initWithCodeAndMsgSMsg(int code, std::string msg);
+    // The result code, text and gift uuid of a gift use.
+    static std::shared_ptr<AssistantResponseObject> initWithGiftResponseStruct(
+        const IAssistantCallback::GiftResponseStruct& record);
 
     int m_iCode { 0 };
     std::string m_strMsg;
@@ -28,7 +34,16 @@ public:
 
 class AssistantAdapter : public IAssistantCallback {
 public:
+    static constexpr const char* kSendMessageNotification = "SENDMESSAGE_ASSISTANT_NOTIFICATION";
     static constexpr const char* kImSureReadNotification = "IMSUREREAD_ASSISTANT_NOTIFICATION";
+    static constexpr const char* kGetAssistantNotification = "GET_ASSISTANT_NOTIFICATION";
+    static constexpr const char* kUpdateAssistantNotification = "UPDATE_ASSISTANT_NOTIFICATION";
+    static constexpr const char* kIntroduceNotification = "INTRODUCE_ASSISTANT_NOTIFICATION";
+    static constexpr const char* kGiftBuyNotification = "GIFTBUY_ASSISTANT_NOTIFICATION";
+    static constexpr const char* kGiftUseNotification = "GIFTUSE_ASSISTANT_NOTIFICATION";
+    static constexpr const char* kGiftRestoreNotification = "GIFTRESTORE_ASSISTANT_NOTIFICATION";
+    static constexpr const char* kGetPhizNotification = "GETPHIZ_ASSISTANT_NOTIFICATION";
+    static constexpr const char* kTelsendNotification = "TELSEND_ASSISTANT_NOTIFICATION";
 
     // Made on the first call and kept for the life of the process.
     static AssistantAdapter* sharedAssistantAdapter();
@@ -40,31 +55,46 @@ public:
     AssistantAdapter(const AssistantAdapter&) = delete;
     AssistantAdapter& operator=(const AssistantAdapter&) = delete;
 
-    // The read receipt of a pushed message; the answer is posted as
-    // "IMSUREREAD_ASSISTANT_NOTIFICATION". The record may go when this returns.
+    // Each forwards to the IAssistant operation of the same name; the record
+    // may go when the call returns. The answer is posted as told above.
+    void textsend(const IAssistant::TextsendRequestStruct& request);
+    void audiosend(const IAssistant::AudiosendRequestStruct& request);
     void imSureRead(const IAssistant::ImSureReadRequestStruct& request);
+    void getAssistant();
+    void giftBuy(const IAssistant::GiftRequestStruct& request);
+    void giftUse(const IAssistant::GiftRequestStruct& request);
 
+    // Text and voice sends whose answer has not come yet.
+    std::size_t sendsUnderWay() const { return m_sendsUnderWay.size(); }
+
+    void textsendCallback(const int& code, const std::string& msg, const MessageResponseStruct& response,
+                          const ICommand* command) override;
+    void audiosendCallback(const int& code, const std::string& msg, const MessageResponseStruct& response,
+                           const ICommand* command) override;
     void imSureReadCallback(const int& code, const std::string& msg,
                             const ImSureReadResponseStruct& response) override;
-
-    // The adapter starts none of these requests, so none of their answers
-    // reaches it; it ignores them.
-    void textsendCallback(const int&, const std::string&, const MessageResponseStruct&, const ICommand*) override {}
-    void audiosendCallback(const int&, const std::string&, const MessageResponseStruct&, const ICommand*) override {}
-    void getAssistantCallback(const int&, const std::string&, const std::list<AssistantResponseStruct>&) override {}
-    void updateAssistantCallback(const int&, const std::string&, const UpdateAssistantResponseStruct&) override {}
-    void assistantIntroduceCallback(const int&, const std::string&, const AssistantIntroduceResponseStruct&) override
-    {
-    }
-    void giftBuyCallback(const int&, const std::string&, const GiftResponseStruct&) override {}
-    void giftUseCallback(const int&, const std::string&, const GiftResponseStruct&) override {}
-    void giftRestoreCallback(const int&, const std::string&, const std::list<GiftRestoreResponseStruct>&) override {}
-    void getPhizCallback(const int&, const std::string&, const GetPhizResponseStruct&) override {}
-    void telsendCallback(const int&, const std::string&, const TelsendeResponseStruct&) override {}
+    // The first assistant becomes the chief one when the list names none.
+    void getAssistantCallback(const int& code, const std::string& msg,
+                              const std::list<AssistantResponseStruct>& response) override;
+    void updateAssistantCallback(const int& code, const std::string& msg,
+                                 const UpdateAssistantResponseStruct& response) override;
+    void assistantIntroduceCallback(const int& code, const std::string& msg,
+                                    const AssistantIntroduceResponseStruct& response) override;
+    void giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& response) override;
+    void giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& response) override;
+    void giftRestoreCallback(const int& code, const std::string& msg,
+                             const std::list<GiftRestoreResponseStruct>& response) override;
+    void getPhizCallback(const int& code, const std::string& msg, const GetPhizResponseStruct& response) override;
+    void telsendCallback(const int& code, const std::string& msg, const TelsendeResponseStruct& response) override;
+    // Nothing is posted for a message read.
     void messageReadCallback(const int&, const std::string&, const MessageReadResponseStruct&) override {}
 
 private:
     AssistantAdapter();
+    void sendAnswered(int code, const std::string& msg, const MessageResponseStruct& response,
+                      const ICommand* command);
 
     IAssistant* assistant { nullptr }; // not owned; the module manager's
+    // The command a send returned (a key only) -> the message's client id.
+    std::map<const ICommand*, std::string> m_sendsUnderWay;
 };

@@ -30,37 +30,13 @@ std::string userTable(const char* prefix)
 
 } // namespace
 
-void AssaistantDataHandle::createAssaistantTable()
-{
-    GlobalDB::shareDB().CreateTableBySqlWithTableName(
-        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, ua_id INTEGER, name VARCHAR(20), "
-        "chinese_name VARCHAR(20), status short, introduce TEXT, head_img VARCHAR(100), skills VARCHAR(20), "
-        "personality VARCHAR(30), speciality VARCHAR(20), selfNo VARCHAR(60), column1 VARCHAR(20), "
-        "column2 VARCHAR(20), column3 VARCHAR(60))",
-        userTable("Assaistant_"));
-}
-
-void AssaistantDataHandle::createAssaistantSessionView()
-{
-    const std::string user = Utility::getUserID();
-    auto quoted = [](const std::string& name) { return SqlDabase::quotedIdentifier(name); };
-    const auto view = quoted("AssaistantSessionView_" + user);
-    const auto assistants = quoted("Assaistant_" + user);
-    const auto sessions = quoted("Session_" + user);
-    if (!view || !assistants || !sessions)
-        return;
-    GlobalDB::shareDB().Execute(
-        "CREATE VIEW IF NOT EXISTS " + *view + " AS SELECT a.*, b.num, b.tmessage, b.date FROM " + *assistants
-        + " a LEFT JOIN (SELECT ua_id, count(ua_id) AS num, tmessage, max(date) AS date FROM " + *sessions
-        + " WHERE read = 0 GROUP BY ua_id) b ON a.ua_id = b.ua_id");
-}
-
 void SessionDataHandle::createSessionTable()
 {
     GlobalDB::shareDB().CreateTableBySqlWithTableName(
         "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, ua_id INTEGER, client_mess_id VARCHAR(50), "
         "tmessage text, date VARCHAR(20), isSelf short, read short, url VARCHAR(100), filename VARCHAR(100), "
-        "iscontacts short, filesize int, selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), "
+        "iscontacts short, filesize int, deal_time VARCHAR(20), recorde_time VARCHAR(20), message_id VARCHAR(20), "
+        "act_extra VARCHAR(20), succese short, selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), "
         "column3 VARCHAR(60))",
         userTable("Session_"));
     GlobalDB::shareDB().CreateTableBySqlWithTableName(

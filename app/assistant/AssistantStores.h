@@ -7,17 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "app/assistant/AssaistantDataHandle.h"
 #include "platform/core/Value.h"
-
-class AssaistantDataHandle {
-public:
-    AssaistantDataHandle() = delete;
-    // "Assaistant_<user id>".
-    static void createAssaistantTable();
-    // "AssaistantSessionView_<user id>": each assistant with its unread count
-    // and latest message.
-    static void createAssaistantSessionView();
-};
 
 class SessionDataHandle {
 public:

@@ -252,6 +252,25 @@ TEST_F(AppDelegateTest, SignInMakesTheInviteAndTeamTablesWithTheirColumns)
     }
 }
 
+TEST_F(AppDelegateTest, SignInGivesTheAssistantTableTheMessageTableAndTheirViewTheirColumns)
+{
+    signedIn();
+    auto columns = [](const std::string& table) {
+        std::string names;
+        for (const auto& column : localtables::columnsOf(table))
+            names += (names.empty() ? "" : ",") + column.name;
+        return names;
+    };
+    const std::string assistant = "id,ua_id,name,chinese_name,status,introduce,head_img,skills,personality,"
+                                  "speciality,tall,weight,blood,constellation,hobby,favorites,bwh,assistant_image,"
+                                  "selfNo,column1,column2,column3";
+    EXPECT_EQ(columns("Assaistant_u42"), assistant);
+    EXPECT_EQ(columns("AssaistantSessionView_u42"), assistant + ",num,tmessage,date,tmessage2,date2");
+    EXPECT_EQ(columns("Session_u42"), "id,ua_id,client_mess_id,tmessage,date,isSelf,read,url,filename,iscontacts,"
+                                      "filesize,deal_time,recorde_time,message_id,act_extra,succese,selfNo,column1,"
+                                      "column2,column3");
+}
+
 TEST_F(AppDelegateTest, HomeGridBadgesCountTheStoresAfterSignInAndOnEachChange)
 {
     // Announcements that land before the policy answer made the tables are
