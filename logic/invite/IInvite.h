@@ -78,6 +78,16 @@ public:
     virtual void deleteContactsFromGroup(IInviteCallback* callback, const ContactsInGroupRequestStruct& request) = 0;
     // Slot 9: the lazy member sync of a group.
     virtual void lazyGroupContactsSync(IInviteCallback* callback, const ContactsInGroupRequestStruct& request) = 0;
+    // Slot 10: one page of the uploaded contacts who use the product.
+    virtual void getZumetContancts(IInviteCallback* callback, const GetContanctsRequestStruct& request) = 0;
+    // Slot 11: one page of the stored contacts, by position.
+    virtual void getContancts(IInviteCallback* callback, const GetContanctsRequestStruct& request) = 0;
+    // Slot 12: the user's service packages with what is left of them.
+    virtual void getServiceList(IInviteCallback* callback) = 0;
+    // Slot 13: back up one segment of the address book.
+    virtual void addressBook(IInviteCallback* callback, const AddressBookRequestStruct& request) = 0;
+    // Slot 14: fetch one segment of the latest address-book backup.
+    virtual void addressBookRestor(IInviteCallback* callback, const AddressBookRestoreRequestStruct& request) = 0;
 
     virtual ~IInvite() = default;
 };
@@ -87,7 +97,8 @@ public:
 // server's "code" (0 on success or when absent), -1 with "数据错误,请重试"
 // for an unreadable answer, or a transport code (-2 not 200, -3 timeout,
 // -4 no exchange, -6 gzip). The result is filled only when the code is 0
-// and the answer has its payload; otherwise it is the new one.
+// and the answer has its payload; otherwise it is the new one (but for the
+// segment number of a backup or restore, which every report carries).
 class IInviteCallback {
 public:
     struct SendAgainResponseStruct {
@@ -136,6 +147,46 @@ public:
         std::string sync_count; // the count in decimal
     };
 
+    // sync_id: the segment number of the request the answer belongs to, set
+    // whatever the outcome.
+    struct AddressBookResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        std::string date; // of the backup, as the server writes it
+        int sync_id { 0 };
+    };
+
+    // A restore segment or a look-up page. count is the server's total, not
+    // the length of contacts; sync_id is the restored segment's number (the
+    // look-up leaves it 0).
+    struct getContanctsResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        int count { 0 };
+        std::list<ContactsStruct> contacts;
+        int sync_id { 0 };
+    };
+
+    // One service package; every field is the server's text as sent (a
+    // number sent in place of a text reads as empty).
+    struct ServiceStruct {
+        std::string package_id;
+        std::string package_name;
+        std::string service_id;
+        std::string service_name;
+        std::string service_alias;
+        std::string surplus_count;
+        std::string start_use_time;
+        std::string end_use_time;
+        std::string use_type;
+    };
+
+    struct getServiceListResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        std::list<ServiceStruct> services; // in answer order
+    };
+
     virtual void sendAgainCallback(const int& code, const std::string& msg, const SendAgainResponseStruct& result) = 0;
     virtual void contactsSyncCallback(const int& code, const std::string& msg,
                                       const ContactsSyncResponseStruct& result) = 0;
@@ -155,6 +206,16 @@ public:
                                                  const DeleteContactsFromGroupResponseStruct& result) = 0;
     virtual void lazyGroupContactsSyncCallback(const int& code, const std::string& msg,
                                                const LazyGroupContactsSyncResponseStruct& result) = 0;
+    virtual void getZumetContanctsCallback(const int& code, const std::string& msg,
+                                           const getContanctsResponseStruct& result) = 0;
+    virtual void getContanctsCallback(const int& code, const std::string& msg,
+                                      const std::list<ContactsStruct>& result) = 0;
+    virtual void getServiceListCallback(const int& code, const std::string& msg,
+                                        const getServiceListResponseStruct& result) = 0;
+    virtual void addressBookCallback(const int& code, const std::string& msg,
+                                     const AddressBookResponseStruct& result) = 0;
+    virtual void addressBookRestoreCallback(const int& code, const std::string& msg,
+                                            const getContanctsResponseStruct& result) = 0;
 
     virtual ~IInviteCallback() = default;
 };

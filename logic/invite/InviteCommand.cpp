@@ -62,12 +62,14 @@ logic::CommandAnswer readAnswer(const char* body, std::size_t length, std::strin
 
 } // namespace invite
 
-void InviteCommand::postForm(const char* path, const platform::text::QueryBuilder& form)
+void InviteCommand::postForm(const char* path, const platform::text::QueryBuilder& form, const HttpHeaders& headers,
+                             bool logUrl)
 {
     m_form = form.str();
     const std::string url = getAddress() + path;
-    logRequestUrl(url);
-    httpRequest(url, POST, formHeaders(), m_form.data(), m_form.size(), nullptr);
+    if (logUrl)
+        logRequestUrl(url);
+    httpRequest(url, POST, headers, m_form.data(), m_form.size(), nullptr);
 }
 
 void InviteCommand::getQuery(const char* path, const platform::text::QueryBuilder& query,

@@ -21,6 +21,14 @@ class IInviteCallback;
 
 namespace invite {
 
+// The request record, or an empty one when the module passed none.
+template <class Record>
+const Record& recordOf(const void* request)
+{
+    static const Record none;
+    return request ? *static_cast<const Record*>(request) : none;
+}
+
 // "imei=<device id>", to which a command adds its own parameters.
 platform::text::QueryBuilder deviceQuery();
 
@@ -51,8 +59,10 @@ public:
 protected:
     // Stores the callback; every command does this first.
     void takeCallback(void* callbackArg) { callback = static_cast<IInviteCallback*>(callbackArg); }
-    // A form POST of `form` to the API address + `path`.
-    void postForm(const char* path, const platform::text::QueryBuilder& form);
+    // A POST of `form` to the API address + `path` with `headers`. With
+    // `logUrl` false nothing at all is logged.
+    void postForm(const char* path, const platform::text::QueryBuilder& form, const HttpHeaders& headers = formHeaders(),
+                  bool logUrl = true);
     // A GET of the API address + `path` + `query` with `headers`. With
     // `printUrl` the address goes to standard output instead of the log.
     void getQuery(const char* path, const platform::text::QueryBuilder& query, const HttpHeaders& headers,

@@ -7,14 +7,6 @@
 
 namespace {
 
-// The request record, or an empty one when the module passed none.
-template <class Record>
-const Record& recordOf(const void* request)
-{
-    static const Record none;
-    return request ? *static_cast<const Record*>(request) : none;
-}
-
 // Reads the answer, fills `Result` from its payload when the code is 0,
 // reports it once through `report` and has the command deleted.
 template <class Result, class Fill>
@@ -59,7 +51,7 @@ std::list<ContactsStruct> contactsOf(const Json::Value& holder)
 void SendAgainCommand::excuteCommand(void* callbackArg, const void* request, void*)
 {
     takeCallback(callbackArg);
-    const auto& r = recordOf<IInvite::SendAgainRequestStruct>(request);
+    const auto& r = invite::recordOf<IInvite::SendAgainRequestStruct>(request);
     postForm(kPath, invite::deviceQuery().add("event_id", r.event_id).add("notice_type", std::int64_t { r.notice_type }));
 }
 
@@ -79,7 +71,7 @@ void SendAgainCommand::onHttpResponse(const HttpHeaders&, const char* body, std:
 void ContactsSyncCommand::excuteCommand(void* callbackArg, const void* request, void*)
 {
     takeCallback(callbackArg);
-    const auto& r = recordOf<IInvite::ContactsSyncRequestStruct>(request);
+    const auto& r = invite::recordOf<IInvite::ContactsSyncRequestStruct>(request);
     postForm(kPath, invite::deviceQuery().add("contacts", invite::syncText(r.contacts)));
 }
 
@@ -97,7 +89,7 @@ void ContactsSyncCommand::onHttpResponse(const HttpHeaders&, const char* body, s
 void GroupUpdateCommand::excuteCommand(void* callbackArg, const void* request, void*)
 {
     takeCallback(callbackArg);
-    const auto& r = recordOf<IInvite::GroupUpdateRequestStruct>(request);
+    const auto& r = invite::recordOf<IInvite::GroupUpdateRequestStruct>(request);
     postForm(kPath,
              invite::deviceQuery().add("group_name", r.group_name).add("old_group_name", r.old_group_name));
 }
@@ -110,7 +102,7 @@ void GroupUpdateCommand::onHttpResponse(const HttpHeaders&, const char* body, st
 void GroupDeleteCommand::excuteCommand(void* callbackArg, const void* request, void*)
 {
     takeCallback(callbackArg);
-    const auto& r = recordOf<IInvite::GroupRequestStruct>(request);
+    const auto& r = invite::recordOf<IInvite::GroupRequestStruct>(request);
     postForm(kPath, invite::deviceQuery().add("group_name", r.group_name));
 }
 
@@ -163,7 +155,7 @@ void GroupListAllCommand::onHttpResponse(const HttpHeaders&, const char* body, s
 void GetContactsByGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
 {
     takeCallback(callbackArg);
-    const auto& r = recordOf<IInvite::GroupRequestStruct>(request);
+    const auto& r = invite::recordOf<IInvite::GroupRequestStruct>(request);
     getQuery(kPath, invite::deviceQuery().add("group_name", r.group_name), {}, true);
 }
 
@@ -176,7 +168,7 @@ void GetContactsByGroupCommand::onHttpResponse(const HttpHeaders&, const char* b
 void AddContactsToGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
 {
     takeCallback(callbackArg);
-    const auto& r = recordOf<IInvite::ContactsInGroupRequestStruct>(request);
+    const auto& r = invite::recordOf<IInvite::ContactsInGroupRequestStruct>(request);
     auto form = invite::deviceQuery().add("group_name", r.group_name);
     // An empty add leaves the parameter out, unlike the removal and the sync.
     if (!r.contacts.empty())
@@ -197,7 +189,7 @@ void AddContactsToGroupCommand::onHttpResponse(const HttpHeaders&, const char* b
 void DeleteContactsFromGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
 {
     takeCallback(callbackArg);
-    const auto& r = recordOf<IInvite::ContactsInGroupRequestStruct>(request);
+    const auto& r = invite::recordOf<IInvite::ContactsInGroupRequestStruct>(request);
     postForm(kPath,
              invite::deviceQuery().add("group_name", r.group_name).add("contacts", invite::memberText(r.contacts)));
 }
@@ -215,7 +207,7 @@ void DeleteContactsFromGroupCommand::onHttpResponse(const HttpHeaders&, const ch
 void LazyGroupContactsSyncCommand::excuteCommand(void* callbackArg, const void* request, void*)
 {
     takeCallback(callbackArg);
-    const auto& r = recordOf<IInvite::ContactsInGroupRequestStruct>(request);
+    const auto& r = invite::recordOf<IInvite::ContactsInGroupRequestStruct>(request);
     postForm(kPath,
              invite::deviceQuery().add("group_name", r.group_name).add("contacts", invite::memberText(r.contacts)));
 }

@@ -1,6 +1,7 @@
 #include "logic/invite/InviteModule.h"
 
 #include "logic/command/AbstractLogic.h"
+#include "logic/invite/InviteBackupCommands.h"
 #include "logic/invite/InviteCommands.h"
 
 // Each operation lists and starts a new command (AbstractLogic); the command
@@ -54,4 +55,29 @@ void InviteModule::deleteContactsFromGroup(IInviteCallback* callback, const Cont
 void InviteModule::lazyGroupContactsSync(IInviteCallback* callback, const ContactsInGroupRequestStruct& request)
 {
     AbstractLogic<LazyGroupContactsSyncCommand>::executeLogic(callback, &request, nullptr);
+}
+
+void InviteModule::getZumetContancts(IInviteCallback* callback, const GetContanctsRequestStruct& request)
+{
+    AbstractLogic<GetZumetContanctsCommand>::executeLogic(callback, &request, nullptr);
+}
+
+void InviteModule::getContancts(IInviteCallback* callback, const GetContanctsRequestStruct& request)
+{
+    AbstractLogic<ContactsRestoreCommand>::executeLogic(callback, &request, nullptr);
+}
+
+void InviteModule::getServiceList(IInviteCallback* callback)
+{
+    AbstractLogic<ServiceListCommand>::executeLogic(callback, nullptr, nullptr);
+}
+
+void InviteModule::addressBook(IInviteCallback* callback, const AddressBookRequestStruct& request)
+{
+    AbstractLogic<AddressBookCommand>::executeLogic(callback, &request, nullptr);
+}
+
+void InviteModule::addressBookRestor(IInviteCallback* callback, const AddressBookRestoreRequestStruct& request)
+{
+    AbstractLogic<AddressBookRestoreCommand>::executeLogic(callback, &request, nullptr);
 }

@@ -17,4 +17,9 @@ public:
     void addContactsToGroup(IInviteCallback* callback, const ContactsInGroupRequestStruct& request) override;
     void deleteContactsFromGroup(IInviteCallback* callback, const ContactsInGroupRequestStruct& request) override;
     void lazyGroupContactsSync(IInviteCallback* callback, const ContactsInGroupRequestStruct& request) override;
+    void getZumetContancts(IInviteCallback* callback, const GetContanctsRequestStruct& request) override;
+    void getContancts(IInviteCallback* callback, const GetContanctsRequestStruct& request) override;
+    void getServiceList(IInviteCallback* callback) override;
+    void addressBook(IInviteCallback* callback, const AddressBookRequestStruct& request) override;
+    void addressBookRestor(IInviteCallback* callback, const AddressBookRestoreRequestStruct& request) override;
 };
