@@ -5,6 +5,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/invite/InviteTestSupport.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,86 +26,8 @@ namespace {
 using testserver::Pairs;
 using testserver::Response;
 using CB = IInviteCallback;
-
-struct Answer {
-    std::string operation;
-    int code { 0 };
-    std::string msg;
-    CB::SendAgainResponseStruct sendAgain;
-    CB::ContactsSyncResponseStruct sync;
-    CB::GroupOperateResponseStruct group;
-    std::list<CB::GroupResponseStruct> groups;
-    std::list<CB::GroupAllResponseStruct> allGroups;
-    std::list<ContactsStruct> contacts;
-    CB::AddContactsToGroupResponseStruct added;
-    CB::DeleteContactsFromGroupResponseStruct deleted;
-    CB::LazyGroupContactsSyncResponseStruct lazy;
-    std::size_t liveCommands { 0 };
-};
-
-class RecordingCallback : public IInviteCallback {
-public:
-    void sendAgainCallback(const int& c, const std::string& m, const SendAgainResponseStruct& r) override
-    {
-        record("send_again", c, m).sendAgain = r;
-    }
-    void contactsSyncCallback(const int& c, const std::string& m, const ContactsSyncResponseStruct& r) override
-    {
-        record("sync", c, m).sync = r;
-    }
-    void groupUpdateCallback(const int& c, const std::string& m, const GroupOperateResponseStruct& r) override
-    {
-        record("group_update", c, m).group = r;
-    }
-    void groupDeleteCallback(const int& c, const std::string& m, const GroupOperateResponseStruct& r) override
-    {
-        record("group_del", c, m).group = r;
-    }
-    void groupListCallback(const int& c, const std::string& m, const std::list<GroupResponseStruct>& r) override
-    {
-        record("group_list", c, m).groups = r;
-    }
-    void groupListAllCallback(const int& c, const std::string& m, const std::list<GroupAllResponseStruct>& r) override
-    {
-        record("group_list_all", c, m).allGroups = r;
-    }
-    void getContactsByGroupCallback(const int& c, const std::string& m, const std::list<ContactsStruct>& r) override
-    {
-        record("by_group", c, m).contacts = r;
-    }
-    void addContactsToGroupCallback(const int& c, const std::string& m,
-                                    const AddContactsToGroupResponseStruct& r) override
-    {
-        record("add", c, m).added = r;
-    }
-    void deleteContactsFromGroupCallback(const int& c, const std::string& m,
-                                         const DeleteContactsFromGroupResponseStruct& r) override
-    {
-        record("del", c, m).deleted = r;
-    }
-    void lazyGroupContactsSyncCallback(const int& c, const std::string& m,
-                                       const LazyGroupContactsSyncResponseStruct& r) override
-    {
-        record("lazy", c, m).lazy = r;
-    }
-
-    std::vector<Answer> answers;
-    std::vector<std::string>* order { nullptr }; // shared by several callbacks when set
-    std::string label;
-
-private:
-    Answer& record(const char* operation, int code, const std::string& msg)
-    {
-        if (order)
-            order->push_back(label);
-        Answer& a = answers.emplace_back();
-        a.operation = operation;
-        a.code = code;
-        a.msg = msg;
-        a.liveCommands = ManagerModule::sharedManagerModule()->commandCount();
-        return a;
-    }
-};
+using invitetest::Answer;
+using invitetest::RecordingCallback;
 
 ContactsStruct contact(std::string name, std::string number, int notice, int remind)
 {
@@ -160,36 +83,8 @@ constexpr const char* kSyncText = "[\n"
                                   "   null\n"
                                   "]\n";
 
-class InviteCommandsTest : public testing::Test {
+class InviteCommandsTest : public invitetest::InviteTest {
 protected:
-    static constexpr const char* kToken = "Inv1te-Token_77";
-
-    void SetUp() override
-    {
-        platform::UserDefaults::standard().setObjectForKey(server.baseUrl(), "kAddress");
-        ASSERT_TRUE(platform::Keychain::shared().set("kToken", kToken));
-    }
-
-    void TearDown() override
-    {
-        ManagerModule::resetForTesting();
-        HttpConnection::setTimeoutForTesting(0);
-    }
-
-    static IInvite& module() { return *ManagerModule::sharedManagerModule()->getIInviteInstance(); }
-
-    // The one answer of a one-request step; clears the answers first.
-    std::optional<Answer> answerOf(const std::function<void()>& send)
-    {
-        callback.answers.clear();
-        send();
-        if (!test::pumpUntil([&] { return !callback.answers.empty(); }))
-            return std::nullopt;
-        test::pumpUntil([] { return false; }, 0.05); // time for a second answer that must not come
-        EXPECT_EQ(callback.answers.size(), 1u);
-        return callback.answers.front();
-    }
-
     // Every operation by name, each with a record made and dropped here.
     void call(const std::string& operation, const std::string& group = "家人",
               const std::list<ContactsStruct>& contacts = members(), IInviteCallback* to = nullptr)
@@ -233,8 +128,6 @@ protected:
         }
     }
 
-    testserver::HttpServer server;
-    RecordingCallback callback;
 };
 
 struct Route {
