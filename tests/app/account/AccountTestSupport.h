@@ -5,12 +5,12 @@
 // notifications the adapters post.
 
 #include "app/account/AccountAdapter.h"
-#include "app/shell/AppDelegateHooks.h"
 #include "logic/command/HttpConnection.h"
 #include "logic/command/ManagerModule.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "tests/app/support/RecordingAppDelegate.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,11 +23,7 @@
 
 namespace accounttest {
 
-class RecordingDelegate : public ui::ApplicationDelegate, public AppDelegateHooks {
-public:
-    void tipsRegistration() override { ++alerts; }
-    int alerts { 0 };
-};
+using RecordingDelegate = apptest::RecordingAppDelegate;
 
 // Every post of the names it was asked to watch, in order.
 class PostRecorder {

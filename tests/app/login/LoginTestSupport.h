@@ -7,7 +7,6 @@
 #include "app/account/AccountAdapter.h"
 #include "app/more/MoreAdapter.h"
 #include "app/notify/AnnouncementAdapter.h"
-#include "app/shell/AppDelegateHooks.h"
 #include "app/shell/Utility.h"
 #include "logic/command/ManagerModule.h"
 #include "platform/core/NotificationCenter.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/Toast.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/app/support/RecordingAppDelegate.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -34,22 +34,7 @@
 
 namespace logintest {
 
-class RecordingDelegate : public ui::ApplicationDelegate, public AppDelegateHooks {
-public:
-    void tipsRegistration() override { }
-    void loginSuccessful(const platform::Dictionary& info) override { policies.push_back(info); }
-    void logout() override { ++logouts; }
-    void goToMainView() override
-    {
-        ++mainViews;
-        statusBarHiddenAtMainView = ui::Application::shared().isStatusBarHidden();
-    }
-
-    std::vector<platform::Dictionary> policies;
-    int logouts { 0 };
-    int mainViews { 0 };
-    bool statusBarHiddenAtMainView { true };
-};
+using RecordingDelegate = apptest::RecordingAppDelegate;
 
 inline std::string answer(const std::string& zumet)
 {

@@ -2,13 +2,13 @@
 #include "app/notify/AnnouncementsDataHandle.h"
 #include "app/notify/BroadcastModel.h"
 
-#include "app/shell/AppDelegateHooks.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
 #include "logic/core/FixedText.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/app/support/RecordingAppDelegate.h"
 #include "tests/logic/command/CommandTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +28,7 @@ const Value& field(const platform::Notification& n, const std::string& key)
     return found == n.userInfo.end() ? Value::null() : found->second;
 }
 
-// The application's delegate as the services see it.
-class RecordingDelegate : public ui::ApplicationDelegate, public AppDelegateHooks {
-public:
-    void tipsRegistration() override { ++expiredAlerts; }
-    int expiredAlerts { 0 };
-};
+using apptest::RecordingAppDelegate;
 
 // The adapter, also noting every command that reported to it.
 class KeyRecordingAdapter : public AnnouncementAdapter {
@@ -137,7 +132,7 @@ protected:
     }
 
     KeyRecordingAdapter adapter { ManagerModule::sharedManagerModule()->getINotifyInstance() };
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<RecordingAppDelegate> delegate = std::make_shared<RecordingAppDelegate>();
     std::vector<platform::Notification> posted;
     std::vector<std::string> storedStampWhenPosted;
 };
@@ -228,9 +223,9 @@ TEST_F(AnnouncementAdapterTest, AnExpiredSignInRaisesTheAlertAndPostsNothing)
     adapter.getBroadcast({});
     adapter.getPublicContacts({});
     adapter.commitPublicRes({});
-    ASSERT_TRUE(test::pumpUntil([&] { return delegate->expiredAlerts == 3; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return delegate->alerts == 3; }));
     settle(3);
-    EXPECT_EQ(delegate->expiredAlerts, 3);
+    EXPECT_EQ(delegate->alerts, 3);
     EXPECT_TRUE(posted.empty());
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(adapter.tableIsEmpty());
