@@ -29,6 +29,20 @@ namespace devserver {
 using testserver::Request;
 using testserver::Response;
 
+namespace {
+
+// Every mobile and office number of the directory's people.
+std::set<std::string> phoneNumbersOf(const DemoDirectory& directory) {
+  std::set<std::string> numbers;
+  for (const DirectoryPerson& person : directory.persons()) {
+    if (!person.mobile.empty()) numbers.insert(person.mobile);
+    if (!person.office.empty()) numbers.insert(person.office);
+  }
+  return numbers;
+}
+
+}  // namespace
+
 struct DemoState {
   DemoSettings settings;
   std::string baseUrl;  // "http://127.0.0.1:<port>/"
@@ -56,7 +70,7 @@ struct DemoState {
   std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
   DemoReminders reminders{std::time(nullptr)};
   bool reminderPushed = false;  // guarded by mutex
-  DemoInvite invite;  // contact groups; locks itself
+  DemoInvite invite{phoneNumbersOf(directory)};  // contact groups, backups; locks itself
 
   std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
 };
@@ -679,8 +693,8 @@ void addRoute(testserver::HttpServer& server, const std::shared_ptr<State>& stat
 // finds the store in the state.
 template <class Store>
 void addStoreRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state, Store& (*store)(State&),
-                    Access access) {
-  for (const typename Store::Route& entry : Store::routes()) {
+                    Access access, const std::vector<typename Store::Route>& routes = Store::routes()) {
+  for (const typename Store::Route& entry : routes) {
     addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path, access,
              [state, store, handler = entry.handler](const Request& request) {
                return Response::json(writeJson((store(*state).*handler)(request)));
@@ -777,6 +791,8 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
                                 Access::SignedIn);
   addTeamRoutes(server, state_);
   addStoreRoutes<DemoInvite>(server, state_, [](State& s) -> DemoInvite& { return s.invite; }, Access::Device);
+  addStoreRoutes<DemoInvite>(server, state_, [](State& s) -> DemoInvite& { return s.invite; }, Access::SignedIn,
+                             DemoInvite::signedInRoutes());
 }
 
 DemoEnterprise::~DemoEnterprise() = default;
@@ -792,11 +808,13 @@ bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
   const auto& reminders = DemoReminders::routes();
   const auto& teams = DemoTeams::routes();
   const auto& invite = DemoInvite::routes();
+  const auto& signedInInvite = DemoInvite::signedInRoutes();
   return std::any_of(std::begin(kRoutes), std::end(kRoutes), matches) ||
          std::any_of(events.begin(), events.end(), matches) ||
          std::any_of(assistants.begin(), assistants.end(), matches) ||
          std::any_of(reminders.begin(), reminders.end(), matches) ||
          std::any_of(invite.begin(), invite.end(), matches) ||
+         std::any_of(signedInInvite.begin(), signedInInvite.end(), matches) ||
          std::any_of(teams.begin(), teams.end(),
                      [&](const DemoTeams::Route& entry) { return method == "POST" && path == pathOf(entry.path); });
 }

@@ -4,8 +4,10 @@
 #include <json/reader.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace devserver {
@@ -80,7 +82,53 @@ Json::Value contactList(const std::vector<DemoInvite::Member>& members) {
   return list;
 }
 
+// "yyyy-MM-dd" (with `withTime`, " HH:mm:ss" too) of `when`, local time.
+std::string dateText(std::time_t when, bool withTime) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, withTime ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d", &local);
+  return text;
+}
+
+// The page of `count` (1 to kMaxPage, 20 when not given) after uid `since`.
+int pageSize(const testserver::Request& request) {
+  const int count = std::atoi(request.fieldValue("count").c_str());
+  return count <= 0 ? 20 : std::min(count, DemoInvite::kMaxPage);
+}
+
+// The address book of the backup a fresh server holds.
+std::vector<DemoInvite::Contact> seededAddressBook() {
+  static const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "周"};
+  static const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "艳", "勇", "军", "杰",
+                                       "娟", "涛", "明", "超", "秀兰", "霞", "平", "刚", "桂英", "建华", "晓东"};
+  static const char* const kPrefixes[] = {"138", "139", "136", "150", "186", "188", "135", "137", "159"};
+  std::vector<DemoInvite::Contact> contacts;
+  for (int i = 0; i < 45; ++i) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08d", 10234567 + i * 1731057 % 89999999);
+    contacts.push_back({std::string(kSurnames[i % 9]) + kGiven[(i * 7) % 23], kPrefixes[(i / 5) % 9] + std::string(digits)});
+  }
+  return contacts;
+}
+
+Json::Value wireContact(const std::string& uid, const DemoInvite::Contact& contact) {
+  Json::Value value(Json::objectValue);
+  value["uid"] = uid;
+  value["display_name"] = contact.name;
+  value["phone_number"] = contact.number;
+  return value;
+}
+
 }  // namespace
+
+const std::vector<DemoInvite::Route>& DemoInvite::signedInRoutes() {
+  static const std::vector<Route> kRoutes = {
+      {"POST", "contacts/addressbook.json", &DemoInvite::backup},
+      {"POST", "contacts/addressbook_restore.json", &DemoInvite::restore},
+  };
+  return kRoutes;
+}
 
 const std::vector<DemoInvite::Route>& DemoInvite::routes() {
   static const std::vector<Route> kRoutes = {
@@ -94,11 +142,18 @@ const std::vector<DemoInvite::Route>& DemoInvite::routes() {
       {"POST", "contacts/add_contacts_to_group.json", &DemoInvite::addMembers},
       {"POST", "contacts/del_contacts_from_group.json", &DemoInvite::removeMembers},
       {"POST", "contacts/lazy_group_contacts_sync.json", &DemoInvite::syncMembers},
+      {"GET", "contacts/get_zumet_contancts.json", &DemoInvite::lookup},
+      {"GET", "contacts/restore.json", &DemoInvite::contactsRestore},
+      {"GET", "service/list.json", &DemoInvite::serviceList},
   };
   return kRoutes;
 }
 
-DemoInvite::DemoInvite() {
+DemoInvite::DemoInvite(std::set<std::string> enterpriseNumbers) : enterpriseNumbers_(std::move(enterpriseNumbers)) {
+  const std::vector<Contact> seeded = seededAddressBook();
+  Book& book = books_["3F2504E0-4F89-11D3-9A0C-0305E82C3301"];
+  for (size_t i = 0; i < seeded.size(); ++i) book.segments[static_cast<int>(i) / kSegmentSize + 1].push_back(seeded[i]);
+  book.stamp = nextStamp_++;
   groups_.push_back({nextId_++, "家人",
                      {{"王建国", "13901234567", 1, 1, 1},
                       {"李秀英", "13812345678", 2, 1, 0},
@@ -266,6 +321,144 @@ Json::Value DemoInvite::sendAgain(const Request& request) {
     event["mess"] = "通知已重新发送";
   }
   return content::servedAnswer("event", event);
+}
+
+Json::Value DemoInvite::backup(const Request& request) {
+  const std::string bookId = request.fieldValue("book_uuid");
+  const int segment = std::atoi(request.fieldValue("sync_id").c_str());
+  if (bookId.empty() || segment < 1 || segment > kMaxSegments)
+    return content::servedAnswer("zumet", result(6, "参数错误"));
+  std::vector<Contact> contacts;
+  for (const Json::Value& element : contactsOf(request)) {
+    if (contacts.size() >= kMaxSegmentContacts) break;
+    Contact contact{textOf(element, "display_name"), textOf(element, "phone_number")};
+    if (!contact.name.empty() || !contact.number.empty()) contacts.push_back(std::move(contact));
+  }
+  if (contacts.empty() && segment == 1) return content::servedAnswer("zumet", result(3, "通讯录为空"));
+  {
+    std::lock_guard lock(mutex_);
+    if (!books_.count(bookId) && books_.size() >= kMaxBooks) {
+      const auto oldest = std::min_element(books_.begin(), books_.end(), [](const auto& a, const auto& b) {
+        return a.second.stamp < b.second.stamp;
+      });
+      books_.erase(oldest);
+    }
+    Book& book = books_[bookId];
+    book.segments[segment] = std::move(contacts);
+    book.stamp = nextStamp_++;
+  }
+  Json::Value zumet = result(0, "备份成功");
+  zumet["result"]["contacts"]["date"] = dateText(std::time(nullptr), false);
+  return content::servedAnswer("zumet", zumet);
+}
+
+std::vector<DemoInvite::Contact> DemoInvite::latestBackupLocked() const {
+  const Book* latest = nullptr;
+  for (const auto& [id, book] : books_) {
+    // Complete: segments 1 to n, none missing.
+    const bool complete = !book.segments.empty() && book.segments.begin()->first == 1 &&
+                          book.segments.rbegin()->first == static_cast<int>(book.segments.size());
+    if (complete && (!latest || book.stamp > latest->stamp)) latest = &book;
+  }
+  std::vector<Contact> contacts;
+  if (latest)
+    for (const auto& [number, segment] : latest->segments) contacts.insert(contacts.end(), segment.begin(), segment.end());
+  return contacts;
+}
+
+std::vector<DemoInvite::Contact> DemoInvite::latestBackup() const {
+  std::lock_guard lock(mutex_);
+  return latestBackupLocked();
+}
+
+Json::Value DemoInvite::restore(const Request& request) {
+  const int segment = std::atoi(request.fieldValue("sync_id").c_str());
+  const std::vector<Contact> contacts = latestBackup();
+  Json::Value list(Json::arrayValue);
+  if (segment >= 1 && segment <= kMaxSegments) {
+    const size_t from = static_cast<size_t>(segment - 1) * kSegmentSize;
+    for (size_t i = from; i < contacts.size() && i < from + kSegmentSize; ++i) {
+      Json::Value contact(Json::objectValue);
+      contact["display_name"] = contacts[i].name;
+      contact["phone_number"] = contacts[i].number;
+      list.append(contact);
+    }
+  }
+  Json::Value zumet = result(0, contacts.empty() ? "暂无备份" : "success");
+  zumet["result"]["contacts"]["count"] = static_cast<int>(contacts.size());
+  zumet["result"]["contacts"]["contact"] = list;
+  return content::servedAnswer("zumet", zumet);
+}
+
+Json::Value DemoInvite::lookup(const Request& request) {
+  const long since = std::atol(request.fieldValue("since_id").c_str());
+  const int count = pageSize(request);
+  std::lock_guard lock(mutex_);
+  // A user's uid is 2000 plus the contact's place in the latest upload.
+  Json::Value list(Json::arrayValue);
+  int total = 0;
+  for (size_t i = 0; i < synced_.size(); ++i) {
+    const auto& [name, number] = synced_[i];
+    if (!enterpriseNumbers_.count(number)) continue;
+    ++total;
+    const long uid = 2001 + static_cast<long>(i);
+    if (uid <= since || static_cast<int>(list.size()) >= count) continue;
+    Json::Value contact = wireContact(std::to_string(uid), {name, number});
+    contact["notice_type"] = 1;
+    contact["remind_type"] = 1;
+    contact["is_assist"] = 1;
+    list.append(contact);
+  }
+  Json::Value zumet = result(0, "success");
+  zumet["count"] = total;
+  zumet["contact"] = list;
+  return content::servedAnswer("zumet", zumet);
+}
+
+Json::Value DemoInvite::contactsRestore(const Request& request) {
+  const long since = std::atol(request.fieldValue("since_id").c_str());
+  const int count = pageSize(request);
+  const std::vector<Contact> contacts = latestBackup();
+  Json::Value list(Json::arrayValue);
+  for (size_t i = since > 0 ? static_cast<size_t>(since) : 0; i < contacts.size() && static_cast<int>(list.size()) < count; ++i)
+    list.append(wireContact(std::to_string(i + 1), contacts[i]));
+  Json::Value holder(Json::objectValue);
+  holder["contact"] = list;
+  return content::servedAnswer("contacts", holder);
+}
+
+Json::Value DemoInvite::serviceList(const Request&) {
+  constexpr std::time_t kDay = 24 * 60 * 60;
+  const std::time_t now = std::time(nullptr);
+  struct Package {
+    const char* id;
+    const char* name;
+    const char* count;
+    std::time_t start;
+    std::time_t end;
+  };
+  const Package packages[] = {
+      {"PKG-2024-01", "短信通知包（季度）", "30", now - 30 * kDay, now + 60 * kDay},
+      {"PKG-2024-02", "短信通知包（年度）", "20", now - 100 * kDay, now + 265 * kDay},
+      {"PKG-2023-07", "短信通知包（试用）", "15", now - 200 * kDay, now - 20 * kDay},
+  };
+  Json::Value list(Json::arrayValue);
+  for (const Package& package : packages) {
+    Json::Value service(Json::objectValue);
+    service["package_id"] = package.id;
+    service["package_name"] = package.name;
+    service["service_id"] = "SRV-SMS";
+    service["service_name"] = "短信提醒";
+    service["service_alias"] = "dropSms";
+    service["surplus_count"] = package.count;
+    service["start_use_time"] = dateText(package.start, true);
+    service["end_use_time"] = dateText(package.end, true);
+    service["use_type"] = "1";
+    list.append(service);
+  }
+  Json::Value services = result(0, "success");
+  services["service"] = list;
+  return content::servedAnswer("services", services);
 }
 
 std::vector<DemoInvite::Group> DemoInvite::groups() const {

@@ -4,12 +4,18 @@
 // members of one group, adding, removing and lazily syncing members, the
 // contact upload and the resend of an event notice. Two groups to start
 // with: "家人" (three members) and "项目A" (five). Groups are keyed by name,
-// as the requests name them. Every member may be called from any thread;
-// the store has its own lock.
+// as the requests name them. Also the address-book backups (one complete
+// backup of 45 contacts to start with), the look-up of uploaded contacts who
+// are people of the enterprise, the contacts restore and the service list.
+// Every member may be called from any thread; the store has its own lock.
 
 #include <json/value.h>
 
+#include <cstdint>
+#include <ctime>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +38,8 @@ class DemoInvite {
   // The routes; they carry the device id and no token, and are served only
   // to the device of the latest sign-in (the enterprise checks that).
   static const std::vector<Route>& routes();
+  // The backup and its restore, which carry the token instead.
+  static const std::vector<Route>& signedInRoutes();
 
   struct Member {
     std::string name;
@@ -49,8 +57,20 @@ class DemoInvite {
   static constexpr size_t kMaxGroups = 200;
   static constexpr size_t kMaxMembers = 1000;     // per group
   static constexpr size_t kMaxContacts = 20000;   // of one upload
+  static constexpr size_t kMaxBooks = 20;          // backup runs kept, the oldest dropped
+  static constexpr int kMaxSegments = 1000;        // per run
+  static constexpr size_t kMaxSegmentContacts = 200;
+  static constexpr int kSegmentSize = 20;          // of a restore
+  static constexpr int kMaxPage = 100;             // of a look-up or contacts restore
 
-  DemoInvite();
+  struct Contact {
+    std::string name;
+    std::string number;
+  };
+
+  // `enterpriseNumbers`: the phone numbers of the enterprise's people, which
+  // the look-up tells apart.
+  explicit DemoInvite(std::set<std::string> enterpriseNumbers = {});
 
   // "contacts/group_update.json": an empty "old_group_name" creates
   // "group_name", otherwise the old group takes the new name; result code 1
@@ -78,18 +98,47 @@ class DemoInvite {
   Json::Value syncContacts(const Request& request);
   // "events/send_again.json": the notice of "event_id" goes out again.
   Json::Value sendAgain(const Request& request);
+  // "contacts/addressbook.json": keeps segment "sync_id" (from 1) of the run
+  // "book_uuid" and answers the day's date; result code 3 for an empty first
+  // segment, 6 for a missing run or segment number.
+  Json::Value backup(const Request& request);
+  // "contacts/addressbook_restore.json": segment "sync_id" (20 contacts) of
+  // the latest complete run, with the run's total.
+  Json::Value restore(const Request& request);
+  // "contacts/get_zumet_contancts.json": the uploaded contacts whose numbers
+  // are the enterprise's, after uid "since_id", at most "count".
+  Json::Value lookup(const Request& request);
+  // "contacts/restore.json": the latest complete run's contacts after uid
+  // "since_id" (their position from 1), at most "count"; at the root.
+  Json::Value contactsRestore(const Request& request);
+  // "service/list.json": two current SMS packages (30 and 20 notices left)
+  // and one expired one; at the root's "services".
+  Json::Value serviceList(const Request& request);
+
+  // The contacts of the latest complete backup run, in order.
+  std::vector<Contact> latestBackup() const;
 
   std::vector<Group> groups() const;
   // The latest uploaded contacts (name, number), for the look-ups.
   std::vector<std::pair<std::string, std::string>> syncedContacts() const;
 
  private:
+  // One backup run: its segments by number, and when it last changed.
+  struct Book {
+    std::map<int, std::vector<Contact>> segments;
+    uint64_t stamp = 0;
+  };
+
   Group* findLocked(const std::string& name);
+  std::vector<Contact> latestBackupLocked() const;
 
   mutable std::mutex mutex_;
   std::vector<Group> groups_;
   int nextId_ = 1;
   std::vector<std::pair<std::string, std::string>> synced_;
+  const std::set<std::string> enterpriseNumbers_;
+  std::map<std::string, Book> books_;
+  uint64_t nextStamp_ = 1;
 };
 
 }  // namespace devserver

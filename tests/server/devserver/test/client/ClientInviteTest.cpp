@@ -1,10 +1,14 @@
 // The invite commands against the demo enterprise: a group created, filled,
 // renamed, listed and deleted by the signed-in device; the seeded groups and
-// their members; the contact upload kept for later look-ups; the resend.
+// their members; the contact upload kept for later look-ups; the resend;
+// the look-up of colleagues among uploaded contacts, the address-book backup
+// and restore and the service list.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <list>
 #include <string>
 #include <vector>
@@ -60,6 +64,26 @@ struct InviteAnswers : IInviteCallback {
     codes.push_back(code);
     lazyCounts.push_back(r.sync_count);
   }
+  void getZumetContanctsCallback(const int& code, const std::string&, const getContanctsResponseStruct& r) override {
+    codes.push_back(code);
+    pages.push_back(r);
+  }
+  void getContanctsCallback(const int& code, const std::string&, const std::list<ContactsStruct>& r) override {
+    codes.push_back(code);
+    members = r;
+  }
+  void getServiceListCallback(const int& code, const std::string&, const getServiceListResponseStruct& r) override {
+    codes.push_back(code);
+    services = r;
+  }
+  void addressBookCallback(const int& code, const std::string&, const AddressBookResponseStruct& r) override {
+    codes.push_back(code);
+    backups.push_back(r);
+  }
+  void addressBookRestoreCallback(const int& code, const std::string&, const getContanctsResponseStruct& r) override {
+    codes.push_back(code);
+    pages.push_back(r);
+  }
 
   std::vector<int> codes;  // every answer's code, in order
   std::vector<SendAgainResponseStruct> resent;
@@ -70,6 +94,9 @@ struct InviteAnswers : IInviteCallback {
   std::list<ContactsStruct> members;
   std::vector<int> counts;
   std::vector<std::string> lazyCounts;
+  std::vector<getContanctsResponseStruct> pages;  // look-up pages and restore segments
+  getServiceListResponseStruct services;
+  std::vector<AddressBookResponseStruct> backups;
 };
 
 ContactsStruct person(const std::string& name, const std::string& number, int notice = 1, int remind = 1) {
@@ -103,6 +130,23 @@ class ClientInviteTest : public ClientSession {
   }
   int listAll() {
     return run([&] { invite().groupListALL(&answers_); });
+  }
+  // Restores segment 1, 2, ... until the total is in hand, as the backup
+  // screen does; the segments' sizes in order.
+  std::vector<size_t> restoreAll(std::list<ContactsStruct>& restored) {
+    std::vector<size_t> sizes;
+    for (int segment = 1; segment <= 10; ++segment) {
+      IInvite::AddressBookRestoreRequestStruct r;
+      r.sync_id = segment;
+      if (run([&] { invite().addressBookRestor(&answers_, r); }) != 0) break;
+      const auto& page = answers_.pages.back();
+      EXPECT_EQ(page.sync_id, segment);
+      if (page.contacts.empty()) break;
+      sizes.push_back(page.contacts.size());
+      restored.insert(restored.end(), page.contacts.begin(), page.contacts.end());
+      if (static_cast<int>(restored.size()) >= page.count) break;
+    }
+    return sizes;
   }
   const IInviteCallback::GroupAllResponseStruct* findGroup(const std::string& name) const {
     const auto found = std::find_if(answers_.groups.begin(), answers_.groups.end(),
@@ -207,6 +251,95 @@ TEST_F(ClientInviteTest, UploadedContactsAreCountedAndKeptAndAResendIsAnswered) 
   ASSERT_EQ(run([&] { invite().sendAgain(&answers_, resend); }), 0);
   EXPECT_EQ(answers_.resent.back().return_code, 0);
   EXPECT_FALSE(answers_.resent.back().mess.empty());
+}
+
+TEST_F(ClientInviteTest, TheLookupFindsTheUploadedContactsWhoArePeopleOfTheEnterprise) {
+  ASSERT_FALSE(signIn().empty());
+  const auto& persons = enterprise_.directory().persons();
+  ASSERT_GE(persons.size(), 2u);
+  IInvite::ContactsSyncRequestStruct sync;
+  sync.contacts = {person("韩梅梅", "13511112222"), person(persons[0].name, persons[0].mobile),
+                   person("李雷", "13633334444"), person(persons[1].name, persons[1].mobile),
+                   person("王小明", "15098765432")};
+  ASSERT_EQ(run([&] { invite().contactsSync(&answers_, sync); }), 0);
+
+  // Pages of one, as the contacts tab asks, from the uid of the last one.
+  std::vector<ContactsStruct> found;
+  int since = 0;
+  for (int request = 0; request < 5; ++request) {
+    ASSERT_EQ(run([&] { invite().getZumetContancts(&answers_, {since, 1}); }), 0);
+    const auto& page = answers_.pages.back();
+    EXPECT_EQ(page.count, 2);
+    if (page.contacts.empty()) break;
+    found.insert(found.end(), page.contacts.begin(), page.contacts.end());
+    if (static_cast<int>(found.size()) >= page.count) break;
+    since = std::atoi(page.contacts.back().uid.c_str());
+  }
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].phone_number, persons[0].mobile);
+  EXPECT_EQ(found[1].phone_number, persons[1].mobile);
+  for (const ContactsStruct& c : found) {
+    EXPECT_EQ(c.is_assist, 1);
+    EXPECT_FALSE(c.uid.empty());
+  }
+}
+
+TEST_F(ClientInviteTest, AFreshServerRestoresItsSeededBackupAndABackupOfTwentyFiveComesBack) {
+  ASSERT_FALSE(signIn().empty());
+  std::list<ContactsStruct> seeded;
+  EXPECT_EQ(restoreAll(seeded), (std::vector<size_t>{20, 20, 5}));
+  ASSERT_EQ(seeded.size(), 45u);
+  for (const ContactsStruct& c : seeded) {
+    EXPECT_FALSE(c.display_name.empty());
+    EXPECT_EQ(c.phone_number.size(), 11u);
+  }
+
+  std::list<ContactsStruct> first, second;
+  for (int i = 0; i < 25; ++i)
+    (i < 20 ? first : second).push_back(person("同事" + std::to_string(i + 1), "1370000" + std::to_string(1000 + i)));
+  for (const auto& [segment, contacts] : {std::pair{"1", first}, std::pair{"2", second}}) {
+    IInvite::AddressBookRequestStruct backup;
+    backup.book_uuid = "9B2C4E7A-1111-4A2B-8C3D-000000000025";
+    backup.sync_id = segment;
+    backup.contacts = contacts;
+    ASSERT_EQ(run([&] { invite().addressBook(&answers_, backup); }), 0);
+    EXPECT_EQ(answers_.backups.back().result_code, 0);
+    EXPECT_EQ(answers_.backups.back().sync_id, std::atoi(segment));
+    EXPECT_EQ(answers_.backups.back().date.size(), 10u);  // yyyy-MM-dd
+  }
+  std::list<ContactsStruct> restored;
+  EXPECT_EQ(restoreAll(restored), (std::vector<size_t>{20, 5}));
+  ASSERT_EQ(restored.size(), 25u);
+  EXPECT_EQ(restored.front().display_name, "同事1");
+  EXPECT_EQ(restored.back().phone_number, "13700001024");
+  EXPECT_EQ(answers_.pages.back().count, 25);
+}
+
+TEST_F(ClientInviteTest, TheServiceListHoldsTwoCurrentPackagesAndAnExpiredOne) {
+  ASSERT_FALSE(signIn().empty());
+  ASSERT_EQ(run([&] { invite().getServiceList(&answers_); }), 0);
+  ASSERT_EQ(answers_.services.services.size(), 3u);
+  // What the invitation picker sums: the current "dropSms" notices left.
+  const std::string now = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(text);
+  }();
+  int current = 0;
+  int expired = 0;
+  for (const auto& service : answers_.services.services) {
+    EXPECT_EQ(service.service_alias, "dropSms");
+    EXPECT_FALSE(service.package_name.empty());
+    if (service.end_use_time > now)
+      current += std::atoi(service.surplus_count.c_str());
+    else
+      ++expired;
+  }
+  EXPECT_EQ(current, 50);
+  EXPECT_EQ(expired, 1);
 }
 
 TEST_F(ClientInviteTest, WithoutASignInFromThisDeviceTheGroupsAreRefused) {
