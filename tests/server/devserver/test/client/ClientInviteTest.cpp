@@ -15,6 +15,7 @@
 
 #include "logic/command/ManagerModule.h"
 #include "logic/invite/IInvite.h"
+#include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoInvite.h"
 #include "tests/server/devserver/test/client/ClientSession.h"
 
