@@ -1,0 +1,90 @@
+#include "tests/server/devserver/DemoInvite.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace devserver::test {
+namespace {
+
+testserver::Request formRequest(testserver::Pairs form) {
+  testserver::Request request;
+  request.method = "POST";
+  request.form = std::move(form);
+  return request;
+}
+
+std::string contactsText(int count, const std::string& prefix) {
+  std::string text = "[";
+  for (int i = 0; i < count; ++i)
+    text += std::string(i ? "," : "") + R"({"display_name":")" + prefix + std::to_string(i) +
+            R"(","phone_number":"1370000)" + std::to_string(1000 + i) + R"("})";
+  return text + "]";
+}
+
+Json::Value backup(DemoInvite& invite, const std::string& book, const std::string& segment,
+                   const std::string& contacts) {
+  return invite.backup(formRequest({{"token", "t"}, {"book_uuid", book}, {"sync_id", segment}, {"contacts", contacts}}));
+}
+
+TEST(DemoInviteTest, BackupResultCodes) {
+  struct Case {
+    const char* name;
+    std::string book;
+    std::string segment;
+    std::string contacts;
+    int resultCode;
+  };
+  const Case cases[] = {
+      {"a segment", "B", "1", contactsText(3, "甲"), 0},
+      {"no run", "", "1", contactsText(3, "甲"), 6},
+      {"no segment number", "B", "x", contactsText(3, "甲"), 6},
+      {"segment 0", "B", "0", contactsText(3, "甲"), 6},
+      {"an empty address book", "C", "1", "null\n", 3},
+      {"an empty later segment", "B", "2", "null\n", 0},
+  };
+  DemoInvite invite;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json::Value answer = backup(invite, c.book, c.segment, c.contacts);
+    EXPECT_EQ(answer["code"].asInt(), 0);
+    EXPECT_EQ(answer["zumet"]["result_code"].asInt(), c.resultCode);
+    EXPECT_EQ(answer["zumet"]["result"]["contacts"]["date"].asString().size(), c.resultCode == 0 ? 10u : 0u);
+  }
+}
+
+TEST(DemoInviteTest, TheRestoreServesTheLatestCompleteRun) {
+  DemoInvite invite;
+  EXPECT_EQ(invite.latestBackup().size(), 45u);  // the seeded run
+
+  // Segment 2 alone is no complete run: the seeded one is still served.
+  backup(invite, "partial", "2", contactsText(5, "乙"));
+  EXPECT_EQ(invite.latestBackup().size(), 45u);
+  backup(invite, "full", "1", contactsText(20, "丙"));
+  backup(invite, "full", "2", contactsText(4, "丙"));
+  ASSERT_EQ(invite.latestBackup().size(), 24u);
+  // Its missing first segment arriving makes the partial run the latest.
+  backup(invite, "partial", "1", contactsText(20, "乙"));
+  const auto latest = invite.latestBackup();
+  ASSERT_EQ(latest.size(), 25u);
+  EXPECT_EQ(latest.front().name, "乙0");
+  EXPECT_EQ(latest.back().name, "乙4");
+
+  const Json::Value third = invite.restore(formRequest({{"token", "t"}, {"sync_id", "2"}}));
+  EXPECT_EQ(third["zumet"]["result"]["contacts"]["count"].asInt(), 25);
+  ASSERT_EQ(third["zumet"]["result"]["contacts"]["contact"].size(), 5u);
+  const Json::Value beyond = invite.restore(formRequest({{"token", "t"}, {"sync_id", "3"}}));
+  EXPECT_EQ(beyond["zumet"]["result"]["contacts"]["contact"].size(), 0u);
+
+  // The contacts restore pages the same run by position, at the root.
+  testserver::Request page;
+  page.queryPairs = {{"imei", "d"}, {"since_id", "20"}, {"count", "3"}};
+  const Json::Value restored = invite.contactsRestore(page);
+  ASSERT_EQ(restored["contacts"]["contact"].size(), 3u);
+  EXPECT_EQ(restored["contacts"]["contact"][0]["uid"].asString(), "21");
+  EXPECT_EQ(restored["contacts"]["contact"][0]["display_name"].asString(), "乙0");
+}
+
+}  // namespace
+}  // namespace devserver::test
