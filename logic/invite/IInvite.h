@@ -48,10 +48,13 @@ public:
         int count { 0 };
     };
 
+    // Names and numbers go into the contacts text as they stand here: the
+    // backup screen encodes each once as part of the backup's own format,
+    // and the restore screen decodes them once.
     struct AddressBookRequestStruct {
         std::string book_uuid;
         std::string sync_id; // the segment number as decimal text
-        std::list<ContactsStruct> contacts;
+        std::list<ContactsStruct> contacts; // names and numbers only travel
     };
 
     struct AddressBookRestoreRequestStruct {
