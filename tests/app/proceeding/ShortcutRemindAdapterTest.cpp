@@ -1,12 +1,12 @@
 #include "app/proceeding/ShortcutRemindAdapter.h"
 
-#include "app/shell/AppDelegateHooks.h"
 #include "app/shell/Utility.h"
 #include "logic/core/StyledJson.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/Application.h"
 #include "tests/app/proceeding/ProceedingTablesSupport.h"
+#include "tests/app/support/RecordingAppDelegate.h"
 #include "tests/logic/command/CommandTestSupport.h"
 #include "tests/logic/shortcutremind/ShortcutRemindTestSupport.h"
 
@@ -26,15 +26,6 @@ using remindtest::kAddPath;
 using remindtest::kReadPath;
 using remindtest::kRestorePath;
 constexpr const char* kAddedId = "900";
-
-// The application's delegate as the services see it.
-class RecordingDelegate : public ui::ApplicationDelegate, public AppDelegateHooks {
-public:
-    void tipsRegistration() override { ++expiredAlerts; }
-    void connectToHost() override { ++connects; }
-    int expiredAlerts { 0 };
-    int connects { 0 };
-};
 
 struct Reminder {
     std::string id {};
@@ -156,7 +147,7 @@ protected:
     {
         const int adds = server.hits("POST", kAddPath);
         ShortcutHandle::addShortcut(id);
-        ASSERT_TRUE(test::pumpUntil([&] { return changes > 0 || delegate->expiredAlerts > 0; }));
+        ASSERT_TRUE(test::pumpUntil([&] { return changes > 0 || delegate->alerts > 0; }));
         if (sendsBack) {
             ASSERT_TRUE(test::pumpUntil([&] { return server.hits("POST", kAddPath) > adds; }));
             ASSERT_TRUE(test::pumpUntil([&] { return ManagerModule::sharedManagerModule()->commandCount() == 0; }));
@@ -198,7 +189,7 @@ protected:
         return out;
     }
 
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<apptest::RecordingAppDelegate> delegate = std::make_shared<apptest::RecordingAppDelegate>();
     int changes { 0 };
     std::vector<platform::Dictionary> restores;
 };
@@ -366,9 +357,9 @@ TEST_F(ShortcutRemindAdapterTest, AnExpiredSignInRaisesTheAlertAndStoresNothing)
     server.route("GET", kReadPath, Response::json(readAnswer({ "7", "U-7", "工作汇报", "每天", mondayMillis() }, 2)));
     server.route("GET", kAcceptPath, Response::json(R"({"code":0,"zumet":{"result_code":2,"desc":"expired"}})"));
     ShortcutHandle::addShortcut("7");
-    ASSERT_TRUE(test::pumpUntil([&] { return delegate->expiredAlerts == 2; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return delegate->alerts == 2; }));
     drain();
-    EXPECT_EQ(delegate->expiredAlerts, 2); // the read's and the acceptance's
+    EXPECT_EQ(delegate->alerts, 2); // the read's and the acceptance's
     EXPECT_TRUE(S::getShortcutList().empty());
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(server.hits("POST", kAddPath), 0);
