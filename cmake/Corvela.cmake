@@ -40,6 +40,11 @@ endfunction()
 # back) goes in a suite whose name ends in "OwnProcess"; each such case is a
 # CTest test of its own, named <executable>.<Suite>.<Case>.
 set(CORVELA_TEST_SEED 4242 CACHE STRING "Seed of the shuffled order of the test cases")
+# Test sources are thin drivers of the libraries: in the sanitized Debug build
+# they compile about a third faster unoptimized and hardly run slower, while
+# the libraries they exercise keep the build's optimization.
+set(CORVELA_TEST_DEBUG_OPTIMIZATION -O0 CACHE STRING
+    "Optimization of the test executables' own sources in Debug builds")
 
 function(corvela_test target)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
@@ -49,7 +54,8 @@ function(corvela_test target)
     return()
   endif()
   add_executable(${target} ${srcs} ${ARG_SOURCES})
-  target_compile_options(${target} PRIVATE ${CORVELA_WARNINGS})
+  target_compile_options(${target} PRIVATE ${CORVELA_WARNINGS}
+                         $<$<CONFIG:Debug>:${CORVELA_TEST_DEBUG_OPTIMIZATION}>)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest)
   if(NOT ARG_DEPS MATCHES "test_support")
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
