@@ -25,6 +25,20 @@ struct ContactsAnswers : IContactsCallback {
     codes.push_back(code);
     structures.push_back(r);
   }
+  void contactsMyDepartmentCallback(const int& code, const std::string&,
+                                    const ContactsMyDepartmentResponseStruct& r) override {
+    codes.push_back(code);
+    departments.push_back(r);
+  }
+  void contactsSearchCallback(const int& code, const std::string&, const ContactsSearchResponseStruct& r) override {
+    codes.push_back(code);
+    searches.push_back(r);
+  }
+  void contactsPersonDetailCallback(const int& code, const std::string&,
+                                    const ContactsPersonDetailResponseStruct& r) override {
+    codes.push_back(code);
+    persons.push_back(r);
+  }
   void contactsGetMyContactsUppackageCallback(const int& code, const std::string&,
                                               const ContactsGetMyContactsUppackageResponseStruct& r) override {
     codes.push_back(code);
@@ -41,6 +55,9 @@ struct ContactsAnswers : IContactsCallback {
 
   std::vector<int> codes;  // every answer's code, in order
   std::vector<ContactsStructureResponseStruct> structures;
+  std::vector<ContactsMyDepartmentResponseStruct> departments;
+  std::vector<ContactsSearchResponseStruct> searches;
+  std::vector<ContactsPersonDetailResponseStruct> persons;
   std::vector<ContactsGetMyContactsUppackageResponseStruct> packages;
   std::vector<ContactsAccusationResponseStruct> reports;
 };
