@@ -540,13 +540,14 @@ TEST_F(ContactsPersonCommandsTest, PersonDetailCacheKeepsOnlySuccessesOfTheSameT
         const char* name;
         Response response;
         bool kept;
+        std::string person; // the name delivered
     };
     const Case cases[] = {
-        { "39999 bytes", Response::json(personOfSize(39999)), true },
-        { "40000 bytes", Response::json(personOfSize(40000)), false },
-        { "result code 1", Response::json(answerWith(R"({"result_code":1,"desc":"无此人"})")), false },
-        { "server code 5", Response::json(R"({"code":5,"msg":"无权限"})"), false },
-        { "HTML page", Response::text("<html><body>维护中</body></html>"), false },
+        { "39999 bytes", Response::json(personOfSize(39999)), true, "王五" },
+        { "40000 bytes", Response::json(personOfSize(40000)), false, "王五" },
+        { "result code 1", Response::json(answerWith(R"({"result_code":1,"desc":"无此人"})")), false, "" },
+        { "server code 5", Response::json(R"({"code":5,"msg":"无权限"})"), false, "" },
+        { "HTML page", Response::text("<html><body>维护中</body></html>"), false, "" },
     };
     setDomain(false);
     int n = 0;
@@ -556,6 +557,7 @@ TEST_F(ContactsPersonCommandsTest, PersonDetailCacheKeepsOnlySuccessesOfTheSameT
         server.route("GET", kPersonDetailPath, c.response);
         const auto first = answerOf([&] { personDetail(who); });
         ASSERT_TRUE(first);
+        EXPECT_EQ(first->person.name, c.person);
         const int hits = server.hits("GET", kPersonDetailPath);
         const auto second = answerOf([&] { personDetail(who); });
         ASSERT_TRUE(second);
