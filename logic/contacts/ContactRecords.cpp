@@ -3,6 +3,7 @@
 #include "logic/command/CommandAnswer.h"
 #include "logic/core/JsonReaders.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace logic::contacts {
@@ -170,6 +171,14 @@ void readSearchPayload(const Json::Value& zumet, const char* workStateKey,
         response.total_count = JSON_GET_INT(pager, "total_count");
         response.total_pages = JSON_GET_INT(pager, "total_pages");
     }
+}
+
+void sealAndCacheForAnHour(HttpClient& client)
+{
+    constexpr std::int64_t kHour = 3600;
+    client.setEncrypt(true);
+    client.setUseMsgCache(true);
+    client.configMsgCache(kHour, kHour);
 }
 
 logic::CommandAnswer readEnvelopedAnswer(const char* body, std::size_t length)

@@ -60,6 +60,10 @@ void readPersonDetailPayload(const Json::Value& zumet, PersonShape shape,
 void readSearchPayload(const Json::Value& zumet, const char* workStateKey,
                        IContactsCallback::ContactsSearchResponseStruct& response);
 
+// The department detail, my department and person detail travel in the
+// envelope and keep a successful answer for an hour of use and of storage.
+void sealAndCacheForAnHour(HttpClient& client);
+
 // Reads the answer of an enveloped directory request; a body that is no
 // answer is logged to the log file (secrets masked) before it is reported.
 logic::CommandAnswer readEnvelopedAnswer(const char* body, std::size_t length);

@@ -11,9 +11,7 @@ void ContactsDepartDetailCommand::excuteCommand(void* callbackArg, const void* r
     const auto* request = static_cast<const IContacts::ContactsDepartDetailRequestStruct*>(requestArg);
     HttpHeaders headers = formHeaders();
     const std::string url = getAddress() + kPath;
-    setEncrypt(true);
-    setUseMsgCache(true);
-    configMsgCache(kCacheSeconds, kCacheSeconds);
+    logic::contacts::sealAndCacheForAnHour(*this);
     Parameters parameters { { "contacts_id", request ? request->contacts_id : "" }, { "token", getToken() } };
     if (isEnglishArea()) {
         parameters["version"] = "2";

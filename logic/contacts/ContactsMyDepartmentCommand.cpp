@@ -10,9 +10,7 @@ void ContactsMyDepartmentCommand::excuteCommand(void* callbackArg, const void*, 
     callback = static_cast<IContactsCallback*>(callbackArg);
     HttpHeaders headers = formHeaders();
     const std::string url = getAddress() + kPath;
-    setEncrypt(true);
-    setUseMsgCache(true);
-    configMsgCache(kCacheSeconds, kCacheSeconds);
+    logic::contacts::sealAndCacheForAnHour(*this);
     // The language is part of the cache key, so an answer in one language is
     // never served for the other.
     Parameters parameters { { "token", getToken() }, { "version", "2" } };

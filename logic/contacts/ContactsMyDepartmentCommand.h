@@ -12,14 +12,12 @@
 #include "logic/command/HttpClient.h"
 #include "logic/command/ICommand.h"
 
-#include <cstdint>
 
 class IContactsCallback;
 
 class ContactsMyDepartmentCommand : public ICommand, public HttpClient {
 public:
     static constexpr const char* kPath = "contacts/get_my_department.json";
-    static constexpr std::int64_t kCacheSeconds = 3600; // used and kept for an hour
 
     ContactsMyDepartmentCommand() = default;
     ~ContactsMyDepartmentCommand() override = default;

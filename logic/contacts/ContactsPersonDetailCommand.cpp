@@ -12,9 +12,7 @@ void ContactsPersonDetailCommand::excuteCommand(void* callbackArg, const void* r
     HttpHeaders headers = formHeaders();
     // The client appends the envelope after the "?".
     const std::string url = getAddress() + kPath;
-    setEncrypt(true);
-    setUseMsgCache(true);
-    configMsgCache(kCacheSeconds, kCacheSeconds);
+    logic::contacts::sealAndCacheForAnHour(*this);
     // The main number is not sent: the server finds the person by the
     // search info alone.
     Parameters parameters { { "search_info", request ? request->search_info : "" }, { "token", getToken() } };

@@ -11,14 +11,12 @@
 #include "logic/command/HttpClient.h"
 #include "logic/command/ICommand.h"
 
-#include <cstdint>
 
 class IContactsCallback;
 
 class ContactsPersonDetailCommand : public ICommand, public HttpClient {
 public:
     static constexpr const char* kPath = "contacts/person_detail.json?";
-    static constexpr std::int64_t kCacheSeconds = 3600; // used and kept for an hour
 
     ContactsPersonDetailCommand() = default;
     ~ContactsPersonDetailCommand() override = default;
