@@ -491,12 +491,15 @@ Json::Value DemoDirectory::personDetail(const DirectoryPerson& person, PersonSha
 Json::Value DemoDirectory::search(std::string_view key, int page) const {
   std::vector<Json::Value> found;
   if (!key.empty()) {
+    // User names are lower case; "Zhang" finds zhangsan too.
+    std::string lowerKey(key);
+    for (char& c : lowerKey) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string number = bareNumber(key);
     const auto dialled = [&](const std::string& phone) {
       return !number.empty() && holds(bareNumber(phone), number);
     };
     for (const DirectoryPerson& person : persons_) {
-      if (!holds(person.name, key) && !holds(person.userName, key) && !dialled(person.mobile) &&
+      if (!holds(person.name, key) && !holds(person.userName, lowerKey) && !dialled(person.mobile) &&
           !dialled(person.office)) {
         continue;
       }

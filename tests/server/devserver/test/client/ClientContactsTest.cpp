@@ -302,7 +302,9 @@ TEST_F(ClientContactsTest, SearchPagesThroughEveryMatchingDemoPersonWithConsiste
       EXPECT_EQ(found.contacts.size(), full);
       for (const Contact& c : found.contacts) {
         EXPECT_TRUE(seen.insert(c.id).second) << c.id;
-        if (c.type == "person") EXPECT_FALSE(c.work_state.empty()) << c.name;
+        if (c.type == "person") {
+          EXPECT_FALSE(c.work_state.empty()) << c.name;
+        }
       }
     }
     EXPECT_EQ(seen, expected);
@@ -317,7 +319,7 @@ TEST_F(ClientContactsTest, SearchPagesThroughEveryMatchingDemoPersonWithConsiste
   };
   const Case cases[] = {
       {"13800138000", "张三", "person"},
-      {"zhangsan", "张三", "person"},
+      {"ZhangSan", "张三", "person"},
       {"01088881000", "李四", "person"},
       {"前台", "总部前台", "public_res"},
       {"010-88886666", "总部前台", "public_res"},
