@@ -4,7 +4,8 @@
 // structure answers name e-mail, main number and work state differently, and
 // not every list carries the user name); the key set says which. Tolerant of
 // every type: a text sent as a number reads as empty, a count sent as a
-// number text reads as that number. Stateless; main thread.
+// number text reads as that number. Also what the enveloped detail requests
+// share in sending and reading. Stateless; main thread.
 
 #include "logic/command/CommandAnswer.h"
 #include "logic/contacts/IContacts.h"
