@@ -737,6 +737,9 @@ TEST_F(ContactsPersonCommandsTest, SearchFailuresKeepAFreshRecord)
           5, "无权限" },
         { "no payload", Response::json(R"({"code":0,"msg":"空"})"), false, 0, "空" },
     };
+    // No failure puts the URL or the token on a log or console line either.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.route("GET", kSearchPath, c.response);
@@ -755,6 +758,12 @@ TEST_F(ContactsPersonCommandsTest, SearchFailuresKeepAFreshRecord)
         EXPECT_TRUE(answer.search.contacts.empty());
         EXPECT_EQ(answer.search.total_count, 0);
         EXPECT_EQ(ManagerModule::sharedManagerModule()->commandCount(), 0u);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string& text : { out, err, logText() }) {
+        EXPECT_EQ(text.find(kToken), std::string::npos);
+        EXPECT_EQ(text.find("search_all.json"), std::string::npos);
     }
 }
 
