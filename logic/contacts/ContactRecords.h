@@ -4,9 +4,13 @@
 // structure answers name e-mail, main number and work state differently, and
 // not every list carries the user name); the key set says which. Tolerant of
 // every type: a text sent as a number reads as empty, a count sent as a
-// number text reads as that number. Stateless; main thread.
+// number text reads as that number. Also what the enveloped detail requests
+// share in sending and reading. Stateless; main thread.
 
+#include "logic/command/CommandAnswer.h"
 #include "logic/contacts/IContacts.h"
+
+#include <cstddef>
 
 #include <json/value.h>
 
@@ -38,5 +42,31 @@ void readContacts(const Json::Value& list, const ContactKeys& keys, ContactList&
 // the content and then the parents; true when it held "result".
 bool readStructurePayload(const Json::Value& zumet, StructureLayout layout,
                           IContactsCallback::ContactsStructureResponseStruct& response);
+
+// Fills result_code and desc and, when the payload holds "result", the
+// user's managers, colleagues, department members, department chain and
+// direct reports; true when it held "result".
+bool readMyDepartmentPayload(const Json::Value& zumet, IContactsCallback::ContactsMyDepartmentResponseStruct& response);
+
+// Which person answer to read: the domain one ("result" > "person", typed
+// calls, reporting lines) or the older one ("person", three number lists).
+enum class PersonShape { Domain, Older };
+
+void readPersonDetailPayload(const Json::Value& zumet, PersonShape shape,
+                             IContactsCallback::ContactsPersonDetailResponseStruct& response);
+
+// Fills result_code, desc and, from "result", every contact (with or without
+// an id) and the pager unless it is an array. `workStateKey` names the
+// member the work state is read from.
+void readSearchPayload(const Json::Value& zumet, const char* workStateKey,
+                       IContactsCallback::ContactsSearchResponseStruct& response);
+
+// The department detail, my department and person detail travel in the
+// envelope and keep a successful answer for an hour of use and of storage.
+void sealAndCacheForAnHour(HttpClient& client);
+
+// Reads the answer of an enveloped directory request; a body that is no
+// answer is logged to the log file (secrets masked) before it is reported.
+logic::CommandAnswer readEnvelopedAnswer(const char* body, std::size_t length);
 
 } // namespace logic::contacts

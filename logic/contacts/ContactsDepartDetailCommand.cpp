@@ -1,10 +1,8 @@
 #include "logic/contacts/ContactsDepartDetailCommand.h"
 
 #include "logic/command/CommandAnswer.h"
-#include "logic/command/LogMask.h"
 #include "logic/contacts/ContactRecords.h"
 #include "logic/contacts/IContacts.h"
-#include "logic/core/LogSupport.h"
 #include "logic/core/Settings.h"
 
 void ContactsDepartDetailCommand::excuteCommand(void* callbackArg, const void* requestArg, void*)
@@ -13,9 +11,7 @@ void ContactsDepartDetailCommand::excuteCommand(void* callbackArg, const void* r
     const auto* request = static_cast<const IContacts::ContactsDepartDetailRequestStruct*>(requestArg);
     HttpHeaders headers = formHeaders();
     const std::string url = getAddress() + kPath;
-    setEncrypt(true);
-    setUseMsgCache(true);
-    configMsgCache(kCacheSeconds, kCacheSeconds);
+    logic::contacts::sealAndCacheForAnHour(*this);
     Parameters parameters { { "contacts_id", request ? request->contacts_id : "" }, { "token", getToken() } };
     if (isEnglishArea()) {
         parameters["version"] = "2";
@@ -30,14 +26,8 @@ void ContactsDepartDetailCommand::excuteCommand(void* callbackArg, const void* r
 void ContactsDepartDetailCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IContactsCallback::ContactsStructureResponseStruct response;
-    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member };
-    const logic::CommandAnswer answer = logic::CommandAnswer::read(body, length, reading);
-    if (!answer.readable()) {
-        const std::string_view text(body ? body : "", body ? length : 0);
-        RAVO_LOG_DETRC("%s", logic::maskSecrets(text).c_str());
-    }
     logic::answerWith(
-        this, answer,
+        this, logic::contacts::readEnvelopedAnswer(body, length),
         [&](const Json::Value& zumet) {
             // Only a complete, successful answer is kept; addMsgCache itself
             // skips answers that came from the cache.

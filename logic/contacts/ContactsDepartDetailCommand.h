@@ -10,14 +10,12 @@
 #include "logic/command/HttpClient.h"
 #include "logic/command/ICommand.h"
 
-#include <cstdint>
 
 class IContactsCallback;
 
 class ContactsDepartDetailCommand : public ICommand, public HttpClient {
 public:
     static constexpr const char* kPath = "contacts/structure.json";
-    static constexpr std::int64_t kCacheSeconds = 3600; // used and kept for an hour
 
     ContactsDepartDetailCommand() = default;
     ~ContactsDepartDetailCommand() override = default;

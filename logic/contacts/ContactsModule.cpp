@@ -4,6 +4,9 @@
 #include "logic/contacts/ContactsAccusationCommand.h"
 #include "logic/contacts/ContactsDepartDetailCommand.h"
 #include "logic/contacts/ContactsGetMyContactsUppackageCommand.h"
+#include "logic/contacts/ContactsMyDepartmentCommand.h"
+#include "logic/contacts/ContactsPersonDetailCommand.h"
+#include "logic/contacts/ContactsSearchCommand.h"
 #include "logic/contacts/ContactsStructureCommand.h"
 
 // Each operation lists and starts a new command (AbstractLogic); the command
@@ -12,6 +15,22 @@
 ICommand* ContactsModule::contactsStructure(IContactsCallback* callback, const ContactsStructureRequestStruct& request)
 {
     return AbstractLogic<ContactsStructureCommand>::executeLogic(callback, &request, nullptr);
+}
+
+ICommand* ContactsModule::contactsMyDepartment(IContactsCallback* callback)
+{
+    return AbstractLogic<ContactsMyDepartmentCommand>::executeLogic(callback, nullptr, nullptr);
+}
+
+ICommand* ContactsModule::contactsSearch(IContactsCallback* callback, const ContactsSearchRequestStruct& request)
+{
+    return AbstractLogic<ContactsSearchCommand>::executeLogic(callback, &request, nullptr);
+}
+
+ICommand* ContactsModule::contactsPersonDetail(IContactsCallback* callback,
+                                               const ContactsPersonDetailRequestStruct& request)
+{
+    return AbstractLogic<ContactsPersonDetailCommand>::executeLogic(callback, &request, nullptr);
 }
 
 ICommand* ContactsModule::contactsGetMyContactsUppackage(IContactsCallback* callback, const std::string& unused)

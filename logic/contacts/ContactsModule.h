@@ -9,6 +9,10 @@
 class ContactsModule final : public IContacts {
 public:
     ICommand* contactsStructure(IContactsCallback* callback, const ContactsStructureRequestStruct& request) override;
+    ICommand* contactsMyDepartment(IContactsCallback* callback) override;
+    ICommand* contactsSearch(IContactsCallback* callback, const ContactsSearchRequestStruct& request) override;
+    ICommand* contactsPersonDetail(IContactsCallback* callback,
+                                   const ContactsPersonDetailRequestStruct& request) override;
     ICommand* contactsGetMyContactsUppackage(IContactsCallback* callback, const std::string& unused) override;
     ICommand* contactsDepartDetail(IContactsCallback* callback,
                                    const ContactsDepartDetailRequestStruct& request) override;

@@ -24,7 +24,7 @@ public:
     };
 
     struct ContactsSearchRequestStruct {
-        std::string search_key;
+        std::string search_key; // as typed; encoded once when the URL is built
         int page { 0 };
     };
 
@@ -52,6 +52,14 @@ public:
     // Slot 0: one department in the plain form (reported through
     // contactsStructureCallback).
     virtual ICommand* contactsStructure(IContactsCallback* callback, const ContactsStructureRequestStruct& request) = 0;
+    // Slot 1: the signed-in user's department with its reporting lines,
+    // through the envelope and the response cache; the token names the user.
+    virtual ICommand* contactsMyDepartment(IContactsCallback* callback) = 0;
+    // Slot 2: one page of a search of the whole directory; the key is raw text.
+    virtual ICommand* contactsSearch(IContactsCallback* callback, const ContactsSearchRequestStruct& request) = 0;
+    // Slot 3: one colleague's card through the envelope and the response cache.
+    virtual ICommand* contactsPersonDetail(IContactsCallback* callback,
+                                           const ContactsPersonDetailRequestStruct& request) = 0;
     // Slot 5: the address of an update package; `unused` is not read.
     virtual ICommand* contactsGetMyContactsUppackage(IContactsCallback* callback, const std::string& unused) = 0;
     // Slot 7: one department through the envelope and the response cache;
@@ -100,6 +108,48 @@ public:
         std::list<EnterpriseContactStruct> parents;
     };
 
+    // The user's own place in the directory, each list in answer order.
+    struct ContactsMyDepartmentResponseStruct {
+        std::int32_t result_code { 0 };
+        std::string desc;
+        std::list<EnterpriseContactStruct> manager;
+        std::list<EnterpriseContactStruct> same_manager; // colleagues under the same manager
+        std::list<EnterpriseContactStruct> direct_reports;
+        std::list<EnterpriseContactStruct> contacts; // members of the user's department
+        std::list<EnterpriseContactStruct> parents; // the department chain, every entry a "depart"
+    };
+
+    // One page of a directory search with the server's paging figures.
+    struct ContactsSearchResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        int total_count { 0 };
+        int total_pages { 0 };
+        int cur_page { 0 };
+        std::list<EnterpriseContactStruct> contacts;
+    };
+
+    // One colleague's card. The reporting lines come only with the domain
+    // shape of the answer, the business numbers only with the older one.
+    struct ContactsPersonDetailResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        std::string person_id;
+        std::string id_code;
+        std::string email;
+        std::string department;
+        std::string place;
+        std::string station;
+        std::string name;
+        std::string work_state;
+        std::list<std::string> matched_phones; // work numbers
+        std::list<std::string> business_phones;
+        std::list<std::string> personal_phones;
+        std::list<EnterpriseContactStruct> manager;
+        std::list<EnterpriseContactStruct> same_manager;
+        std::list<EnterpriseContactStruct> direct_reports;
+    };
+
     struct ContactsGetMyContactsUppackageResponseStruct {
         int result_code { 0 };
         std::string desc;
@@ -117,6 +167,12 @@ public:
     // Slots 0 and 7 (structure and department detail).
     virtual void contactsStructureCallback(const int& code, const std::string& msg,
                                            const ContactsStructureResponseStruct& response) = 0;
+    virtual void contactsMyDepartmentCallback(const int& code, const std::string& msg,
+                                              const ContactsMyDepartmentResponseStruct& response) = 0;
+    virtual void contactsSearchCallback(const int& code, const std::string& msg,
+                                        const ContactsSearchResponseStruct& response) = 0;
+    virtual void contactsPersonDetailCallback(const int& code, const std::string& msg,
+                                              const ContactsPersonDetailResponseStruct& response) = 0;
     virtual void contactsGetMyContactsUppackageCallback(const int& code, const std::string& msg,
                                                         const ContactsGetMyContactsUppackageResponseStruct& response) = 0;
     // Never called: the department detail reports through

@@ -48,6 +48,20 @@ public:
     {
         record("structure", code, msg).structure = r;
     }
+    void contactsMyDepartmentCallback(const int& code, const std::string& msg,
+                                      const ContactsMyDepartmentResponseStruct&) override
+    {
+        record("my department", code, msg);
+    }
+    void contactsSearchCallback(const int& code, const std::string& msg, const ContactsSearchResponseStruct&) override
+    {
+        record("search", code, msg);
+    }
+    void contactsPersonDetailCallback(const int& code, const std::string& msg,
+                                      const ContactsPersonDetailResponseStruct&) override
+    {
+        record("person detail", code, msg);
+    }
     void contactsGetMyContactsUppackageCallback(const int& code, const std::string& msg, const Uppackage& r) override
     {
         record("uppackage", code, msg).uppackage = r;

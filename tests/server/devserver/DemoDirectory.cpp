@@ -1,6 +1,8 @@
 #include "tests/server/devserver/DemoDirectory.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -186,6 +188,31 @@ class Generator {
   std::map<std::string, int> offices_;
 };
 
+// Plain structure answers and every person named beside someone (managers,
+// colleagues, reports, search results) use the first; enveloped structure
+// answers the second; the my-department members and chain the third.
+constexpr DemoDirectory::NodeKeys kPlainKeys{"mail", "main_phone", "work_state"};
+constexpr DemoDirectory::NodeKeys kEnvelopedKeys{"email", "main_number", "wrok_state"};
+constexpr DemoDirectory::NodeKeys kMemberKeys{"mail", "main_number", "work_state"};
+
+// A number as typed or dialled: without "+86" and without "-".
+std::string bareNumber(std::string_view number) {
+  if (number.substr(0, 3) == "+86") number.remove_prefix(3);
+  std::string bare;
+  for (char c : number) {
+    if (c != '-' && c != ' ') bare += c;
+  }
+  return bare;
+}
+
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool holds(std::string_view text, std::string_view key) { return text.find(key) != std::string_view::npos; }
+
 Json::Value object(std::initializer_list<std::pair<const char*, Json::Value>> members) {
   Json::Value value(Json::objectValue);
   for (const auto& [name, member] : members) value[name] = member;
@@ -214,7 +241,8 @@ DemoDirectory::DemoDirectory() {
                            generator.mobile(),
                            generator.office(place),
                            userName + "@example.com",
-                           generator.workState()};
+                           generator.workState(),
+                           ""};
   };
 
   int divisionNumber = 11;
@@ -224,8 +252,10 @@ DemoDirectory::DemoDirectory() {
     departments_.push_back({divisionId, division.name, kCompanyId, {}, {}, 0});
     departments_.front().children.push_back(divisionId);
     // Each division's head and assistant sit in the division itself.
+    const size_t head = persons_.size();
     addPerson(generated(division.head, divisionId, *division.place), divisionIndex);
     addPerson(generated("总监助理", divisionId, *division.place), divisionIndex);
+    persons_.back().managerId = persons_[head].id;
 
     int departmentNumber = 1;
     for (const DepartmentPlan& department : division.departments) {
@@ -236,17 +266,26 @@ DemoDirectory::DemoDirectory() {
       departments_[divisionIndex].children.push_back(id);
 
       bool hasManager = false;
+      const size_t first = persons_.size();
+      size_t managerIndex = first;
       for (const FixedPerson& fixed : kFixedPeople) {
         if (department.name != std::string_view(fixed.department)) continue;
-        hasManager = hasManager || std::string_view(fixed.station) == department.stations.front();
+        if (std::string_view(fixed.station) == department.stations.front()) {
+          hasManager = true;
+          managerIndex = persons_.size();
+        }
         addPerson({fixed.id, fixed.name, fixed.userName, fixed.station, id, department.place->name,
-                   fixed.mobile, fixed.office, std::string(fixed.userName) + "@example.com", "正常上班"},
+                   fixed.mobile, fixed.office, std::string(fixed.userName) + "@example.com", "正常上班", ""},
                   index);
       }
       for (int i = 0; i < department.persons; ++i) {
         const bool manager = i == 0 && !hasManager;
+        if (manager) managerIndex = persons_.size();
         const size_t station = manager ? 0 : 1 + generator.below(department.stations.size() - 1);
         addPerson(generated(department.stations[station], id, *department.place), index);
+      }
+      for (size_t i = first; i < persons_.size(); ++i) {
+        persons_[i].managerId = i == managerIndex ? persons_[head].id : persons_[managerIndex].id;
       }
     }
   }
@@ -257,6 +296,20 @@ DemoDirectory::DemoDirectory() {
     node.allPersons += static_cast<int>(node.persons.size());
     for (DirectoryDepartment& parent : departments_) {
       if (parent.id == node.parentId) parent.allPersons += node.allPersons;
+    }
+  }
+
+  // The demo user leads the first two engineers of his department that are
+  // none of the fixed people.
+  for (DirectoryPerson& user : persons_) {
+    if (user.id != content::kUserId) continue;
+    int led = 0;
+    for (DirectoryPerson& other : persons_) {
+      if (led == 2) break;
+      if (other.departmentId != user.departmentId || other.managerId != user.managerId) continue;
+      if (std::stoi(other.id) < kFirstGeneratedId) continue;
+      other.managerId = user.id;
+      ++led;
     }
   }
 
@@ -285,7 +338,10 @@ const DirectoryPerson* DemoDirectory::person(std::string_view id) const {
 }
 
 Json::Value DemoDirectory::personNode(const DirectoryPerson& person, Form form) const {
-  const bool plain = form == Form::Plain;
+  return personNode(person, form == Form::Plain ? kPlainKeys : kEnvelopedKeys);
+}
+
+Json::Value DemoDirectory::personNode(const DirectoryPerson& person, const NodeKeys& keys) const {
   const DirectoryDepartment* home = department(person.departmentId);
   return object({{"id", person.id},
                  {"type", "person"},
@@ -293,9 +349,9 @@ Json::Value DemoDirectory::personNode(const DirectoryPerson& person, Form form) 
                  {"station", person.station},
                  {"department", home ? home->name : ""},
                  {"place", person.place},
-                 {plain ? "mail" : "email", person.mail},
-                 {plain ? "main_phone" : "main_number", person.mobile},
-                 {plain ? "work_state" : "wrok_state", person.workState},
+                 {keys.mail, person.mail},
+                 {keys.phone, person.mobile},
+                 {keys.workState, person.workState},
                  {"user_name", person.userName}});
 }
 
@@ -343,6 +399,133 @@ Json::Value DemoDirectory::structure(std::string_view id, Form form) const {
   } else {
     result["parents"]["contact"] = parents;
   }
+  return result;
+}
+
+std::vector<const DirectoryPerson*> DemoDirectory::reportsOf(const DirectoryPerson& manager) const {
+  std::vector<const DirectoryPerson*> reports;
+  for (const DirectoryPerson& person : persons_) {
+    if (person.managerId == manager.id) reports.push_back(&person);
+  }
+  return reports;
+}
+
+Json::Value DemoDirectory::teamList(std::string_view managerId, const DirectoryPerson* except) const {
+  Json::Value list(Json::arrayValue);
+  if (managerId.empty()) return list;
+  for (const DirectoryPerson& person : persons_) {
+    if (person.managerId == managerId && &person != except) list.append(personNode(person, kPlainKeys));
+  }
+  return list;
+}
+
+Json::Value DemoDirectory::myDepartment(std::string_view userId) const {
+  Json::Value members(Json::arrayValue);
+  Json::Value chain(Json::arrayValue);
+  Json::Value manager(Json::arrayValue);
+  Json::Value colleagues(Json::arrayValue);
+  Json::Value reports(Json::arrayValue);
+  if (const DirectoryPerson* user = person(userId)) {
+    const DirectoryDepartment* home = department(user->departmentId);
+    for (size_t index : home->persons) members.append(personNode(persons_[index], kMemberKeys));
+    std::vector<const DirectoryDepartment*> parents;
+    for (const DirectoryDepartment* d = home; d; d = department(d->parentId)) parents.insert(parents.begin(), d);
+    for (const DirectoryDepartment* d : parents) chain.append(departmentNode(*d));
+    if (const DirectoryPerson* boss = person(user->managerId)) manager.append(personNode(*boss, kPlainKeys));
+    colleagues = teamList(user->managerId, user);
+    reports = teamList(user->id, nullptr);
+  }
+  Json::Value result(Json::objectValue);
+  result["manager"]["contact"] = manager;
+  result["same_manager"]["contact"] = colleagues;
+  result["contacts"]["contact"] = members;
+  result["parents"]["contact"] = chain;
+  result["direct_reports"]["contact"] = reports;
+  return result;
+}
+
+const DirectoryPerson* DemoDirectory::findPerson(std::string_view searchInfo) const {
+  if (searchInfo.empty()) return nullptr;
+  const std::string number = bareNumber(searchInfo);
+  for (const DirectoryPerson& person : persons_) {
+    if (sameIgnoringAsciiCase(person.userName, searchInfo)) return &person;
+    if (!number.empty() && (number == person.mobile || number == bareNumber(person.office))) return &person;
+  }
+  return nullptr;
+}
+
+Json::Value DemoDirectory::personDetail(const DirectoryPerson& person, PersonShape shape) const {
+  const DirectoryDepartment* home = department(person.departmentId);
+  Json::Value value = object({{"person_id", person.id},
+                              {"id_code", "E" + person.id},
+                              {"email", person.mail},
+                              {"department", home ? home->name : ""},
+                              {"place", person.place},
+                              {"name", person.name},
+                              {"work_state", person.workState}});
+  const auto numbers = [](std::initializer_list<const std::string*> list) {
+    Json::Value array(Json::arrayValue);
+    for (const std::string* number : list) array.append(object({{"number", *number}}));
+    return array;
+  };
+  if (shape == PersonShape::Older) {
+    value["vocation"] = person.station;
+    value["all_calls"]["matched_phones"] = numbers({&person.office});
+    value["all_calls"]["business_phones"] = numbers({});
+    value["all_calls"]["personal_phones"] = numbers({&person.mobile});
+    return value;
+  }
+  value["station"] = person.station;
+  Json::Value calls(Json::arrayValue);
+  calls.append(object({{"phone_number", person.office}, {"phone_type", "工作电话"}}));
+  calls.append(object({{"phone_number", person.mobile}, {"phone_type", "手机"}}));
+  value["all_calls"]["calls"] = calls;
+  Json::Value manager(Json::arrayValue);
+  if (const DirectoryPerson* boss = this->person(person.managerId)) manager.append(personNode(*boss, kPlainKeys));
+  value["manager"]["contact"] = manager;
+  value["same_manager"]["contact"] = teamList(person.managerId, &person);
+  value["direct_reports"]["contact"] = teamList(person.id, nullptr);
+  return value;
+}
+
+Json::Value DemoDirectory::search(std::string_view key, int page) const {
+  std::vector<Json::Value> found;
+  if (!key.empty()) {
+    // User names are lower case; "Zhang" finds zhangsan too.
+    std::string lowerKey(key);
+    for (char& c : lowerKey) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string number = bareNumber(key);
+    const auto dialled = [&](const std::string& phone) {
+      return !number.empty() && holds(bareNumber(phone), number);
+    };
+    for (const DirectoryPerson& person : persons_) {
+      if (!holds(person.name, key) && !holds(person.userName, lowerKey) && !dialled(person.mobile) &&
+          !dialled(person.office)) {
+        continue;
+      }
+      Json::Value node = personNode(person, kPlainKeys);
+      // Domain clients read "work_state", the others "wrok_state".
+      node["wrok_state"] = person.workState;
+      found.push_back(std::move(node));
+    }
+    for (const DirectoryPublicNumber& entry : publicNumbers_) {
+      if (!holds(entry.name, key) && !dialled(entry.number)) continue;
+      found.push_back(object({{"id", entry.id},
+                              {"type", "public_res"},
+                              {"name", entry.name},
+                              {"place", entry.place},
+                              {"main_phone", entry.number}}));
+    }
+  }
+  const int total = static_cast<int>(found.size());
+  const int pages = (total + kPageSize - 1) / kPageSize;
+  const int current = std::max(page, 1);
+  Json::Value entries(Json::arrayValue);
+  const size_t from = static_cast<size_t>(current - 1) * kPageSize;
+  for (size_t i = from; i < found.size() && i < from + kPageSize; ++i) entries.append(found[i]);
+  Json::Value result(Json::objectValue);
+  result["contacts"]["contact"] = entries;
+  result["pager"] = object({{"cur_page", current}, {"total_count", total}, {"total_pages", pages}});
   return result;
 }
 

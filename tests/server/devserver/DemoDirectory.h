@@ -4,6 +4,9 @@
 // a handful of public numbers at the top. Generated from a fixed seed when
 // it is built, so every start of the server has the same people; the demo
 // user 张三 and his manager 李四 sit in 研发部 as the account records say.
+// Reporting lines: a division's head leads its assistant and its department
+// managers, a manager the rest of his department, and 张三 two of the
+// department's engineers.
 // Immutable once built; any thread.
 
 #include <json/value.h>
@@ -26,6 +29,7 @@ struct DirectoryPerson {
   std::string office;
   std::string mail;
   std::string workState;
+  std::string managerId;  // empty for a division's head
 };
 
 struct DirectoryDepartment {
@@ -55,6 +59,13 @@ class DemoDirectory {
   // "wrok_state", "parents" under "contact").
   enum class Form { Plain, Enveloped };
 
+  // The key names a person node takes for e-mail, main number and work state.
+  struct NodeKeys {
+    const char* mail;
+    const char* phone;
+    const char* workState;
+  };
+
   DemoDirectory();
 
   // The "result" of a structure answer for department `id`: its
@@ -64,6 +75,35 @@ class DemoDirectory {
   // empty.
   Json::Value structure(std::string_view id, Form form) const;
 
+  // The "result" of a my-department answer for person `userId`: the members
+  // of his department ("contacts") and its chain from the company down
+  // ("parents") with "main_number", his manager, the others under that
+  // manager and his direct reports with "main_phone", each list under
+  // "contact". An unknown id gives every list empty.
+  Json::Value myDepartment(std::string_view userId) const;
+
+  // The person whose user name (any case) or phone number `searchInfo` is;
+  // a number may carry "+86" and the office number may lack its "-".
+  const DirectoryPerson* findPerson(std::string_view searchInfo) const;
+
+  // The person object of a person-detail answer. The domain shape has typed
+  // calls ("工作电话" for the office line, "手机" for the mobile) and the
+  // reporting lines; the older shape has the station as "vocation" and the
+  // numbers in three lists.
+  enum class PersonShape { Domain, Older };
+  Json::Value personDetail(const DirectoryPerson& person, PersonShape shape) const;
+
+  // One page (from 1) of the persons whose name, user name or a number
+  // holds `key`, followed by the public numbers whose name or number holds
+  // it, kPageSize entries a page: the "result" of a search answer with the
+  // entries under "contacts" > "contact" and the "pager". Entries name the
+  // work state under both keys the clients read.
+  static constexpr int kPageSize = 20;
+  Json::Value search(std::string_view key, int page) const;
+
+  // The people `manager` leads, in directory order.
+  std::vector<const DirectoryPerson*> reportsOf(const DirectoryPerson& manager) const;
+
   const std::vector<DirectoryPerson>& persons() const { return persons_; }
   const std::vector<DirectoryDepartment>& departments() const { return departments_; }
   const std::vector<DirectoryPublicNumber>& publicNumbers() const { return publicNumbers_; }
@@ -72,6 +112,9 @@ class DemoDirectory {
 
  private:
   Json::Value personNode(const DirectoryPerson& person, Form form) const;
+  Json::Value personNode(const DirectoryPerson& person, const NodeKeys& keys) const;
+  // The people under `managerId` but `except`, as nodes under "contact".
+  Json::Value teamList(std::string_view managerId, const DirectoryPerson* except) const;
   Json::Value departmentNode(const DirectoryDepartment& department) const;
 
   std::vector<DirectoryDepartment> departments_;  // the company first, parents before children

@@ -470,6 +470,13 @@ Response commitPublicResource(State& state, const Request& request) {
 // The demo enterprise offers no caller-data database: the client is told it
 // may not download one, so it never asks for the package.
 
+// An enveloped request's answer goes back in the envelope unless the
+// settings say otherwise.
+Response sealedFor(const State& state, const Request& request, Response response) {
+  if (request.envelope && state.settings.sealDirectoryAnswers) response.inEnvelope();
+  return response;
+}
+
 Response directoryKeys(State& state, const Request&) {
   Json::Value zumet = payload(0, "success");
   zumet["info_key"] = state.infoKey;
@@ -520,9 +527,37 @@ Response directoryStructure(State& state, const Request& request) {
   const auto form = enveloped ? DemoDirectory::Form::Enveloped : DemoDirectory::Form::Plain;
   Json::Value zumet = payload(0, "success");
   zumet["result"] = state.directory.structure(request.fieldValue("contacts_id"), form);
-  Response response = reply(zumet);
-  if (enveloped && state.settings.sealDirectoryAnswers) response.inEnvelope();
-  return response;
+  return sealedFor(state, request, reply(zumet));
+}
+
+// The signed-in user's department with his reporting lines; the token names
+// the user, and the demo enterprise has one.
+Response myDepartment(State& state, const Request& request) {
+  Json::Value zumet = payload(0, "success");
+  zumet["result"] = state.directory.myDepartment(content::kUserId);
+  return sealedFor(state, request, reply(zumet));
+}
+
+// A colleague by user name or number: "version" 2 asks for the domain shape
+// (under "result"), anything else for the older one.
+Response directoryPerson(State& state, const Request& request) {
+  const DirectoryPerson* person = state.directory.findPerson(request.fieldValue("search_info"));
+  if (!person) return sealedFor(state, request, reply(payload(1, "未找到该联系人")));
+  Json::Value zumet = payload(0, "success");
+  if (request.fieldValue("version") == "2") {
+    zumet["result"]["person"] = state.directory.personDetail(*person, DemoDirectory::PersonShape::Domain);
+  } else {
+    zumet["person"] = state.directory.personDetail(*person, DemoDirectory::PersonShape::Older);
+  }
+  return sealedFor(state, request, reply(zumet));
+}
+
+Response directorySearch(State& state, const Request& request) {
+  const int64_t page = leadingInteger(request.fieldValue("page"));
+  Json::Value zumet = payload(0, "success");
+  zumet["result"] = state.directory.search(request.fieldValue("search_key"),
+                                           static_cast<int>(std::clamp<int64_t>(page, 1, 1000000)));
+  return reply(zumet);
 }
 
 // The report's body starts with "?", which is no part of the first name.
@@ -747,6 +782,9 @@ constexpr RouteEntry kRoutes[] = {
     {"GET", "contacts/get_my_contacts.json", Access::SignedIn, directoryPackage},
     {"GET", "contacts/get_my_contacts_uppackage.json", Access::SignedIn, directoryUpdatePackage},
     {"POST", "contacts/structure.json", Access::SignedIn, directoryStructure},
+    {"POST", "contacts/get_my_department.json", Access::SignedIn, myDepartment},
+    {"GET", "contacts/search_all.json", Access::SignedIn, directorySearch},
+    {"GET", "contacts/person_detail.json", Access::SignedIn, directoryPerson},
     {"POST", "contacts/accusation.json", Access::SignedIn, numberReport},
     {"GET", "im/sure_read.json", Access::SignedIn, readReceipt},
     {"POST", "message/textsend.json", Access::SignedIn, textMessage},

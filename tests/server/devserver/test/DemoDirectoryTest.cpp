@@ -107,6 +107,39 @@ TEST(DemoDirectoryTest, TheDemoUserAndHisManagerSitInTheResearchDepartment) {
   EXPECT_EQ(directory.department(user->departmentId)->name, "研发部");
 }
 
+TEST(DemoDirectoryTest, ReportingLinesEndAtTheDivisionHeadsAndTheDemoUserLeadsTwo) {
+  const DemoDirectory directory;
+  int heads = 0;
+  for (const DirectoryPerson& p : directory.persons()) {
+    SCOPED_TRACE(p.id + " " + p.name);
+    if (p.managerId.empty()) {
+      ++heads;
+      EXPECT_EQ(directory.department(p.departmentId)->parentId, DemoDirectory::kCompanyId);
+      continue;
+    }
+    // At most a manager and a head above anyone (three for the user's reports).
+    int steps = 0;
+    for (const DirectoryPerson* up = &p; !up->managerId.empty() && steps < 5; ++steps) {
+      up = directory.person(up->managerId);
+      ASSERT_NE(up, nullptr);
+    }
+    EXPECT_LE(steps, 3);
+  }
+  EXPECT_EQ(heads, 5);
+
+  const DirectoryPerson* user = directory.person("10001");
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->managerId, "10000");
+  const auto reports = directory.reportsOf(*user);
+  ASSERT_EQ(reports.size(), 2u);
+  for (const DirectoryPerson* report : reports) EXPECT_EQ(report->departmentId, user->departmentId);
+  EXPECT_EQ(directory.findPerson("ZhangSan"), user);
+  EXPECT_EQ(directory.findPerson("+8613800138000"), user);
+  EXPECT_EQ(directory.findPerson("01088881001"), user);
+  EXPECT_EQ(directory.findPerson("1380013800"), nullptr);
+  EXPECT_EQ(directory.findPerson(""), nullptr);
+}
+
 TEST(DemoDirectoryTest, EveryBuildIsTheSame) {
   const DemoDirectory first;
   const DemoDirectory second;

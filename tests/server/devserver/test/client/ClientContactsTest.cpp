@@ -1,17 +1,21 @@
 // The directory commands against the demo enterprise: the top of the tree
 // in the plain form, the way down to the demo user's department through the
-// envelope, a number report and the update-package request.
+// envelope, a number report and the update-package request, the demo user's
+// own department, the search and a colleague's card.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <list>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "logic/command/ManagerModule.h"
 #include "logic/contacts/IContacts.h"
+#include "platform/storage/UserDefaults.h"
+#include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/test/client/ClientSession.h"
 
 namespace devserver::test {
@@ -24,6 +28,20 @@ struct ContactsAnswers : IContactsCallback {
                                  const ContactsStructureResponseStruct& r) override {
     codes.push_back(code);
     structures.push_back(r);
+  }
+  void contactsMyDepartmentCallback(const int& code, const std::string&,
+                                    const ContactsMyDepartmentResponseStruct& r) override {
+    codes.push_back(code);
+    departments.push_back(r);
+  }
+  void contactsSearchCallback(const int& code, const std::string&, const ContactsSearchResponseStruct& r) override {
+    codes.push_back(code);
+    searches.push_back(r);
+  }
+  void contactsPersonDetailCallback(const int& code, const std::string&,
+                                    const ContactsPersonDetailResponseStruct& r) override {
+    codes.push_back(code);
+    persons.push_back(r);
   }
   void contactsGetMyContactsUppackageCallback(const int& code, const std::string&,
                                               const ContactsGetMyContactsUppackageResponseStruct& r) override {
@@ -41,6 +59,9 @@ struct ContactsAnswers : IContactsCallback {
 
   std::vector<int> codes;  // every answer's code, in order
   std::vector<ContactsStructureResponseStruct> structures;
+  std::vector<ContactsMyDepartmentResponseStruct> departments;
+  std::vector<ContactsSearchResponseStruct> searches;
+  std::vector<ContactsPersonDetailResponseStruct> persons;
   std::vector<ContactsGetMyContactsUppackageResponseStruct> packages;
   std::vector<ContactsAccusationResponseStruct> reports;
 };
@@ -81,6 +102,27 @@ class ClientContactsTest : public ClientSession {
     EXPECT_TRUE(answered([&] { contacts().contactsDepartDetail(&answers_, request); }));
     EXPECT_EQ(answers_.codes.back(), 0);
     return answers_.structures.back();
+  }
+
+  IContactsCallback::ContactsSearchResponseStruct search(const std::string& key, int page) {
+    IContacts::ContactsSearchRequestStruct request;
+    request.search_key = key;
+    request.page = page;
+    EXPECT_TRUE(answered([&] { contacts().contactsSearch(&answers_, request); }));
+    EXPECT_EQ(answers_.codes.back(), 0);
+    return answers_.searches.back();
+  }
+
+  IContactsCallback::ContactsPersonDetailResponseStruct person(const std::string& searchInfo) {
+    IContacts::ContactsPersonDetailRequestStruct request;
+    request.search_info = searchInfo;
+    EXPECT_TRUE(answered([&] { contacts().contactsPersonDetail(&answers_, request); }));
+    EXPECT_EQ(answers_.codes.back(), 0);
+    return answers_.persons.back();
+  }
+
+  static void setDomain(bool on) {
+    platform::UserDefaults::standard().setObjectForKey(platform::Value(on), "kDomainEnter");
   }
 
   ContactsAnswers answers_;
@@ -166,6 +208,173 @@ TEST_F(ClientContactsTest, WithoutASignInTheDirectoryAnswersExpired) {
   EXPECT_EQ(answers_.codes.back(), 0);
   EXPECT_EQ(answers_.structures.back().result_code, 2);
   EXPECT_TRUE(answers_.structures.back().contacts.empty());
+}
+
+TEST_F(ClientContactsTest, MyDepartmentNamesTheDemoUsersManagerColleaguesAndReports) {
+  ASSERT_FALSE(signIn().empty());
+  ASSERT_TRUE(answered([&] { contacts().contactsMyDepartment(&answers_); }));
+  ASSERT_EQ(answers_.codes.back(), 0);
+  const auto mine = answers_.departments.back();
+  EXPECT_EQ(mine.result_code, 0);
+
+  ASSERT_EQ(mine.manager.size(), 1u);
+  EXPECT_EQ(mine.manager.front().name, "李四");
+  EXPECT_EQ(mine.manager.front().id, "10000");
+  EXPECT_EQ(mine.manager.front().main_phone, "13900139000");
+
+  // The members are 研发部's, in the directory's order, and carry their numbers.
+  const DemoDirectory& directory = enterprise_.directory();
+  const DirectoryDepartment* research = directory.department(directory.person("10001")->departmentId);
+  ASSERT_NE(research, nullptr);
+  EXPECT_EQ(research->name, "研发部");
+  std::vector<std::string> memberIds;
+  for (const Contact& member : mine.contacts) {
+    memberIds.push_back(member.id);
+    EXPECT_EQ(member.main_phone, directory.person(member.id)->mobile) << member.name;
+  }
+  std::vector<std::string> expected;
+  for (size_t index : research->persons) expected.push_back(directory.persons()[index].id);
+  EXPECT_EQ(memberIds, expected);
+  EXPECT_EQ(namesOf(mine.parents), (std::vector<std::string>{"演示科技有限公司", "技术中心", "研发部"}));
+  for (const Contact& parent : mine.parents) EXPECT_EQ(parent.type, "depart");
+
+  // Colleagues under 李四 and the user's two reports: all of 研发部, none twice.
+  ASSERT_EQ(mine.direct_reports.size(), 2u);
+  EXPECT_NE(named(mine.same_manager, "王五"), nullptr);
+  EXPECT_EQ(named(mine.same_manager, "张三"), nullptr);
+  EXPECT_EQ(named(mine.same_manager, "李四"), nullptr);
+  std::set<std::string> everyone{"10000", "10001"};
+  for (const auto* list : {&mine.same_manager, &mine.direct_reports}) {
+    for (const Contact& contact : *list) {
+      EXPECT_TRUE(everyone.insert(contact.id).second) << contact.name;
+      EXPECT_EQ(contact.department, "研发部");
+    }
+  }
+  EXPECT_EQ(everyone.size(), research->persons.size());
+
+  // Asked again within the hour: from the cache, not the server.
+  const int hits = server_.hits("POST", "/interface2/contacts/get_my_department.json");
+  const size_t before = answers_.codes.size();
+  contacts().contactsMyDepartment(&answers_);
+  ASSERT_EQ(answers_.codes.size(), before + 1);
+  EXPECT_EQ(answers_.departments.back().contacts.size(), mine.contacts.size());
+  EXPECT_EQ(server_.hits("POST", "/interface2/contacts/get_my_department.json"), hits);
+}
+
+// A number without its "-", as the search matches numbers.
+std::string withoutDashes(std::string number) {
+  number.erase(std::remove(number.begin(), number.end(), '-'), number.end());
+  return number;
+}
+
+TEST_F(ClientContactsTest, SearchPagesThroughEveryMatchingDemoPersonWithConsistentTotals) {
+  ASSERT_FALSE(signIn().empty());
+  const DemoDirectory& directory = enterprise_.directory();
+  // A surname, a piece of pinyin user names, a piece of mobile numbers.
+  for (const std::string key : {"王", "li", "138"}) {
+    SCOPED_TRACE(key);
+    const auto holds = [&](const std::string& text) { return text.find(key) != std::string::npos; };
+    std::set<std::string> expected;
+    for (const DirectoryPerson& p : directory.persons()) {
+      if (holds(p.name) || holds(p.userName) || holds(p.mobile) || holds(withoutDashes(p.office))) {
+        expected.insert(p.id);
+      }
+    }
+    for (const DirectoryPublicNumber& n : directory.publicNumbers()) {
+      if (holds(n.name) || holds(withoutDashes(n.number))) expected.insert(n.id);
+    }
+    ASSERT_FALSE(expected.empty());
+
+    const auto first = search(key, 1);
+    EXPECT_EQ(first.result_code, 0);
+    EXPECT_EQ(first.total_count, static_cast<int>(expected.size()));
+    const int pages = first.total_pages;
+    EXPECT_EQ(pages, (first.total_count + DemoDirectory::kPageSize - 1) / DemoDirectory::kPageSize);
+    std::set<std::string> seen;
+    for (int page = 1; page <= pages; ++page) {
+      SCOPED_TRACE(page);
+      const auto found = page == 1 ? first : search(key, page);
+      EXPECT_EQ(found.cur_page, page);
+      EXPECT_EQ(found.total_count, first.total_count);
+      EXPECT_EQ(found.total_pages, pages);
+      const size_t full =
+          page < pages ? DemoDirectory::kPageSize : expected.size() - (pages - 1) * DemoDirectory::kPageSize;
+      EXPECT_EQ(found.contacts.size(), full);
+      for (const Contact& c : found.contacts) {
+        EXPECT_TRUE(seen.insert(c.id).second) << c.id;
+        if (c.type == "person") {
+          EXPECT_FALSE(c.work_state.empty()) << c.name;
+        }
+      }
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(search(key, pages + 1).contacts.empty());
+  }
+
+  // Numbers and user names find people; names and numbers find the public ones.
+  struct Case {
+    std::string key;
+    std::string name;
+    std::string type;
+  };
+  const Case cases[] = {
+      {"13800138000", "张三", "person"},
+      {"ZhangSan", "张三", "person"},
+      {"01088881000", "李四", "person"},
+      {"前台", "总部前台", "public_res"},
+      {"010-88886666", "总部前台", "public_res"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto found = search(c.key, 1);
+    const Contact* hit = named(found.contacts, c.name);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->type, c.type);
+  }
+}
+
+TEST_F(ClientContactsTest, PersonDetailOfASearchedColleagueCarriesHisNumbersInEitherShape) {
+  ASSERT_FALSE(signIn().empty());
+  const auto found = search("王", 1);
+  ASSERT_FALSE(found.contacts.empty());
+  const Contact colleague = found.contacts.front();
+  const DirectoryPerson* known = enterprise_.directory().person(colleague.id);
+  ASSERT_NE(known, nullptr);
+  const DirectoryPerson* boss = enterprise_.directory().person(known->managerId);
+
+  struct Case {
+    const char* name;
+    bool domain;
+    std::string searchInfo;
+  };
+  const Case cases[] = {
+      {"older shape, by user name", false, colleague.user_name},
+      {"domain shape, by mobile", true, colleague.main_phone},
+      {"domain shape, by office line", true, known->office},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setDomain(c.domain);
+    const auto card = person(c.searchInfo);
+    EXPECT_EQ(card.result_code, 0) << card.desc;
+    EXPECT_EQ(card.person_id, colleague.id);
+    EXPECT_EQ(card.name, colleague.name);
+    EXPECT_EQ(card.station, colleague.station);
+    EXPECT_EQ(card.department, colleague.department);
+    EXPECT_EQ(std::vector<std::string>(card.matched_phones.begin(), card.matched_phones.end()),
+              std::vector<std::string>{known->office});
+    EXPECT_EQ(std::vector<std::string>(card.personal_phones.begin(), card.personal_phones.end()),
+              std::vector<std::string>{colleague.main_phone});
+    if (c.domain && boss) {
+      ASSERT_EQ(card.manager.size(), 1u);
+      EXPECT_EQ(card.manager.front().id, boss->id);
+      EXPECT_EQ(named(card.same_manager, colleague.name), nullptr);
+    } else {
+      EXPECT_TRUE(card.manager.empty());
+    }
+  }
+  setDomain(false);
+  EXPECT_EQ(person("nobody-here").result_code, 1);
 }
 
 }  // namespace

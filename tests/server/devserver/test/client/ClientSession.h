@@ -11,6 +11,7 @@
 
 #include "logic/account/IAccount.h"
 #include "logic/command/ManagerModule.h"
+#include "logic/core/MessageCacheCenter.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/test/TestSettings.h"
@@ -91,7 +92,11 @@ class ClientSession : public ::testing::Test {
     platform::UserDefaults::standard().setObjectForKey(enterprise_.apiAddress(), "kAddress");
   }
 
-  void TearDown() override { ManagerModule::resetForTesting(); }
+  void TearDown() override {
+    ManagerModule::resetForTesting();
+    // The answer cache stays open on the previous case's device root otherwise.
+    MCC_close();
+  }
 
   static IAccount& account() { return *ManagerModule::sharedManagerModule()->getIAccountInstance(); }
 
