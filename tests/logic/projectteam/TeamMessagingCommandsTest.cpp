@@ -209,7 +209,7 @@ TEST_F(TeamMessagingTest, AnswerBodiesAreLoggedMaskedAndNeverPrinted)
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(answered);
     const std::string log = logText();
-    for (const std::string line : { "\r\npbyHttpBody:" + masked + "\r\n", "\r\n pbyHttpBody:" + masked + "\r\n" }) {
+    for (const std::string& line : { "\r\npbyHttpBody:" + masked + "\r\n", "\r\n pbyHttpBody:" + masked + "\r\n" }) {
         const std::size_t at = log.find(line);
         ASSERT_NE(at, std::string::npos) << line << "\n" << log;
         const std::size_t header = log.rfind("[DEBUG:]", at);
