@@ -154,6 +154,15 @@ public:
         return queue;
     }
 
+    void hold(bool held)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = held;
+        }
+        m_wake.notify_one();
+    }
+
     void post(std::function<void()> task)
     {
         {
@@ -181,8 +190,8 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-            if (m_tasks.empty())
+            m_wake.wait(lock, [this] { return m_stopping || (!m_held && !m_tasks.empty()); });
+            if (m_stopping)
                 return;
             std::function<void()> task = std::move(m_tasks.front());
             m_tasks.pop_front();
@@ -196,6 +205,7 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_tasks;
     bool m_stopping { false };
+    bool m_held { false };
     std::thread m_thread;
 };
 
@@ -565,8 +575,14 @@ void AddressBook::requestAccess(std::function<void(bool granted, const AddressBo
     });
 }
 
+void AddressBook::holdAccessAnswers(bool hold)
+{
+    AnswerQueue::shared().hold(hold);
+}
+
 void AddressBook::resetProcessState()
 {
+    AnswerQueue::shared().hold(false);
     std::lock_guard lock(gBookStateMutex);
     gBookStates.clear();
 }

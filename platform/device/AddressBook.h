@@ -143,6 +143,10 @@ public:
     // refusal the user cannot change here (restricted).
     void requestAccess(std::function<void(bool granted, const AddressBookError* error)> completion);
 
+    // While held, the user has not answered yet: completions wait, in
+    // order, until the hold ends. Tests.
+    static void holdAccessAnswers(bool hold);
+
     // Forgets what this process knows of every root (access settings,
     // opened files), as a new process would start. Tests.
     static void resetProcessState();
