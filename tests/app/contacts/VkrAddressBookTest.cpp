@@ -99,6 +99,20 @@ TEST_F(VkrAddressBookTest, AReloadOnTheMainThreadReturnsOnceAnsweredElsewhere)
     EXPECT_NE(console().find("BLOCK CALLED 1"), std::string::npos);
 }
 
+TEST_F(VkrAddressBookTest, RecordsReadBeforeAReloadStayWhole)
+{
+    storeThree();
+    bridge.updateAllContacts();
+    const std::vector<VkrAddressBook::Record> before = bridge.allContacts();
+    store({ { "后来", "", { { "mobile", "1" } } } });
+    bridge.updateAllContacts();
+    bridge.updateAllContacts();
+
+    EXPECT_EQ(firstNames(before), (std::vector<std::string> { "阿芳", "小明", "张三" }));
+    EXPECT_EQ(bridge.phoneProperty(before[1]).size(), 2u);
+    EXPECT_EQ(bridge.allContacts().size(), 4u);
+}
+
 TEST_F(VkrAddressBookTest, OneBridgeForThreadsThatAskAtOnce)
 {
     VkrAddressBook::releaseAddressBook();
@@ -178,7 +192,7 @@ TEST_F(VkrAddressBookTest, AdditionsAreStoredOnSaveWithOnlyWhatWasGiven)
 {
     bridge.updateAllContacts();
     ASSERT_TRUE(bridge.addressBookSaveWithName("赵六", "", "", {}, { "zhao@example.com", "liu@example.com" }));
-    ASSERT_TRUE(bridge.addressBookSaveWithName("钱七", "研发部", "工程师", { "13800000001", "010-555" }, {}));
+    ASSERT_TRUE(bridge.addressBookSaveWithName("钱七", "研发部", "工程师", { "13800000001", "", "010-555" }, {}));
     EXPECT_TRUE(stored().empty());
 
     bridge.synchronizeToAddressBook();
@@ -194,7 +208,9 @@ TEST_F(VkrAddressBookTest, AdditionsAreStoredOnSaveWithOnlyWhatWasGiven)
     const auto& qian = *people[1];
     EXPECT_EQ(qian.department, "研发部");
     EXPECT_EQ(qian.jobTitle, "工程师");
-    EXPECT_EQ(qian.phones, (platform::AddressBookMultiValue { { "main", "13800000001" }, { "main", "010-555" } }));
+    // Every element goes in, an empty one as well.
+    EXPECT_EQ(qian.phones, (platform::AddressBookMultiValue { { "main", "13800000001" }, { "main", "" },
+                                                              { "main", "010-555" } }));
     EXPECT_TRUE(qian.emails.empty());
 
     bridge.deleteAllContacts();
