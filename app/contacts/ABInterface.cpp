@@ -227,7 +227,8 @@ std::shared_ptr<gfx::Image> ABInterface::image(const Record& person)
     if (!person || !person->imageData)
         return nullptr;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(person->imageData->data());
-    return gfx::Image::fromData({ bytes, person->imageData->size() });
+    std::shared_ptr<gfx::Image> picture = gfx::Image::fromData({ bytes, person->imageData->size() });
+    return picture && !picture->isEmpty() ? picture : nullptr;
 }
 
 void ABInterface::insertContactToAddressBookWithName(const std::string& name, const std::string& phone)

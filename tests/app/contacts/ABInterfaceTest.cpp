@@ -106,6 +106,22 @@ TEST_F(ABInterfaceTest, EveryReaderHandsOutItsProperty)
     EXPECT_EQ(ABInterface::personName(nullptr), std::nullopt);
 }
 
+TEST_F(ABInterfaceTest, APictureIsDecodedFromItsBytes)
+{
+    const auto png = gfx::Image::filled(gfx::Color(1, 0, 0, 1), { 3, 2 })->pngData();
+    platform::AddressBookPerson person;
+    person.firstName = "有图";
+    person.imageData = std::string(png.begin(), png.end());
+    auto book = AddressBook::createForDevice();
+    book->addRecord(person);
+    ASSERT_TRUE(book->save());
+
+    const auto picture = ABInterface::image(ABInterface().allContacts().at(0));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->size().width, 3);
+    EXPECT_EQ(picture->size().height, 2);
+}
+
 TEST_F(ABInterfaceTest, TheInsertStoresOneMobileNumber)
 {
     ABInterface::insertContactToAddressBookWithName("新同事", "13500135000");
