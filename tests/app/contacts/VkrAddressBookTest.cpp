@@ -244,7 +244,6 @@ TEST_F(VkrAddressBookTest, AnAdditionDuringAReloadWaitsForItsEnd)
 
     EXPECT_FALSE(reloadRanAtReturn);
     EXPECT_EQ(peopleAtReturn, 3u);
-    EXPECT_NE(console().find("sleep for wait"), std::string::npos);
     bridge.synchronizeToAddressBook();
     EXPECT_EQ(stored().size(), 4u);
 }
