@@ -62,7 +62,7 @@ run: configure
 	echo "run: playing app/run/demo.script (log: $(RUNDIR)/device/home/Documents/ravo.log)"; \
 	CORVELA_DEMO_PASSWORD=$$password CORVELA_API_ADDRESS=$$api CORVELA_ALIVE_ADDRESS=$$push \
 	  $(BUILD)/app/application/corvela \
-	  --device-root $(RUNDIR)/device --script app/run/demo.script --screens $(RUNDIR)/screens \
+	  --device-root $(RUNDIR)/device --seed app/run/seed --script app/run/demo.script --screens $(RUNDIR)/screens \
 	  >$(RUNDIR)/console.log 2>&1 \
 	  || { grep -h "demo.script:" $(RUNDIR)/console.log; \
 	       echo "run: the script did not finish cleanly, see $(RUNDIR)/console.log"; exit 1; }; \

@@ -1,10 +1,12 @@
 // The corvela process: crash logger first, then the application with its
 // delegate on the main run loop.
 //
-//   corvela [--device-root DIR] [--script FILE] [--screens DIR]
+//   corvela [--device-root DIR] [--seed DIR] [--script FILE] [--screens DIR]
 //
 // --device-root  the folder that stands for the phone (default: under the
 //                user's data home, or $CORVELA_DEVICE_ROOT)
+// --seed         demo data (see DemoSeed.h) loaded into a fresh device root
+//                before launch; a root that holds anything gains nothing
 // --script       a user's steps to play (see app/shell/ScriptRunner.h); the
 //                process ends when the script does
 // --screens      where the script's screenshots go
@@ -20,6 +22,7 @@
 #include <string_view>
 
 #include "app/application/AppDelegate.h"
+#include "app/application/DemoSeed.h"
 #include "app/shell/CrashLogger.h"
 #include "app/shell/ScriptRunner.h"
 #include "platform/core/DeviceRoot.h"
@@ -29,13 +32,14 @@
 namespace {
 
 struct Options {
+    std::string seed;
     std::string script;
     std::string screens;
 };
 
 void printUsage(std::FILE* to, const char* program)
 {
-    std::fprintf(to, "usage: %s [--device-root DIR] [--script FILE] [--screens DIR]\n", program);
+    std::fprintf(to, "usage: %s [--device-root DIR] [--seed DIR] [--script FILE] [--screens DIR]\n", program);
 }
 
 // Every argument is one of the options, as "--name VALUE" or "--name=VALUE";
@@ -54,7 +58,9 @@ std::optional<Options> parseOptions(int argc, char** argv)
             value = argv[++i];
         else
             return std::nullopt;
-        if (name == "--script")
+        if (name == "--seed")
+            options.seed = value;
+        else if (name == "--script")
             options.script = value;
         else if (name == "--screens")
             options.screens = value;
@@ -81,9 +87,28 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Every seed file is checked before anything is written.
+    DemoSeed seed;
+    if (!options->seed.empty()) {
+        std::string error;
+        if (!seed.read(options->seed, &error)) {
+            std::fprintf(stderr, "corvela: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
     if (!platform::DeviceRoot::configure(platform::DeviceRoot::optionFromArguments(argc, argv))) {
         std::fprintf(stderr, "corvela: cannot create the device root\n");
         return 1;
+    }
+    if (!options->seed.empty()) {
+        std::string error;
+        if (!DemoSeed::isFreshRoot())
+            std::fprintf(stderr, "corvela: the device root is in use; %s not loaded\n", options->seed.c_str());
+        else if (!seed.apply(&error)) {
+            std::fprintf(stderr, "corvela: %s\n", error.c_str());
+            return 1;
+        }
     }
     const std::string& script = options->script;
     const std::string& screens = options->screens;

@@ -6,7 +6,6 @@
 namespace {
 
 std::shared_ptr<LocationGetContactsStruct> gLocationContacts;
-std::shared_ptr<VkrAddressBook> gAddressBook;
 std::shared_ptr<TalkRecordHandle> gTalkRecords;
 std::mutex gTalkRecordsMutex;
 std::shared_ptr<ContactRootViewController> gContactRoot;
@@ -54,18 +53,6 @@ void LocationGetContactsStruct::startLoad()
         ++m_loads;
         m_loading = false;
     });
-}
-
-std::shared_ptr<VkrAddressBook> VkrAddressBook::sharAddressBook()
-{
-    if (!gAddressBook)
-        gAddressBook = std::make_shared<VkrAddressBook>();
-    return gAddressBook;
-}
-
-void VkrAddressBook::attemptDealloc()
-{
-    gAddressBook.reset();
 }
 
 std::shared_ptr<TalkRecordHandle> TalkRecordHandle::shareTalkRecordHandle()

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/contacts/VkrAddressBook.h"
 #include "platform/ui/ViewController.h"
 
 class LocationGetContactsStruct {
@@ -32,12 +33,6 @@ private:
     std::thread m_loader;
     std::atomic<bool> m_loading { false };
     std::atomic<int> m_loads { 0 };
-};
-
-class VkrAddressBook {
-public:
-    static std::shared_ptr<VkrAddressBook> sharAddressBook();
-    static void attemptDealloc();
 };
 
 class TalkRecordHandle {

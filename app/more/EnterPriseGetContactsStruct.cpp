@@ -32,6 +32,7 @@ EnterPriseGetContactsStruct::EnterPriseGetContactsStruct()
     m_publicResource = std::make_shared<PublicResourceEntity>();
     m_publicResource->setType(PublicResourceEntity::Root);
     m_publicResource->setTimestamp("0");
+    m_publicResource->setDetailArray(PublicResourceEntity::Children {});
     defaults.setObjectForKey(m_publicResource->propertyList(), kPublicResourceDefaultsKey);
 }
 

@@ -4,7 +4,7 @@
 // my-department request (type 0) and the public-resource request (type 1).
 // One per sign-in: made on first use, dropped by attemptDealloc. Main thread.
 
-#include "app/more/PublicResourceEntity.h"
+#include "app/contacts/PublicResourceEntity.h"
 
 #include <memory>
 

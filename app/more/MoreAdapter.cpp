@@ -1,7 +1,7 @@
 #include "app/more/MoreAdapter.h"
 
 #include "app/more/EnterPriseGetContactsStruct.h"
-#include "app/more/PublicResourceEntity.h"
+#include "app/contacts/PublicResourceEntity.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/AppUtility.h"
 #include "app/shell/NSLogEx.h"

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/DeviceRoot.h"
+#include "platform/device/AddressBook.h"
 #include "tests/server/HttpServer.h"
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/DemoEnterprise.h"
@@ -122,7 +124,8 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
 
     const fs::path device = m_dir.file("device");
     const fs::path screens = m_dir.file("screens");
-    const int status = run({ "--device-root", device.string(), "--script",
+    const int status = run({ "--device-root", device.string(), "--seed",
+                             std::string(CORVELA_SOURCE_DIR) + "/app/run/seed", "--script",
                              std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script", "--screens=" + screens.string() },
                            { "CORVELA_API_ADDRESS=" + demo.apiAddress(), "CORVELA_ALIVE_ADDRESS=" + push.address(),
                              "CORVELA_DEMO_PASSWORD=" + settings.password });
@@ -137,6 +140,27 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     const std::string log = readFile(device / "home/Documents/ravo.log");
     EXPECT_NE(log.find("account/policy.json"), std::string::npos);
     EXPECT_EQ(log.find(settings.password), std::string::npos);
+
+    // The seeded address book is in the device root, read as the phone would.
+    const std::string testRoot = platform::DeviceRoot::path();
+    ASSERT_TRUE(platform::DeviceRoot::configure(device.string()));
+    platform::AddressBook::resetProcessState();
+    const auto people = platform::AddressBook::createForDevice()->copyAllPeople();
+    platform::DeviceRoot::configure(testRoot);
+    EXPECT_TRUE(std::any_of(people.begin(), people.end(), [](const platform::AddressBookRecord& person) {
+        return person->lastName == "李" && !person->phones.empty() && person->phones[0].value == "13900139000";
+    }));
+}
+
+TEST_F(CorvelaProgramTest, ABrokenSeedFileStopsItBeforeAnythingIsWritten)
+{
+    const fs::path seed = m_dir.file("seed");
+    fs::create_directories(seed);
+    std::ofstream(seed / "address-book.json") << R"({"people": [{"firstName": "甲"})";
+    const fs::path device = m_dir.file("device");
+    EXPECT_EQ(run({ "--device-root", device.string(), "--seed", seed.string() }), 1);
+    EXPECT_NE(readFile(err()).find((seed / "address-book.json").string()), std::string::npos) << readFile(err());
+    EXPECT_FALSE(fs::exists(device));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "app/more/EnterPriseGetContactsStruct.h"
 #include "app/more/MoreAdapter.h"
-#include "app/more/PhoneNumberEntity.h"
-#include "app/more/PublicResourceEntity.h"
+#include "app/contacts/PhoneNumberEntity.h"
+#include "app/contacts/PublicResourceEntity.h"
 
 #include "app/shell/AppUtility.h"
 #include "app/shell/ConsoleBuffer.h"
@@ -27,7 +27,7 @@ std::vector<std::string> describeEntity(const PublicResourceEntity& entity)
 {
     std::vector<std::string> out { std::to_string(entity.type()), entity.resourceId(), entity.resourceName(),
                                    entity.resourceParentId() };
-    for (const auto& child : entity.detailArray()) {
+    for (const auto& child : entity.detailArray().value_or(PublicResourceEntity::Children {})) {
         if (auto number = std::dynamic_pointer_cast<PhoneNumberEntity>(child))
             out.push_back(number->phoneNumber() + "/" + number->phoneType());
         else if (auto sub = std::dynamic_pointer_cast<PublicResourceEntity>(child))
@@ -147,7 +147,8 @@ TEST_F(MoreAdapterTest, ANewStoreHoldsAnEmptyRootStampedZero)
     ASSERT_TRUE(root);
     EXPECT_EQ(root->type(), PublicResourceEntity::Root);
     EXPECT_EQ(root->timestamp(), "0");
-    EXPECT_TRUE(root->detailArray().empty());
+    ASSERT_TRUE(root->detailArray());
+    EXPECT_TRUE(root->detailArray()->empty());
     // The next store of another sign-in starts from what the defaults hold.
     root->setTimestamp("55");
     EnterPriseGetContactsStruct::attemptDealloc();
@@ -157,12 +158,14 @@ TEST_F(MoreAdapterTest, ANewStoreHoldsAnEmptyRootStampedZero)
     auto saved = std::make_shared<PublicResourceEntity>();
     saved->setType(PublicResourceEntity::Root);
     saved->setTimestamp("77");
-    saved->setDetailArray({ PublicResourceEntity::initWithGroup({ 3, "G", { { 4, "C", "3", "" } } }) });
+    saved->setDetailArray(
+        PublicResourceEntity::Children { PublicResourceEntity::initWithGroup({ 3, "G", { { 4, "C", "3", "" } } }) });
     defaults.setObjectForKey(saved->propertyList(), EnterPriseGetContactsStruct::kPublicResourceDefaultsKey);
     EnterPriseGetContactsStruct::attemptDealloc();
     ASSERT_EQ(tree()->timestamp(), "77");
-    ASSERT_EQ(tree()->detailArray().size(), 1u);
-    auto group = std::dynamic_pointer_cast<PublicResourceEntity>(tree()->detailArray()[0]);
+    ASSERT_TRUE(tree()->detailArray());
+    ASSERT_EQ(tree()->detailArray()->size(), 1u);
+    auto group = std::dynamic_pointer_cast<PublicResourceEntity>(tree()->detailArray()->at(0));
     ASSERT_TRUE(group);
     EXPECT_EQ(describeEntity(*group), (std::vector<std::string> { "3", "3", "G", "", "2:4:C:3" }));
 }
@@ -183,9 +186,10 @@ TEST_F(MoreAdapterTest, ACategoryAnswerReplacesTheTreeOnlyOnSuccess)
                                          { "RequstResultCode", "0" }, { "RequstResultDesc", "d" } }));
     EXPECT_TRUE(store->isRequestComplete(EnterPriseGetContactsStruct::PublicResourceRequest));
     EXPECT_EQ(tree()->timestamp(), "1700");
-    ASSERT_EQ(tree()->detailArray().size(), 2u);
-    auto first = std::dynamic_pointer_cast<PublicResourceEntity>(tree()->detailArray()[0]);
-    auto second = std::dynamic_pointer_cast<PublicResourceEntity>(tree()->detailArray()[1]);
+    ASSERT_TRUE(tree()->detailArray());
+    ASSERT_EQ(tree()->detailArray()->size(), 2u);
+    auto first = std::dynamic_pointer_cast<PublicResourceEntity>(tree()->detailArray()->at(0));
+    auto second = std::dynamic_pointer_cast<PublicResourceEntity>(tree()->detailArray()->at(1));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(describeEntity(*first), (std::vector<std::string> { "3", "7", "区域", "", "2:3:杭州:7", "2:1:宁波:7" }));
     EXPECT_EQ(describeEntity(*second), (std::vector<std::string> { "3", "2", "类型", "" }));
@@ -197,14 +201,16 @@ TEST_F(MoreAdapterTest, ACategoryAnswerReplacesTheTreeOnlyOnSuccess)
         exchange("/org/orgpublicrescategory.json", answer, [&] { adapter().orgPublicResCategory("1700"); });
         EXPECT_TRUE(store->isRequestComplete(EnterPriseGetContactsStruct::PublicResourceRequest));
         EXPECT_EQ(tree()->timestamp(), "1700");
-        EXPECT_EQ(tree()->detailArray().size(), 2u);
+        ASSERT_TRUE(tree()->detailArray());
+        EXPECT_EQ(tree()->detailArray()->size(), 2u);
     }
 
     // A successful answer without groups empties the tree and takes the stamp.
     exchange("/org/orgpublicrescategory.json", Response::json(R"({"code":0,"zumet":{"result_code":0}})"),
              [&] { adapter().orgPublicResCategory("1700"); });
     EXPECT_EQ(tree()->timestamp(), "");
-    EXPECT_TRUE(tree()->detailArray().empty());
+    ASSERT_TRUE(tree()->detailArray());
+    EXPECT_TRUE(tree()->detailArray()->empty());
 }
 
 TEST_F(MoreAdapterTest, PhoneNumbersArriveAsEntitiesWithTheirPaging)

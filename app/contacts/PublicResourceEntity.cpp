@@ -1,6 +1,6 @@
-#include "app/more/PublicResourceEntity.h"
+#include "app/contacts/PublicResourceEntity.h"
 
-#include "app/more/PhoneNumberEntity.h"
+#include "app/contacts/PhoneNumberEntity.h"
 
 #include <algorithm>
 #include <string_view>
@@ -69,6 +69,30 @@ std::shared_ptr<PublicResourceEntity> PublicResourceEntity::initWithContact(
     return entity;
 }
 
+std::shared_ptr<PublicResourceEntity> PublicResourceEntity::initWithCategoryDatail(
+    const IMoreCallback::OrgPublicPhoneNumberResponseStruct& page)
+{
+    auto entity = std::make_shared<PublicResourceEntity>();
+    entity->setType(Category);
+    entity->loadEntityWithCategory(page);
+    return entity;
+}
+
+void PublicResourceEntity::loadEntityWithCategory(const IMoreCallback::OrgPublicPhoneNumberResponseStruct& page)
+{
+    setResourceDesc(page.desc);
+    Children numbers;
+    for (const auto& contact : page.contacts)
+        numbers.push_back(initWithContact(contact));
+    setDetailArray(std::move(numbers));
+}
+
+void PublicResourceEntity::loadEntityWithCategoryEntity(const PublicResourceEntity& other)
+{
+    setResourceDesc(other.resourceDesc());
+    setDetailArray(other.detailArray());
+}
+
 platform::Dictionary PublicResourceEntity::propertyList() const
 {
     platform::Dictionary out {
@@ -76,14 +100,17 @@ platform::Dictionary PublicResourceEntity::propertyList() const
         { "resourceName", m_resourceName },
         { "resourceDesc", m_resourceDesc },
         { "resourceParentId", m_resourceParentId },
-        { "resourceParentName", m_resourceParentName },
         { "resourceType", m_resourceType },
         { "type", m_type },
     };
+    if (m_resourceParentName)
+        out["resourceParentName"] = *m_resourceParentName;
     if (m_timestamp)
         out["timestamp"] = *m_timestamp;
+    if (!m_detailArray)
+        return out;
     platform::Array children;
-    for (const auto& child : m_detailArray) {
+    for (const auto& child : *m_detailArray) {
         if (auto entity = std::dynamic_pointer_cast<PublicResourceEntity>(child))
             children.push_back(entity->propertyList());
     }
@@ -100,11 +127,14 @@ std::shared_ptr<PublicResourceEntity> PublicResourceEntity::fromPropertyList(con
     entity->setResourceName(value["resourceName"].string());
     entity->setResourceDesc(value["resourceDesc"].string());
     entity->setResourceParentId(value["resourceParentId"].string());
-    entity->setResourceParentName(value["resourceParentName"].string());
+    if (value["resourceParentName"].isString())
+        entity->setResourceParentName(value["resourceParentName"].string());
     entity->setResourceType(value["resourceType"].string());
     entity->setType(static_cast<int>(value["type"].integerValue()));
     if (value["timestamp"].isString())
         entity->setTimestamp(value["timestamp"].string());
+    if (!value["detailArray"].isArray())
+        return entity;
     Children children;
     for (const auto& child : value["detailArray"].array()) {
         if (auto decoded = fromPropertyList(child))

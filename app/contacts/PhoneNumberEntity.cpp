@@ -1,4 +1,4 @@
-#include "app/more/PhoneNumberEntity.h"
+#include "app/contacts/PhoneNumberEntity.h"
 
 std::shared_ptr<PhoneNumberEntity> PhoneNumberEntity::initWithPhoneNumberl(
     const IMoreCallback::OrgPublicPhoneNumberItemStruct& item)

@@ -2,8 +2,10 @@
 // One level of the enterprise's public numbers: the root of the category
 // tree (type 4), a group (3), a category (2) or a public number (1). The
 // children are entities one level down; a public number's children are its
-// PhoneNumberEntity objects. A plain model object of the screen layer, built
-// and read on the main thread.
+// PhoneNumberEntity objects. Absent and empty differ: a category made from
+// the tree has no list of children at all, and the parent's name is never
+// set. A plain model object of the screen layer, built and read on the main
+// thread.
 
 #include "logic/more/IMoreCallback.h"
 #include "platform/core/Value.h"
@@ -23,6 +25,15 @@ public:
     static std::shared_ptr<PublicResourceEntity> initWithCategory(const IMoreCallback::OrgPublicResCategoryStruct& category);
     // The phone entries split at "、", spaces removed, empty parts dropped.
     static std::shared_ptr<PublicResourceEntity> initWithContact(const IMoreCallback::OrgPublicPhoneItemStruct& contact);
+    // A category holding one page of public numbers, in the page's order.
+    static std::shared_ptr<PublicResourceEntity> initWithCategoryDatail(
+        const IMoreCallback::OrgPublicPhoneNumberResponseStruct& page);
+
+    // Takes a page's description and numbers as initWithCategoryDatail does;
+    // the type and the other fields stay.
+    void loadEntityWithCategory(const IMoreCallback::OrgPublicPhoneNumberResponseStruct& page);
+    // Takes the other entity's description and children (the same entities).
+    void loadEntityWithCategoryEntity(const PublicResourceEntity& other);
 
     // The whole tree as a property-list dictionary, and back (public-number
     // children are not kept). Nothing comes back from a value of another form.
@@ -37,8 +48,9 @@ public:
     void setResourceDesc(std::string text) { m_resourceDesc = std::move(text); }
     const std::string& resourceParentId() const { return m_resourceParentId; }
     void setResourceParentId(std::string text) { m_resourceParentId = std::move(text); }
-    const std::string& resourceParentName() const { return m_resourceParentName; }
-    void setResourceParentName(std::string text) { m_resourceParentName = std::move(text); }
+    // Nothing when unset.
+    const std::optional<std::string>& resourceParentName() const { return m_resourceParentName; }
+    void setResourceParentName(std::optional<std::string> text) { m_resourceParentName = std::move(text); }
     const std::string& resourceType() const { return m_resourceType; }
     void setResourceType(std::string text) { m_resourceType = std::move(text); }
     int type() const { return m_type; }
@@ -46,17 +58,18 @@ public:
     // Nothing when unset.
     const std::optional<std::string>& timestamp() const { return m_timestamp; }
     void setTimestamp(std::optional<std::string> timestamp) { m_timestamp = std::move(timestamp); }
-    const Children& detailArray() const { return m_detailArray; }
-    void setDetailArray(Children children) { m_detailArray = std::move(children); }
+    // Nothing when unset.
+    const std::optional<Children>& detailArray() const { return m_detailArray; }
+    void setDetailArray(std::optional<Children> children) { m_detailArray = std::move(children); }
 
 private:
     std::string m_resourceId;
     std::string m_resourceName;
     std::string m_resourceDesc;
     std::string m_resourceParentId;
-    std::string m_resourceParentName;
+    std::optional<std::string> m_resourceParentName;
     std::string m_resourceType;
     int m_type { 0 };
     std::optional<std::string> m_timestamp;
-    Children m_detailArray;
+    std::optional<Children> m_detailArray;
 };

@@ -1,0 +1,113 @@
+#pragma once
+// The process-wide bridge to the phone's own address book. A reload loads
+// the people of the default source (asking the user for access where the
+// system does) and blocks its thread until the question is answered; the
+// readers hand out a person's properties, the owner of a phone number, and
+// additions wait for a running reload and go into the book on save.
+//
+// Any thread. One lock guards the handle and the lists: a reload swaps them
+// under it, and readers work on copies taken under it. A reload never drops
+// additions pending on the handle it replaces: it saves them first.
+
+#include "platform/core/Value.h"
+#include "platform/device/AddressBook.h"
+#include "platform/ui/AlertView.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class VkrAddressBook : public ui::AlertViewDelegate {
+public:
+    using Record = platform::AddressBookRecord;
+    using MultiValue = platform::AddressBookMultiValue;
+
+    static constexpr const char* kPrivacySettingsURL = "prefs:root=Privacy";
+    static constexpr const char* kAccessAlertMessage =
+        "邀请服务需要开启通讯录才能正常进行，请在:[设置->隐私->通讯录]中进行开启";
+
+    // Made exactly once, also when several threads ask at the same moment.
+    static std::shared_ptr<VkrAddressBook> sharAddressBook();
+    static void releaseAddressBook();
+
+    VkrAddressBook() = default;
+    ~VkrAddressBook() override = default;
+    VkrAddressBook(const VkrAddressBook&) = delete;
+    VkrAddressBook& operator=(const VkrAddressBook&) = delete;
+
+    bool isAsynchronAddressBook() const { return m_asynchAddressBook.load(); }
+
+    // The reload. Blocks the calling thread until the access question is
+    // answered (the answer comes on another thread, so the main thread may
+    // call it).
+    void updateAllContacts();
+    // Rebuilds the record list from the people of the last reload.
+    void updateABRecordArray();
+    // Logs the access status, asks again and shows the access alert when
+    // refused on 6.0 and later. Main thread (the alert).
+    void addressBookAdaptation();
+    // Button 1 of the access alert opens the privacy settings.
+    void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) override;
+
+    // A copy of the records of the last reload (empty before it).
+    std::vector<Record> allContacts();
+
+    static std::optional<std::string> firstName(const Record& person);
+    static std::optional<std::string> lastName(const Record& person);
+    static std::optional<std::string> organizationProperty(const Record& person);
+    static std::optional<std::string> departmentProperty(const Record& person);
+    static std::optional<std::string> jobTitleProperty(const Record& person);
+    static MultiValue phone(const Record& person);
+    // The value at `index`; nothing past the end.
+    static std::optional<std::string> personPhone(const MultiValue& values, std::size_t index);
+    // {"emailLabel", "emailContent"} per labelled entry, in order.
+    static platform::Array emailProperty(const Record& person);
+    // {"label", "value"} per entry, in order; the value without "-", "(",
+    // ")" and spaces.
+    static platform::Array phoneProperty(const Record& person);
+
+    // The first person of the last reload with a phone entry equal to
+    // `number`: {"name", "phoneArray", "emailArray", "organization",
+    // "department", "job"}; an empty dictionary when none has it.
+    platform::Dictionary selectPropertysWith(const std::string& number);
+
+    // Adds one person to the book (saved by synchronizeToAddressBook); waits
+    // while a reload runs. False before the first reload.
+    bool addressBookSaveWithName(const std::string& name, const std::string& department, const std::string& job,
+                                 const std::vector<std::string>& phones, const std::vector<std::string>& emails);
+    void synchronizeToAddressBook();
+    void deleteAllContacts();
+
+    // The directory entities built from the last reload, held here so the
+    // lock covers them; none until first built.
+    std::optional<std::vector<std::shared_ptr<platform::Object>>> contactEntityArray();
+    // Keeps `entities` and clears needsUpdateContactEntityArray().
+    void setContactEntityArray(std::vector<std::shared_ptr<platform::Object>> entities);
+    bool needsUpdateContactEntityArray();
+
+private:
+    // REQUIRES: m_mutex held through `lock`.
+    void waitForReloadLocked(std::unique_lock<std::mutex>& lock);
+    // Saves what is pending on the held handle, then holds `book`.
+    // REQUIRES: m_mutex held.
+    void replaceHandleLocked(std::shared_ptr<platform::AddressBook> book);
+    // REQUIRES: m_mutex held.
+    void updateABRecordArrayLocked();
+    // Asks for access on `book`; blocks until answered.
+    static bool requestAccess(platform::AddressBook& book);
+
+    std::mutex m_mutex;
+    std::condition_variable m_reloadEnded;
+    std::shared_ptr<platform::AddressBook> m_addressBook;
+    std::optional<std::vector<Record>> m_allPeople;
+    std::optional<std::vector<Record>> m_allcontacts;
+    std::optional<std::vector<std::shared_ptr<platform::Object>>> m_contactEntityArray;
+    std::atomic<bool> m_asynchAddressBook { false };
+    // Reloads under way (two threads may reload at once).
+    int m_runningReloads { 0 };
+    bool m_bNeedUpdateContactEntityArray { false };
+};

@@ -1,0 +1,590 @@
+#include "platform/device/AddressBook.h"
+
+#include "platform/core/DeviceRoot.h"
+#include "platform/core/Files.h"
+#include "platform/storage/Bundle.h"
+#include "platform/text/ChineseCollation.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kBookSchema =
+    "CREATE TABLE IF NOT EXISTS people(id INTEGER PRIMARY KEY AUTOINCREMENT, source INTEGER NOT NULL DEFAULT 0, "
+    "first TEXT, last TEXT, middle TEXT, prefix TEXT, suffix TEXT, nickname TEXT, first_phonetic TEXT, "
+    "last_phonetic TEXT, middle_phonetic TEXT, organization TEXT, department TEXT, job_title TEXT, note TEXT, "
+    "birthday REAL, created REAL, modified REAL, kind INTEGER NOT NULL DEFAULT 0, image BLOB);"
+    "CREATE TABLE IF NOT EXISTS entries(person INTEGER NOT NULL, property INTEGER NOT NULL, "
+    "position INTEGER NOT NULL, label TEXT, value TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS entries_person ON entries(person);";
+
+// The text columns of `people` in the order of AddressBookProperty.
+constexpr int kBookTextColumns = 13;
+constexpr const char* kSelectPeople =
+    "SELECT first, last, middle, prefix, suffix, nickname, first_phonetic, last_phonetic, middle_phonetic, "
+    "organization, department, job_title, note, birthday, created, modified, kind, image, id FROM people";
+constexpr const char* kInsertPerson =
+    "INSERT INTO people(first, last, middle, prefix, suffix, nickname, first_phonetic, last_phonetic, "
+    "middle_phonetic, organization, department, job_title, note, birthday, created, modified, kind, image) "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr AddressBookMultiProperty kMultiProperties[] = {
+    AddressBookMultiProperty::Phone, AddressBookMultiProperty::Email, AddressBookMultiProperty::Address,
+    AddressBookMultiProperty::Date, AddressBookMultiProperty::InstantMessage, AddressBookMultiProperty::URL,
+};
+
+class BookStatement {
+public:
+    BookStatement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            m_statement = nullptr;
+    }
+    ~BookStatement() { sqlite3_finalize(m_statement); }
+    BookStatement(const BookStatement&) = delete;
+    BookStatement& operator=(const BookStatement&) = delete;
+
+    void bind(int index, const std::optional<std::string>& text)
+    {
+        if (!m_statement)
+            return;
+        if (text)
+            sqlite3_bind_text(m_statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(m_statement, index);
+    }
+    void bindBlob(int index, const std::optional<std::string>& bytes)
+    {
+        if (!m_statement)
+            return;
+        if (bytes)
+            sqlite3_bind_blob(m_statement, index, bytes->data(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(m_statement, index);
+    }
+    void bind(int index, const std::optional<double>& value)
+    {
+        if (m_statement && value)
+            sqlite3_bind_double(m_statement, index, *value);
+        else if (m_statement)
+            sqlite3_bind_null(m_statement, index);
+    }
+    void bind(int index, std::int64_t value)
+    {
+        if (m_statement)
+            sqlite3_bind_int64(m_statement, index, value);
+    }
+    bool step() { return m_statement && sqlite3_step(m_statement) == SQLITE_ROW; }
+    bool run() { return m_statement && sqlite3_step(m_statement) == SQLITE_DONE; }
+
+    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    std::optional<std::string> text(int column) const
+    {
+        if (isNull(column))
+            return std::nullopt;
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
+                     : std::string();
+    }
+    std::optional<std::string> blob(int column) const
+    {
+        if (isNull(column))
+            return std::nullopt;
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+        return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
+                     : std::string();
+    }
+    std::optional<double> real(int column) const
+    {
+        return isNull(column) ? std::nullopt : std::optional<double>(sqlite3_column_double(m_statement, column));
+    }
+    std::int64_t integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+private:
+    sqlite3_stmt* m_statement { nullptr };
+};
+
+bool bookExecute(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// What the process knows of one device root; the book itself is the file.
+struct BookRootState {
+    AddressBookAuthorization status { AddressBookAuthorization::NotDetermined };
+    bool answer { true };
+    std::string systemVersion { "6.0" };
+    bool hasAccessRequest { true };
+};
+
+std::mutex gBookStateMutex;
+std::map<std::string, BookRootState> gBookStates;
+
+BookRootState& bookStateLocked()
+{
+    return gBookStates[DeviceRoot::path()];
+}
+
+// A version text read as a decimal number ("6.1" > "6.0", "10.0" > "9.3").
+bool versionAtLeastSix(const std::string& version)
+{
+    return std::strtod(version.c_str(), nullptr) >= 6.0;
+}
+
+// The address book's own thread for access answers: one queue, served in
+// order, joined when the process ends.
+class AnswerQueue {
+public:
+    static AnswerQueue& shared()
+    {
+        static AnswerQueue queue;
+        return queue;
+    }
+
+    void hold(bool held)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = held;
+        }
+        m_wake.notify_one();
+    }
+
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { serve(); });
+        }
+        m_wake.notify_one();
+    }
+
+    ~AnswerQueue()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || (!m_held && !m_tasks.empty()); });
+            if (m_stopping)
+                return;
+            std::function<void()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_stopping { false };
+    bool m_held { false };
+    std::thread m_thread;
+};
+
+enum class BookSelection { All, DefaultSource, OneId };
+
+std::vector<AddressBookRecord> readPeople(sqlite3* db, BookSelection selection, std::int64_t id = 0)
+{
+    std::map<std::int64_t, std::shared_ptr<AddressBookPerson>> byId;
+    std::vector<std::shared_ptr<AddressBookPerson>> people;
+    {
+        const char* where = selection == BookSelection::OneId ? " WHERE id = ?"
+            : selection == BookSelection::DefaultSource     ? " WHERE source = 0"
+                                                        : "";
+        const std::string sql = std::string(kSelectPeople) + where + " ORDER BY id";
+        BookStatement rows(db, sql.c_str());
+        if (selection == BookSelection::OneId)
+            rows.bind(1, id);
+        while (rows.step()) {
+            auto person = std::make_shared<AddressBookPerson>();
+            for (int column = 0; column < kBookTextColumns; ++column)
+                person->value(static_cast<AddressBookProperty>(column)) = rows.text(column);
+            person->birthday = rows.real(13);
+            person->creationDate = rows.real(14);
+            person->modificationDate = rows.real(15);
+            person->kind = static_cast<int>(rows.integer(16));
+            person->imageData = rows.blob(17);
+            person->recordId = static_cast<std::int32_t>(rows.integer(18));
+            byId[person->recordId] = person;
+            people.push_back(person);
+        }
+    }
+    BookStatement entries(db, "SELECT person, property, label, value FROM entries ORDER BY person, property, position");
+    while (entries.step()) {
+        const auto found = byId.find(entries.integer(0));
+        const std::int64_t property = entries.integer(1);
+        if (found == byId.end() || property < 0 || property >= static_cast<std::int64_t>(std::size(kMultiProperties)))
+            continue;
+        found->second->multiValue(kMultiProperties[property])
+            .push_back({ entries.text(2), entries.text(3).value_or(std::string()) });
+    }
+    return { people.begin(), people.end() };
+}
+
+bool insertPerson(sqlite3* db, const AddressBookPerson& person)
+{
+    BookStatement insert(db, kInsertPerson);
+    for (int column = 0; column < kBookTextColumns; ++column)
+        insert.bind(column + 1, person.value(static_cast<AddressBookProperty>(column)));
+    const double now = static_cast<double>(::time(nullptr));
+    insert.bind(14, person.birthday);
+    insert.bind(15, std::optional<double>(person.creationDate.value_or(now)));
+    insert.bind(16, std::optional<double>(person.modificationDate.value_or(now)));
+    insert.bind(17, static_cast<std::int64_t>(person.kind));
+    insert.bindBlob(18, person.imageData);
+    if (!insert.run())
+        return false;
+    const std::int64_t id = sqlite3_last_insert_rowid(db);
+    for (std::size_t property = 0; property < std::size(kMultiProperties); ++property) {
+        const AddressBookMultiValue& values = person.multiValue(kMultiProperties[property]);
+        for (std::size_t position = 0; position < values.size(); ++position) {
+            BookStatement entry(db, "INSERT INTO entries(person, property, position, label, value) VALUES(?, ?, ?, ?, ?)");
+            entry.bind(1, id);
+            entry.bind(2, static_cast<std::int64_t>(property));
+            entry.bind(3, static_cast<std::int64_t>(position));
+            entry.bind(4, values[position].label);
+            entry.bind(5, std::optional<std::string>(values[position].value));
+            if (!entry.run())
+                return false;
+        }
+    }
+    return true;
+}
+
+bool removePerson(sqlite3* db, std::int32_t recordId)
+{
+    BookStatement people(db, "DELETE FROM people WHERE id = ?");
+    people.bind(1, static_cast<std::int64_t>(recordId));
+    BookStatement entries(db, "DELETE FROM entries WHERE person = ?");
+    entries.bind(1, static_cast<std::int64_t>(recordId));
+    return people.run() && entries.run();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// AddressBookPerson
+
+const std::optional<std::string>& AddressBookPerson::value(AddressBookProperty property) const
+{
+    return const_cast<AddressBookPerson*>(this)->value(property);
+}
+
+std::optional<std::string>& AddressBookPerson::value(AddressBookProperty property)
+{
+    switch (property) {
+    case AddressBookProperty::FirstName:
+        return firstName;
+    case AddressBookProperty::LastName:
+        return lastName;
+    case AddressBookProperty::MiddleName:
+        return middleName;
+    case AddressBookProperty::Prefix:
+        return prefix;
+    case AddressBookProperty::Suffix:
+        return suffix;
+    case AddressBookProperty::Nickname:
+        return nickname;
+    case AddressBookProperty::FirstNamePhonetic:
+        return firstNamePhonetic;
+    case AddressBookProperty::LastNamePhonetic:
+        return lastNamePhonetic;
+    case AddressBookProperty::MiddleNamePhonetic:
+        return middleNamePhonetic;
+    case AddressBookProperty::Organization:
+        return organization;
+    case AddressBookProperty::Department:
+        return department;
+    case AddressBookProperty::JobTitle:
+        return jobTitle;
+    case AddressBookProperty::Note:
+        break;
+    }
+    return note;
+}
+
+const AddressBookMultiValue& AddressBookPerson::multiValue(AddressBookMultiProperty property) const
+{
+    return const_cast<AddressBookPerson*>(this)->multiValue(property);
+}
+
+AddressBookMultiValue& AddressBookPerson::multiValue(AddressBookMultiProperty property)
+{
+    switch (property) {
+    case AddressBookMultiProperty::Phone:
+        return phones;
+    case AddressBookMultiProperty::Email:
+        return emails;
+    case AddressBookMultiProperty::Address:
+        return addresses;
+    case AddressBookMultiProperty::Date:
+        return dates;
+    case AddressBookMultiProperty::InstantMessage:
+        return instantMessages;
+    case AddressBookMultiProperty::URL:
+        break;
+    }
+    return urls;
+}
+
+// ---------------------------------------------------------------------------
+// AddressBook
+
+std::string AddressBook::pathForCurrentRoot()
+{
+    return DeviceRoot::libraryDirectory() + "/AddressBook/AddressBook.sqlite3";
+}
+
+std::shared_ptr<AddressBook> AddressBook::create()
+{
+    const std::string path = pathForCurrentRoot();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (!Files::makePrivateDirectory(folder, 0700))
+        return nullptr;
+    // Made private before SQLite sees it; its journal takes the same mode.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    ::close(fd);
+    ::chmod(path.c_str(), 0600);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    if (!bookExecute(db, kBookSchema)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return std::shared_ptr<AddressBook>(new AddressBook(db, true));
+}
+
+std::shared_ptr<AddressBook> AddressBook::createForDevice()
+{
+    std::shared_ptr<AddressBook> checked = create();
+    if (!checked)
+        return nullptr;
+    sqlite3* db = checked->m_db;
+    checked->m_db = nullptr;
+    return std::shared_ptr<AddressBook>(new AddressBook(db, false));
+}
+
+AddressBook::AddressBook(sqlite3* db, bool checked)
+    : m_db(db)
+    , m_checked(checked)
+{
+}
+
+AddressBook::~AddressBook()
+{
+    sqlite3_close(m_db);
+}
+
+bool AddressBook::accessible() const
+{
+    if (!m_checked)
+        return true;
+    std::lock_guard lock(gBookStateMutex);
+    const BookRootState& state = bookStateLocked();
+    return !versionAtLeastSix(state.systemVersion) || state.status == AddressBookAuthorization::Authorized;
+}
+
+std::vector<AddressBookRecord> AddressBook::copyPeopleOfDefaultSourceByFirstName()
+{
+    if (!accessible())
+        return {};
+    std::vector<AddressBookRecord> people;
+    {
+        std::lock_guard lock(m_mutex);
+        people = readPeople(m_db, BookSelection::DefaultSource);
+    }
+    std::stable_sort(people.begin(), people.end(), [](const AddressBookRecord& a, const AddressBookRecord& b) {
+        return text::compareChinese(a->firstName.value_or(std::string()), b->firstName.value_or(std::string())) < 0;
+    });
+    return people;
+}
+
+std::vector<AddressBookRecord> AddressBook::copyAllPeople()
+{
+    if (!accessible())
+        return {};
+    std::lock_guard lock(m_mutex);
+    return readPeople(m_db, BookSelection::All);
+}
+
+int AddressBook::personCount()
+{
+    if (!accessible())
+        return 0;
+    std::lock_guard lock(m_mutex);
+    BookStatement count(m_db, "SELECT COUNT(*) FROM people");
+    return count.step() ? static_cast<int>(count.integer(0)) : 0;
+}
+
+AddressBookRecord AddressBook::personWithRecordId(std::int32_t recordId)
+{
+    if (!accessible())
+        return nullptr;
+    std::lock_guard lock(m_mutex);
+    std::vector<AddressBookRecord> found = readPeople(m_db, BookSelection::OneId, recordId);
+    return found.empty() ? nullptr : found.front();
+}
+
+void AddressBook::addRecord(const AddressBookPerson& person)
+{
+    std::lock_guard lock(m_mutex);
+    m_added.push_back(person);
+    m_added.back().recordId = 0;
+}
+
+void AddressBook::removeRecord(std::int32_t recordId)
+{
+    std::lock_guard lock(m_mutex);
+    m_removed.push_back(recordId);
+}
+
+bool AddressBook::hasUnsavedChanges()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_added.empty() || !m_removed.empty();
+}
+
+bool AddressBook::save(AddressBookError* error)
+{
+    const auto fail = [error](long code, const char* description) {
+        if (error)
+            *error = { code, description };
+        return false;
+    };
+    if (!accessible())
+        return fail(1, "access to the address book was not granted");
+    std::lock_guard lock(m_mutex);
+    if (m_added.empty() && m_removed.empty())
+        return true;
+    if (!bookExecute(m_db, "BEGIN IMMEDIATE"))
+        return fail(2, sqlite3_errmsg(m_db));
+    bool ok = true;
+    for (const std::int32_t id : m_removed)
+        ok = ok && removePerson(m_db, id);
+    for (const AddressBookPerson& person : m_added)
+        ok = ok && insertPerson(m_db, person);
+    if (!ok || !bookExecute(m_db, "COMMIT")) {
+        const std::string reason = sqlite3_errmsg(m_db);
+        bookExecute(m_db, "ROLLBACK");
+        return fail(2, reason.c_str());
+    }
+    m_added.clear();
+    m_removed.clear();
+    return true;
+}
+
+std::string AddressBook::localizedLabel(std::string_view rawLabel)
+{
+    return Bundle::mainBundle().localizedStringForKeyValueTable(rawLabel, rawLabel, "AddressBook");
+}
+
+AddressBookAuthorization AddressBook::authorizationStatus()
+{
+    std::lock_guard lock(gBookStateMutex);
+    return bookStateLocked().status;
+}
+
+void AddressBook::setAuthorizationStatus(AddressBookAuthorization status)
+{
+    std::lock_guard lock(gBookStateMutex);
+    bookStateLocked().status = status;
+}
+
+void AddressBook::setAccessAnswer(bool grant)
+{
+    std::lock_guard lock(gBookStateMutex);
+    bookStateLocked().answer = grant;
+}
+
+std::string AddressBook::systemVersion()
+{
+    std::lock_guard lock(gBookStateMutex);
+    return bookStateLocked().systemVersion;
+}
+
+void AddressBook::setSystemVersion(std::string version)
+{
+    std::lock_guard lock(gBookStateMutex);
+    bookStateLocked().systemVersion = std::move(version);
+}
+
+bool AddressBook::hasAccessRequest()
+{
+    std::lock_guard lock(gBookStateMutex);
+    return bookStateLocked().hasAccessRequest;
+}
+
+void AddressBook::setHasAccessRequest(bool exists)
+{
+    std::lock_guard lock(gBookStateMutex);
+    bookStateLocked().hasAccessRequest = exists;
+}
+
+void AddressBook::requestAccess(std::function<void(bool granted, const AddressBookError* error)> completion)
+{
+    // Decided on the caller's thread: the device root is the caller's.
+    bool granted = false;
+    bool restricted = false;
+    {
+        std::lock_guard lock(gBookStateMutex);
+        BookRootState& state = bookStateLocked();
+        if (state.status == AddressBookAuthorization::NotDetermined)
+            state.status = state.answer ? AddressBookAuthorization::Authorized : AddressBookAuthorization::Denied;
+        granted = state.status == AddressBookAuthorization::Authorized;
+        restricted = state.status == AddressBookAuthorization::Restricted;
+    }
+    AnswerQueue::shared().post([completion = std::move(completion), granted, restricted] {
+        if (!completion)
+            return;
+        const AddressBookError error { 1, "access to the address book is restricted" };
+        completion(granted, restricted ? &error : nullptr);
+    });
+}
+
+void AddressBook::holdAccessAnswers(bool hold)
+{
+    AnswerQueue::shared().hold(hold);
+}
+
+void AddressBook::resetProcessState()
+{
+    AnswerQueue::shared().hold(false);
+    std::lock_guard lock(gBookStateMutex);
+    gBookStates.clear();
+}
+
+} // namespace platform
