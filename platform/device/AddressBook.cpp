@@ -1,11 +1,10 @@
 #include "platform/device/AddressBook.h"
+#include "platform/device/SqliteStatement.h"
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
 #include "platform/storage/Bundle.h"
 #include "platform/text/ChineseCollation.h"
-
-#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,82 +44,6 @@ constexpr AddressBookMultiProperty kMultiProperties[] = {
     AddressBookMultiProperty::Phone, AddressBookMultiProperty::Email, AddressBookMultiProperty::Address,
     AddressBookMultiProperty::Date, AddressBookMultiProperty::InstantMessage, AddressBookMultiProperty::URL,
 };
-
-class BookStatement {
-public:
-    BookStatement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
-            m_statement = nullptr;
-    }
-    ~BookStatement() { sqlite3_finalize(m_statement); }
-    BookStatement(const BookStatement&) = delete;
-    BookStatement& operator=(const BookStatement&) = delete;
-
-    void bind(int index, const std::optional<std::string>& text)
-    {
-        if (!m_statement)
-            return;
-        if (text)
-            sqlite3_bind_text(m_statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(m_statement, index);
-    }
-    void bindBlob(int index, const std::optional<std::string>& bytes)
-    {
-        if (!m_statement)
-            return;
-        if (bytes)
-            sqlite3_bind_blob(m_statement, index, bytes->data(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(m_statement, index);
-    }
-    void bind(int index, const std::optional<double>& value)
-    {
-        if (m_statement && value)
-            sqlite3_bind_double(m_statement, index, *value);
-        else if (m_statement)
-            sqlite3_bind_null(m_statement, index);
-    }
-    void bind(int index, std::int64_t value)
-    {
-        if (m_statement)
-            sqlite3_bind_int64(m_statement, index, value);
-    }
-    bool step() { return m_statement && sqlite3_step(m_statement) == SQLITE_ROW; }
-    bool run() { return m_statement && sqlite3_step(m_statement) == SQLITE_DONE; }
-
-    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
-    std::optional<std::string> text(int column) const
-    {
-        if (isNull(column))
-            return std::nullopt;
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-        return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
-                     : std::string();
-    }
-    std::optional<std::string> blob(int column) const
-    {
-        if (isNull(column))
-            return std::nullopt;
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
-        return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
-                     : std::string();
-    }
-    std::optional<double> real(int column) const
-    {
-        return isNull(column) ? std::nullopt : std::optional<double>(sqlite3_column_double(m_statement, column));
-    }
-    std::int64_t integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-
-private:
-    sqlite3_stmt* m_statement { nullptr };
-};
-
-bool bookExecute(sqlite3* db, const char* sql)
-{
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
 
 // What the process knows of one device root; the book itself is the file.
 struct BookRootState {
@@ -220,16 +143,16 @@ std::vector<AddressBookRecord> readPeople(sqlite3* db, BookSelection selection, 
             : selection == BookSelection::DefaultSource     ? " WHERE source = 0"
                                                         : "";
         const std::string sql = std::string(kSelectPeople) + where + " ORDER BY id";
-        BookStatement rows(db, sql.c_str());
+        sqlite::Statement rows(db, sql.c_str());
         if (selection == BookSelection::OneId)
             rows.bind(1, id);
         while (rows.step()) {
             auto person = std::make_shared<AddressBookPerson>();
             for (int column = 0; column < kBookTextColumns; ++column)
-                person->value(static_cast<AddressBookProperty>(column)) = rows.text(column);
-            person->birthday = rows.real(13);
-            person->creationDate = rows.real(14);
-            person->modificationDate = rows.real(15);
+                person->value(static_cast<AddressBookProperty>(column)) = rows.optionalText(column);
+            person->birthday = rows.optionalReal(13);
+            person->creationDate = rows.optionalReal(14);
+            person->modificationDate = rows.optionalReal(15);
             person->kind = static_cast<int>(rows.integer(16));
             person->imageData = rows.blob(17);
             person->recordId = static_cast<std::int32_t>(rows.integer(18));
@@ -237,21 +160,21 @@ std::vector<AddressBookRecord> readPeople(sqlite3* db, BookSelection selection, 
             people.push_back(person);
         }
     }
-    BookStatement entries(db, "SELECT person, property, label, value FROM entries ORDER BY person, property, position");
+    sqlite::Statement entries(db, "SELECT person, property, label, value FROM entries ORDER BY person, property, position");
     while (entries.step()) {
         const auto found = byId.find(entries.integer(0));
         const std::int64_t property = entries.integer(1);
         if (found == byId.end() || property < 0 || property >= static_cast<std::int64_t>(std::size(kMultiProperties)))
             continue;
         found->second->multiValue(kMultiProperties[property])
-            .push_back({ entries.text(2), entries.text(3).value_or(std::string()) });
+            .push_back({ entries.optionalText(2), entries.text(3) });
     }
     return { people.begin(), people.end() };
 }
 
 bool insertPerson(sqlite3* db, const AddressBookPerson& person)
 {
-    BookStatement insert(db, kInsertPerson);
+    sqlite::Statement insert(db, kInsertPerson);
     for (int column = 0; column < kBookTextColumns; ++column)
         insert.bind(column + 1, person.value(static_cast<AddressBookProperty>(column)));
     const double now = static_cast<double>(::time(nullptr));
@@ -266,7 +189,7 @@ bool insertPerson(sqlite3* db, const AddressBookPerson& person)
     for (std::size_t property = 0; property < std::size(kMultiProperties); ++property) {
         const AddressBookMultiValue& values = person.multiValue(kMultiProperties[property]);
         for (std::size_t position = 0; position < values.size(); ++position) {
-            BookStatement entry(db, "INSERT INTO entries(person, property, position, label, value) VALUES(?, ?, ?, ?, ?)");
+            sqlite::Statement entry(db, "INSERT INTO entries(person, property, position, label, value) VALUES(?, ?, ?, ?, ?)");
             entry.bind(1, id);
             entry.bind(2, static_cast<std::int64_t>(property));
             entry.bind(3, static_cast<std::int64_t>(position));
@@ -281,9 +204,9 @@ bool insertPerson(sqlite3* db, const AddressBookPerson& person)
 
 bool removePerson(sqlite3* db, std::int32_t recordId)
 {
-    BookStatement people(db, "DELETE FROM people WHERE id = ?");
+    sqlite::Statement people(db, "DELETE FROM people WHERE id = ?");
     people.bind(1, static_cast<std::int64_t>(recordId));
-    BookStatement entries(db, "DELETE FROM entries WHERE person = ?");
+    sqlite::Statement entries(db, "DELETE FROM entries WHERE person = ?");
     entries.bind(1, static_cast<std::int64_t>(recordId));
     return people.run() && entries.run();
 }
@@ -381,7 +304,7 @@ std::shared_ptr<AddressBook> AddressBook::create()
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
-    if (!bookExecute(db, kBookSchema)) {
+    if (!sqlite::execute(db, kBookSchema)) {
         sqlite3_close(db);
         return nullptr;
     }
@@ -446,7 +369,7 @@ int AddressBook::personCount()
     if (!accessible())
         return 0;
     std::lock_guard lock(m_mutex);
-    BookStatement count(m_db, "SELECT COUNT(*) FROM people");
+    sqlite::Statement count(m_db, "SELECT COUNT(*) FROM people");
     return count.step() ? static_cast<int>(count.integer(0)) : 0;
 }
 
@@ -490,16 +413,16 @@ bool AddressBook::save(AddressBookError* error)
     std::lock_guard lock(m_mutex);
     if (m_added.empty() && m_removed.empty())
         return true;
-    if (!bookExecute(m_db, "BEGIN IMMEDIATE"))
+    if (!sqlite::execute(m_db, "BEGIN IMMEDIATE"))
         return fail(2, sqlite3_errmsg(m_db));
     bool ok = true;
     for (const std::int32_t id : m_removed)
         ok = ok && removePerson(m_db, id);
     for (const AddressBookPerson& person : m_added)
         ok = ok && insertPerson(m_db, person);
-    if (!ok || !bookExecute(m_db, "COMMIT")) {
+    if (!ok || !sqlite::execute(m_db, "COMMIT")) {
         const std::string reason = sqlite3_errmsg(m_db);
-        bookExecute(m_db, "ROLLBACK");
+        sqlite::execute(m_db, "ROLLBACK");
         return fail(2, reason.c_str());
     }
     m_added.clear();

@@ -1,4 +1,5 @@
 #include "platform/device/EventStore.h"
+#include "platform/device/SqliteStatement.h"
 
 #include "platform/core/DevicePath.h"
 #include "platform/core/RunLoop.h"
@@ -7,7 +8,6 @@
 #include "platform/storage/UserDefaults.h"
 
 #include <libical/ical.h>
-#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,59 +46,8 @@ std::string privacySettingsPath()
     return deviceFolderPath(DeviceFolder::Preferences) + "/privacy.plist";
 }
 
-// One prepared statement; values are always bound.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
-            m_statement = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return m_statement != nullptr; }
-    Statement& bind(int index, const std::string& text)
-    {
-        if (m_statement)
-            sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int index, double value)
-    {
-        if (m_statement)
-            sqlite3_bind_double(m_statement, index, value);
-        return *this;
-    }
-    Statement& bindNull(int index)
-    {
-        if (m_statement)
-            sqlite3_bind_null(m_statement, index);
-        return *this;
-    }
-    // True while a row is ready.
-    bool step() { return m_statement && sqlite3_step(m_statement) == SQLITE_ROW; }
-    // True when the statement ran to its end.
-    bool run() { return m_statement && sqlite3_step(m_statement) == SQLITE_DONE; }
-
-    std::string text(int column) const
-    {
-        const auto* value = sqlite3_column_text(m_statement, column);
-        return value ? std::string(reinterpret_cast<const char*>(value), sqlite3_column_bytes(m_statement, column))
-                     : std::string();
-    }
-    double real(int column) const { return sqlite3_column_double(m_statement, column); }
-    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
-
-private:
-    sqlite3_stmt* m_statement { nullptr };
-};
-
-bool execute(sqlite3* db, const char* sql)
-{
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+using sqlite::Statement;
+using sqlite::execute;
 
 // Rules are expanded in floating local time, so a weekly event keeps its
 // wall-clock time across changes of daylight saving time.

@@ -1,0 +1,111 @@
+#pragma once
+// One prepared statement of the device stand-ins' own SQLite files (the
+// event store, the address book): values are always bound, and a statement
+// that cannot be prepared reads no row and runs nothing.
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform::sqlite {
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            m_statement = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_statement != nullptr; }
+
+    Statement& bind(int index, const std::string& text)
+    {
+        if (m_statement)
+            sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int index, const std::optional<std::string>& text)
+    {
+        return text ? bind(index, *text) : bindNull(index);
+    }
+    Statement& bind(int index, double value)
+    {
+        if (m_statement)
+            sqlite3_bind_double(m_statement, index, value);
+        return *this;
+    }
+    Statement& bind(int index, const std::optional<double>& value)
+    {
+        return value ? bind(index, *value) : bindNull(index);
+    }
+    Statement& bind(int index, std::int64_t value)
+    {
+        if (m_statement)
+            sqlite3_bind_int64(m_statement, index, value);
+        return *this;
+    }
+    Statement& bindBlob(int index, const std::optional<std::string>& bytes)
+    {
+        if (m_statement && bytes)
+            sqlite3_bind_blob(m_statement, index, bytes->data(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT);
+        else if (m_statement)
+            sqlite3_bind_null(m_statement, index);
+        return *this;
+    }
+    Statement& bindNull(int index)
+    {
+        if (m_statement)
+            sqlite3_bind_null(m_statement, index);
+        return *this;
+    }
+
+    // True while a row is ready.
+    bool step() { return m_statement && sqlite3_step(m_statement) == SQLITE_ROW; }
+    // True when the statement ran to its end.
+    bool run() { return m_statement && sqlite3_step(m_statement) == SQLITE_DONE; }
+
+    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    // NULL reads as "".
+    std::string text(int column) const
+    {
+        const auto* value = sqlite3_column_text(m_statement, column);
+        return value ? std::string(reinterpret_cast<const char*>(value),
+                                   static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
+                     : std::string();
+    }
+    std::optional<std::string> optionalText(int column) const
+    {
+        return isNull(column) ? std::nullopt : std::optional<std::string>(text(column));
+    }
+    std::optional<std::string> blob(int column) const
+    {
+        if (isNull(column))
+            return std::nullopt;
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+        return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
+                     : std::string();
+    }
+    double real(int column) const { return sqlite3_column_double(m_statement, column); }
+    std::optional<double> optionalReal(int column) const
+    {
+        return isNull(column) ? std::nullopt : std::optional<double>(real(column));
+    }
+    std::int64_t integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+private:
+    sqlite3_stmt* m_statement { nullptr };
+};
+
+inline bool execute(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace platform::sqlite
