@@ -30,36 +30,6 @@ std::string userTable(const char* prefix)
 
 } // namespace
 
-void SessionDataHandle::createSessionTable()
-{
-    GlobalDB::shareDB().CreateTableBySqlWithTableName(
-        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, ua_id INTEGER, client_mess_id VARCHAR(50), "
-        "tmessage text, date VARCHAR(20), isSelf short, read short, url VARCHAR(100), filename VARCHAR(100), "
-        "iscontacts short, filesize int, deal_time VARCHAR(20), recorde_time VARCHAR(20), message_id VARCHAR(20), "
-        "act_extra VARCHAR(20), succese short, selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), "
-        "column3 VARCHAR(60))",
-        userTable("Session_"));
-    GlobalDB::shareDB().CreateTableBySqlWithTableName(
-        "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, display_name VARCHAR(20), "
-        "phone_number VARCHAR(15), client_mess_id VARCHAR(50), notice_type short, remind_type short, "
-        "is_assist short, selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), column3 VARCHAR(60))",
-        userTable("Contacts_"));
-}
-
-long long SessionDataHandle::unreadMessageCount()
-{
-    AssaistantDataHandle::createAssaistantTable();
-    createSessionTable();
-    AssaistantDataHandle::createAssaistantSessionView();
-    const auto view = SqlDabase::quotedIdentifier(userTable("AssaistantSessionView_"));
-    if (!view)
-        return 0;
-    const auto rows = GlobalDB::shareDB().Query("SELECT TOTAL(num) FROM " + *view);
-    if (rows.empty() || rows.begin()->second.empty())
-        return 0;
-    return std::strtoll(rows.begin()->second.front().c_str(), nullptr, 10);
-}
-
 std::shared_ptr<AssistantGetSessionData> AssistantGetSessionData::shareAssistantGetSessionData()
 {
     return shared(gSessionData);

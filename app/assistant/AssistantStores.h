@@ -8,17 +8,8 @@
 #include <string>
 
 #include "app/assistant/AssaistantDataHandle.h"
+#include "app/assistant/SessionDataHandle.h"
 #include "platform/core/Value.h"
-
-class SessionDataHandle {
-public:
-    SessionDataHandle() = delete;
-    // "Session_<user id>" and "Contacts_<user id>".
-    static void createSessionTable();
-    // Unread messages of the user's assistants, summed over the session
-    // view; the tables are made first when missing.
-    static long long unreadMessageCount();
-};
 
 // The conversation data cache.
 class AssistantGetSessionData {
