@@ -4,20 +4,20 @@
 
 namespace {
 
-int integerOf(const platform::Value& value)
+int contactInteger(const platform::Value& value)
 {
     if (value.isString())
         return static_cast<int>(std::strtol(value.string().c_str(), nullptr, 10));
     return static_cast<int>(value.integerValue());
 }
 
-const platform::Value& member(const platform::Dictionary& dict, const char* key)
+const platform::Value& contactMember(const platform::Dictionary& dict, const char* key)
 {
     const auto found = dict.find(key);
     return found == dict.end() ? platform::Value::null() : found->second;
 }
 
-std::string valueAt(const std::vector<std::string>& row, std::size_t index)
+std::string contactValueAt(const std::vector<std::string>& row, std::size_t index)
 {
     return index < row.size() ? row[index] : std::string();
 }
@@ -27,22 +27,22 @@ std::string valueAt(const std::vector<std::string>& row, std::size_t index)
 std::shared_ptr<AssistantContactItem> AssistantContactItem::initWithDict(const platform::Dictionary& dict)
 {
     auto item = std::make_shared<AssistantContactItem>();
-    item->m_display_name = member(dict, "user_name").string();
-    item->m_phone_number = member(dict, "phone_number").string();
-    item->m_notice_type = integerOf(member(dict, "notification_method"));
+    item->m_display_name = contactMember(dict, "user_name").string();
+    item->m_phone_number = contactMember(dict, "phone_number").string();
+    item->m_notice_type = contactInteger(contactMember(dict, "notification_method"));
     item->m_remind_type = item->m_notice_type;
-    item->m_is_assist = integerOf(member(dict, "is_assistant"));
+    item->m_is_assist = contactInteger(contactMember(dict, "is_assistant"));
     return item;
 }
 
 std::shared_ptr<AssistantContactItem> AssistantContactItem::initWithValues(const std::vector<std::string>& row)
 {
     auto item = std::make_shared<AssistantContactItem>();
-    item->m_display_name = valueAt(row, 1);
-    item->m_phone_number = valueAt(row, 2);
-    item->m_client_mess_id = valueAt(row, 3);
-    item->m_notice_type = static_cast<int>(std::strtol(valueAt(row, 4).c_str(), nullptr, 10));
-    item->m_remind_type = static_cast<int>(std::strtol(valueAt(row, 5).c_str(), nullptr, 10));
-    item->m_is_assist = static_cast<int>(std::strtol(valueAt(row, 6).c_str(), nullptr, 10));
+    item->m_display_name = contactValueAt(row, 1);
+    item->m_phone_number = contactValueAt(row, 2);
+    item->m_client_mess_id = contactValueAt(row, 3);
+    item->m_notice_type = static_cast<int>(std::strtol(contactValueAt(row, 4).c_str(), nullptr, 10));
+    item->m_remind_type = static_cast<int>(std::strtol(contactValueAt(row, 5).c_str(), nullptr, 10));
+    item->m_is_assist = static_cast<int>(std::strtol(contactValueAt(row, 6).c_str(), nullptr, 10));
     return item;
 }

@@ -24,11 +24,11 @@ constexpr const char* kTimePattern = "yyyy-MM-dd HH:mm:ss";
 // Picture addresses longer than this lose their first part in the file name.
 constexpr std::size_t kAddressKeptFrom = 30;
 
-int integerOf(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
+int itemInteger(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
 
-std::string now() { return Utility::stringFromDateFormat(platform::Clock::now(), kTimePattern); }
+std::string itemNow() { return Utility::stringFromDateFormat(platform::Clock::now(), kTimePattern); }
 
-std::string removeAll(std::string text, const std::string& characters)
+std::string removeCharacters(std::string text, const std::string& characters)
 {
     std::string kept;
     kept.reserve(text.size());
@@ -67,7 +67,7 @@ std::string weatherText(const std::string& content)
 
     std::string text;
     auto append = [&text](const std::string& piece, const char* separator) {
-        text += removeAll(piece, "\n\t");
+        text += removeCharacters(piece, "\n\t");
         text += separator;
     };
     const std::pair<const char*, const char*> plain[] = {
@@ -115,11 +115,11 @@ std::string pictureFileName(const std::string& address, const std::string& msgId
     std::string name = address;
     if (platform::text::utf16Length(name) > kAddressKeptFrom)
         name = platform::text::substringUtf16(name, kAddressKeptFrom, std::string::npos);
-    name = plainOrEmpty(removeAll(name, "/"));
+    name = plainOrEmpty(removeCharacters(name, "/"));
     return name.empty() ? plainOrEmpty(msgId) : name;
 }
 
-std::string valueAt(const std::vector<std::string>& row, std::size_t index)
+std::string itemValueAt(const std::vector<std::string>& row, std::size_t index)
 {
     return index < row.size() ? row[index] : std::string();
 }
@@ -132,8 +132,8 @@ std::shared_ptr<AssistantSessionItem> AssistantSessionItem::made(int ua_id, int 
     item->m_ua_id = ua_id;
     item->m_filesize = kind;
     item->m_cellType = kind;
-    item->m_recorde_time = now();
-    item->m_sendDate = now();
+    item->m_recorde_time = itemNow();
+    item->m_sendDate = itemNow();
     item->m_succese = 1;
     item->m_selfNo = Utility::getSelfPhoneNo();
     return item;
@@ -166,7 +166,7 @@ std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initTextSendItem(con
                                                                              const std::optional<ContactDicts>& contents,
                                                                              const AssistantEntity& assistant)
 {
-    auto item = made(integerOf(assistant.m_ua_id), kTextKind);
+    auto item = made(itemInteger(assistant.m_ua_id), kTextKind);
     item->m_client_mess_id = Utility::generateUuidString();
     item->m_tmessage = removeSpecialWords(text);
     item->m_isSelf = 1;
@@ -179,7 +179,7 @@ std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initTextSendItem(con
 std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initSendAudioItem(
     const std::string& fileName, const std::optional<ContactDicts>& contents, const AssistantEntity& assistant)
 {
-    auto item = made(integerOf(assistant.m_ua_id), kAudioKind);
+    auto item = made(itemInteger(assistant.m_ua_id), kAudioKind);
     item->m_client_mess_id = Utility::generateUuidString();
     item->m_tmessage = kAudioText;
     item->m_filename = fileName;
@@ -193,7 +193,7 @@ std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initSendAudioItem(
 std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initGiftItem(const AssistantGiftItem& gift,
                                                                          const AssistantEntity& assistant)
 {
-    auto item = made(integerOf(assistant.m_ua_id), kGiftKind);
+    auto item = made(itemInteger(assistant.m_ua_id), kGiftKind);
     item->m_client_mess_id = Utility::generateUuidString();
     item->m_tmessage = "[" + gift.m_giftName + "]";
     item->m_url = std::to_string(gift.m_images.size());
@@ -206,7 +206,7 @@ std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initGiftItem(const A
 std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initWithInvite(const ContactDicts& contents,
                                                                            const AssistantEntity& assistant)
 {
-    auto item = made(integerOf(assistant.m_ua_id), kInviteKind);
+    auto item = made(itemInteger(assistant.m_ua_id), kInviteKind);
     item->m_client_mess_id = Utility::generateUuidString();
     std::string text = "您已经邀请了";
     for (const platform::Dictionary& dict : contents) {
@@ -224,7 +224,7 @@ std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initWithInvite(const
 std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initWithType(const std::string& text,
                                                                          const AssistantEntity& assistant, int type)
 {
-    auto item = made(integerOf(assistant.m_ua_id), type);
+    auto item = made(itemInteger(assistant.m_ua_id), type);
     item->m_client_mess_id = Utility::generateUuidString();
     item->m_tmessage = text;
     item->m_url = text;
@@ -240,7 +240,7 @@ std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initTextReceiveItemW
     const MessagerContent10& pushed = content ? *content : none;
 
     const auto [text, address] = splitPicture(pushed.message);
-    auto item = made(integerOf(pushed.ua_id), address.empty() ? kTextKind : kPictureKind);
+    auto item = made(itemInteger(pushed.ua_id), address.empty() ? kTextKind : kPictureKind);
     item->m_client_mess_id = pushed.client_mess_id;
     item->m_tmessage = text;
     item->m_url = address;
@@ -256,7 +256,7 @@ std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initWordsReceiveItem
     const MessagerContent80 none;
     const MessagerContent80& pushed = content ? *content : none;
 
-    auto item = made(integerOf(pushed.ua_id), pushed.act_code);
+    auto item = made(itemInteger(pushed.ua_id), pushed.act_code);
     item->m_tmessage = noticeText(pushed.act_code, pushed.act_content);
     item->m_act_extra = pushed.act_extra;
     item->m_message_id = message.msg_id;
@@ -268,27 +268,27 @@ std::shared_ptr<AssistantSessionItem> AssistantSessionItem::initWithSessionItemD
     const std::vector<std::string>& row)
 {
     auto item = std::make_shared<AssistantSessionItem>();
-    item->m_session_id = integerOf(valueAt(row, 0));
-    item->m_ua_id = integerOf(valueAt(row, 1));
-    item->m_client_mess_id = valueAt(row, 2);
-    item->m_tmessage = removeSpecialWords(valueAt(row, 3));
-    item->m_sendDate = valueAt(row, 4);
-    item->m_isSelf = integerOf(valueAt(row, 5));
-    item->m_isRead = integerOf(valueAt(row, 6));
-    item->m_url = valueAt(row, 7);
-    item->m_filename = valueAt(row, 8);
-    item->m_isContacts = integerOf(valueAt(row, 9));
-    item->m_filesize = integerOf(valueAt(row, 10));
-    item->m_deal_time = valueAt(row, 11);
-    item->m_recorde_time = valueAt(row, 12);
-    item->m_message_id = valueAt(row, 13);
+    item->m_session_id = itemInteger(itemValueAt(row, 0));
+    item->m_ua_id = itemInteger(itemValueAt(row, 1));
+    item->m_client_mess_id = itemValueAt(row, 2);
+    item->m_tmessage = removeSpecialWords(itemValueAt(row, 3));
+    item->m_sendDate = itemValueAt(row, 4);
+    item->m_isSelf = itemInteger(itemValueAt(row, 5));
+    item->m_isRead = itemInteger(itemValueAt(row, 6));
+    item->m_url = itemValueAt(row, 7);
+    item->m_filename = itemValueAt(row, 8);
+    item->m_isContacts = itemInteger(itemValueAt(row, 9));
+    item->m_filesize = itemInteger(itemValueAt(row, 10));
+    item->m_deal_time = itemValueAt(row, 11);
+    item->m_recorde_time = itemValueAt(row, 12);
+    item->m_message_id = itemValueAt(row, 13);
     // Rows stored before the later columns existed.
     item->m_act_extra = row.size() < 15 ? std::string() : row[14];
-    item->m_succese = row.size() < 16 ? 1 : integerOf(row[15]);
+    item->m_succese = row.size() < 16 ? 1 : itemInteger(row[15]);
     item->m_selfNo = row.size() < 17 ? Utility::getSelfPhoneNo() : row[16];
 
     if (item->m_filesize == kTodoInviteKind
-        && ProceedingDataHandle::getAcceptwithEvent_id(integerOf(item->m_act_extra)) != 0) {
+        && ProceedingDataHandle::getAcceptwithEvent_id(itemInteger(item->m_act_extra)) != 0) {
         item->m_filesize = kTextKind;
         SessionDataHandle::updateRecordsReadStatuByItem(*item);
     }

@@ -20,12 +20,12 @@ namespace {
 
 GlobalDB& sessionDb() { return GlobalDB::shareDB(); }
 
-std::optional<std::string> quoted(const std::string& name) { return SqlDabase::quotedIdentifier(name); }
+std::optional<std::string> quotedSessionName(const std::string& name) { return SqlDabase::quotedIdentifier(name); }
 
-long long leadingInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+long long sessionRowId(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 // "(?, ?, ?)" for a set membership test with one bound value per entry.
-std::string placeholders(std::size_t count)
+std::string idPlaceholders(std::size_t count)
 {
     std::string list = "(";
     for (std::size_t i = 0; i < count; ++i)
@@ -36,7 +36,7 @@ std::string placeholders(std::size_t count)
 // Items of "SELECT <field list> FROM <message table> <tail>".
 SessionDataHandle::ItemList readMessages(const std::string& tail, const SqlDabase::Values& values = {})
 {
-    const auto table = quoted(SessionDataHandle::sessionTableName());
+    const auto table = quotedSessionName(SessionDataHandle::sessionTableName());
     if (!table)
         return {};
     return SessionDataHandle::sortAssaistantsByRecorde_time(
@@ -46,7 +46,7 @@ SessionDataHandle::ItemList readMessages(const std::string& tail, const SqlDabas
 
 void updateMessages(const std::string& setAndWhere, const SqlDabase::Values& values = {})
 {
-    if (const auto table = quoted(SessionDataHandle::sessionTableName()))
+    if (const auto table = quotedSessionName(SessionDataHandle::sessionTableName()))
         sessionDb().UpdateSQL("UPDATE " + *table + " " + setAndWhere, values);
 }
 
@@ -57,7 +57,7 @@ void markAssistantRead(int ua_id, bool onlyUnread)
 
 void deleteAllRows(const std::string& tableName)
 {
-    if (const auto table = quoted(tableName))
+    if (const auto table = quotedSessionName(tableName))
         sessionDb().DeleteSQL("DELETE FROM " + *table);
 }
 
@@ -88,7 +88,7 @@ long long SessionDataHandle::unreadMessageCount()
     AssaistantDataHandle::createAssaistantTable();
     createSessionTable();
     AssaistantDataHandle::createAssaistantSessionView();
-    const auto view = quoted(AssaistantDataHandle::assaistantSessionViewName());
+    const auto view = quotedSessionName(AssaistantDataHandle::assaistantSessionViewName());
     if (!view)
         return 0;
     const auto rows = sessionDb().Query("SELECT TOTAL(num) FROM " + *view);
@@ -143,7 +143,7 @@ SessionDataHandle::ItemList SessionDataHandle::getRecordsByClient_mess_ids(const
 {
     if (clientMessIds.empty())
         return {};
-    return readMessages("WHERE client_mess_id IN " + placeholders(clientMessIds.size()),
+    return readMessages("WHERE client_mess_id IN " + idPlaceholders(clientMessIds.size()),
                         SqlDabase::Values(clientMessIds.begin(), clientMessIds.end()));
 }
 
@@ -216,7 +216,7 @@ void SessionDataHandle::updateRecordsReadStatuByclient_mess_ids(const std::vecto
 {
     if (clientMessIds.empty())
         return;
-    updateMessages("SET read = 1 WHERE read = 0 AND client_mess_id IN " + placeholders(clientMessIds.size()),
+    updateMessages("SET read = 1 WHERE read = 0 AND client_mess_id IN " + idPlaceholders(clientMessIds.size()),
                    SqlDabase::Values(clientMessIds.begin(), clientMessIds.end()));
 }
 
@@ -248,8 +248,8 @@ void SessionDataHandle::removeAllRecords()
 
 void SessionDataHandle::removeAllRecordsForUa_id(int ua_id)
 {
-    const auto contacts = quoted(contactsTableName());
-    const auto sessions = quoted(sessionTableName());
+    const auto contacts = quotedSessionName(contactsTableName());
+    const auto sessions = quotedSessionName(sessionTableName());
     if (!contacts || !sessions)
         return;
     const std::string assistant = std::to_string(ua_id);
@@ -261,7 +261,7 @@ void SessionDataHandle::removeAllRecordsForUa_id(int ua_id)
 SessionDataHandle::ContactList SessionDataHandle::getContactsByClient_mess_id(const std::string& clientMessId)
 {
     ContactList contacts;
-    const auto table = quoted(contactsTableName());
+    const auto table = quotedSessionName(contactsTableName());
     if (!table)
         return contacts;
     const auto rows = sessionDb().Query("select id, display_name, phone_number, client_mess_id, notice_type, "
@@ -281,8 +281,8 @@ SessionDataHandle::ItemList SessionDataHandle::sortAssaistantsByRecorde_time(con
     for (const auto& [key, row] : rows)
         sorted.push_back(&row);
     std::stable_sort(sorted.begin(), sorted.end(), [](const SqlDabase::Row* a, const SqlDabase::Row* b) {
-        return leadingInteger(a->empty() ? std::string() : a->front())
-            < leadingInteger(b->empty() ? std::string() : b->front());
+        return sessionRowId(a->empty() ? std::string() : a->front())
+            < sessionRowId(b->empty() ? std::string() : b->front());
     });
     ItemList items;
     items.reserve(sorted.size());
