@@ -23,20 +23,6 @@ std::optional<std::string> quotedPerUser(const char* base) { return SqlDabase::q
 
 long long leadingInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
-// The statement's rows ascending by the integer value of their first value.
-std::vector<AssaistantDataHandle::Row> rowsByFirstValue(const SqlDabase::Rows& rows)
-{
-    std::vector<AssaistantDataHandle::Row> sorted;
-    sorted.reserve(rows.size());
-    for (const auto& [key, row] : rows)
-        sorted.push_back(row);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return leadingInteger(a.empty() ? std::string() : a.front())
-            < leadingInteger(b.empty() ? std::string() : b.front());
-    });
-    return sorted;
-}
-
 // Rows of "SELECT <field list> FROM <view><tail>".
 SqlDabase::Rows queryView(const std::string& tail = {})
 {
@@ -75,6 +61,19 @@ std::string priceText(double price)
 }
 
 } // namespace
+
+std::vector<AssaistantDataHandle::Row> AssaistantDataHandle::rowsByFirstValue(const SqlDabase::Rows& rows)
+{
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [key, row] : rows)
+        sorted.push_back(row);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) {
+        return leadingInteger(a.empty() ? std::string() : a.front())
+            < leadingInteger(b.empty() ? std::string() : b.front());
+    });
+    return sorted;
+}
 
 std::string AssaistantDataHandle::assaistantTableName() { return perUser("Assaistant_"); }
 

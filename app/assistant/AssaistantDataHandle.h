@@ -26,6 +26,10 @@ public:
 
     AssaistantDataHandle() = delete;
 
+    // The rows of a statement ascending by the integer value of their first
+    // value (the row id), which is the order they were stored in.
+    static std::vector<Row> rowsByFirstValue(const SqlDabase::Rows& rows);
+
     static std::string assaistantTableName();   // "Assaistant_<user id>"
     static std::string assaistantSessionViewName(); // "AssaistantSessionView_<user id>"
 

@@ -10,7 +10,6 @@
 #include "foundation/ravo_log.h"
 #include "platform/core/Value.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -21,8 +20,6 @@ namespace {
 GlobalDB& sessionDb() { return GlobalDB::shareDB(); }
 
 std::optional<std::string> quotedSessionName(const std::string& name) { return SqlDabase::quotedIdentifier(name); }
-
-long long sessionRowId(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 // "(?, ?, ?)" for a set membership test with one bound value per entry.
 std::string idPlaceholders(std::size_t count)
@@ -276,17 +273,8 @@ SessionDataHandle::ContactList SessionDataHandle::getContactsByClient_mess_id(co
 
 SessionDataHandle::ItemList SessionDataHandle::sortAssaistantsByRecorde_time(const SqlDabase::Rows& rows)
 {
-    std::vector<const SqlDabase::Row*> sorted;
-    sorted.reserve(rows.size());
-    for (const auto& [key, row] : rows)
-        sorted.push_back(&row);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const SqlDabase::Row* a, const SqlDabase::Row* b) {
-        return sessionRowId(a->empty() ? std::string() : a->front())
-            < sessionRowId(b->empty() ? std::string() : b->front());
-    });
     ItemList items;
-    items.reserve(sorted.size());
-    for (const SqlDabase::Row* row : sorted)
-        items.push_back(AssistantSessionItem::initWithSessionItemDataValue(*row));
+    for (const SqlDabase::Row& row : AssaistantDataHandle::rowsByFirstValue(rows))
+        items.push_back(AssistantSessionItem::initWithSessionItemDataValue(row));
     return items;
 }
