@@ -5,8 +5,6 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/storage/UserDefaults.h"
 
-#include <cstdlib>
-
 namespace {
 
 std::shared_ptr<AssistantGetSessionData> gSessionData;
