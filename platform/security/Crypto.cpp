@@ -180,6 +180,23 @@ std::string Crypto::base64Decode(std::string_view text)
     return out;
 }
 
+std::optional<std::string> Crypto::base64DecodeStrict(std::string_view text)
+{
+    static constexpr std::array<signed char, 256> values = base64Values();
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
+        ++padding;
+    const std::string_view body = text.substr(0, text.size() - padding);
+    for (unsigned char c : body) {
+        if (values[c] < 0)
+            return std::nullopt;
+    }
+    // Everything is in the alphabet now, so the lenient decoder reads it the same.
+    return base64Decode(body);
+}
+
 std::string Crypto::randomBytes(std::size_t count)
 {
     std::string out(count, '\0');

@@ -39,6 +39,10 @@ public:
     // Skips every character outside the alphabet (line breaks, spaces, '=') and
     // accepts missing padding; a dangling sixth bit group is dropped.
     static std::string base64Decode(std::string_view text);
+    // Only the standard alphabet, a length that is a multiple of 4 and at
+    // most two "=" at the very end; no result for anything else (a line
+    // break or space included). For stored values that must decode exactly.
+    static std::optional<std::string> base64DecodeStrict(std::string_view text);
 
     // Cryptographically strong; aborts the process rather than return weak bytes.
     static std::string randomBytes(std::size_t count);

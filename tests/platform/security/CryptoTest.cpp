@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <set>
 
 using platform::Crypto;
@@ -144,6 +145,32 @@ TEST(CryptoBase64, DecodeIsLenient)
     for (std::size_t at = 76; at < wrapped.size(); at += 78)
         wrapped.insert(at, "\r\n");
     EXPECT_EQ(Crypto::base64Decode(wrapped), binary);
+}
+
+TEST(CryptoBase64, StrictDecodeRefusesWhatTheLenientOneSkips)
+{
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        { "", "" },
+        { "Zg==", "f" },
+        { "Zm8=", "fo" },
+        { "Zm9vYmFy", "foobar" },
+        { "+/+/", std::string("\xfb\xff\xbf", 3) },
+        { "Zm9v\r\nYmFy", std::nullopt }, // a line break
+        { "Zm9v YmFy", std::nullopt },
+        { "Zm8", std::nullopt }, // padding missing
+        { "Zg=", std::nullopt },
+        { "Z===", std::nullopt }, // three "="
+        { "Zg==Zm9v", std::nullopt }, // padding inside
+        { "Zm9v-_8=", std::nullopt }, // the URL alphabet
+        { "*Zm9", std::nullopt },
+        { "这不是码", std::nullopt }, // twelve bytes, none of them in the alphabet
+    };
+    for (const auto& [text, decoded] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Crypto::base64DecodeStrict(text), decoded);
+    }
+    const std::string binary = pattern1000();
+    EXPECT_EQ(Crypto::base64DecodeStrict(Crypto::base64Encode(binary)), binary);
 }
 
 TEST(CryptoRandom, UuidIsVersion4UpperCase)
