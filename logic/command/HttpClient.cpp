@@ -233,6 +233,7 @@ void HttpClient::send(const std::string& url, HttpMethodType method, const HttpH
 {
     auto module = std::make_unique<HttpModule>();
     module->setHttpCallback(this);
+    module->setMaxAnswerBytes(maxAnswerBytes);
     transport = std::move(module);
     transport->httpRequest(url, method, headers, body, length, userData);
 }

@@ -61,6 +61,10 @@ public:
     virtual std::string kickBack(bool& isFileName, HttpHeaders& headers);
 
     void setEncrypt(bool on) { encrypt = on; }
+    // A body cap of this command's own (after content decoding); a larger
+    // answer ends the exchange as a failure. 0, the default, keeps the
+    // transport's cap.
+    void setMaxAnswerBytes(std::size_t bytes) { maxAnswerBytes = bytes; }
     void setUseMsgCache(bool on) { useMsgCache = on; }
     void configMsgCache(std::int64_t useSeconds, std::int64_t storageSeconds);
     // Stores the answer being handled, when it came from the server with the
@@ -107,6 +111,7 @@ private:
 
     std::unique_ptr<IHttp> transport;
     bool encrypt { false };
+    std::size_t maxAnswerBytes { 0 };
     std::string encryptKey;
     bool fromNetwork { true };
     bool useMsgCache { false };

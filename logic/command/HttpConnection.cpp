@@ -60,7 +60,7 @@ void HttpConnection::sendHttpRequest(const std::string& url, const std::string& 
     if (!body.empty())
         request.body = body;
     request.timeout = std::chrono::milliseconds(static_cast<long long>(g_timeoutSeconds * 1000));
-    request.maxBodyBytes = kMaxAnswerBytes;
+    request.maxBodyBytes = m_maxAnswerBytes;
     // A command's answer comes from the address it asked; a redirect is
     // reported as an answer other than 200.
     request.redirects = platform::RedirectPolicy::None;

@@ -26,8 +26,8 @@ public:
 
     enum class State { Idle, Sending, HeadersReceived, Closed };
 
-    // The largest answer body a command takes, after decoding; a larger one
-    // is a failed exchange.
+    // The largest answer body a command takes, after decoding, unless its
+    // request sets its own cap; a larger one is a failed exchange.
     static constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
 
     HttpConnection(HttpObj* obj, cHttpDelegate callBack);
@@ -41,6 +41,9 @@ public:
     void send(const platform::Dictionary& description);
     void sendHttpRequest(const std::string& url, const std::string& method, const platform::Dictionary& headers,
                          const platform::Data& body, int tag);
+
+    // The body cap of the next request; 0 restores kMaxAnswerBytes.
+    void setMaxAnswerBytes(std::size_t bytes) { m_maxAnswerBytes = bytes ? bytes : kMaxAnswerBytes; }
 
     void startConnectTimeout();
     void endConnectTimeout();
@@ -76,6 +79,7 @@ private:
     bool m_hasResponse { false };
     platform::Data m_receivedData;
     int m_messageType { 0 };
+    std::size_t m_maxAnswerBytes { kMaxAnswerBytes };
     platform::TimerId m_outTimer { 0 };
     State m_state { State::Idle };
 };

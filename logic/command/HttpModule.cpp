@@ -25,6 +25,8 @@ int HttpModule::httpRequest(const std::string& url, int method, const HttpHeader
                             &onSocketDecompressFailed };
     m_obj.reset(newHttp(&hooks));
     setUserData(m_obj.get(), this);
+    if (m_obj)
+        m_obj->maxAnswerBytes = m_maxAnswerBytes;
 
     // Keys are copied; values point into `headers`, which outlives the call.
     std::unique_ptr<rv_hash, HashDeleter> table(rv_hash_new_p_char());

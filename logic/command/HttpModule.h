@@ -31,6 +31,10 @@ public:
     // True and the value when the header is present; false and "" otherwise.
     static bool getHeaderValue(const HttpHeaders& headers, const std::string& name, std::string& out);
 
+    // The answer body cap of the next request (counted after content
+    // decoding); 0, the default, leaves HttpConnection::kMaxAnswerBytes.
+    void setMaxAnswerBytes(std::size_t bytes) { m_maxAnswerBytes = bytes; }
+
     // The exchange in progress, for tests; null before the first request.
     const HttpObj* httpObj() const { return m_obj.get(); }
 
@@ -41,4 +45,5 @@ private:
 
     IHttpCallback* m_callback { nullptr }; // the command; not owned
     std::unique_ptr<HttpObj, ObjDeleter> m_obj;
+    std::size_t m_maxAnswerBytes { 0 };
 };

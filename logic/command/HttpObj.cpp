@@ -115,6 +115,7 @@ void sendHttpRequest_ex(HttpObj* obj, const char* url, int method, rv_hash* head
                                                  &HttpDecompressFailed });
     }
 
+    obj->connection->setMaxAnswerBytes(obj->maxAnswerBytes);
     platform::Dictionary description;
     if (std::string address = parsedUrl(url ? url : ""); !address.empty()) {
         platform::Dictionary headerFields;

@@ -27,6 +27,7 @@ struct HttpObj {
     int tag { -1 };              // the request's tag once sent
     unsigned char busy { 0 };    // 1 from the send on
     void* userData { nullptr };  // the owner, not owned
+    std::size_t maxAnswerBytes { 0 }; // the answer body cap; 0 for the default
 };
 
 // Null (and a log line) when a hook is missing or memory ran out.

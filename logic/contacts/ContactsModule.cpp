@@ -3,7 +3,12 @@
 #include "logic/command/AbstractLogic.h"
 #include "logic/contacts/ContactsAccusationCommand.h"
 #include "logic/contacts/ContactsDepartDetailCommand.h"
+#include "logic/contacts/ContactsDownloadCommand.h"
+#include "logic/contacts/ContactsGetAccessiableResourcesCommand.h"
+#include "logic/contacts/ContactsGetContactsCommand.h"
+#include "logic/contacts/ContactsGetKeyCommand.h"
 #include "logic/contacts/ContactsGetMyContactsUppackageCommand.h"
+#include "logic/contacts/ContactsGetStatusCommand.h"
 #include "logic/contacts/ContactsMyDepartmentCommand.h"
 #include "logic/contacts/ContactsPersonDetailCommand.h"
 #include "logic/contacts/ContactsSearchCommand.h"
@@ -33,9 +38,19 @@ ICommand* ContactsModule::contactsPersonDetail(IContactsCallback* callback,
     return AbstractLogic<ContactsPersonDetailCommand>::executeLogic(callback, &request, nullptr);
 }
 
+ICommand* ContactsModule::contactsGetKey(IContactsCallback* callback)
+{
+    return AbstractLogic<ContactsGetKeyCommand>::executeLogic(callback, nullptr, nullptr);
+}
+
 ICommand* ContactsModule::contactsGetMyContactsUppackage(IContactsCallback* callback, const std::string& unused)
 {
     return AbstractLogic<ContactsGetMyContactsUppackageCommand>::executeLogic(callback, &unused, nullptr);
+}
+
+ICommand* ContactsModule::contactsGetAccessiableResourcesy(IContactsCallback* callback)
+{
+    return AbstractLogic<ContactsGetAccessiableResourcesCommand>::executeLogic(callback, nullptr, nullptr);
 }
 
 ICommand* ContactsModule::contactsDepartDetail(IContactsCallback* callback,
@@ -48,4 +63,20 @@ ICommand* ContactsModule::contactsAccusation(IContactsCallback* callback,
                                              const ContactsAccusationRequestStruct& request)
 {
     return AbstractLogic<ContactsAccusationCommand>::executeLogic(callback, &request, nullptr);
+}
+
+ICommand* ContactsModule::contactsGetStatus(IContactsCallback* callback)
+{
+    return AbstractLogic<ContactsGetStatusCommand>::executeLogic(callback, nullptr, nullptr);
+}
+
+ICommand* ContactsModule::contactsGetMyContacts(IContactsCallback* callback)
+{
+    return AbstractLogic<ContactsGetContactsCommand>::executeLogic(callback, nullptr, nullptr);
+}
+
+ICommand* ContactsModule::contactsDownloadMyContacts(IContactsCallback* callback,
+                                                     const ContactsDownloadRequestStruct& request)
+{
+    return AbstractLogic<ContactsDownloadCommand>::executeLogic(callback, &request, nullptr);
 }

@@ -13,8 +13,14 @@ public:
     ICommand* contactsSearch(IContactsCallback* callback, const ContactsSearchRequestStruct& request) override;
     ICommand* contactsPersonDetail(IContactsCallback* callback,
                                    const ContactsPersonDetailRequestStruct& request) override;
+    ICommand* contactsGetKey(IContactsCallback* callback) override;
     ICommand* contactsGetMyContactsUppackage(IContactsCallback* callback, const std::string& unused) override;
+    ICommand* contactsGetAccessiableResourcesy(IContactsCallback* callback) override;
     ICommand* contactsDepartDetail(IContactsCallback* callback,
                                    const ContactsDepartDetailRequestStruct& request) override;
     ICommand* contactsAccusation(IContactsCallback* callback, const ContactsAccusationRequestStruct& request) override;
+    ICommand* contactsGetStatus(IContactsCallback* callback) override;
+    ICommand* contactsGetMyContacts(IContactsCallback* callback) override;
+    ICommand* contactsDownloadMyContacts(IContactsCallback* callback,
+                                         const ContactsDownloadRequestStruct& request) override;
 };

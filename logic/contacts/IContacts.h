@@ -60,8 +60,13 @@ public:
     // Slot 3: one colleague's card through the envelope and the response cache.
     virtual ICommand* contactsPersonDetail(IContactsCallback* callback,
                                            const ContactsPersonDetailRequestStruct& request) = 0;
+    // Slot 4: the two keys of the enterprise's caller data.
+    virtual ICommand* contactsGetKey(IContactsCallback* callback) = 0;
     // Slot 5: the address of an update package; `unused` is not read.
     virtual ICommand* contactsGetMyContactsUppackage(IContactsCallback* callback, const std::string& unused) = 0;
+    // Slot 6: whether the user may download the caller data and search the
+    // directory.
+    virtual ICommand* contactsGetAccessiableResourcesy(IContactsCallback* callback) = 0;
     // Slot 7: one department through the envelope and the response cache;
     // reported through contactsStructureCallback like slot 0.
     virtual ICommand* contactsDepartDetail(IContactsCallback* callback,
@@ -69,6 +74,14 @@ public:
     // Slot 8: a nuisance-number report.
     virtual ICommand* contactsAccusation(IContactsCallback* callback,
                                          const ContactsAccusationRequestStruct& request) = 0;
+    // Slot 9: the server's version of the caller data.
+    virtual ICommand* contactsGetStatus(IContactsCallback* callback) = 0;
+    // Slot 10: the size and address of the caller-data package.
+    virtual ICommand* contactsGetMyContacts(IContactsCallback* callback) = 0;
+    // Slot 11: the package itself, inflated; only an SQLite database counts
+    // as an answer.
+    virtual ICommand* contactsDownloadMyContacts(IContactsCallback* callback,
+                                                 const ContactsDownloadRequestStruct& request) = 0;
 
     virtual ~IContacts() = default;
 };
@@ -150,6 +163,15 @@ public:
         std::list<EnterpriseContactStruct> direct_reports;
     };
 
+    // The keys are secrets: a receiver stores them in the keychain and never
+    // logs them.
+    struct ContactsGetKeyResponseStruct {
+        int result_code { 0 };
+        std::string info_key;
+        std::string phone_hash_key;
+        std::string desc; // never filled
+    };
+
     struct ContactsGetMyContactsUppackageResponseStruct {
         int result_code { 0 };
         std::string desc;
@@ -159,9 +181,38 @@ public:
         std::string up_time;
     };
 
+    struct ContactsGetAccessiableResourcesResponseStruct {
+        int result_code { 0 }; // never filled
+        std::string desc; // never filled
+        bool download_org_contacts_db { false };
+        bool search_org_contacts { false };
+    };
+
     struct ContactsAccusationResponseStruct {
         int result_code { 0 };
         std::string desc;
+    };
+
+    struct ContactsGetContactStatusResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        std::string last_update_time; // Unix seconds as decimal text: the data version
+        std::string latest_data_version;
+    };
+
+    struct ContactsGetContactResponseStruct {
+        int result_code { 0 };
+        std::string desc;
+        std::string file_size;
+        std::string file_url; // the full address of the package
+    };
+
+    // The inflated database: `length` bytes followed by one zero byte. The
+    // bytes belong to the command and are gone once the callback returns.
+    struct ContactsDownloadContactsResponseStruct {
+        int result_code { 0 };
+        long length { 0 };
+        const char* bytes { nullptr }; // null when there are none
     };
 
     // Slots 0 and 7 (structure and department detail).
@@ -173,14 +224,26 @@ public:
                                         const ContactsSearchResponseStruct& response) = 0;
     virtual void contactsPersonDetailCallback(const int& code, const std::string& msg,
                                               const ContactsPersonDetailResponseStruct& response) = 0;
+    virtual void contactsGetKeyCallback(const int& code, const std::string& msg,
+                                        const ContactsGetKeyResponseStruct& response) = 0;
     virtual void contactsGetMyContactsUppackageCallback(const int& code, const std::string& msg,
                                                         const ContactsGetMyContactsUppackageResponseStruct& response) = 0;
+    virtual void ContactsGetAccessiableResourcesCallback(const int& code, const std::string& msg,
+                                                         const ContactsGetAccessiableResourcesResponseStruct& response) = 0;
     // Never called: the department detail reports through
     // contactsStructureCallback.
     virtual void ContactsDepartDetailCallback(const int& code, const std::string& msg,
                                               const ContactsStructureResponseStruct& response) = 0;
     virtual void ContactsAccusationCallback(const int& code, const std::string& msg,
                                             const ContactsAccusationResponseStruct& response) = 0;
+    virtual void ContactsGetContactsStatusCallback(const int& code, const std::string& msg,
+                                                   const ContactsGetContactStatusResponseStruct& response) = 0;
+    virtual void ContactsGetContactsCallback(const int& code, const std::string& msg,
+                                             const ContactsGetContactResponseStruct& response) = 0;
+    // Code 0 only for an SQLite database; -1 and the data-error text for
+    // anything else, a transport failure included.
+    virtual void ContactsDownloadContactsCallback(const int& code, const std::string& msg,
+                                                  const ContactsDownloadContactsResponseStruct& response) = 0;
 
     virtual ~IContactsCallback() = default;
 };

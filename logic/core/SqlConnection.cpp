@@ -123,6 +123,19 @@ bool SqlConnection::open(const std::string& path)
     return true;
 }
 
+bool SqlConnection::openReadOnly(const std::string& path)
+{
+    if (m_db)
+        return true;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return false;
+    }
+    m_db = db;
+    return true;
+}
+
 void SqlConnection::close()
 {
     finalizeAll();

@@ -45,6 +45,8 @@ public:
     // Opens `path`, making the file private (0600) before SQLite first
     // creates it. True when a connection is open afterwards.
     bool open(const std::string& path);
+    // Opens an existing file for reading only; a missing file stays missing.
+    bool openReadOnly(const std::string& path);
     void close();
     sqlite3* handle() const { return m_db; }
     // Logs a refused statement with SQLite's text for it.

@@ -23,6 +23,9 @@ public:
 
     // Opens (creating it 0600) the file of that name in the data folder.
     bool openDataBase(const std::string& fileName);
+    // Opens the existing file at `path` for reading only, never creating it;
+    // nothing is printed.
+    bool openReadOnly(const std::string& path) { return m_connection.handle() || m_connection.openReadOnly(path); }
     void closeDataBase();
     sqlite3* getDataBase() const { return m_connection.handle(); }
 

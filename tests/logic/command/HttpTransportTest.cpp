@@ -293,6 +293,38 @@ TEST_F(HttpTransportTest, AnswerThatInflatesPastTheCapIsAFailedExchange)
     }
 }
 
+TEST_F(HttpTransportTest, RequestWithItsOwnCapEndsAtThatCap)
+{
+    constexpr std::size_t standard = HttpConnection::kMaxAnswerBytes;
+    struct Case {
+        const char* name;
+        std::size_t cap; // 0: the transport's own
+        std::size_t body;
+        const char* kind;
+    };
+    const Case cases[] = {
+        { "small cap, body at it", 1000, 1000, "response" },
+        { "small cap, one byte over", 1000, 1001, "error" },
+        { "large cap, body over the standard cap", 2 * standard, standard + 1, "response" },
+        { "large cap, one byte over", 2 * standard, 2 * standard + 1, "error" },
+        { "cap unset again", 0, standard + 1, "error" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = Recorder {};
+        server.script("GET", "/sized", { Response::text(std::string(c.body, 'x')) });
+        transport = std::make_unique<HttpModule>();
+        transport->setHttpCallback(&recorder);
+        transport->setMaxAnswerBytes(c.cap);
+        transport->httpRequest(url("sized"), HttpClient::GET, {}, nullptr, 0, nullptr);
+        ASSERT_TRUE(runToEnd());
+        EXPECT_EQ(recorder.only().kind, c.kind);
+        if (recorder.only().kind == std::string("response")) {
+            EXPECT_EQ(recorder.only().body.size(), c.body);
+        }
+    }
+}
+
 TEST_F(HttpTransportTest, RedirectIsNeverFollowed)
 {
     server.route("*", "/elsewhere", Response::text("followed"));

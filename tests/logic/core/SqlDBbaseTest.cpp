@@ -140,3 +140,24 @@ TEST(SqlDBbasePaths, PlistResourcesOfTheBundle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqlDBbaseTest, ReadOnlyOpenReadsAndNeverCreatesOrWrites)
+{
+    ASSERT_TRUE(db.execute("INSERT INTO t(id, name) VALUES(?, ?)", { "7", "seven" }));
+    db.closeDataBase();
+
+    SqlDBbase reader;
+    const std::string missing = getDocumentDir() + "/missing.db";
+    EXPECT_FALSE(reader.openReadOnly(missing));
+    struct stat status {};
+    EXPECT_NE(::stat(missing.c_str(), &status), 0);
+
+    ASSERT_TRUE(reader.openReadOnly(SqlDBbase::dataFilePath("wrapper.db")));
+    EXPECT_EQ(reader.query("SELECT name FROM t WHERE id = ?", { "7" }).at("1").at(0), "seven");
+    EXPECT_FALSE(reader.execute("INSERT INTO t(id, name) VALUES(?, ?)", { "8", "eight" }));
+    EXPECT_EQ(reader.query("SELECT count(*) FROM t").at("1").at(0), "1");
+}
+
+} // namespace

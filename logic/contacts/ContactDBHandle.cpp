@@ -1,0 +1,409 @@
+#include "logic/contacts/ContactDBHandle.h"
+
+#include "logic/core/DocumentFiles.h"
+#include "logic/core/FixedText.h"
+#include "logic/core/JsonReaders.h"
+#include "logic/core/LogSupport.h"
+#include "logic/core/Settings.h"
+#include "logic/core/StyledJson.h"
+#include "logic/core/TextDigest.h"
+#include "platform/core/DeviceRoot.h"
+#include "platform/core/Files.h"
+#include "platform/security/Crypto.h"
+#include "platform/security/Keychain.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/text/PercentEncoding.h"
+
+#include <json/value.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kMaxStateText = 255;
+constexpr const char* kHashKeyWord = "kHashKey";
+constexpr const char* kInfoKeyWord = "kInfoKey";
+constexpr const char* kHandOffFileName = "corvela.txt";
+
+std::string gEnterpriseName;
+std::string gVersion;
+SqlDBbase s_dataBase;
+bool g_writeFails = false;
+
+using platform::Crypto;
+
+std::string databaseFileName()
+{
+    return "MYDB_" + gEnterpriseName + ".sqlite";
+}
+
+std::string databasePath()
+{
+    return getDocumentDir() + "/" + databaseFileName();
+}
+
+std::string versionEntryName()
+{
+    return Crypto::base64Encode(databaseFileName());
+}
+
+std::string keyEntryName(const char* word)
+{
+    return Crypto::base64Encode(std::string(word) + "_" + gEnterpriseName);
+}
+
+bool setEncryptKeyValue(const char* key, const char* word)
+{
+    if (!key || !word || gEnterpriseName.empty())
+        return false;
+    return platform::Keychain::shared().set(keyEntryName(word), Crypto::base64Encode(key));
+}
+
+std::optional<std::string> getEncryptKeyValue(const char* word)
+{
+    const std::optional<std::string> stored = platform::Keychain::shared().get(keyEntryName(word));
+    if (!stored)
+        return std::nullopt;
+    return Crypto::base64DecodeStrict(*stored);
+}
+
+bool openDataBase()
+{
+    if (s_dataBase.getDataBase())
+        return true;
+    // Read-only: the look-ups never write, and a missing file is not made.
+    if (!s_dataBase.openReadOnly(databasePath()))
+        return false;
+    logic::consoleLog("打开私有数据库成功");
+    return true;
+}
+
+void closeDataBase()
+{
+    s_dataBase.closeDataBase();
+    logic::consoleLog("关闭私有数据库成功");
+}
+
+std::int64_t leadingInteger(const std::string& text)
+{
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// search key = md5(md5(number) + phone hash key), both lower-case hex.
+std::string productPhoneSearchKey(std::string_view phone, std::string_view hashKey)
+{
+    return Crypto::md5Hex(Crypto::md5Hex(phone) + std::string(hashKey));
+}
+
+// The record key: the first 8 bytes of the info key's MD5, also the IV.
+std::optional<std::string> productEmployeeInfoDecryptKey()
+{
+    const std::optional<std::string> infoKey = getInfoKeyValue();
+    if (!infoKey || infoKey->empty())
+        return std::nullopt;
+    return Crypto::md5(*infoKey).substr(0, 8);
+}
+
+std::string decryptEmployeeInfo(const std::string& cipher, const std::optional<std::string>& key)
+{
+    if (!key || cipher.empty())
+        return {};
+    // The server's record format; single DES is not our choice.
+    std::optional<std::string> plain = Crypto::desCbcDecrypt(*key, *key, cipher);
+    if (!plain)
+        return {};
+    trim(*plain);
+    return plain->substr(0, plain->find('\0'));
+}
+
+void fillBrief(ContactBrief& brief, const Json::Value& record)
+{
+    brief.found = true;
+    logic::setFixedText(brief.vem_code, JSON_GET_STRING(record, "vem_code"));
+    logic::setFixedText(brief.department, JSON_GET_STRING(record, "department"));
+    logic::setFixedText(brief.station, JSON_GET_STRING(record, "station"));
+    logic::setFixedText(brief.name, JSON_GET_STRING(record, "name"));
+    brief.possible_assistant = JSON_GET_INT(record, "possible_assistant");
+}
+
+// True when `bytes` open as an SQLite database holding both caller tables.
+// Opened in memory and read-only, so nothing is copied or written.
+bool holdsCallerTables(const void* bytes, std::size_t length)
+{
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        return false;
+    }
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
+    auto* data = static_cast<unsigned char*>(const_cast<void*>(bytes));
+    if (sqlite3_deserialize(raw, "main", data, static_cast<sqlite3_int64>(length), static_cast<sqlite3_int64>(length),
+                            SQLITE_DESERIALIZE_READONLY)
+        != SQLITE_OK)
+        return false;
+    sqlite3_stmt* statement = nullptr;
+    const char* sql = "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                      " AND name IN ('EmployeePhones', 'EmployeeInfo')";
+    if (sqlite3_prepare_v2(raw, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    const bool both = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 2;
+    sqlite3_finalize(statement);
+    return both;
+}
+
+// JSON string escaping of the hand-off document: quotation mark, backslash
+// and the named control characters escaped, other control bytes as \u00XX
+// with upper-case hex; every other byte (UTF-8, "/") as it is.
+void appendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char escaped[7];
+                std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+// {"zumet":{...}} compact, members in byte order of their names, one line
+// feed at the end.
+std::string handOffDocument(const std::map<std::string, std::string>& members)
+{
+    std::string document = "{\"zumet\":{";
+    bool first = true;
+    for (const auto& [name, value] : members) {
+        if (!first)
+            document += ',';
+        first = false;
+        appendJsonString(document, name);
+        document += ':';
+        appendJsonString(document, value);
+    }
+    document += "}}\n";
+    return document;
+}
+
+} // namespace
+
+void setEnterpriseName(const char* name)
+{
+    gEnterpriseName.clear();
+    if (!name)
+        return;
+    gEnterpriseName = Crypto::md5Hex(name, Crypto::HexCase::lower);
+}
+
+std::string currentEnterpriseId()
+{
+    return gEnterpriseName;
+}
+
+bool setHashKeyValue(const char* key)
+{
+    return setEncryptKeyValue(key, kHashKeyWord);
+}
+
+bool setInfoKeyValue(const char* key)
+{
+    return setEncryptKeyValue(key, kInfoKeyWord);
+}
+
+std::optional<std::string> getHasnKeyValue()
+{
+    return getEncryptKeyValue(kHashKeyWord);
+}
+
+std::optional<std::string> getInfoKeyValue()
+{
+    return getEncryptKeyValue(kInfoKeyWord);
+}
+
+bool isHaveKey()
+{
+    platform::Keychain& keychain = platform::Keychain::shared();
+    return keychain.get(keyEntryName(kHashKeyWord)).has_value() && keychain.get(keyEntryName(kInfoKeyWord)).has_value();
+}
+
+bool existDB()
+{
+    const std::string path = databasePath();
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0)
+        return true;
+    logic::consoleLog("pacth str is:\n%s", path.c_str());
+    return false;
+}
+
+bool isDbVersionOverdue(const char* serverVersion)
+{
+    const std::string server = serverVersion ? serverVersion : "";
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const std::string name = versionEntryName();
+    const bool stored = !defaults.objectForKey(name).isNull();
+    const std::string storedText = stored ? defaults.stringForKey(name) : std::string();
+    if (!stored || leadingInteger(storedText) < leadingInteger(server)) {
+        RAVO_LOG_INFO("db版本过期:%s,newVersion:%s\n", storedText.c_str(), server.c_str());
+        return true;
+    }
+    RAVO_LOG_INFO("db版本未过期:%s,server version:%s", storedText.c_str(), server.c_str());
+    return false;
+}
+
+void setTemplateVersion(const char* version)
+{
+    gVersion.clear();
+    if (version)
+        gVersion = std::string(version).substr(0, kMaxStateText);
+}
+
+bool writeDB(long length, const void* bytes)
+{
+    closeDataBase();
+    if (length < 0 || !bytes || !holdsCallerTables(bytes, static_cast<std::size_t>(length))) {
+        RAVO_LOG_ERROR("the downloaded caller data is no database with the caller tables; the old one stays");
+        return false;
+    }
+    if (g_writeFails || !writeFileToDocumentPath(databaseFileName(), static_cast<std::size_t>(length), bytes)) {
+        RAVO_LOG_ERROR("the caller database could not be written; the old one stays");
+        return false;
+    }
+    writeIncomingShowFile();
+    openDataBase();
+    if (!gVersion.empty()) {
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        defaults.setObjectForKey(gVersion, versionEntryName());
+        defaults.synchronize();
+    }
+    return true;
+}
+
+void closeDB()
+{
+    closeDataBase();
+}
+
+void writeIncomingShowFile()
+{
+    // The data folder is the one the extension reads: "<home>/Document" on a
+    // jailbroken phone, else the documents folder.
+    const std::string folder = getDocumentDir();
+    const std::string path = folder + "/" + kHandOffFileName;
+    const std::map<std::string, std::string> members {
+        { "address", getAddress() },
+        { "enterprise",
+          platform::text::percentEncode(platform::UserDefaults::standard().stringForKey("kEenterpriseName")) },
+        { "hasnKeyValue", getHasnKeyValue().value_or("") },
+        { "infoKeyValue", getInfoKeyValue().value_or("") },
+        { "sql", databasePath() },
+        { "tokenValue", getToken() },
+    };
+    logic::consoleLog("fileNameis=====%s", path.c_str());
+    if (platform::Files::writeAtomically(path, Crypto::base64Encode(handOffDocument(members)), 0600))
+        RAVO_LOG_DETRC("the hand-off file was written");
+}
+
+void writeIncomingShowFileIfDownloadDb()
+{
+    struct stat status {};
+    if (::stat(databasePath().c_str(), &status) == 0)
+        writeIncomingShowFile();
+}
+
+ContactBrief queryEContactsByPhone(const char* phone)
+{
+    ContactBrief brief;
+    if (!phone || !isHaveKey() || !existDB())
+        return brief;
+    const std::optional<std::string> hashKey = getHasnKeyValue();
+    if (!hashKey)
+        return brief;
+    const std::optional<SqlDBbase::Rows> phones = queryMyDB(
+        "SELECT * FROM EmployeePhones WHERE phone_number = ? ORDER BY rowid", { productPhoneSearchKey(phone, *hashKey) });
+    if (!phones || phones->empty())
+        return brief;
+    const std::optional<std::string> recordKey = productEmployeeInfoDecryptKey();
+    for (const auto& [number, row] : *phones) {
+        if (row.size() < 2)
+            continue;
+        const std::string id = std::to_string(leadingInteger(row[1]));
+        const std::optional<SqlDBbase::Rows> infos
+            = queryMyDB("SELECT employ_info FROM EmployeeInfo WHERE _id = ?", { id });
+        if (!infos || infos->empty() || infos->begin()->second.empty())
+            continue;
+        const std::optional<std::string> cipher = Crypto::base64DecodeStrict(infos->begin()->second.front());
+        if (!cipher) {
+            RAVO_LOG_DETRC("RSA -> base64 failed!");
+            return brief;
+        }
+        const std::string plain = decryptEmployeeInfo(*cipher, recordKey);
+        if (plain.empty())
+            continue;
+        Json::Value record;
+        if (!logic::parseJson(plain, record) || !record.isObject())
+            continue;
+        fillBrief(brief, record);
+        return brief;
+    }
+    return brief;
+}
+
+bool isJailbroken()
+{
+    return platform::DeviceRoot::isJailbroken();
+}
+
+std::optional<SqlDBbase::Rows> queryMyDB(const std::string& sql, const SqlDBbase::Values& values)
+{
+    if (!openDataBase())
+        return std::nullopt;
+    return s_dataBase.query(sql, values);
+}
+
+void resetContactDBForTesting()
+{
+    s_dataBase.closeDataBase();
+    gEnterpriseName.clear();
+    gVersion.clear();
+    g_writeFails = false;
+}
+
+void setDatabaseWriteFailsForTesting(bool fails)
+{
+    g_writeFails = fails;
+}
