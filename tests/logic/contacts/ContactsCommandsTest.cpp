@@ -62,9 +62,18 @@ public:
     {
         record("person detail", code, msg);
     }
+    void contactsGetKeyCallback(const int& code, const std::string& msg, const ContactsGetKeyResponseStruct&) override
+    {
+        record("key", code, msg);
+    }
     void contactsGetMyContactsUppackageCallback(const int& code, const std::string& msg, const Uppackage& r) override
     {
         record("uppackage", code, msg).uppackage = r;
+    }
+    void ContactsGetAccessiableResourcesCallback(const int& code, const std::string& msg,
+                                                 const ContactsGetAccessiableResourcesResponseStruct&) override
+    {
+        record("resources", code, msg);
     }
     void ContactsDepartDetailCallback(const int& code, const std::string& msg, const Structure& r) override
     {
@@ -73,6 +82,21 @@ public:
     void ContactsAccusationCallback(const int& code, const std::string& msg, const Accusation& r) override
     {
         record("accusation", code, msg).accusation = r;
+    }
+    void ContactsGetContactsStatusCallback(const int& code, const std::string& msg,
+                                           const ContactsGetContactStatusResponseStruct&) override
+    {
+        record("status", code, msg);
+    }
+    void ContactsGetContactsCallback(const int& code, const std::string& msg,
+                                     const ContactsGetContactResponseStruct&) override
+    {
+        record("package address", code, msg);
+    }
+    void ContactsDownloadContactsCallback(const int& code, const std::string& msg,
+                                          const ContactsDownloadContactsResponseStruct&) override
+    {
+        record("download", code, msg);
     }
 
     std::vector<Answer> answers;

@@ -43,10 +43,19 @@ struct ContactsAnswers : IContactsCallback {
     codes.push_back(code);
     persons.push_back(r);
   }
+  void contactsGetKeyCallback(const int& code, const std::string&, const ContactsGetKeyResponseStruct& r) override {
+    codes.push_back(code);
+    keys.push_back(r);
+  }
   void contactsGetMyContactsUppackageCallback(const int& code, const std::string&,
                                               const ContactsGetMyContactsUppackageResponseStruct& r) override {
     codes.push_back(code);
     packages.push_back(r);
+  }
+  void ContactsGetAccessiableResourcesCallback(const int& code, const std::string&,
+                                               const ContactsGetAccessiableResourcesResponseStruct& r) override {
+    codes.push_back(code);
+    resources.push_back(r);
   }
   void ContactsDepartDetailCallback(const int&, const std::string&, const ContactsStructureResponseStruct&) override {
     ADD_FAILURE() << "the department detail reports as a structure";
@@ -56,6 +65,22 @@ struct ContactsAnswers : IContactsCallback {
     codes.push_back(code);
     reports.push_back(r);
   }
+  void ContactsGetContactsStatusCallback(const int& code, const std::string&,
+                                         const ContactsGetContactStatusResponseStruct& r) override {
+    codes.push_back(code);
+    statuses.push_back(r);
+  }
+  void ContactsGetContactsCallback(const int& code, const std::string&,
+                                   const ContactsGetContactResponseStruct& r) override {
+    codes.push_back(code);
+    addresses.push_back(r);
+  }
+  // The bytes are valid only during the callback.
+  void ContactsDownloadContactsCallback(const int& code, const std::string&,
+                                        const ContactsDownloadContactsResponseStruct& r) override {
+    codes.push_back(code);
+    downloaded.push_back(r.bytes ? std::string(r.bytes, static_cast<size_t>(r.length)) : std::string());
+  }
 
   std::vector<int> codes;  // every answer's code, in order
   std::vector<ContactsStructureResponseStruct> structures;
@@ -64,6 +89,11 @@ struct ContactsAnswers : IContactsCallback {
   std::vector<ContactsPersonDetailResponseStruct> persons;
   std::vector<ContactsGetMyContactsUppackageResponseStruct> packages;
   std::vector<ContactsAccusationResponseStruct> reports;
+  std::vector<ContactsGetKeyResponseStruct> keys;
+  std::vector<ContactsGetAccessiableResourcesResponseStruct> resources;
+  std::vector<ContactsGetContactStatusResponseStruct> statuses;
+  std::vector<ContactsGetContactResponseStruct> addresses;
+  std::vector<std::string> downloaded;
 };
 
 const Contact* named(const std::list<Contact>& list, const std::string& name) {

@@ -1,0 +1,420 @@
+// The caller-data requests against the loopback server: the four plain
+// requests (key, resources, status, package address) and the package
+// transfer with its inflation, header check and caps.
+
+#include "logic/command/HttpConnection.h"
+#include "logic/command/ManagerModule.h"
+#include "logic/contacts/ContactDBHandle.h"
+#include "logic/contacts/ContactsDownloadCommand.h"
+#include "logic/contacts/IContacts.h"
+#include "logic/core/MessageCacheCenter.h"
+#include "logic/core/Settings.h"
+#include "platform/core/Files.h"
+#include "platform/core/RunLoop.h"
+#include "platform/security/Keychain.h"
+#include "platform/storage/UserDefaults.h"
+#include "tests/server/CallerDirectory.h"
+#include "tests/server/HttpServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Named: the unity build puts this file beside the other command tests.
+namespace callerdata_commands {
+
+using testserver::CallerDirectory;
+using testserver::PackageForm;
+using testserver::Response;
+
+constexpr const char* kToken = "Caller-Token_7";
+constexpr const char* kHashKey = "hash-key-SECRET-1";
+constexpr const char* kInfoKey = "info-key-SECRET-2";
+
+struct Answer {
+    std::string operation;
+    int code { 0 };
+    std::string msg;
+    IContactsCallback::ContactsGetKeyResponseStruct key;
+    IContactsCallback::ContactsGetAccessiableResourcesResponseStruct resources;
+    IContactsCallback::ContactsGetContactStatusResponseStruct status;
+    IContactsCallback::ContactsGetContactResponseStruct address;
+    long length { 0 };
+    std::optional<std::string> bytes; // none when the record held no bytes
+    bool written { false }; // writeDB took the bytes
+};
+
+// Records every answer; hands a package to writeDB as the contacts adapter does.
+class Recorder : public IContactsCallback {
+public:
+    void contactsStructureCallback(const int&, const std::string&, const ContactsStructureResponseStruct&) override {}
+    void contactsMyDepartmentCallback(const int&, const std::string&, const ContactsMyDepartmentResponseStruct&) override
+    {
+    }
+    void contactsSearchCallback(const int&, const std::string&, const ContactsSearchResponseStruct&) override {}
+    void contactsPersonDetailCallback(const int&, const std::string&, const ContactsPersonDetailResponseStruct&) override
+    {
+    }
+    void contactsGetKeyCallback(const int& code, const std::string& msg, const ContactsGetKeyResponseStruct& r) override
+    {
+        add("key", code, msg).key = r;
+    }
+    void contactsGetMyContactsUppackageCallback(const int&, const std::string&,
+                                                const ContactsGetMyContactsUppackageResponseStruct&) override
+    {
+    }
+    void ContactsGetAccessiableResourcesCallback(const int& code, const std::string& msg,
+                                                 const ContactsGetAccessiableResourcesResponseStruct& r) override
+    {
+        add("resources", code, msg).resources = r;
+    }
+    void ContactsDepartDetailCallback(const int&, const std::string&, const ContactsStructureResponseStruct&) override {}
+    void ContactsAccusationCallback(const int&, const std::string&, const ContactsAccusationResponseStruct&) override {}
+    void ContactsGetContactsStatusCallback(const int& code, const std::string& msg,
+                                           const ContactsGetContactStatusResponseStruct& r) override
+    {
+        add("status", code, msg).status = r;
+    }
+    void ContactsGetContactsCallback(const int& code, const std::string& msg,
+                                     const ContactsGetContactResponseStruct& r) override
+    {
+        add("address", code, msg).address = r;
+    }
+    void ContactsDownloadContactsCallback(const int& code, const std::string& msg,
+                                          const ContactsDownloadContactsResponseStruct& r) override
+    {
+        Answer& answer = add("download", code, msg);
+        answer.length = r.length;
+        if (r.bytes) {
+            answer.bytes = std::string(r.bytes, static_cast<std::size_t>(r.length));
+            // The promised zero byte after the data.
+            EXPECT_EQ(r.bytes[r.length], '\0');
+        }
+        if (code == 0)
+            answer.written = writeDB(r.length, r.bytes);
+    }
+
+    std::vector<Answer> answers;
+
+private:
+    Answer& add(const char* operation, int code, const std::string& msg)
+    {
+        Answer& answer = answers.emplace_back();
+        answer.operation = operation;
+        answer.code = code;
+        answer.msg = msg;
+        return answer;
+    }
+};
+
+class CallerDataCommandsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetContactDBForTesting();
+        platform::UserDefaults::standard().setObjectForKey(server.baseUrl(), "kAddress");
+        ASSERT_TRUE(platform::Keychain::shared().set("kToken", kToken));
+        setEnterpriseName("演示企业");
+        ASSERT_TRUE(setHashKeyValue(kHashKey));
+        ASSERT_TRUE(setInfoKeyValue(kInfoKey));
+    }
+
+    void TearDown() override
+    {
+        ContactsDownloadCommand::setPackageCapForTesting(0);
+        HttpConnection::setTimeoutForTesting(0);
+        ManagerModule::resetForTesting();
+        MCC_close();
+        resetContactDBForTesting();
+    }
+
+    static IContacts& module() { return *ManagerModule::sharedManagerModule()->getIContactsInstance(); }
+
+    std::optional<Answer> answerOf(const std::function<void()>& send)
+    {
+        recorder.answers.clear();
+        send();
+        if (!test::pumpUntil([&] { return !recorder.answers.empty(); }))
+            return std::nullopt;
+        EXPECT_EQ(recorder.answers.size(), 1u);
+        EXPECT_EQ(ManagerModule::sharedManagerModule()->commandCount(), 0u);
+        return recorder.answers.front();
+    }
+
+    std::optional<Answer> download(const std::string& url)
+    {
+        IContacts::ContactsDownloadRequestStruct request;
+        request.file_url = url;
+        return answerOf([&] { module().contactsDownloadMyContacts(&recorder, request); });
+    }
+
+    // Serves `body` as the package and downloads it.
+    std::optional<Answer> downloadServed(const std::string& body)
+    {
+        server.script("GET", "/pkg/directory.db.gz", { Response::text(body).withHeader("Content-Type", "application/octet-stream") });
+        return download(server.baseUrl() + "pkg/directory.db.gz");
+    }
+
+    static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
+
+    static std::string database()
+    {
+        return CallerDirectory::database(CallerDirectory::generatedPersons(40, 3), { kHashKey, kInfoKey });
+    }
+
+    testserver::HttpServer server;
+    Recorder recorder;
+};
+
+TEST_F(CallerDataCommandsTest, PlainRequestsCarryTheTokenAndReadTheirMembers)
+{
+    struct Case {
+        const char* path;
+        std::string answer;
+        std::function<ICommand*()> send;
+        std::function<void(const Answer&)> check;
+    };
+    const Case cases[] = {
+        { "/contacts/get_key.json",
+          std::string(R"({"code":0,"msg":"ok","zumet":{"result_code":"3","phone_hash_key":")") + kHashKey
+              + R"(","info_key":")" + kInfoKey + R"(","desc":"not read"}})",
+          [&] { return module().contactsGetKey(&recorder); },
+          [](const Answer& a) {
+              EXPECT_EQ(a.key.result_code, 3);
+              EXPECT_EQ(a.key.phone_hash_key, kHashKey);
+              EXPECT_EQ(a.key.info_key, kInfoKey);
+              EXPECT_EQ(a.key.desc, "");
+          } },
+        { "/contacts/get_accessiable_resources.json",
+          R"({"code":0,"msg":"ok","zumet":{"result_code":4,"desc":"x","resources":{
+              "download_org_contacts_db":{"accessiable":true},"search_org_contacts":{"accessiable":false}}}})",
+          [&] { return module().contactsGetAccessiableResourcesy(&recorder); },
+          [](const Answer& a) {
+              EXPECT_TRUE(a.resources.download_org_contacts_db);
+              EXPECT_FALSE(a.resources.search_org_contacts);
+              EXPECT_EQ(a.resources.result_code, 0);
+              EXPECT_EQ(a.resources.desc, "");
+          } },
+        { "/contacts/get_my_contacts_status.json",
+          R"({"code":0,"msg":"ok","zumet":{"result_code":0,"desc":"最新","result":{
+              "last_update_time":"1700000123","latest_data_version":"v9"}}})",
+          [&] { return module().contactsGetStatus(&recorder); },
+          [](const Answer& a) {
+              EXPECT_EQ(a.status.desc, "最新");
+              EXPECT_EQ(a.status.last_update_time, "1700000123");
+              EXPECT_EQ(a.status.latest_data_version, "v9");
+          } },
+        { "/contacts/get_my_contacts.json",
+          R"({"code":0,"msg":"ok","zumet":{"result_code":1,"desc":"d","file_size":"2048",
+              "file_url":"http://127.0.0.1:1/pkg/a.gz"}})",
+          [&] { return module().contactsGetMyContacts(&recorder); },
+          [](const Answer& a) {
+              EXPECT_EQ(a.address.result_code, 1);
+              EXPECT_EQ(a.address.desc, "d");
+              EXPECT_EQ(a.address.file_size, "2048");
+              EXPECT_EQ(a.address.file_url, "http://127.0.0.1:1/pkg/a.gz");
+          } },
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        server.route("GET", c.path, Response::json(c.answer));
+        const auto answer = answerOf([&] { c.send(); });
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->code, 0);
+        EXPECT_EQ(answer->msg, "ok");
+        c.check(*answer);
+        const auto request = server.lastRequestTo(c.path);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->method, "GET");
+        EXPECT_EQ(request->target, std::string(c.path) + "?token=" + kToken);
+        EXPECT_EQ(request->header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_TRUE(request->body.empty());
+    }
+    const std::string console = testing::internal::GetCapturedStderr();
+    const std::string log = logText();
+    EXPECT_NE(log.find("get_my_contacts_status.json?token=***"), std::string::npos);
+    EXPECT_NE(log.find("1700000123"), std::string::npos); // the other answers are logged
+    for (const char* secret : { kToken, kHashKey, kInfoKey }) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(console.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(CallerDataCommandsTest, AnswersAreReadTolerantly)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string answer;
+        std::function<ICommand*()> send;
+        int code;
+        std::string msg;
+        std::function<void(const Answer&)> check;
+    };
+    const auto emptyKeys = [](const Answer& a) {
+        EXPECT_EQ(a.key.result_code, 0);
+        EXPECT_EQ(a.key.phone_hash_key, "");
+        EXPECT_EQ(a.key.info_key, "");
+    };
+    const Case cases[] = {
+        { "accessiable as the string true", "/contacts/get_accessiable_resources.json",
+          R"({"code":0,"msg":"","zumet":{"resources":{"download_org_contacts_db":{"accessiable":"true"},
+              "search_org_contacts":{"accessiable":1}}}})",
+          [&] { return module().contactsGetAccessiableResourcesy(&recorder); }, 0, "",
+          [](const Answer& a) {
+              EXPECT_FALSE(a.resources.download_org_contacts_db);
+              EXPECT_FALSE(a.resources.search_org_contacts);
+          } },
+        { "status without result", "/contacts/get_my_contacts_status.json",
+          R"({"code":0,"msg":"","zumet":{"result_code":0,"desc":"ok"}})",
+          [&] { return module().contactsGetStatus(&recorder); }, 0, "",
+          [](const Answer& a) {
+              EXPECT_EQ(a.status.desc, "ok");
+              EXPECT_EQ(a.status.last_update_time, "");
+              EXPECT_EQ(a.status.latest_data_version, "");
+          } },
+        { "update time as a number", "/contacts/get_my_contacts_status.json",
+          R"({"code":0,"msg":"","zumet":{"result":{"last_update_time":1700000123,"latest_data_version":"7"}}})",
+          [&] { return module().contactsGetStatus(&recorder); }, 0, "",
+          [](const Answer& a) {
+              EXPECT_EQ(a.status.last_update_time, "");
+              EXPECT_EQ(a.status.latest_data_version, "7");
+          } },
+        { "key answer without payload", "/contacts/get_key.json", R"({"code":0,"msg":"无"})",
+          [&] { return module().contactsGetKey(&recorder); }, 0, "无", emptyKeys },
+        { "key answer with a server error", "/contacts/get_key.json",
+          R"({"code":5,"msg":"失败","zumet":{"phone_hash_key":"h","info_key":"i"}})",
+          [&] { return module().contactsGetKey(&recorder); }, 5, "失败", emptyKeys },
+        { "no JSON", "/contacts/get_key.json", "<html>busy</html>",
+          [&] { return module().contactsGetKey(&recorder); }, -1, "数据错误,请重试", emptyKeys },
+        { "address with numbers for texts", "/contacts/get_my_contacts.json",
+          R"({"code":0,"msg":"","zumet":{"file_size":2048,"file_url":null}})",
+          [&] { return module().contactsGetMyContacts(&recorder); }, 0, "",
+          [](const Answer& a) {
+              EXPECT_EQ(a.address.file_size, "");
+              EXPECT_EQ(a.address.file_url, "");
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.script("GET", c.path, { Response::json(c.answer) });
+        const auto answer = answerOf([&] { c.send(); });
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->code, c.code);
+        EXPECT_EQ(answer->msg, c.msg);
+        c.check(*answer);
+    }
+}
+
+TEST_F(CallerDataCommandsTest, OnlyASqliteDatabaseIsHandedOnAndWritten)
+{
+    const std::string db = database();
+    ContactsDownloadCommand::setPackageCapForTesting(4 * db.size());
+    struct Case {
+        const char* name;
+        std::string body;
+        bool passes;
+        bool dezipFails;
+    };
+    const Case cases[] = {
+        { "gzip", CallerDirectory::package(db, PackageForm::Gzip), true, false },
+        { "zlib", CallerDirectory::package(db, PackageForm::Zlib), true, false },
+        { "raw database", CallerDirectory::package(db, PackageForm::Raw), true, true },
+        { "gzipped JSON error", CallerDirectory::gzippedJsonError(), false, false },
+        { "plain JSON error", CallerDirectory::jsonError(), false, true },
+        { "HTML page", CallerDirectory::htmlPage(), false, true },
+        { "empty body", "", false, true },
+        { "truncated gzip", CallerDirectory::truncatedGzip(db), false, true },
+        { "bomb over the cap", CallerDirectory::bomb(8 * db.size()), false, true },
+        { "raw body over the cap", db + std::string(4 * db.size(), 'x'), false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetContactDBForTesting();
+        setEnterpriseName(c.name);
+        ASSERT_TRUE(setHashKeyValue(kHashKey));
+        ASSERT_TRUE(setInfoKeyValue(kInfoKey));
+        const std::size_t logBefore = logText().size();
+        const auto answer = downloadServed(c.body);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->operation, "download");
+        const std::string log = logText().substr(logBefore);
+        EXPECT_EQ(log.find("dezip failed!!!!") != std::string::npos, c.dezipFails);
+        if (c.passes) {
+            EXPECT_EQ(answer->code, 0);
+            EXPECT_EQ(answer->msg, "");
+            EXPECT_EQ(answer->length, static_cast<long>(db.size()));
+            EXPECT_EQ(answer->bytes, db);
+            EXPECT_TRUE(answer->written);
+            EXPECT_TRUE(existDB());
+        } else {
+            EXPECT_EQ(answer->code, -1);
+            EXPECT_EQ(answer->msg, "数据错误,请重试");
+            EXPECT_EQ(answer->length, 0);
+            EXPECT_FALSE(answer->bytes);
+            EXPECT_FALSE(existDB());
+        }
+        // A body that did not inflate shows in the log only in part.
+        const auto shown = log.find("pstrBody:");
+        if (shown != std::string::npos) {
+            EXPECT_LE(log.find('\n', shown) - shown, std::string("pstrBody:").size() + 256 + 64);
+        }
+    }
+}
+
+TEST_F(CallerDataCommandsTest, FailedTransfersGiveTheDataError)
+{
+    HttpConnection::setTimeoutForTesting(5);
+    struct Case {
+        const char* name;
+        std::function<std::string()> url;
+    };
+    server.route("GET", "/pkg/missing.gz", Response::text("gone", 404));
+    server.route("GET", "/pkg/silent.gz", Response::stallAfterHeaders());
+    const Case cases[] = {
+        { "file address", [] { return std::string("file://") + getDocumentDir() + "/ravo.log"; } },
+        { "another scheme", [] { return std::string("ftp://127.0.0.1/directory.db.gz"); } },
+        { "no address", [] { return std::string(); } },
+        { "not found", [&] { return server.baseUrl() + "pkg/missing.gz"; } },
+        { "silent server", [&] { return server.baseUrl() + "pkg/silent.gz"; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.answers.clear();
+        IContacts::ContactsDownloadRequestStruct request;
+        request.file_url = c.url();
+        module().contactsDownloadMyContacts(&recorder, request);
+        test::pumpUntil([&] { return !recorder.answers.empty(); }, 0.3);
+        platform::RunLoop::main().advance(5);
+        ASSERT_TRUE(test::pumpUntil([&] { return !recorder.answers.empty(); }));
+        ASSERT_EQ(recorder.answers.size(), 1u);
+        EXPECT_EQ(recorder.answers[0].code, -1);
+        EXPECT_EQ(recorder.answers[0].msg, "数据错误,请重试");
+        EXPECT_FALSE(recorder.answers[0].bytes);
+        EXPECT_FALSE(existDB());
+    }
+}
+
+TEST_F(CallerDataCommandsTest, PackageArrivingAfterTheEnterpriseChangedIsDropped)
+{
+    const std::string db = database();
+    server.route("GET", "/pkg/late.gz",
+                 Response::text(CallerDirectory::package(db, PackageForm::Gzip)).delayedBy(std::chrono::milliseconds(200)));
+    IContacts::ContactsDownloadRequestStruct request;
+    request.file_url = server.baseUrl() + "pkg/late.gz";
+    module().contactsDownloadMyContacts(&recorder, request);
+    const std::string first = currentEnterpriseId();
+    setEnterpriseName("另一家企业");
+    ASSERT_TRUE(test::pumpUntil([&] { return !recorder.answers.empty(); }));
+    EXPECT_EQ(recorder.answers[0].code, -1);
+    EXPECT_FALSE(recorder.answers[0].bytes);
+    EXPECT_FALSE(existDB());
+    EXPECT_FALSE(platform::Files::read(getDocumentDir() + "/MYDB_" + first + ".sqlite"));
+}
+
+} // namespace callerdata_commands
