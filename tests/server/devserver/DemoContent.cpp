@@ -1,5 +1,7 @@
 #include "tests/server/devserver/DemoContent.h"
 
+#include "tests/server/devserver/DemoDirectory.h"
+
 #include <algorithm>
 #include <array>
 
@@ -255,6 +257,20 @@ Json::Value toJson(const PublicLine& line) {
                  {"desc", line.desc},
                  {"calls", object({{"call", numberList(line.calls, "phone_number")}})},
                  {"mails", object({{"mail", numberList(line.mails, "phone_number")}})}});
+}
+
+std::string callerDatabase(const DemoDirectory& directory, const testserver::CallerKeys& keys) {
+  std::vector<testserver::CallerPerson> persons;
+  for (const DirectoryPerson& person : directory.persons()) {
+    const DirectoryDepartment* department = directory.department(person.departmentId);
+    testserver::CallerPerson caller{person.userName, person.name, department ? department->name : "", person.station,
+                                    {}, 0};
+    for (const std::string& number : {person.mobile, person.office}) {
+      if (!number.empty()) caller.numbers.push_back(number);
+    }
+    persons.push_back(std::move(caller));
+  }
+  return testserver::CallerDirectory::database(persons, keys);
 }
 
 }  // namespace devserver::content

@@ -5,12 +5,18 @@
 
 #include <json/value.h>
 
+#include "tests/server/CallerDirectory.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace devserver {
+class DemoDirectory;
+}
 
 namespace devserver::content {
 
@@ -95,5 +101,10 @@ struct PublicLine {
 const std::vector<PublicLine>& publicLines();
 // One element of "contact" in the public phone-number answer.
 Json::Value toJson(const PublicLine& line);
+
+// The caller-data database of the directory's persons under `keys`: each
+// person's record (user name, department, station, name) found by the
+// mobile and the office number as the directory lists them.
+std::string callerDatabase(const DemoDirectory& directory, const testserver::CallerKeys& keys);
 
 }  // namespace devserver::content

@@ -18,6 +18,7 @@
 #include "tests/server/Codec.h"
 #include "tests/server/devserver/DemoAssistants.h"
 #include "tests/server/devserver/DemoContent.h"
+#include "tests/server/CallerDirectory.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEvents.h"
 #include "tests/server/devserver/DemoInvite.h"
@@ -51,6 +52,10 @@ struct DemoState {
   // The two keys of the caller data; fresh for every run of the server.
   std::string infoKey;
   std::string phoneHashKey;
+  // The caller-data package of the directory under those keys (gzip), made
+  // at start, and the start time that is its data version.
+  std::string callerPackage;
+  int64_t startTime = 0;
 
   mutable std::mutex mutex;
   std::string password;
@@ -467,8 +472,8 @@ Response commitPublicResource(State& state, const Request& request) {
 }
 
 // ---- directory ----
-// The demo enterprise offers no caller-data database: the client is told it
-// may not download one, so it never asks for the package.
+// The caller data is the directory itself, packed at start under the
+// enterprise's two keys; its version is the server's start.
 
 // An enveloped request's answer goes back in the envelope unless the
 // settings say otherwise.
@@ -491,22 +496,28 @@ Response directoryResources(State&, const Request&) {
     return value;
   };
   Json::Value zumet = payload(0, "success");
-  zumet["resources"]["download_org_contacts_db"] = accessible(false);
+  zumet["resources"]["download_org_contacts_db"] = accessible(true);
   zumet["resources"]["search_org_contacts"] = accessible(true);
   return reply(zumet);
 }
 
-Response directoryStatus(State&, const Request&) {
+Response directoryStatus(State& state, const Request&) {
   Json::Value zumet = payload(0, "success");
-  zumet["result"]["last_update_time"] = "0";
-  zumet["result"]["latest_data_version"] = "0";
+  zumet["result"]["last_update_time"] = std::to_string(state.startTime);
+  zumet["result"]["latest_data_version"] = "1";
   return reply(zumet);
 }
 
-Response directoryPackage(State&, const Request&) {
-  // Refused as a whole: a payload result code alone would still send the
-  // client off to fetch a package from an empty address.
-  return refusal(1, "演示企业不提供来电数据");
+Response directoryPackage(State& state, const Request&) {
+  Json::Value zumet = payload(0, "success");
+  zumet["file_size"] = std::to_string(state.callerPackage.size());
+  zumet["file_url"] = state.baseUrl + std::string(DemoEnterprise::kCallerPackagePath.substr(1));
+  return reply(zumet);
+}
+
+// The package itself: plain bytes, as a file server sends them.
+Response callerPackage(State& state, const Request&) {
+  return Response::text(state.callerPackage).withHeader("Content-Type", "application/octet-stream");
 }
 
 // No update package exists either; the answer names the data version only.
@@ -780,6 +791,7 @@ constexpr RouteEntry kRoutes[] = {
     {"GET", "contacts/get_accessiable_resources.json", Access::SignedIn, directoryResources},
     {"GET", "contacts/get_my_contacts_status.json", Access::SignedIn, directoryStatus},
     {"GET", "contacts/get_my_contacts.json", Access::SignedIn, directoryPackage},
+    {"GET", DemoEnterprise::kCallerPackagePath.data(), Access::Open, callerPackage},
     {"GET", "contacts/get_my_contacts_uppackage.json", Access::SignedIn, directoryUpdatePackage},
     {"POST", "contacts/structure.json", Access::SignedIn, directoryStructure},
     {"POST", "contacts/get_my_department.json", Access::SignedIn, myDepartment},
@@ -812,6 +824,10 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
   state_->contacts = content::publicContacts();
   state_->infoKey = newToken();
   state_->phoneHashKey = newToken();
+  state_->startTime = std::time(nullptr);
+  state_->callerPackage = testserver::CallerDirectory::package(
+      content::callerDatabase(state_->directory, {state_->phoneHashKey, state_->infoKey}),
+      testserver::PackageForm::Gzip);
   state_->assistants =
       std::make_unique<DemoAssistants>(state_->baseUrl + std::string(PictureFolder::kPrefix.substr(1)));
 

@@ -43,6 +43,8 @@ class DemoEnterprise {
 
   // The path the client puts after the server address of the route answer.
   static constexpr std::string_view kApiPrefix = "interface2/";
+  // Where the caller-data package is served (outside the API prefix).
+  static constexpr std::string_view kCallerPackagePath = "/pkg/directory.db.gz";
 
   // Registers every route on `server`; `pushAddress` ("host:port") is the push
   // address the route answer hands out. The routes share the enterprise's

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/test/DemoClient.h"
 #include "tests/server/devserver/test/TestSettings.h"
+#include "tests/server/test/CurlSession.h"
 #include "tests/support/Fixtures.h"
 
 namespace devserver::test {
@@ -249,18 +251,28 @@ TEST_F(DemoEnterpriseTest, RequestsAfterSignInFindWhatTheClientReads) {
   EXPECT_TRUE(client_.get("account/detail.json?token=" + token).zumet()["result"].isMember("person"));
   EXPECT_EQ(client_.get("org/orgpublicrescategory.json?timestamp=0&token=" + token).resultCode(), 0);
 
-  // No caller-data database to download, so the client never asks for one;
-  // the directory search stays open.
+  // The caller data may be downloaded: the status names the server's start
+  // as the version, and the package address is on the same server.
   const Json::Value resources =
       client_.get("contacts/get_accessiable_resources.json?token=" + token).zumet()["resources"];
-  EXPECT_EQ(resources["download_org_contacts_db"]["accessiable"], Json::Value(false));
+  EXPECT_EQ(resources["download_org_contacts_db"]["accessiable"], Json::Value(true));
   EXPECT_EQ(resources["search_org_contacts"]["accessiable"], Json::Value(true));
+  const int64_t before = std::time(nullptr);
   const Json::Value status = client_.get("contacts/get_my_contacts_status.json?token=" + token).zumet();
-  EXPECT_TRUE(status["result"]["last_update_time"].isString());
+  ASSERT_TRUE(status["result"]["last_update_time"].isString());
+  EXPECT_LE(std::stoll(status["result"]["last_update_time"].asString()), before);
+  EXPECT_GT(std::stoll(status["result"]["last_update_time"].asString()), before - 600);
   EXPECT_TRUE(status["result"]["latest_data_version"].isString());
   const Answer package = client_.get("contacts/get_my_contacts.json?token=" + token);
-  EXPECT_NE(package.code(), 0);
-  EXPECT_FALSE(package.json.isMember("zumet"));
+  ASSERT_EQ(package.code(), 0) << package.body;
+  const std::string url = package.zumet()["file_url"].asString();
+  EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(server_.port()) + "/pkg/directory.db.gz");
+  const testserver::client::Fetched file = testserver::client::fetch(url);
+  ASSERT_EQ(file.status, 200);
+  EXPECT_EQ(package.zumet()["file_size"].asString(), std::to_string(file.body.size()));
+  const auto database = testserver::gzipDecompress(file.body);
+  ASSERT_TRUE(database);
+  EXPECT_EQ(database->substr(0, 16), std::string("SQLite format 3\0", 16));
   EXPECT_EQ(client_.get("contacts/get_my_contacts.json?token=stale").resultCode(), 2);
 
   EXPECT_EQ(client_.get("im/sure_read.json?token=" + token + "&msg_id=").resultCode(), 1);

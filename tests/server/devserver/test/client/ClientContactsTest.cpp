@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "logic/command/ManagerModule.h"
+#include "logic/contacts/ContactDBHandle.h"
 #include "logic/contacts/IContacts.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/devserver/DemoDirectory.h"
@@ -229,6 +230,53 @@ TEST_F(ClientContactsTest, AReportReachesTheServerAndThePackageNamesAVersion) {
   ASSERT_EQ(answers_.codes.back(), 0);
   EXPECT_EQ(answers_.packages.back().result_code, 0);
   EXPECT_GT(answers_.packages.back().file_version, 0);
+}
+
+// The caller-data sequence of a sign-in on a jailbroken phone: keys, the
+// resources allow the download, the status names a version, the package
+// address, the package itself; then the demo user's mobile number names him.
+TEST_F(ClientContactsTest, CallerDataDownloadsAndNamesTheDemoUsersNumber) {
+  ASSERT_FALSE(signIn().empty());
+  resetContactDBForTesting();
+  closeDB();
+  setEnterpriseName("demo");
+
+  ASSERT_TRUE(answered([&] { contacts().contactsGetKey(&answers_); }));
+  ASSERT_EQ(answers_.codes.back(), 0);
+  ASSERT_EQ(answers_.keys.back().result_code, 0);
+  ASSERT_TRUE(setHashKeyValue(answers_.keys.back().phone_hash_key.c_str()));
+  ASSERT_TRUE(setInfoKeyValue(answers_.keys.back().info_key.c_str()));
+  EXPECT_FALSE(existDB());
+
+  ASSERT_TRUE(answered([&] { contacts().contactsGetAccessiableResourcesy(&answers_); }));
+  EXPECT_TRUE(answers_.resources.back().download_org_contacts_db);
+  ASSERT_TRUE(answered([&] { contacts().contactsGetStatus(&answers_); }));
+  ASSERT_EQ(answers_.codes.back(), 0);
+  const std::string version = answers_.statuses.back().last_update_time;
+  ASSERT_FALSE(version.empty());
+  EXPECT_TRUE(isDbVersionOverdue(version.c_str()));
+  setTemplateVersion(version.c_str());
+
+  ASSERT_TRUE(answered([&] { contacts().contactsGetMyContacts(&answers_); }));
+  ASSERT_EQ(answers_.codes.back(), 0);
+  IContacts::ContactsDownloadRequestStruct request;
+  request.file_url = answers_.addresses.back().file_url;
+  ASSERT_TRUE(answered([&] { contacts().contactsDownloadMyContacts(&answers_, request); }));
+  ASSERT_EQ(answers_.codes.back(), 0);
+  const std::string& database = answers_.downloaded.back();
+  EXPECT_EQ(database.substr(0, 16), std::string("SQLite format 3\0", 16));
+  ASSERT_TRUE(writeDB(static_cast<long>(database.size()), database.data()));
+
+  const ContactBrief user = queryEContactsByPhone("13800138000");
+  EXPECT_TRUE(user.found);
+  EXPECT_STREQ(user.name, "张三");
+  EXPECT_STREQ(user.department, "研发部");
+  EXPECT_STREQ(user.station, "软件工程师");
+  EXPECT_STREQ(user.vem_code, "zhangsan");
+  EXPECT_FALSE(queryEContactsByPhone("+8613800138000").found);
+  EXPECT_FALSE(isDbVersionOverdue(version.c_str()));
+  EXPECT_EQ(ManagerModule::sharedManagerModule()->commandCount(), 0u);
+  resetContactDBForTesting();
 }
 
 TEST_F(ClientContactsTest, WithoutASignInTheDirectoryAnswersExpired) {
