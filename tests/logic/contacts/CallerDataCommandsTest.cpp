@@ -2,7 +2,6 @@
 // requests (key, resources, status, package address) and the package
 // transfer with its inflation, header check and caps.
 
-#include "logic/command/HttpConnection.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "logic/contacts/ContactsDownloadCommand.h"
@@ -11,13 +10,21 @@
 #include "logic/core/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/UrlConnection.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/server/CallerDataRoutes.h"
 #include "tests/server/CallerDirectory.h"
+#include "tests/platform/net/TlsServer.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -126,7 +133,7 @@ protected:
     void TearDown() override
     {
         ContactsDownloadCommand::setPackageCapForTesting(0);
-        HttpConnection::setTimeoutForTesting(0);
+        platform::UrlConnection::clearTrustAnchorsForTesting();
         ManagerModule::resetForTesting();
         MCC_close();
         resetContactDBForTesting();
@@ -155,7 +162,7 @@ protected:
     // Serves `body` as the package and downloads it.
     std::optional<Answer> downloadServed(const std::string& body)
     {
-        server.script("GET", "/pkg/directory.db.gz", { Response::text(body).withHeader("Content-Type", "application/octet-stream") });
+        server.script("GET", "/pkg/directory.db.gz", { testserver::packageResponse(body) });
         return download(server.baseUrl() + "pkg/directory.db.gz");
     }
 
@@ -369,34 +376,120 @@ TEST_F(CallerDataCommandsTest, OnlyASqliteDatabaseIsHandedOnAndWritten)
 
 TEST_F(CallerDataCommandsTest, FailedTransfersGiveTheDataError)
 {
-    HttpConnection::setTimeoutForTesting(5);
+    test::TempDir dir;
+    const std::string gzip = CallerDirectory::package(database(), PackageForm::Gzip);
+    const nettest::TlsServer tls(dir.file("ca.pem"), "IP:127.0.0.1", [&](const std::string&) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(gzip.size()) + "\r\nConnection: close\r\n\r\n" + gzip;
+    });
+    const std::string httpsUrl = "https://127.0.0.1:" + std::to_string(tls.port()) + "/pkg/directory.db.gz";
+    server.route("GET", "/pkg/missing.gz", Response::text("gone", 404));
     struct Case {
         const char* name;
-        std::function<std::string()> url;
+        std::string url;
+        bool trustTestAuthority;
+        int code;
     };
-    server.route("GET", "/pkg/missing.gz", Response::text("gone", 404));
-    server.route("GET", "/pkg/silent.gz", Response::stallAfterHeaders());
     const Case cases[] = {
-        { "file address", [] { return std::string("file://") + getDocumentDir() + "/ravo.log"; } },
-        { "another scheme", [] { return std::string("ftp://127.0.0.1/directory.db.gz"); } },
-        { "no address", [] { return std::string(); } },
-        { "not found", [&] { return server.baseUrl() + "pkg/missing.gz"; } },
-        { "silent server", [&] { return server.baseUrl() + "pkg/silent.gz"; } },
+        { "file address", "file://" + getDocumentDir() + "/ravo.log", false, -1 },
+        { "another scheme", "ftp://127.0.0.1/directory.db.gz", false, -1 },
+        { "no address", "", false, -1 },
+        { "not found", server.baseUrl() + "pkg/missing.gz", false, -1 },
+        { "https from an unknown authority", httpsUrl, false, -1 },
+        { "https from the trusted test authority", httpsUrl, true, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        resetContactDBForTesting();
+        setEnterpriseName(c.name);
+        if (c.trustTestAuthority)
+            platform::UrlConnection::addTrustAnchorsForTesting(dir.file("ca.pem"));
         recorder.answers.clear();
         IContacts::ContactsDownloadRequestStruct request;
-        request.file_url = c.url();
+        request.file_url = c.url;
         module().contactsDownloadMyContacts(&recorder, request);
-        test::pumpUntil([&] { return !recorder.answers.empty(); }, 0.3);
-        platform::RunLoop::main().advance(5);
-        ASSERT_TRUE(test::pumpUntil([&] { return !recorder.answers.empty(); }));
+        // Loading trust stores is slow under the sanitizers.
+        ASSERT_TRUE(test::pumpUntil([&] { return !recorder.answers.empty(); }, 60));
+        platform::UrlConnection::clearTrustAnchorsForTesting();
         ASSERT_EQ(recorder.answers.size(), 1u);
-        EXPECT_EQ(recorder.answers[0].code, -1);
-        EXPECT_EQ(recorder.answers[0].msg, "数据错误,请重试");
-        EXPECT_FALSE(recorder.answers[0].bytes);
-        EXPECT_FALSE(existDB());
+        EXPECT_EQ(recorder.answers[0].code, c.code);
+        EXPECT_EQ(recorder.answers[0].bytes.has_value(), c.code == 0);
+        EXPECT_EQ(recorder.answers[0].written, c.code == 0);
+        if (c.code != 0) {
+            EXPECT_EQ(recorder.answers[0].msg, "数据错误,请重试");
+        }
+        EXPECT_EQ(existDB(), c.code == 0);
+    }
+}
+
+TEST_F(CallerDataCommandsTest, SilentServerEndsAtTheTwentySecondWatchdog)
+{
+    // Listens but never accepts: the request is sent and nothing comes back.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+
+    IContacts::ContactsDownloadRequestStruct request;
+    request.file_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/pkg/directory.db.gz";
+    module().contactsDownloadMyContacts(&recorder, request);
+    test::pumpUntil([] { return false; }, 0.2);
+    platform::RunLoop::main().advance(19.9);
+    EXPECT_TRUE(recorder.answers.empty());
+    platform::RunLoop::main().advance(0.1);
+    ASSERT_EQ(recorder.answers.size(), 1u);
+    EXPECT_EQ(recorder.answers[0].code, -1);
+    EXPECT_EQ(recorder.answers[0].msg, "数据错误,请重试");
+    EXPECT_FALSE(existDB());
+    ::close(listener);
+}
+
+TEST_F(CallerDataCommandsTest, SequenceAgainstTheLoopbackDirectoryFindsThePeople)
+{
+    const std::vector<testserver::CallerPerson> persons = CallerDirectory::generatedPersons(25, 11);
+    const std::string db = CallerDirectory::database(persons, { "server-hash-key", "server-info-key" });
+    testserver::CallerDataSite site;
+    site.keys = { "server-hash-key", "server-info-key" };
+    site.lastUpdateTime = "1700000500";
+    testserver::serveCallerData(server, site, CallerDirectory::package(db, PackageForm::Zlib));
+
+    resetContactDBForTesting();
+    setEnterpriseName("环回企业");
+    auto answer = answerOf([&] { module().contactsGetKey(&recorder); });
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(setHashKeyValue(answer->key.phone_hash_key.c_str()));
+    ASSERT_TRUE(setInfoKeyValue(answer->key.info_key.c_str()));
+    answer = answerOf([&] { module().contactsGetAccessiableResourcesy(&recorder); });
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->resources.download_org_contacts_db);
+    answer = answerOf([&] { module().contactsGetStatus(&recorder); });
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(isDbVersionOverdue(answer->status.last_update_time.c_str()));
+    setTemplateVersion(answer->status.last_update_time.c_str());
+    answer = answerOf([&] { module().contactsGetMyContacts(&recorder); });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->address.file_url, server.baseUrl() + "pkg/directory.db.gz");
+    answer = download(answer->address.file_url);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->code, 0);
+    EXPECT_TRUE(answer->written);
+    EXPECT_FALSE(isDbVersionOverdue("1700000500"));
+
+    for (const testserver::CallerPerson& person : persons) {
+        for (const std::string& number : person.numbers) {
+            SCOPED_TRACE(number);
+            const ContactBrief brief = queryEContactsByPhone(number.c_str());
+            EXPECT_TRUE(brief.found);
+            EXPECT_EQ(brief.name, person.name);
+            EXPECT_EQ(brief.department, person.department);
+            EXPECT_EQ(brief.station, person.station);
+            EXPECT_EQ(brief.vem_code, person.vemCode);
+            EXPECT_EQ(brief.possible_assistant, person.possibleAssistant);
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "tests/server/Codec.h"
 #include "tests/server/devserver/DemoAssistants.h"
 #include "tests/server/devserver/DemoContent.h"
+#include "tests/server/CallerDataRoutes.h"
 #include "tests/server/CallerDirectory.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEvents.h"
@@ -517,7 +518,7 @@ Response directoryPackage(State& state, const Request&) {
 
 // The package itself: plain bytes, as a file server sends them.
 Response callerPackage(State& state, const Request&) {
-  return Response::text(state.callerPackage).withHeader("Content-Type", "application/octet-stream");
+  return testserver::packageResponse(state.callerPackage);
 }
 
 // No update package exists either; the answer names the data version only.
