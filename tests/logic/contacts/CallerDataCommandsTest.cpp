@@ -335,6 +335,7 @@ TEST_F(CallerDataCommandsTest, OnlyASqliteDatabaseIsHandedOnAndWritten)
         { "gzipped JSON error", CallerDirectory::gzippedJsonError(), false, false },
         { "plain JSON error", CallerDirectory::jsonError(), false, true },
         { "HTML page", CallerDirectory::htmlPage(), false, true },
+        { "long text page", CallerDirectory::htmlPage() + std::string(5000, 'x'), false, true },
         { "empty body", "", false, true },
         { "truncated gzip", CallerDirectory::truncatedGzip(db), false, true },
         { "bomb over the cap", CallerDirectory::bomb(8 * db.size()), false, true },
@@ -368,8 +369,9 @@ TEST_F(CallerDataCommandsTest, OnlyASqliteDatabaseIsHandedOnAndWritten)
         }
         // A body that did not inflate shows in the log only in part.
         const auto shown = log.find("pstrBody:");
+        EXPECT_EQ(shown != std::string::npos, c.dezipFails);
         if (shown != std::string::npos) {
-            EXPECT_LE(log.find('\n', shown) - shown, std::string("pstrBody:").size() + 256 + 64);
+            EXPECT_LE(log.find('\n', shown) - shown, std::string("pstrBody:").size() + 256);
         }
     }
 }
