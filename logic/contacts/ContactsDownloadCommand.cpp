@@ -56,7 +56,8 @@ void ContactsDownloadCommand::onResponse(const HttpHeaders&, const char* body, s
         answer.release();
         const std::size_t shown = body ? std::min(length, kLoggedBodyBytes) : 0;
         logic::logWholeBody("pstrBody:%s", body, shown);
-        if (!answer.assign(body, body ? length : 0))
+        // Only a database is worth its copy (the record promises a zero byte after it).
+        if (isSqliteDatabase(body, length) && !answer.assign(body, length))
             RAVO_LOG_ERROR("no memory for a package of %zu bytes", length);
     }
 
