@@ -64,10 +64,19 @@ public:
     {
         record("person detail", code, msg).person = r;
     }
+    void contactsGetKeyCallback(const int& code, const std::string& msg, const ContactsGetKeyResponseStruct&) override
+    {
+        record("key", code, msg);
+    }
     void contactsGetMyContactsUppackageCallback(const int& code, const std::string& msg,
                                                 const ContactsGetMyContactsUppackageResponseStruct&) override
     {
         record("uppackage", code, msg);
+    }
+    void ContactsGetAccessiableResourcesCallback(const int& code, const std::string& msg,
+                                                 const ContactsGetAccessiableResourcesResponseStruct&) override
+    {
+        record("resources", code, msg);
     }
     void ContactsDepartDetailCallback(const int& code, const std::string& msg,
                                       const ContactsStructureResponseStruct&) override
@@ -78,6 +87,21 @@ public:
                                     const ContactsAccusationResponseStruct&) override
     {
         record("accusation", code, msg);
+    }
+    void ContactsGetContactsStatusCallback(const int& code, const std::string& msg,
+                                           const ContactsGetContactStatusResponseStruct&) override
+    {
+        record("status", code, msg);
+    }
+    void ContactsGetContactsCallback(const int& code, const std::string& msg,
+                                     const ContactsGetContactResponseStruct&) override
+    {
+        record("package address", code, msg);
+    }
+    void ContactsDownloadContactsCallback(const int& code, const std::string& msg,
+                                          const ContactsDownloadContactsResponseStruct&) override
+    {
+        record("download", code, msg);
     }
 
     std::vector<Answer> answers;
