@@ -16,6 +16,7 @@
 #include "tests/server/CallerDataRoutes.h"
 #include "tests/server/CallerDirectory.h"
 #include "tests/platform/net/TlsServer.h"
+#include "tests/logic/contacts/ContactsTestSupport.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -42,87 +43,14 @@ constexpr const char* kToken = "Caller-Token_7";
 constexpr const char* kHashKey = "hash-key-SECRET-1";
 constexpr const char* kInfoKey = "info-key-SECRET-2";
 
-struct Answer {
-    std::string operation;
-    int code { 0 };
-    std::string msg;
-    IContactsCallback::ContactsGetKeyResponseStruct key;
-    IContactsCallback::ContactsGetAccessiableResourcesResponseStruct resources;
-    IContactsCallback::ContactsGetContactStatusResponseStruct status;
-    IContactsCallback::ContactsGetContactResponseStruct address;
-    long length { 0 };
-    std::optional<std::string> bytes; // none when the record held no bytes
-    bool written { false }; // writeDB took the bytes
-};
-
-// Records every answer; hands a package to writeDB as the contacts adapter does.
-class Recorder : public IContactsCallback {
-public:
-    void contactsStructureCallback(const int&, const std::string&, const ContactsStructureResponseStruct&) override {}
-    void contactsMyDepartmentCallback(const int&, const std::string&, const ContactsMyDepartmentResponseStruct&) override
-    {
-    }
-    void contactsSearchCallback(const int&, const std::string&, const ContactsSearchResponseStruct&) override {}
-    void contactsPersonDetailCallback(const int&, const std::string&, const ContactsPersonDetailResponseStruct&) override
-    {
-    }
-    void contactsGetKeyCallback(const int& code, const std::string& msg, const ContactsGetKeyResponseStruct& r) override
-    {
-        add("key", code, msg).key = r;
-    }
-    void contactsGetMyContactsUppackageCallback(const int&, const std::string&,
-                                                const ContactsGetMyContactsUppackageResponseStruct&) override
-    {
-    }
-    void ContactsGetAccessiableResourcesCallback(const int& code, const std::string& msg,
-                                                 const ContactsGetAccessiableResourcesResponseStruct& r) override
-    {
-        add("resources", code, msg).resources = r;
-    }
-    void ContactsDepartDetailCallback(const int&, const std::string&, const ContactsStructureResponseStruct&) override {}
-    void ContactsAccusationCallback(const int&, const std::string&, const ContactsAccusationResponseStruct&) override {}
-    void ContactsGetContactsStatusCallback(const int& code, const std::string& msg,
-                                           const ContactsGetContactStatusResponseStruct& r) override
-    {
-        add("status", code, msg).status = r;
-    }
-    void ContactsGetContactsCallback(const int& code, const std::string& msg,
-                                     const ContactsGetContactResponseStruct& r) override
-    {
-        add("address", code, msg).address = r;
-    }
-    void ContactsDownloadContactsCallback(const int& code, const std::string& msg,
-                                          const ContactsDownloadContactsResponseStruct& r) override
-    {
-        Answer& answer = add("download", code, msg);
-        answer.length = r.length;
-        if (r.bytes) {
-            answer.bytes = std::string(r.bytes, static_cast<std::size_t>(r.length));
-            // The promised zero byte after the data.
-            EXPECT_EQ(r.bytes[r.length], '\0');
-        }
-        if (code == 0)
-            answer.written = writeDB(r.length, r.bytes);
-    }
-
-    std::vector<Answer> answers;
-
-private:
-    Answer& add(const char* operation, int code, const std::string& msg)
-    {
-        Answer& answer = answers.emplace_back();
-        answer.operation = operation;
-        answer.code = code;
-        answer.msg = msg;
-        return answer;
-    }
-};
+using contactstest::Answer;
 
 class CallerDataCommandsTest : public testing::Test {
 protected:
     void SetUp() override
     {
         resetContactDBForTesting();
+        recorder.takePackage = writeDB;
         platform::UserDefaults::standard().setObjectForKey(server.baseUrl(), "kAddress");
         ASSERT_TRUE(platform::Keychain::shared().set("kToken", kToken));
         setEnterpriseName("演示企业");
@@ -174,7 +102,7 @@ protected:
     }
 
     testserver::HttpServer server;
-    Recorder recorder;
+    contactstest::RecordingCallback recorder;
 };
 
 TEST_F(CallerDataCommandsTest, PlainRequestsCarryTheTokenAndReadTheirMembers)

@@ -8,10 +8,9 @@
 #include "platform/security/Keychain.h"
 #include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/contacts/ContactsTestSupport.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
-
-#include "logic/core/MessageCacheCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -32,82 +31,8 @@ constexpr const char* kStructurePath = "/contacts/structure.json";
 constexpr const char* kAccusationPath = "/contacts/accusation.json";
 constexpr const char* kUppackagePath = "/contacts/get_my_contacts_uppackage.json";
 
-struct Answer {
-    std::string operation;
-    int code { 0 };
-    std::string msg;
-    Structure structure;
-    Accusation accusation;
-    Uppackage uppackage;
-    std::size_t liveCommands { 0 };
-};
-
-class RecordingCallback : public IContactsCallback {
-public:
-    void contactsStructureCallback(const int& code, const std::string& msg, const Structure& r) override
-    {
-        record("structure", code, msg).structure = r;
-    }
-    void contactsMyDepartmentCallback(const int& code, const std::string& msg,
-                                      const ContactsMyDepartmentResponseStruct&) override
-    {
-        record("my department", code, msg);
-    }
-    void contactsSearchCallback(const int& code, const std::string& msg, const ContactsSearchResponseStruct&) override
-    {
-        record("search", code, msg);
-    }
-    void contactsPersonDetailCallback(const int& code, const std::string& msg,
-                                      const ContactsPersonDetailResponseStruct&) override
-    {
-        record("person detail", code, msg);
-    }
-    void contactsGetKeyCallback(const int& code, const std::string& msg, const ContactsGetKeyResponseStruct&) override
-    {
-        record("key", code, msg);
-    }
-    void contactsGetMyContactsUppackageCallback(const int& code, const std::string& msg, const Uppackage& r) override
-    {
-        record("uppackage", code, msg).uppackage = r;
-    }
-    void ContactsGetAccessiableResourcesCallback(const int& code, const std::string& msg,
-                                                 const ContactsGetAccessiableResourcesResponseStruct&) override
-    {
-        record("resources", code, msg);
-    }
-    void ContactsDepartDetailCallback(const int& code, const std::string& msg, const Structure& r) override
-    {
-        record("detail slot", code, msg).structure = r;
-    }
-    void ContactsAccusationCallback(const int& code, const std::string& msg, const Accusation& r) override
-    {
-        record("accusation", code, msg).accusation = r;
-    }
-    void ContactsGetContactsStatusCallback(const int& code, const std::string& msg,
-                                           const ContactsGetContactStatusResponseStruct&) override
-    {
-        record("status", code, msg);
-    }
-    void ContactsGetContactsCallback(const int& code, const std::string& msg,
-                                     const ContactsGetContactResponseStruct&) override
-    {
-        record("package address", code, msg);
-    }
-    void ContactsDownloadContactsCallback(const int& code, const std::string& msg,
-                                          const ContactsDownloadContactsResponseStruct&) override
-    {
-        record("download", code, msg);
-    }
-
-    std::vector<Answer> answers;
-
-private:
-    Answer& record(const char* operation, int code, const std::string& msg)
-    {
-        answers.push_back({ operation, code, msg, {}, {}, {}, ManagerModule::sharedManagerModule()->commandCount() });
-        return answers.back();
-    }
-};
+using contactstest::Answer;
+using contactstest::RecordingCallback;
 
 // The department-detail command with its destructions counted.
 class CountedDetailCommand : public ContactsDepartDetailCommand {

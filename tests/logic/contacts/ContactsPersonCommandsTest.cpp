@@ -11,6 +11,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/contacts/ContactsTestSupport.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,83 +37,8 @@ constexpr const char* kPersonDetailPath = "/contacts/person_detail.json";
 constexpr const char* kSearchPath = "/contacts/search_all.json";
 constexpr const char* kDataError = "数据错误,请重试";
 
-struct Answer {
-    std::string operation;
-    int code { 0 };
-    std::string msg;
-    MyDepartment department;
-    Search search;
-    PersonDetail person;
-    std::size_t liveCommands { 0 };
-};
-
-class RecordingCallback : public IContactsCallback {
-public:
-    void contactsStructureCallback(const int& code, const std::string& msg, const ContactsStructureResponseStruct&) override
-    {
-        record("structure", code, msg);
-    }
-    void contactsMyDepartmentCallback(const int& code, const std::string& msg, const MyDepartment& r) override
-    {
-        record("my department", code, msg).department = r;
-    }
-    void contactsSearchCallback(const int& code, const std::string& msg, const Search& r) override
-    {
-        record("search", code, msg).search = r;
-    }
-    void contactsPersonDetailCallback(const int& code, const std::string& msg, const PersonDetail& r) override
-    {
-        record("person detail", code, msg).person = r;
-    }
-    void contactsGetKeyCallback(const int& code, const std::string& msg, const ContactsGetKeyResponseStruct&) override
-    {
-        record("key", code, msg);
-    }
-    void contactsGetMyContactsUppackageCallback(const int& code, const std::string& msg,
-                                                const ContactsGetMyContactsUppackageResponseStruct&) override
-    {
-        record("uppackage", code, msg);
-    }
-    void ContactsGetAccessiableResourcesCallback(const int& code, const std::string& msg,
-                                                 const ContactsGetAccessiableResourcesResponseStruct&) override
-    {
-        record("resources", code, msg);
-    }
-    void ContactsDepartDetailCallback(const int& code, const std::string& msg,
-                                      const ContactsStructureResponseStruct&) override
-    {
-        record("detail slot", code, msg);
-    }
-    void ContactsAccusationCallback(const int& code, const std::string& msg,
-                                    const ContactsAccusationResponseStruct&) override
-    {
-        record("accusation", code, msg);
-    }
-    void ContactsGetContactsStatusCallback(const int& code, const std::string& msg,
-                                           const ContactsGetContactStatusResponseStruct&) override
-    {
-        record("status", code, msg);
-    }
-    void ContactsGetContactsCallback(const int& code, const std::string& msg,
-                                     const ContactsGetContactResponseStruct&) override
-    {
-        record("package address", code, msg);
-    }
-    void ContactsDownloadContactsCallback(const int& code, const std::string& msg,
-                                          const ContactsDownloadContactsResponseStruct&) override
-    {
-        record("download", code, msg);
-    }
-
-    std::vector<Answer> answers;
-
-private:
-    Answer& record(const char* operation, int code, const std::string& msg)
-    {
-        answers.push_back({ operation, code, msg, {}, {}, {}, ManagerModule::sharedManagerModule()->commandCount() });
-        return answers.back();
-    }
-};
+using contactstest::Answer;
+using contactstest::RecordingCallback;
 
 // A node carrying every key name any list might read; the values tell which
 // key a member was taken from.
