@@ -177,25 +177,9 @@ std::string CallerDirectory::searchKey(std::string_view number, std::string_view
 }
 
 std::string CallerDirectory::recordJson(const CallerPerson& person) {
-  const auto quoted = [](std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-        out += escaped;
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-    return out + "\"";
-  };
-  return "{\"department\":" + quoted(person.department) + ",\"name\":" + quoted(person.name) +
+  return "{\"department\":" + jsonQuoted(person.department) + ",\"name\":" + jsonQuoted(person.name) +
          ",\"possible_assistant\":" + std::to_string(person.possibleAssistant) + ",\"station\":" +
-         quoted(person.station) + ",\"vem_code\":" + quoted(person.vemCode) + "}";
+         jsonQuoted(person.station) + ",\"vem_code\":" + jsonQuoted(person.vemCode) + "}";
 }
 
 std::string CallerDirectory::sealRecord(std::string_view plain, std::string_view infoKey) {

@@ -1,5 +1,6 @@
 #include "tests/server/Codec.h"
 
+#include <cstdio>
 #include <zlib.h>
 
 #include <cctype>
@@ -82,6 +83,23 @@ std::optional<std::string> base64Decode(std::string_view text) {
     if (padding < 1) out += static_cast<char>(n & 0xFF);
   }
   return out;
+}
+
+std::string jsonQuoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
 }
 
 std::string percentEncode(std::string_view bytes) {

@@ -22,6 +22,10 @@ std::optional<std::string> base64Decode(std::string_view text);
 
 // Every byte that is not an ASCII letter or digit becomes "%XX" (upper-case hex).
 std::string percentEncode(std::string_view bytes);
+
+// A JSON string literal of `text`: quotes, backslashes and control characters
+// escaped, every other byte as it is.
+std::string jsonQuoted(std::string_view text);
 // "%XX" becomes its byte; with plusIsSpace a "+" becomes a space (form and
 // query rules). A malformed escape stays as it is.
 std::string percentDecode(std::string_view text, bool plusIsSpace = true);

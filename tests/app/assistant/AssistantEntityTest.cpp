@@ -334,8 +334,9 @@ TEST_F(PortraitTest, TheAddressFileComesFirstThenTheIdFileThenTheSkinPicture)
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->pixelWidth(), c.width);
         ASSERT_EQ(queued.size(), c.queued);
-        if (c.queued)
+        if (c.queued) {
             EXPECT_EQ(queued.front(), entity);
+        }
     }
     EXPECT_EQ(AssistantEntity::getPrsPortraitImage(nullptr), nullptr);
 }
