@@ -309,7 +309,20 @@ void H::insertTeamMessagesWithAct_codeAct_contentAct_extraReceive_timeReceive_ti
         if (id.size() > kOwnIdLimit)
             id.resize(kOwnIdLength);
     }
-    insertInto(teamMessagesTableName(),
+    insertTeamMessageForUser(Utility::getUserID(), actCode, actContent, actExtra, receiveTime, receiveTimeFormat, id,
+                             msgType, msgIsSelf, msgShowType, groupId, from, textType, imagePath, imagePathL,
+                             imageName);
+}
+
+void H::insertTeamMessageForUser(const std::string& userId, const std::string& actCode,
+                                 const std::string& actContent, const std::string& actExtra,
+                                 const std::string& receiveTime, const std::string& receiveTimeFormat,
+                                 const std::string& id, const std::string& msgType, const std::string& msgIsSelf,
+                                 const std::string& msgShowType, const std::string& groupId,
+                                 const std::string& from, const std::string& textType, const std::string& imagePath,
+                                 const std::string& imagePathL, const std::string& imageName)
+{
+    insertInto("TeamMessages_" + userId,
                { "act_code", "act_content", "act_extra", "receive_time", "local_receive_time", "msg_id", "msg_type",
                  "msg_is_self", "msg_show_type", "group_id", "msg_from", "textType", "imagePath", "imagePath_l",
                  "imageName" },

@@ -121,6 +121,37 @@ public:
     static DictionaryList sortFavoriteContactsByNumberOfCalls(const Rows& rows);
     static Dictionary getFavoriteContactsWithValue(const Row& row);
 
-    // A pushed team file or image ({"kMessageContent": message of type 90}).
+    // As the insert above, into the messages table of `userId` rather than
+    // of the user signed in now.
+    static void insertTeamMessageForUser(const std::string& userId, const std::string& actCode,
+                                         const std::string& actContent, const std::string& actExtra,
+                                         const std::string& receiveTime, const std::string& receiveTimeFormat,
+                                         const std::string& msgId, const std::string& msgType,
+                                         const std::string& msgIsSelf, const std::string& msgShowType,
+                                         const std::string& groupId, const std::string& from,
+                                         const std::string& textType, const std::string& imagePath,
+                                         const std::string& imagePathL, const std::string& imageName);
+
+    // Intake of pushed team messages. Both take {"kMessageContent": message}
+    // and run on the main thread.
+    //
+    // Type 80 (action codes 1006, 1012, 1013; others are ignored): stores the
+    // message once per msg_id, shows it on the status bar and raises the
+    // team's unread count unless "count_flag" is set, and posts the refresh
+    // notifications below.
+    static void insertTeamMessagesWithDictionary(const platform::Dictionary& userInfo);
+    // Type 90: a team picture. Unless its msg_id is stored or already being
+    // fetched, downloads it, writes it and a thumbnail of at most 100 x 100 to
+    // the temporary folder off the main thread, then stores the row (a failed
+    // row when the bytes did not arrive, decode or write) in the table of the
+    // user signed in when it arrived. Counts and posts only while that user
+    // is still signed in.
     static void imageHandle(const platform::Dictionary& userInfo);
+
+    static constexpr const char* kRefreshChatMessagesNotification = "REFRESH_CHAT_MESSAGES_NOTIFICATION_Q";
+    static constexpr const char* kRefreshGroupNotification = "REFRESH_GROUP_NOTIFICATION_Q";
+    static constexpr const char* kAddGroupRefreshNotification = "ADD_GROUP_REFRESH_NOTIFICATION_Q";
+
+    // Pictures still being fetched. Tests only.
+    static std::size_t imagesInFlightForTesting();
 };

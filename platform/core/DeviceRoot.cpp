@@ -160,6 +160,11 @@ std::string DeviceRoot::documentsDirectory()
     return ensured(path() + "/home/Documents");
 }
 
+std::string DeviceRoot::temporaryDirectory()
+{
+    return ensured(path() + "/home/tmp");
+}
+
 std::string DeviceRoot::dataDirectory()
 {
     return isJailbroken() ? ensured(homeDirectory() + "/Document") : documentsDirectory();

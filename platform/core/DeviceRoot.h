@@ -31,6 +31,9 @@ public:
 
     static std::string homeDirectory();      // <root>/home
     static std::string documentsDirectory(); // <root>/home/Documents
+    // <root>/home/tmp: files the platform may remove at any time (pushed
+    // pictures). Made 0700 on first use.
+    static std::string temporaryDirectory();
     // The application's data folder: the documents folder, or on a
     // jailbroken device "<home>/Document" (created when missing). Without a
     // trailing "/".

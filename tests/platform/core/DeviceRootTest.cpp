@@ -87,8 +87,9 @@ TEST(DeviceRootFolders, LieUnderTheRootAndArePrivate)
     EXPECT_EQ(DeviceRoot::homeDirectory(), root + "/home");
     EXPECT_EQ(DeviceRoot::documentsDirectory(), root + "/home/Documents");
     EXPECT_EQ(DeviceRoot::libraryDirectory(), root + "/Library");
+    EXPECT_EQ(DeviceRoot::temporaryDirectory(), root + "/home/tmp");
     for (const auto& folder : { DeviceRoot::homeDirectory(), DeviceRoot::documentsDirectory(),
-                                DeviceRoot::libraryDirectory() }) {
+                                DeviceRoot::libraryDirectory(), DeviceRoot::temporaryDirectory() }) {
         EXPECT_TRUE(fs::is_directory(folder)) << folder;
         EXPECT_EQ(permissions(folder), 0700u) << folder;
     }

@@ -1,0 +1,265 @@
+#include "app/projectteam/ProjectTeamAdapter.h"
+
+#include "app/shell/AppDelegateHooks.h"
+#include "app/shell/NSLogEx.h"
+#include "app/shell/UserInfo.h"
+#include "foundation/ravo_log.h"
+#include "logic/command/ManagerModule.h"
+
+namespace {
+
+using platform::Array;
+using platform::Dictionary;
+
+constexpr int kLoginExpired = 2;
+
+// True (after the alert) when the sign-in expired.
+bool loginExpired(int resultCode)
+{
+    if (resultCode != kLoginExpired)
+        return false;
+    if (AppDelegateHooks* hooks = AppDelegateHooks::shared())
+        hooks->tipsRegistration();
+    return true;
+}
+
+// "errorCode", "errorMessage" and "result_code", which every notification
+// starts with.
+Dictionary outcome(int code, const std::string& msg, int resultCode)
+{
+    Dictionary info;
+    setUserInfoNumber(info, "errorCode", code);
+    setUserInfoText(info, "errorMessage", msg);
+    setUserInfoNumber(info, "result_code", resultCode);
+    return info;
+}
+
+Dictionary memberDictionary(const MembersStruct& member)
+{
+    return userInfoTexts({
+        { "user_id", member.id },
+        { "user_name", member.name },
+        { "main_phone", member.main_phone },
+        { "department", member.department },
+        { "station", member.station },
+        { "wrok_state", member.wrok_state },
+        { "email", member.email },
+        { "id_code", member.id_code },
+    });
+}
+
+Dictionary teamDictionary(const IProjectTeamCallback::GroupResponseStruct& team)
+{
+    Dictionary d;
+    setUserInfoNumber(d, "group_id", team.group_id);
+    setUserInfoNumber(d, "group_member_count", team.group_member_count);
+    setUserInfoNumber(d, "create_time", team.create_time);
+    setUserInfoNumber(d, "owner", team.owner);
+    setUserInfoText(d, "group_name", team.group_name);
+    setUserInfoText(d, "create_user", team.create_user);
+    Array members;
+    for (const MembersStruct& member : team.members)
+        members.emplace_back(memberDictionary(member));
+    d["members"] = std::move(members);
+    return d;
+}
+
+std::string described(const Dictionary& info) { return platform::describe(platform::Value(info)); }
+
+// The console line of a notification without personal data.
+void consoleLine(const char* label, const Dictionary& info)
+{
+    NSLOGEX("%s = %s\n", label, described(info).c_str());
+}
+
+// Team and member dictionaries carry names and phone numbers: the log file
+// only, at DEBUG.
+void debugLine(const char* label, const Dictionary& info)
+{
+    RAVO_LOG_DEBUG_FILE_ONLY("%s = %s", label, described(info).c_str());
+}
+
+} // namespace
+
+ProjectTeamAdapter* ProjectTeamAdapter::s_pProjectTeamAdapter = nullptr;
+
+ProjectTeamAdapter* ProjectTeamAdapter::sharedProjectTeamAdapter()
+{
+    if (!s_pProjectTeamAdapter)
+        s_pProjectTeamAdapter = new ProjectTeamAdapter(ManagerModule::sharedManagerModule()->getIProjectTeamInstance());
+    return s_pProjectTeamAdapter;
+}
+
+void ProjectTeamAdapter::resetForTesting()
+{
+    delete s_pProjectTeamAdapter;
+    s_pProjectTeamAdapter = nullptr;
+}
+
+ProjectTeamAdapter::ProjectTeamAdapter(IProjectTeam* projectTeam) : m_pProjectTeam(projectTeam) { }
+
+// Forwarders.
+
+void ProjectTeamAdapter::deleteGroup(const IProjectTeam::deleteGroupRequestStruct& request)
+{
+    m_pProjectTeam->deleteGroup(this, request);
+}
+
+void ProjectTeamAdapter::updateGroup(const IProjectTeam::updateGroupRequestStruct& request)
+{
+    m_pProjectTeam->updateGroup(this, request);
+}
+
+void ProjectTeamAdapter::addGroup(const IProjectTeam::AddGroupRequestStruct& request)
+{
+    m_pProjectTeam->addGroup(this, request);
+}
+
+void ProjectTeamAdapter::getGroupAndMember(const IProjectTeam::getGroupAndMemberRequestStruct& request)
+{
+    m_pProjectTeam->getGroupAndMember(this, request);
+}
+
+void ProjectTeamAdapter::quitGroup(const IProjectTeam::getGroupAndMemberRequestStruct& request)
+{
+    m_pProjectTeam->quitGroup(this, request);
+}
+
+void ProjectTeamAdapter::createUserQuitGroup(const IProjectTeam::createUserQuitGroupRequestStruct& request)
+{
+    m_pProjectTeam->createUserQuitGroup(this, request);
+}
+
+void ProjectTeamAdapter::groupSendNote(const IProjectTeam::sendNoteRequestStruct& request)
+{
+    m_pProjectTeam->groupSendNote(this, request);
+}
+
+void ProjectTeamAdapter::groupSendChat(const IProjectTeam::sendChatRequestStruck& request)
+{
+    m_pProjectTeam->groupSendChat(this, request);
+}
+
+void ProjectTeamAdapter::sendImage(const IProjectTeam::sendImageRequestStruct& request)
+{
+    m_pProjectTeam->sendImage(this, request);
+}
+
+// Callbacks, in slot order.
+
+void ProjectTeamAdapter::deleteGroupCallback(const int& code, const std::string& msg,
+                                             const deleteGroupResponseStruct& response)
+{
+    if (loginExpired(response.result_code))
+        return;
+    Dictionary info = outcome(code, msg, response.result_code);
+    setUserInfoText(info, "desc", response.desc);
+    consoleLine("删除项目组", info);
+    postUserInfo(kDisbandTeamNotification, std::move(info));
+}
+
+void ProjectTeamAdapter::updateGroupCallback(const int& code, const std::string& msg,
+                                             const getSingleGroupResponseStruct& response)
+{
+    if (loginExpired(response.result_code))
+        return;
+    Dictionary info = outcome(code, msg, response.result_code);
+    setUserInfoText(info, "desc", response.desc);
+    info["group"] = teamDictionary(response.group);
+    debugLine("修改", info);
+    postUserInfo(kUpdateGroupNotification, std::move(info));
+}
+
+void ProjectTeamAdapter::addGroupCallback(const int& code, const std::string& msg,
+                                          const getSingleGroupResponseStruct& response)
+{
+    if (loginExpired(response.result_code))
+        return;
+    Dictionary info = outcome(code, msg, response.result_code);
+    setUserInfoText(info, "desc", response.desc);
+    info["group"] = teamDictionary(response.group);
+    debugLine("新建项目组", info);
+    postUserInfo(kAddGroupNotification, std::move(info));
+}
+
+void ProjectTeamAdapter::getGroupAndMemberCallback(const int& code, const std::string& msg,
+                                                   const AddGroupResponseStruct& response)
+{
+    RAVO_LOG_DETRC("ENTER");
+    if (loginExpired(response.result_code)) {
+        RAVO_LOG_DETRC("LEAVE");
+        return;
+    }
+    Dictionary info = outcome(code, msg, response.result_code);
+    setUserInfoText(info, "desc", response.desc);
+    Array teams;
+    for (const GroupResponseStruct& team : response.groups)
+        teams.emplace_back(teamDictionary(team));
+    info["allGroup"] = std::move(teams);
+    debugLine("获取群和群成员", info);
+    postUserInfo(kGetGroupsAndMembersNotification, std::move(info));
+    RAVO_LOG_DETRC("LEAVE");
+}
+
+void ProjectTeamAdapter::quitGroupCallback(const int& code, const std::string& msg,
+                                           const deleteGroupResponseStruct& response)
+{
+    if (loginExpired(response.result_code))
+        return;
+    Dictionary info = outcome(code, msg, response.result_code);
+    setUserInfoText(info, "desc", response.desc);
+    consoleLine("退出项目组（非创建者）", info);
+    postUserInfo(kExitGroupNotification, std::move(info));
+}
+
+void ProjectTeamAdapter::createUserQuitGroupCallback(const int& code, const std::string& msg,
+                                                     const deleteGroupResponseStruct& response)
+{
+    if (loginExpired(response.result_code))
+        return;
+    Dictionary info = outcome(code, msg, response.result_code);
+    setUserInfoText(info, "desc", response.desc);
+    consoleLine("退出项目组（创建者）", info);
+    postUserInfo(kCreateUserExitGroupNotification, std::move(info));
+}
+
+void ProjectTeamAdapter::groupSendNoteCallback(const int& code, const std::string& msg,
+                                               const groupChatOrNoteResponseStruct& response)
+{
+    if (loginExpired(response.result_code))
+        return;
+    Dictionary info = outcome(code, msg, response.result_code);
+    setUserInfoText(info, "mess", response.desc);
+    consoleLine("群发短信", info);
+    postUserInfo(kGroupNoteNotification, std::move(info));
+}
+
+void ProjectTeamAdapter::groupSendChatCallback(const int& code, const std::string& msg,
+                                               const groupChatOrNoteResponseStruct& response)
+{
+    if (loginExpired(response.result_code))
+        return;
+    Dictionary info = outcome(code, msg, response.result_code);
+    setUserInfoNumber(info, "event_id", response.event_id);
+    setUserInfoText(info, "mess", response.desc);
+    consoleLine("群会话", info);
+    postUserInfo(kGroupChatNotification, std::move(info));
+}
+
+void ProjectTeamAdapter::sendImageCallback(const int& code, const std::string& msg,
+                                           const sendImageResponseStruct& response)
+{
+    RAVO_LOG_DETRC("ENTER");
+    if (loginExpired(response.result_code)) {
+        RAVO_LOG_DETRC("LEAVE");
+        return;
+    }
+    Dictionary info = outcome(code, msg, response.result_code);
+    setUserInfoText(info, "desc", response.desc);
+    setUserInfoNumber(info, "event_id", response.event_id);
+    setUserInfoText(info, "msg_id", response.msg_id);
+    postUserInfo(kSendImageNotification, std::move(info));
+    RAVO_LOG_DETRC("LEAVE");
+}
+
+void ProjectTeamAdapter::updateDataCallback(const int&, const std::string&, const updateDataResponseStruct&) { }
