@@ -1,5 +1,6 @@
 #include "app/assistant/AssistantStores.h"
 
+#include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/Utility.h"
 #include "platform/core/NotificationCenter.h"
@@ -44,8 +45,9 @@ bool AssistantGetSessionData::handleMESSAGE10(const platform::Dictionary&)
     return true;
 }
 
-bool AssistantGetSessionData::handleMESSAGE80(const platform::Dictionary&)
+bool AssistantGetSessionData::handleMESSAGE80(const platform::Dictionary& userInfo)
 {
+    ProjectTeamDatabaseHandle::insertTeamMessagesWithDictionary(userInfo);
     ++m_handled;
     return true;
 }

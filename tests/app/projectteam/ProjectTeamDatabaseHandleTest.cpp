@@ -525,6 +525,8 @@ TEST_F(ProjectTeamDatabaseHandleTest, APushedImageIsStoredOnceAsNotFetchedYet)
 
     H::imageHandle(push);
     H::imageHandle(push);
+    ASSERT_TRUE(test::pumpUntil([] { return H::imagesInFlightForTesting() == 0; }));
+    test::pumpUntil([] { return false; }, 0.05);
     const auto page = H::selectMessagesWithGroup_idLimitOffset("5", 8, 0);
     ASSERT_EQ(page.size(), 1u);
     EXPECT_EQ(page[0].at("textType").string(), "2");
