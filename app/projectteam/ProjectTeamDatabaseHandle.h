@@ -152,6 +152,6 @@ public:
     static constexpr const char* kRefreshGroupNotification = "REFRESH_GROUP_NOTIFICATION_Q";
     static constexpr const char* kAddGroupRefreshNotification = "ADD_GROUP_REFRESH_NOTIFICATION_Q";
 
-    // Pictures still being fetched. Tests only.
+    // Picture pushes not stored yet. Tests only.
     static std::size_t imagesInFlightForTesting();
 };

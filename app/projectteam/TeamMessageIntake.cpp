@@ -134,6 +134,9 @@ std::set<std::string>& imagesInFlight()
     return ids;
 }
 
+// Pushes whose row is not stored yet. Main thread only.
+std::size_t gPendingImages = 0;
+
 // The downloads running, kept alive until their final callback.
 std::set<std::shared_ptr<DownloadHelper>>& downloads()
 {
@@ -195,6 +198,7 @@ void finishImage(const ImageRow& row)
 {
     if (!row.msgId.empty())
         imagesInFlight().erase(row.msgId);
+    --gPendingImages;
     if (row.stored) {
         NSLOGEX("大图片路径 = %s", row.largePath.c_str());
         NSLOGEX("小图片路径 = %s", row.thumbnailPath.c_str());
@@ -371,6 +375,7 @@ void H::imageHandle(const platform::Dictionary& userInfo)
             row.sourceUrl.c_str());
     if (!msgId.empty())
         imagesInFlight().insert(msgId);
+    ++gPendingImages;
 
     auto helper = DownloadHelper::initWithUrl(row.sourceUrl);
     helper->setDelegate(std::make_shared<ImageDownload>(std::move(row)));
@@ -379,4 +384,4 @@ void H::imageHandle(const platform::Dictionary& userInfo)
     helper->start();
 }
 
-std::size_t H::imagesInFlightForTesting() { return imagesInFlight().size(); }
+std::size_t H::imagesInFlightForTesting() { return gPendingImages; }

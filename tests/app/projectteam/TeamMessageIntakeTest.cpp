@@ -3,9 +3,11 @@
 #include "app/assistant/AssistantStores.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/CycleLabel.h"
+#include "app/shell/DownloadHelper.h"
 #include "app/shell/GlobalDB.h"
 #include "foundation/ravo_log.h"
 #include "logic/push/Messager.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
@@ -21,6 +23,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -262,6 +267,189 @@ TEST_F(TeamMessageIntakeTest, TheAssistantHandlerHandsTypeEightyToTheIntakeFirst
         userInfoOf(push80(1013, R"({"content":"hi","type":6,"from":"Li"})", "7", "a1")));
     EXPECT_EQ(messageRows(), (std::vector<Texts> { { "1013", "hi", "", "a1", "80", "", "1", "7", "Li" } }));
     AssistantGetSessionData::attemptDealloc();
+}
+
+// Pictures against the loopback server.
+class TeamImageIntakeTest : public TeamMessageIntakeTest {
+protected:
+    // Waits until every picture push has its row.
+    static void awaitImages()
+    {
+        ASSERT_TRUE(test::pumpUntil([] { return H::imagesInFlightForTesting() == 0; }));
+        test::pumpUntil([] { return false; }, 0.05);
+    }
+
+    static std::string drawn(const char* type, double width, double height)
+    {
+        const auto image = gfx::Image::filled(gfx::Color::fromHex(0x3366cc), { width, height });
+        const auto bytes = std::string(type) == "png" ? image->pngData() : image->jpegData(0.9);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    static std::vector<std::string> temporaryFiles()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(platform::DeviceRoot::temporaryDirectory()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static unsigned modeOf(const std::string& path)
+    {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+    }
+
+    testserver::HttpServer server;
+    testserver::ImageRoutes routes { server };
+};
+
+TEST_F(TeamImageIntakeTest, APictureIsStoredWithItsThumbnailNamedByTheArrival)
+{
+    struct Case {
+        const char* type;
+        double width, height;
+        int thumbWidth, thumbHeight;
+    };
+    const Case cases[] = { { "png", 400, 50, 100, 50 }, { "jpg", 60, 80, 60, 80 }, { "png", 30, 700, 30, 100 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.width)) + "x" + std::to_string(int(c.height)));
+        useFreshUser();
+        std::filesystem::remove_all(platform::DeviceRoot::temporaryDirectory());
+        const std::string bytes = drawn(c.type, c.width, c.height);
+        const std::string url = routes.picture(std::string("team.") + c.type, bytes);
+        char arrival[64];
+        std::snprintf(arrival, sizeof arrival, "%lf", platform::Clock::now());
+        H::imageHandle(userInfoOf(push90(url, "p-" + user)));
+        awaitImages();
+
+        const std::string folder = platform::DeviceRoot::temporaryDirectory();
+        const std::string name = std::string(arrival) + ".jpg";
+        const std::string small = folder + "/" + name;
+        const std::string large = folder + "/" + arrival + "_l.jpg";
+        EXPECT_EQ(messageRows("act_code, act_content, act_extra, msg_id, msg_type, msg_is_self, msg_show_type, "
+                              "group_id, msg_from, textType, imagePath, imagePath_l, imageName"),
+                  (std::vector<Texts> { { "", "", "", "p-" + user, "", "0", "2", "7", "王五", "1", small, large, name } }));
+        EXPECT_EQ(platform::Files::read(large), bytes);
+        const auto thumbnail = gfx::Image::fromFile(small);
+        ASSERT_FALSE(thumbnail->isEmpty());
+        EXPECT_EQ(thumbnail->pixelWidth(), c.thumbWidth);
+        EXPECT_EQ(thumbnail->pixelHeight(), c.thumbHeight);
+        EXPECT_EQ(platform::Files::read(small).value_or("").substr(0, 2), "\xff\xd8");
+        EXPECT_EQ(modeOf(small), 0600u);
+        EXPECT_EQ(modeOf(large), 0600u);
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(teamCount(), (Texts { "3", "[图片]", "王五" }));
+        EXPECT_EQ(recorder.names, (std::vector<std::string> { kChat, kGroup }));
+        EXPECT_EQ(statusShown(), "王五: [图片]");
+    }
+}
+
+TEST_F(TeamImageIntakeTest, APictureThatDoesNotArriveWholeOrDecodeIsAFailedRow)
+{
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        { "missing", routes.missing() },
+        { "stalled", routes.stalled() },
+        { "not a picture", routes.notAPicture() },
+        { "over the size cap", routes.oversized(DownloadHelper::kDefaultMaxBytes + 1) },
+        { "a huge size claimed", routes.claimedHugePng(30000, 30000) },
+        { "no web address", "file:///etc/passwd" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFreshUser();
+        std::filesystem::remove_all(platform::DeviceRoot::temporaryDirectory());
+        const std::string id = "f-" + user;
+        H::imageHandle(userInfoOf(push90(c.url, id)));
+        if (std::string(c.name) == "stalled") {
+            ASSERT_TRUE(test::pumpUntil([&] { return routes.hits(c.url) == 1; }));
+            test::pumpUntil([] { return false; }, 0.1);
+            platform::RunLoop::main().advance(std::chrono::duration<double>(DownloadHelper::kDefaultTimeout).count() + 1);
+        }
+        awaitImages();
+        EXPECT_EQ(messageRows("act_extra, msg_id, msg_show_type, group_id, msg_from, textType, imagePath, imagePath_l, "
+                              "imageName"),
+                  (std::vector<Texts> { { id, id, "2", "7", "王五", "2", c.url, "", "" } }));
+        EXPECT_TRUE(temporaryFiles().empty());
+        EXPECT_EQ(teamCount(), (Texts { "3", "[图片]", "王五" }));
+        EXPECT_EQ(recorder.names, (std::vector<std::string> { kChat, kGroup }));
+    }
+}
+
+TEST_F(TeamImageIntakeTest, OnePictureIsFetchedAndStoredOncePerMessageId)
+{
+    const std::string url = routes.picture("once.png", drawn("png", 20, 20));
+    H::insertTeamMessagesWithAct_codeAct_contentAct_extraReceive_timeReceive_time_formatMsg_idMsg_typeMsg_is_selfMsg_show_typeGroup_idFromTextTypeImagePathImagePath_lImageName(
+        "", "", "", "1", "2023-11-15 06:13:20", "stored", "", "0", "2", "7", "王五", "1", "a.jpg", "a_l.jpg", "a.jpg");
+    H::imageHandle(userInfoOf(push90(url, "stored")));
+    awaitImages();
+    EXPECT_EQ(routes.hits(url), 0);
+    EXPECT_EQ(messageRows().size(), 1u);
+    EXPECT_TRUE(recorder.names.empty());
+
+    // Twice before the first download has ended.
+    H::imageHandle(userInfoOf(push90(url, "twice")));
+    H::imageHandle(userInfoOf(push90(url, "twice")));
+    awaitImages();
+    EXPECT_EQ(routes.hits(url), 1);
+    EXPECT_EQ(messageRows().size(), 2u);
+    EXPECT_EQ(teamCount(), (Texts { "3", "[图片]", "王五" }));
+
+    // Without ids nothing matches: each push is its own picture.
+    H::imageHandle(userInfoOf(push90(url, "")));
+    awaitImages();
+    platform::RunLoop::main().advance(1);
+    H::imageHandle(userInfoOf(push90(url, "")));
+    awaitImages();
+    EXPECT_EQ(routes.hits(url), 3);
+    EXPECT_EQ(messageRows().size(), 4u);
+    EXPECT_EQ(teamCount(), (Texts { "5", "[图片]", "王五" }));
+}
+
+TEST_F(TeamImageIntakeTest, APictureIsCountedOnlyForAKnownTeamOfTheSameUserWithNoChatShowing)
+{
+    const std::string url = routes.picture("team.png", drawn("png", 20, 20));
+
+    H::imageHandle(userInfoOf(push90(url, "lost", "9")));
+    awaitImages();
+    EXPECT_EQ(messageRows("group_id, textType"), (std::vector<Texts> { { "9", "1" } }));
+    EXPECT_EQ(recorder.names, (std::vector<std::string> { kChat }));
+    EXPECT_EQ(teamCount(), (Texts { "2", "旧消息", "张三" }));
+    EXPECT_EQ(statusShown(), std::nullopt);
+    const std::string log = logText();
+    const std::size_t at = log.find("lost msg, cant't find groud in db");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.rfind('\n', at) + 1, 9), "[ERROR:]2") << log;
+
+    useFreshUser();
+    platform::UserDefaults::standard().setObjectForKey(true, "count_flag");
+    H::imageHandle(userInfoOf(push90(url, "showing")));
+    awaitImages();
+    EXPECT_EQ(messageRows("msg_id").size(), 1u);
+    EXPECT_EQ(recorder.names, (std::vector<std::string> { kChat }));
+    EXPECT_EQ(teamCount(), (Texts { "2", "旧消息", "张三" }));
+    EXPECT_EQ(statusShown(), std::nullopt);
+
+    // Another user signs in during the download: the row stays with the user
+    // it was pushed to, and nothing is announced to the new one.
+    useFreshUser();
+    const std::string first = user;
+    H::imageHandle(userInfoOf(push90(url, "switched")));
+    useFreshUser();
+    awaitImages();
+    EXPECT_TRUE(messageRows().empty());
+    EXPECT_TRUE(recorder.names.empty());
+    EXPECT_EQ(statusShown(), std::nullopt);
+    const std::string second = user;
+    user = first;
+    EXPECT_EQ(messageRows("msg_id, textType"), (std::vector<Texts> { { "switched", "1" } }));
+    platform::UserDefaults::standard().setObjectForKey(first, "kUserID");
+    EXPECT_EQ(teamCount(), (Texts { "2", "旧消息", "张三" }));
 }
 
 } // namespace
