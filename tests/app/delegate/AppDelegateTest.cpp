@@ -1,6 +1,10 @@
 #include "app/application/AppDelegate.h"
 
+#include "app/shell/CustomStatueBar.h"
+
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 #include <algorithm>
 
@@ -121,6 +125,8 @@ protected:
         ShortcutHandle::attemptDealloc();
         ContactRootViewController::attemptDealloc();
         LocationGetContactsStruct::attemptDealloc();
+        // Pushed team messages show the status bar; it goes before the device root.
+        CustomStatueBar::atemptToDealloc();
         GlobalDB::shareDB().destroyDB();
     }
 
@@ -490,6 +496,41 @@ TEST_F(AppDelegateTest, ActionMessagesReachTheirServices)
             EXPECT_EQ(request.fieldValue("accept"), "1");
         }
     }
+}
+
+TEST_F(AppDelegateTest, TeamPushesFromTheSocketReachTheTeamIntake)
+{
+    // Rows of the pushed picture when each read receipt arrives.
+    std::mutex mutex;
+    std::vector<std::string> storedAtReceipt;
+    http.route("GET", "/im/sure_read.json", [&](const testserver::Request&) {
+        const auto rows = SqlDabase::Instance()->query("SELECT msg_id FROM \"TeamMessages_u42\" WHERE msg_id = 'f90'");
+        std::lock_guard<std::mutex> lock(mutex);
+        storedAtReceipt.push_back(std::to_string(rows.size()));
+        return ok();
+    });
+    signedIn();
+    ASSERT_TRUE(opened(1));
+    // An address that cannot be fetched is stored at once as a failed row.
+    push.sendFrames(1, { R"({"code":0,"msg_type":90,"msg_id":"f90","msg_content":{"create_time":1700000000,)"
+                         R"("file_from":"王五","file_group_id":"7","file_source_url":"ftp://127.0.0.1/p.jpg"}})" });
+    ASSERT_TRUE(test::pumpUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !storedAtReceipt.empty();
+    }));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(storedAtReceipt, std::vector<std::string> { "1" });
+    }
+
+    push.sendFrames(1, { R"({"code":0,"msg_type":80,"msg_id":"t80","msg_content":{"act_code":1013,)"
+                         R"("act_content":{"content":"hi","type":6,"from":"Li"},"act_extra":"7"}})" });
+    ASSERT_TRUE(hits("/im/sure_read.json", 2));
+    drain(0.1);
+    const auto rows = SqlDabase::Instance()->query(
+        "SELECT act_code, act_content, msg_from, group_id FROM \"TeamMessages_u42\" WHERE msg_id = 't80'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.begin()->second, (std::vector<std::string> { "1013", "hi", "Li", "7" }));
 }
 
 class PaymentTest : public AppDelegateTest {
