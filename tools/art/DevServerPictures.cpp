@@ -379,6 +379,31 @@ void phiz(Canvas& c, const std::string& word, int frame)
     }
 }
 
+// A team's photo of a meeting: a window wall, a table and `people` seated
+// around it in the team's colours, lit from the window.
+void teamPhoto(Canvas& c, const gfx::Color& wall, const gfx::Color& shirt, int people)
+{
+    const double w = c.size().width, h = c.size().height;
+    c.fillAll(Paint::vertical(0, h, shade(wall, 1.2), shade(wall, 0.8)));
+    // Window panes along the back wall.
+    const double paneW = w / 5;
+    for (int i = 0; i < 4; ++i)
+        c.rect(paneW * 0.5 + i * paneW * 1.05, h * 0.08, paneW * 0.9, h * 0.34,
+               Paint::vertical(h * 0.08, h * 0.42, rgb(0xcfe6fb), rgb(0x9cc7ee)));
+    c.rect(0, h * 0.62, w, h * 0.38, Paint::vertical(h * 0.62, h, rgb(0x8a6a4f), rgb(0x5e4633)));
+    for (int i = 0; i < people; ++i) {
+        const double x = w * (i + 0.5) / people;
+        const gfx::Color tone = shade(shirt, 0.8 + 0.12 * (i % 3));
+        c.ellipse(x, h * 0.66, w * 0.07, h * 0.12, tone);
+        c.circle(x, h * 0.47, w * 0.045, rgb(i % 2 ? 0xe9c4a3 : 0xd8ae8a));
+        c.chord(x, h * 0.455, w * 0.047, h * 0.05, std::numbers::pi, 2 * std::numbers::pi, rgb(0x2b2320));
+    }
+    // The table in front, with papers and a laptop.
+    c.roundedRect(w * 0.06, h * 0.7, w * 0.88, h * 0.14, h * 0.02, rgb(0xd9c3a5));
+    c.rect(w * 0.2, h * 0.72, w * 0.1, h * 0.05, rgb(0xffffff));
+    c.rect(w * 0.62, h * 0.7, w * 0.16, h * 0.07, rgb(0x3a3f47));
+}
+
 Picture served(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
 {
     Picture picture;
@@ -402,6 +427,14 @@ void addDevServerPictures(std::vector<Picture>& out)
     out.push_back(served("portraits/zhangsan.jpg", { 120, 120 }, [](Canvas& c) { portrait(c, rgb(0x5b8fd6)); }));
     // The download code the About screen shows.
     out.push_back(served("download/code.png", { 145, 145 }, downloadCode));
+
+    // Photos the demo teams share in their chats.
+    out.push_back(served("teams/meeting.jpg", { 640, 480 },
+        [](Canvas& c) { teamPhoto(c, rgb(0xe8e2d6), rgb(0x3f6fb5), 5); }));
+    out.push_back(served("teams/workshop.jpg", { 800, 600 },
+        [](Canvas& c) { teamPhoto(c, rgb(0xdfe9e4), rgb(0x4f9a6e), 7); }));
+    out.push_back(served("teams/review.jpg", { 480, 640 },
+        [](Canvas& c) { teamPhoto(c, rgb(0xf0e4e0), rgb(0xb5573f), 3); }));
 
     // The policy's assistants: a portrait and a large picture each.
     const std::pair<const char*, Look> assistants[] = {
