@@ -76,6 +76,8 @@ struct DemoState {
   std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
   DemoReminders reminders{std::time(nullptr)};
   bool reminderPushed = false;  // guarded by mutex
+  bool teamPushesQueued = false;  // guarded by mutex
+  std::vector<std::string> teamPushes;  // guarded by mutex
   DemoInvite invite{phoneNumbersOf(directory)};  // contact groups, backups; locks itself
 
   std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
@@ -896,9 +898,74 @@ std::vector<DemoReminder> DemoEnterprise::reminders() const { return state_->rem
 
 int64_t DemoEnterprise::receivedReminderId() const { return state_->reminders.receivedReminderId(); }
 
+namespace {
+
+std::string compactJson(const Json::Value& value) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["emitUTF8"] = true;
+  return Json::writeString(writer, value);
+}
+
+}  // namespace
+
+void DemoEnterprise::queueTeamPushes() {
+  const std::vector<DemoTeam> teams = state_->teams.teams();
+  if (teams.empty()) return;
+  const DemoTeam& team = teams.front();
+  // A member other than the demo user speaks and shares the photo.
+  std::string from = "李四";
+  for (const std::string& member : team.members) {
+    const DirectoryPerson* person = state_->directory.person(member);
+    if (member != content::kUserId && person) {
+      from = person->name;
+      break;
+    }
+  }
+  const auto now = static_cast<Json::Int64>(std::time(nullptr));
+
+  std::lock_guard lock(state_->mutex);
+  if (state_->teamPushesQueued) return;
+  state_->teamPushesQueued = true;
+  const std::string teamId = std::to_string(team.id);
+
+  Json::Value chat(Json::objectValue);
+  chat["content"] = "照片发到群里了，大家看看";
+  chat["type"] = 6;
+  chat["from"] = from;
+  Json::Value action(Json::objectValue);
+  action["act_code"] = 1013;
+  action["act_content"] = chat;
+  action["act_extra"] = teamId;
+  action["create_time"] = now;
+  Json::Value text(Json::objectValue);
+  text["code"] = 0;
+  text["msg"] = "";
+  text["msg_type"] = 80;
+  text["msg_id"] = "T-" + std::to_string(++state_->lastMessageId);
+  text["msg_content"] = action;
+  state_->teamPushes.push_back(compactJson(text));
+
+  Json::Value file(Json::objectValue);
+  file["create_time"] = now;
+  file["file_from"] = from;
+  file["file_group_id"] = teamId;
+  file["file_name"] = std::string(kTeamPhoto.substr(kTeamPhoto.rfind('/') + 1));
+  file["file_source_url"] = state_->baseUrl + std::string(PictureFolder::kPrefix.substr(1)) + std::string(kTeamPhoto);
+  Json::Value photo(Json::objectValue);
+  photo["code"] = 0;
+  photo["msg"] = "";
+  photo["msg_type"] = 90;
+  photo["msg_id"] = "F-" + std::to_string(++state_->lastMessageId);
+  photo["msg_content"] = file;
+  state_->teamPushes.push_back(compactJson(photo));
+}
+
 std::vector<std::string> DemoEnterprise::takePendingPushes() {
   std::lock_guard lock(state_->mutex);
-  if (state_->reminderPushed) return {};
+  std::vector<std::string> pushes;
+  pushes.swap(state_->teamPushes);
+  if (state_->reminderPushed) return pushes;
   state_->reminderPushed = true;
   Json::Value content(Json::objectValue);
   content["act_code"] = 1006;
@@ -914,7 +981,8 @@ std::vector<std::string> DemoEnterprise::takePendingPushes() {
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   writer["emitUTF8"] = true;
-  return {Json::writeString(writer, frame)};
+  pushes.insert(pushes.begin(), Json::writeString(writer, frame));
+  return pushes;
 }
 
 std::vector<NumberReport> DemoEnterprise::numberReports() const {

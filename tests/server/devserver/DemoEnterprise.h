@@ -74,6 +74,11 @@ class DemoEnterprise {
   // JSON text of one frame; each is handed out once (the first is a type-80
   // notice of the reminder 李四 set, action code 1006).
   std::vector<std::string> takePendingPushes();
+  // Adds to the pending pushes, once, a chat text of a member of the first
+  // team (type 80, action code 1013) and a photo shared in that team (type
+  // 90) whose address is kTeamPhoto under the picture path of this server.
+  void queueTeamPushes();
+  static constexpr std::string_view kTeamPhoto = "teams/meeting.jpg";
   // The nuisance reports received, oldest first (the latest 1000).
   std::vector<NumberReport> numberReports() const;
   // Called on the server's thread after each answer of a route.
