@@ -10,6 +10,7 @@
 #include "platform/ui/TextView.h"
 #include "tests/app/notify/AnnouncementScreenFixture.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,30 @@ TEST_F(AnnouncementsWebVCTest, TheBarFollowsTheKeyboard)
     EXPECT_EQ(screen->_announcementWebView->scrollView()->contentInset().bottom, 0);
     loop().advance(1);
     EXPECT_EQ(screen->contentSizeH, 38);
+}
+
+TEST_F(AnnouncementsWebVCTest, ALongReplyShrinksWithTheKeyboardAndGrowsAgainWhenItReturns)
+{
+    auto screen = openLoaded();
+    ui::TextView& field = *screen->m_sendMessageTextView;
+    ui::Driver::typeText(field, "第一行\n第二行\n第三行");
+    const double content = field.contentSize().height;
+    ASSERT_GT(content, 38);
+    ASSERT_LT(content, 126);
+    const double grown = 48 + std::trunc(content - 38);
+    EXPECT_EQ(screen->m_sendMessageView->frame(), (ui::Rect { 0, 244 - grown, 320, grown }));
+
+    ui::Driver::tapView(*screen->m_dropBtn);
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_EQ(screen->m_sendMessageView->frame(), kBarAtBottom);
+    loop().advance(1);
+
+    ui::Driver::tapView(field);
+    EXPECT_EQ(screen->m_sendMessageView->frame(), (ui::Rect { 0, 244 - grown, 320, grown }));
+    // The fit after the keyboard's animation keeps the bar around its text.
+    loop().advance(ui::Keyboard::kAnimationDuration + 0.3);
+    EXPECT_EQ(screen->m_sendMessageView->frame().maxY(), 244);
+    EXPECT_EQ(screen->m_sendMessageView->frame().height(), 48 + std::trunc(field.contentSize().height - 38));
 }
 
 TEST_F(AnnouncementsWebVCTest, TheBarGrowsWithTheTextUpToItsLimit)
