@@ -100,10 +100,11 @@ TEST_F(AnnouncementDetailVCTest, AfterLoadingTheWebViewTakesItsContentHeightAndT
         const ui::Size content = web.scrollView()->contentSize();
         EXPECT_EQ(web.frame(), (ui::Rect { 5, 80, content.width, content.height }));
         EXPECT_EQ(screen->_detailScrollView->contentSize(), (ui::Size { 320, content.height + 90 }));
-        if (desc == longDesc)
+        if (desc == longDesc) {
             EXPECT_GT(content.height, 300);
-        else
+        } else {
             EXPECT_LT(content.height, 300);
+        }
         navigation.reset();
         ui::ViewController::setRootViewController(*window, nullptr);
         loop().poll();

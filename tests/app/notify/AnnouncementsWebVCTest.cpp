@@ -151,7 +151,7 @@ TEST_F(AnnouncementsWebVCTest, LoadsAfterTheFirstDecideWhetherTheBarShows)
 
 TEST_F(AnnouncementsWebVCTest, AFailedOrRefusedFirstPageOnlyRemovesTheOverlay)
 {
-    for (const std::string url : { std::string("http://127.0.0.1:9/missing.html"), std::string("file:///etc/passwd"),
+    for (const std::string& url : { std::string("http://127.0.0.1:9/missing.html"), std::string("file:///etc/passwd"),
              std::string("ftp://127.0.0.1/a") }) {
         SCOPED_TRACE(url);
         auto screen = open(url);
