@@ -60,11 +60,17 @@ std::string lower(std::string text)
 // any case.
 void dropElements(std::string& html, const std::string& name)
 {
-    for (;;) {
+    for (std::size_t from = 0;;) {
         std::string low = lower(html);
-        std::size_t start = low.find("<" + name);
+        std::size_t start = low.find("<" + name, from);
         if (start == std::string::npos)
             return;
+        // "<header" is not "<head".
+        const std::size_t after = start + 1 + name.size();
+        if (after < low.size() && low[after] != '>' && low[after] != '/' && !std::isspace(static_cast<unsigned char>(low[after]))) {
+            from = after;
+            continue;
+        }
         std::size_t end = low.find("</" + name, start);
         if (end == std::string::npos) {
             html.erase(start);

@@ -137,6 +137,7 @@ TEST_F(WebViewTest, TheVisibleTextLosesMarkupScriptsAndStyles)
         { "<TITLE>A &amp; B</TITLE><BODY>x &lt;y&gt;<br>z</BODY>", "A & B", "x <y>\nz" },
         { "<body><style>p{color:red}</style><script type='text/javascript'>var a = '<p>';</script>only   this</body>", "",
             "only this" },
+        { "<header>页眉</header><p>内容</p>", "", "页眉\n内容" },
         { "plain text", "", "plain text" },
         { "", "", "" },
     };
