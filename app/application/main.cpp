@@ -28,6 +28,7 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/WebView.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ int main(int argc, char** argv)
     int stopSignal = 0;
     loop.stopOnSignals({ SIGINT, SIGTERM }, [&stopSignal](int signalNumber) { stopSignal = signalNumber; });
 
+    // Web pages come from the network in the application (tests choose).
+    ui::WebView::setFetchesPages(true);
     ui::Application& application = ui::Application::shared();
     application.setDelegate(std::make_shared<AppDelegate>());
     if (!application.launch())

@@ -10,6 +10,7 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/TextRange.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -196,6 +197,26 @@ ui::TextField* findField(ui::View& root, const std::string& target)
     return nullptr;
 }
 
+// The text input a "type" step names: "#<tag>" (a field or a text view),
+// "focus" (the one being edited), or a field's placeholder.
+ui::View* findTextInput(ui::View& root, const std::string& target)
+{
+    if (target.size() > 1 && target[0] == '#') {
+        ui::View* view = ui::Driver::findByTag(root, std::atoi(target.c_str() + 1));
+        return dynamic_cast<ui::TextField*>(view) || dynamic_cast<ui::TextView*>(view) ? view : nullptr;
+    }
+    if (target == "focus") {
+        for (ui::TextView* view : ui::Driver::findAll<ui::TextView>(root))
+            if (view->isFirstResponder())
+                return view;
+        for (ui::TextField* field : ui::Driver::findAll<ui::TextField>(root))
+            if (field->isFirstResponder())
+                return field;
+        return nullptr;
+    }
+    return findField(root, target);
+}
+
 } // namespace
 
 struct ScriptRunner::State : std::enable_shared_from_this<State> {
@@ -269,13 +290,19 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
             }
             break;
         case Op::Type: {
-            ui::TextField* field = window ? findField(*window, step.target) : nullptr;
-            if (!field) {
+            ui::View* input = window ? findTextInput(*window, step.target) : nullptr;
+            std::size_t typed = 0;
+            if (auto* field = dynamic_cast<ui::TextField*>(input)) {
+                field->setText({});
+                typed = ui::Driver::typeText(*field, step.text);
+            } else if (auto* textView = dynamic_cast<ui::TextView*>(input)) {
+                textView->setText({});
+                typed = ui::Driver::typeText(*textView, step.text);
+            } else {
                 fail(step, "no text field \"" + step.target + "\"");
                 break;
             }
-            field->setText({});
-            if (ui::Driver::typeText(*field, step.text) != ui::characterCount(step.text))
+            if (typed != ui::characterCount(step.text))
                 fail(step, "the field refused some of the text");
             break;
         }

@@ -12,9 +12,11 @@
 //   tap <target>                   tap a view: "#<tag>", "@<x>,<y>" (window
 //                                  points), or the text a visible button,
 //                                  label or field shows
-//   type <field> <text>            replace a text field's text by typing
-//                                  <text> (the rest of the line); <field> is
-//                                  "#<tag>" or the field's placeholder
+//   type <field> <text>            replace a text field's or text view's
+//                                  text by typing <text> (the rest of the
+//                                  line); <field> is "#<tag>", "focus" (the
+//                                  input being edited) or a field's
+//                                  placeholder
 //   press-alert <index>            press button <index> of the alert on top
 //                                  (waits up to 10 s for one)
 //   expect-screen <name> [secs]    wait (10 s by default) until the visible

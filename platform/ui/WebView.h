@@ -1,11 +1,15 @@
 #pragma once
-// A web page area, headless: it renders nothing (an empty frame in its
-// background colour) but goes through a load as the phone does. Each request
-// is offered to the delegate first; an allowed one is recorded, and on later
-// passes of the main loop the delegate hears did-start, then did-finish (or
-// did-fail for a URL it cannot load). Telephone, mail and SMS URLs go to the
-// application's URL opener instead. The delegate is not owned. Main thread
-// only.
+// A web page area, headless: it runs no page engine but goes through a load
+// as the phone does. Each request is offered to the delegate first; an
+// allowed one is recorded, and on later passes of the main loop the delegate
+// hears did-start, then did-finish (or did-fail for a URL it cannot load).
+// Telephone, mail and SMS URLs go to the application's URL opener instead.
+// When page fetching is on, http and https pages are fetched for real: a 2xx
+// answer finishes, anything else fails, and the page text is kept either way.
+// The page's visible text (markup removed, the title as a heading) is drawn
+// in the frame and measured for the page scroll view's content size. Scripts
+// are answered by a replaceable evaluator. The delegate is not owned; no
+// callback arrives after the view is gone. Main thread only.
 
 #include <functional>
 #include <optional>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "platform/net/UrlConnection.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -34,10 +39,23 @@ public:
     virtual void webViewDidFailLoadWithError(WebView&, const platform::UrlError&) { }
 };
 
+// What the page detects and turns into links; combine with |.
+enum DataDetectorTypes : unsigned {
+    DataDetectorNone = 0,
+    DataDetectorPhoneNumber = 1,
+    DataDetectorLink = 2,
+    DataDetectorAddress = 4,
+    DataDetectorCalendarEvent = 8,
+    DataDetectorAll = 15,
+};
+
 class WebView : public View {
 public:
     // Decides how a load ends: no value for success, else the error.
     using LoadOutcome = std::function<std::optional<platform::UrlError>(const platform::UrlRequest&)>;
+    // Answers a script run in the view's page.
+    using ScriptEvaluator = std::function<std::string(WebView&, const std::string& script)>;
+    static constexpr double kPageMargin = 8;
 
     explicit WebView(const Rect& frame = {});
     ~WebView() override;
@@ -67,11 +85,49 @@ public:
     // What tapping a link in the page does.
     void clickLink(const std::string& url);
 
+    // Runs `script` in the page and answers its result as text; every call
+    // is recorded. With scripts disabled the answer is "" and nothing runs.
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+    const std::vector<std::string>& evaluatedScripts() const { return m_scripts; }
+    bool javaScriptEnabled() const { return m_javaScriptEnabled; }
+    void setJavaScriptEnabled(bool enabled) { m_javaScriptEnabled = enabled; }
+    unsigned dataDetectorTypes() const { return m_dataDetectors; }
+    void setDataDetectorTypes(unsigned types) { m_dataDetectors = types; }
+
+    // The text of the page shown: the fetched body, or the HTML given to
+    // loadHTMLString; "" before a load ends or when nothing was fetched.
+    const std::string& pageText() const { return m_pageText; }
+    // The status of the last fetched answer; 0 when nothing was fetched.
+    int statusCode() const { return m_statusCode; }
+    // The page's <title>, and its text without markup, scripts or styles.
+    static std::string pageTitle(const std::string& html);
+    static std::string visibleText(const std::string& html);
+    // The page scroll view, one of the view's subviews, covering it; its
+    // content size is the drawn page text measured at the view's width.
+    const std::shared_ptr<ScrollView>& scrollView() const { return m_scrollView; }
+
+    void layoutSubviews() override;
+    void drawRect(gfx::DrawingContext& context, const Rect& dirty) override;
+
+    // Answers "1" to a call of a function the page defines (its text holds
+    // "function <name>("), "" to anything else.
+    static std::string defaultScriptAnswer(const WebView& view, const std::string& script);
+    // For tests: how scripts are answered; an empty function restores the default.
+    static void setScriptEvaluator(ScriptEvaluator evaluator);
+    // Whether http and https loads are fetched through the network
+    // (process-wide; off until the application or a test turns it on).
+    static void setFetchesPages(bool fetches);
+    static bool fetchesPages();
+
     // For tests: how loads end. By default http, https, file, about and data
     // URLs load and others fail as unsupported.
     static void setLoadOutcome(LoadOutcome outcome);
 
 private:
+    struct Fetch;
+    void finishLoad(std::optional<platform::UrlError> error, std::string page);
+    void updatePageSize();
+
     // Offers the request to the delegate and starts it; false when refused.
     bool start(const platform::UrlRequest& request, WebViewNavigationType type, bool addToHistory);
 
@@ -80,8 +136,16 @@ private:
     std::vector<platform::UrlRequest> m_history;
     int m_historyIndex { -1 };
     std::string m_html;
+    bool m_htmlPending { false };
     bool m_loading { false };
     bool m_scalesPageToFit { false };
+    bool m_javaScriptEnabled { true };
+    unsigned m_dataDetectors { DataDetectorPhoneNumber };
+    std::vector<std::string> m_scripts;
+    std::string m_pageText;
+    int m_statusCode { 0 };
+    std::shared_ptr<ScrollView> m_scrollView;
+    std::unique_ptr<Fetch> m_fetch;
     // Loads of an earlier generation were stopped or replaced.
     unsigned m_generation { 0 };
 };

@@ -104,6 +104,14 @@ void contactsTab(Canvas& c, TabGlyph glyph, const std::string& caption, bool act
     c.text(caption, gfx::Font::system(20), active ? kWhite : ink, 80, 86, TextAnchor::Center);
 }
 
+// A down chevron on a rounded key: hides the keyboard.
+void dropButton(Canvas& c, bool pressed)
+{
+    const double k = pressed ? 0.8 : 1.0;
+    c.roundedRect(1, 1, 36, 36, 6, Paint::vertical(1, 37, shade(rgb(0xf7f8fa), k), shade(rgb(0xc9ced6), k)));
+    c.stroke({ { 11, 15 }, { 19, 23 }, { 27, 15 } }, 3, shade(rgb(0x4a5563), k));
+}
+
 Picture skinPicture(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
 {
     Picture picture;
@@ -134,6 +142,14 @@ void addSkinPictures(std::vector<Picture>& out)
         [](Canvas& c) { bar(c, rgb(0xf0f0f0), rgb(0xc4c8cd), rgb(0x9a9ea4)); }));
     out.push_back(skinPicture("remind_Already_Date_button1.png", { 68, 36 },
         [](Canvas& c) { framedButton(c, 6, rgb(0xffffff), rgb(0xdde1e6), rgb(0x8d939a)); }));
+    // The announcement page's reply bar and the detail page's separator.
+    out.push_back(skinPicture("Corvela_assistant_Shop_button_bg.png", { 320, 48 },
+        [](Canvas& c) { bar(c, rgb(0x3b3f45), rgb(0x1d2024), rgb(0x0b0c0e)); }));
+    out.push_back(skinPicture("Corvela_assistant_Shop_button.png", { 65, 34 },
+        [](Canvas& c) { framedButton(c, 6, shade(kBlueTop, 1.1), kBlueBottom, kBarLine); }));
+    out.push_back(skinPicture("Corvela_assistant_Drop.png", { 38, 38 }, [](Canvas& c) { dropButton(c, false); }));
+    out.push_back(skinPicture("Corvela_assistant_Drop_press.png", { 38, 38 }, [](Canvas& c) { dropButton(c, true); }));
+    out.push_back(skinPicture("ann_line.png", { 292, 1 }, [](Canvas& c) { c.fillAll(rgb(0xc8ccd2)); }));
     out.push_back(skinPicture("active_page_image.png", { 7, 7 }, [](Canvas& c) { c.circle(3.5, 3.5, 3.5, kBlueBottom); }));
     out.push_back(skinPicture("inactive_page_image.png", { 7, 7 },
         [](Canvas& c) { c.circle(3.5, 3.5, 3.5, rgb(0xb9c3cf)); }));

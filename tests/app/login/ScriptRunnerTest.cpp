@@ -5,7 +5,9 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 
 #include <filesystem>
 #include <fstream>
@@ -35,8 +37,15 @@ public:
             });
         });
         view()->addSubview(button);
+        notes = std::make_shared<ui::TextView>(ui::Rect { 10, 150, 200, 60 });
+        notes->setTag(8);
+        view()->addSubview(notes);
+        auto label = std::make_shared<ui::Label>(ui::Rect { 10, 220, 200, 20 });
+        label->setTag(9);
+        view()->addSubview(label);
     }
     std::shared_ptr<ui::TextField> field;
+    std::shared_ptr<ui::TextView> notes;
     int taps { 0 };
 };
 
@@ -92,6 +101,35 @@ TEST_F(ScriptRunnerTest, RunsTheStepsOnTheScreenAndSavesShots)
         ASSERT_FALSE(picture->isEmpty()) << shot;
         // The whole window, at the screen's scale.
         EXPECT_EQ(picture->size().height, picture->size().width * 1.5);
+    }
+}
+
+TEST_F(ScriptRunnerTest, TypesIntoATextViewByTagOrAsTheInputBeingEdited)
+{
+    struct Case {
+        const char* script;
+        const char* notes;
+        const char* field;
+        int failures;
+    };
+    const Case cases[] = {
+        { "type #8 第一行\n", "第一行", "", 0 },
+        { "type #8 old\ntype focus 再来 一次\n", "再来 一次", "", 0 },
+        { "type 名字 zhang\ntype focus li\n", "", "li", 0 },
+        { "type focus nobody\n", "", "", 1 },
+        { "type #9 label\n", "", "", 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto probe = std::make_shared<ProbeScreen>();
+        ui::ScreenDriver::show(*window, probe);
+        ScriptRunner runner(writeScript(c.script), dir.file("shots"));
+        ASSERT_TRUE(runner.start());
+        ASSERT_TRUE(runToEnd(runner));
+        EXPECT_EQ(runner.failures(), c.failures);
+        EXPECT_EQ(probe->notes->text(), c.notes);
+        EXPECT_EQ(probe->field->text(), c.field);
+        ui::Keyboard::reset();
     }
 }
 

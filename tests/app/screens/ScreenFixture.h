@@ -161,6 +161,8 @@ public:
         ui::PopupPanel::reset();
         ui::Toast::reset();
         ui::WebView::setLoadOutcome({});
+        ui::WebView::setScriptEvaluator({});
+        ui::WebView::setFetchesPages(false);
         SkinManager::resetCache();
         CustomStatueBar::atemptToDealloc();
         DisMissKeyboard::attemptDealloc();

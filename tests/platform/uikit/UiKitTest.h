@@ -46,6 +46,8 @@ public:
         ui::PopupPanel::reset();
         ui::Toast::reset();
         ui::WebView::setLoadOutcome({});
+        ui::WebView::setScriptEvaluator({});
+        ui::WebView::setFetchesPages(false);
         window.reset();
         // Screens released "later" go now, before the next test's state.
         loop().poll();

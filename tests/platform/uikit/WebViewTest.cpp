@@ -2,6 +2,10 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/WebView.h"
 #include "tests/platform/uikit/UiKitTest.h"
+#include "tests/server/HttpServer.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -103,12 +107,12 @@ TEST_F(WebViewTest, StoppingOrReplacingALoadSilencesIt)
     EXPECT_TRUE(web->canGoForward());
 }
 
-TEST_F(WebViewTest, DrawsAnEmptyFrameInItsBackgroundColour)
+TEST_F(WebViewTest, AnEmptyPageIsDrawnInItsBackgroundColour)
 {
-    web->loadHTMLString("<h1>公告</h1><p>正文</p>");
+    web->loadHTMLString("<html><body></body></html>");
     loop().poll();
     ASSERT_EQ(delegate.events.back(), "finish");
-    EXPECT_EQ(web->htmlString(), "<h1>公告</h1><p>正文</p>");
+    EXPECT_EQ(web->htmlString(), "<html><body></body></html>");
     for (ui::Color colour : { ui::Color::white(), ui::Color::fromRGB255(200, 40, 30) }) {
         web->setBackgroundColor(colour);
         auto image = ui::renderToImage(*web, 1);
@@ -118,6 +122,196 @@ TEST_F(WebViewTest, DrawsAnEmptyFrameInItsBackgroundColour)
                       [&](const ui::Color& c) { return !test::sameColor(c, colour); }),
             0);
     }
+}
+
+TEST_F(WebViewTest, TheVisibleTextLosesMarkupScriptsAndStyles)
+{
+    struct Case {
+        const char* html;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "<html><head><title>通知</title><script>function f(){}</script></head><body><p>第一段</p><p>第二段</p></body></html>",
+            "通知", "第一段\n第二段" },
+        { "<TITLE>A &amp; B</TITLE><BODY>x &lt;y&gt;<br>z</BODY>", "A & B", "x <y>\nz" },
+        { "<body><style>p{color:red}</style><script type='text/javascript'>var a = '<p>';</script>only   this</body>", "",
+            "only this" },
+        { "<header>页眉</header><p>内容</p>", "", "页眉\n内容" },
+        { "plain text", "", "plain text" },
+        { "", "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(WebView::pageTitle(c.html), c.title);
+        EXPECT_EQ(WebView::visibleText(c.html), c.text);
+    }
+}
+
+TEST_F(WebViewTest, DrawsThePageTitleAndTextAndMeasuresThemForTheScrollView)
+{
+    web->loadHTMLString("<html><head><title>公司公告</title></head><body><p>正文</p></body></html>");
+    loop().poll();
+    ASSERT_EQ(delegate.events.back(), "finish");
+    auto image = ui::renderToImage(*web, 1);
+    const ui::Color white = ui::Color::white();
+    auto inked = [&](const ui::Rect& rect) {
+        return test::countPixels(*image, rect, 1, [&](const ui::Color& c) { return !test::sameColor(c, white); });
+    };
+    const double height = web->scrollView()->contentSize().height;
+    ASSERT_GT(height, 2 * WebView::kPageMargin);
+    EXPECT_EQ(web->scrollView()->contentSize().width, 320);
+    // Ink in the text's rows, none below them.
+    EXPECT_GT(inked({ 0, 0, 320, height }), 0);
+    EXPECT_EQ(inked({ 0, height, 320, 416 - height }), 0);
+
+    // A longer text at the same width is taller, and at half the width taller still.
+    std::string longText = "<title>公司公告</title>";
+    for (int i = 0; i < 40; ++i)
+        longText += "<p>第" + std::to_string(i) + "段文字</p>";
+    web->loadHTMLString(longText);
+    loop().poll();
+    const double longHeight = web->scrollView()->contentSize().height;
+    EXPECT_GT(longHeight, height);
+    web->setFrame({ 0, 0, 160, 416 });
+    web->layoutIfNeeded();
+    EXPECT_EQ(web->scrollView()->frame(), (ui::Rect { 0, 0, 160, 416 }));
+    EXPECT_GE(web->scrollView()->contentSize().height, longHeight);
+    EXPECT_EQ(web->scrollView()->contentSize().width, 160);
+}
+
+TEST_F(WebViewTest, ScriptsAreAnsweredByTheEvaluatorAndRecorded)
+{
+    web->loadHTMLString("<script>function getResult(text) { return 1; }</script><p>页</p>");
+    loop().poll();
+    struct Case {
+        const char* script;
+        const char* answer;
+    };
+    const Case cases[] = {
+        { "getResult('x');", "1" },
+        { "  getResult ('%E4');", "1" },
+        { "other();", "" },
+        { "getRes('x');", "" },
+        { "getResult", "" },
+        { "", "" },
+    };
+    std::vector<std::string> asked;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(c.script), c.answer);
+        asked.push_back(c.script);
+    }
+    EXPECT_EQ(web->evaluatedScripts(), asked);
+
+    WebView::setScriptEvaluator([](WebView&, const std::string& script) { return "seen " + script; });
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("other();"), "seen other();");
+    web->setJavaScriptEnabled(false);
+    EXPECT_FALSE(web->javaScriptEnabled());
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("other();"), "");
+    EXPECT_EQ(web->evaluatedScripts().back(), "other();");
+    WebView::setScriptEvaluator({});
+    web->setJavaScriptEnabled(true);
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("getResult('x');"), "1");
+}
+
+class FetchingWebViewTest : public WebViewTest {
+public:
+    void SetUp() override
+    {
+        WebViewTest::SetUp();
+        loop().useRealClock();
+        auto page = [](int status, const std::string& title) {
+            testserver::Response response;
+            response.status = status;
+            response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+            response.body = "<html><head><title>" + title
+                + "</title><script>function getResult(t) { return 1; }</script></head><body><p>公告正文</p></body></html>";
+            return response;
+        };
+        server.route("GET", "/ok.html", page(200, "公告"));
+        server.route("GET", "/broken.html", page(500, "出错"));
+        WebView::setFetchesPages(true);
+    }
+    void TearDown() override
+    {
+        web.reset();
+        WebViewTest::TearDown();
+    }
+
+    bool settled() { return !web->isLoading(); }
+
+    testserver::HttpServer server;
+};
+
+TEST_F(FetchingWebViewTest, TheStatusDecidesFinishOrFailAndThePageIsKept)
+{
+    struct Case {
+        const char* path;
+        const char* ending;
+        int status;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "ok.html", "finish", 200, "公告" },
+        { "broken.html", "fail", 500, "出错" },
+        { "absent.html", "fail", 404, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        delegate.events.clear();
+        const std::string url = server.baseUrl() + c.path;
+        web->loadRequest({ url });
+        ASSERT_TRUE(test::pumpUntil([&] { return settled(); }));
+        ASSERT_FALSE(delegate.events.empty());
+        EXPECT_EQ(delegate.events.back().substr(0, std::string(c.ending).size()), c.ending);
+        EXPECT_EQ(web->statusCode(), c.status);
+        EXPECT_EQ(WebView::pageTitle(web->pageText()), c.title);
+        EXPECT_EQ(server.hits("GET", std::string("/") + c.path), 1);
+    }
+    // The fetched page's own function answers.
+    web->loadRequest({ server.baseUrl() + "ok.html" });
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(); }));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("getResult('x');"), "1");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("other();"), "");
+    EXPECT_GT(web->scrollView()->contentSize().height, 0);
+}
+
+TEST_F(FetchingWebViewTest, WithoutFetchingNothingReachesTheServer)
+{
+    WebView::setFetchesPages(false);
+    web->loadRequest({ server.baseUrl() + "broken.html" });
+    loop().poll();
+    EXPECT_EQ(delegate.events.back(), "finish");
+    EXPECT_EQ(server.hits("GET", "/broken.html"), 0);
+    EXPECT_EQ(web->pageText(), "");
+}
+
+TEST_F(FetchingWebViewTest, AViewGoneOrStoppedDuringAFetchHearsNothing)
+{
+    server.route("GET", "/slow.html", [](const testserver::Request&) {
+        testserver::Response response;
+        response.body = "<p>late</p>";
+        response.delay = std::chrono::milliseconds(200);
+        return response;
+    });
+    web->loadRequest({ server.baseUrl() + "slow.html" });
+    ASSERT_TRUE(test::pumpUntil([&] { return server.hits("GET", "/slow.html") == 1; }));
+    web->stopLoading();
+    auto other = std::make_shared<WebView>(ui::Rect { 0, 0, 320, 416 });
+    RecordingWebDelegate otherDelegate;
+    other->setDelegate(&otherDelegate);
+    other->loadRequest({ server.baseUrl() + "slow.html" });
+    ASSERT_TRUE(test::pumpUntil([&] { return server.hits("GET", "/slow.html") == 2; }));
+    other.reset();
+    // A later load of the first view ends normally, after the stopped ones.
+    web->loadRequest({ server.baseUrl() + "ok.html" });
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(); }));
+    loop().runUntil([] { return false; }, 0.4);
+    EXPECT_EQ(delegate.events.back(), "finish");
+    EXPECT_EQ(WebView::pageTitle(web->pageText()), "公告");
+    EXPECT_EQ(std::count(delegate.events.begin(), delegate.events.end(), "finish"), 1);
+    EXPECT_EQ(otherDelegate.events, (std::vector<std::string> { "should " + server.baseUrl() + "slow.html", "start" }));
 }
 
 } // namespace

@@ -70,6 +70,7 @@ struct Announcement {
   std::string desc;
   std::string text;  // the body of its web page
   int64_t timestamp = 0;
+  bool hasPage = true;  // false: no page address, the client shows it natively
 };
 const std::vector<Announcement>& announcements();
 const Announcement* findAnnouncement(std::string_view id);

@@ -443,8 +443,9 @@ Response announcements(State& state, const Request& request) {
   for (const auto& announcement : content::announcements()) {
     newest = std::max(newest, announcement.timestamp);
     if (announcement.timestamp <= since) continue;
-    list.append(content::toJson(announcement,
-                                state.baseUrl + "notice/detail.html?id=" + announcement.id));
+    list.append(content::toJson(
+        announcement,
+        announcement.hasPage ? state.baseUrl + "notice/detail.html?id=" + announcement.id : ""));
   }
   Json::Value zumet = withResult(userPayload(0, "success"), "broadcast", list);
   zumet["timestamp"] = Json::Int64(newest);
@@ -694,8 +695,23 @@ Response helpPage(State& state, const Request&) {
 Response announcementPage(State& state, const Request& request) {
   if (!signedIn(state, request)) return html("登录已过期", "请重新登录后查看公告。", 403);
   const content::Announcement* announcement = content::findAnnouncement(request.fieldValue("id"));
-  if (!announcement) return html("公告不存在", "没有找到这条公告。", 404);
-  return html(announcement->title, announcement->text);
+  if (!announcement || !announcement->hasPage) return html("公告不存在", "没有找到这条公告。", 404);
+  Response page = html(announcement->title, announcement->text);
+  // The reply bar hands a reply to this function; it accepts any non-empty
+  // reply and shows it under the text.
+  const std::string script =
+      "<script>function getResult(reply) {\n"
+      "  var text = decodeURIComponent(reply);\n"
+      "  if (!text) return 0;\n"
+      "  var line = document.createElement('p');\n"
+      "  line.textContent = '回复：' + text;\n"
+      "  document.body.appendChild(line);\n"
+      "  return 1;\n"
+      "}</script>";
+  page.body.replace(page.body.find("</head>"), 7, script + "</head>");
+  page.body.replace(page.body.find("</p></body>"), 4,
+                    "</p>\n<p><a href=\"" + state.baseUrl + "help/index.html\">使用帮助</a></p>");
+  return page;
 }
 
 enum class Access {

@@ -451,9 +451,12 @@ TEST_F(DemoEnterpriseTest, AnnouncementsArriveOnceAndTheirPagesNeedTheToken) {
   const std::string token = signInToken();
   const Answer all = client_.get("org/broadcast.json?imei=X&token=" + token + "&timestamp=0");
   const Json::Value& list = all.zumet()["result"]["broadcast"];
-  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0]["broad_title"].asString(), "关于春节放假安排的通知");
   EXPECT_EQ(list[1]["broad_date"].asString(), "2024-03-15 14:00:00");
+  // One announcement has no page: the client shows it natively.
+  EXPECT_EQ(list[2]["broad_href"].asString(), "");
+  EXPECT_NE(list[2]["broad_desc"].asString(), "");
   const int64_t newest = all.zumet()["timestamp"].asInt64();
   EXPECT_EQ(newest, 1710482400);
 
@@ -469,6 +472,11 @@ TEST_F(DemoEnterpriseTest, AnnouncementsArriveOnceAndTheirPagesNeedTheToken) {
   const auto page = session.fetch(href + "&version=2&token=" + token);
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("2月10日"), std::string::npos);
+  // The page defines the function the reply bar calls.
+  EXPECT_NE(page.body.find("function getResult("), std::string::npos);
+  // The announcement without a page has none to fetch either.
+  const std::string pageless = href.substr(0, href.find("id=")) + "id=" + list[2]["broad_id"].asString();
+  EXPECT_EQ(session.fetch(pageless + "&version=2&token=" + token).status, 404);
   EXPECT_EQ(session.fetch(href + "&version=2&token=stale").status, 403);
 }
 

@@ -130,7 +130,7 @@ TEST_F(ClientSignInTest, HelpVersionCategoriesAndAnnouncementsAfterSignIn) {
   ASSERT_EQ(more.categories.groups.size(), 2u);
   EXPECT_EQ(more.categories.groups.front().categorys.front().pid, "1");
   EXPECT_EQ(notify.broadcasts.resultCode, 0);
-  EXPECT_EQ(notify.broadcasts.broadcasts.size(), 2u);
+  EXPECT_EQ(notify.broadcasts.broadcasts.size(), 3u);
   EXPECT_GT(notify.broadcasts.timestamp, 0);
 }
 

@@ -1,0 +1,106 @@
+// The announcement screens against the development server: the page fetched
+// with the signed-in user's token, a reply accepted by the page's own
+// function, and both pages drawn to pictures.
+
+#include "app/notify/AnnouncementDetailVC.h"
+#include "app/notify/AnnouncementsWebVC.h"
+
+#include "platform/ui/TextView.h"
+#include "tests/app/notify/AnnouncementScreenFixture.h"
+#include "tests/server/HttpServer.h"
+#include "tests/server/PushServer.h"
+#include "tests/server/devserver/DemoContent.h"
+#include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/server/devserver/test/DemoClient.h"
+#include "tests/server/devserver/test/TestSettings.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using announcementtest::AnnouncementScreenTest;
+
+class AnnouncementPagesTest : public AnnouncementScreenTest {
+public:
+    void SetUp() override
+    {
+        AnnouncementScreenTest::SetUp();
+        loop().useRealClock();
+        ui::WebView::setFetchesPages(true);
+        enterprise = std::make_unique<devserver::DemoEnterprise>(server, pushServer.address(), devserver::test::testSettings());
+        token = devserver::test::DemoClient(enterprise->apiAddress()).signIn("zhangsan", devserver::test::kTestPassword).token;
+        ASSERT_FALSE(token.empty());
+    }
+
+    // The page address as the announcements list composes it.
+    std::string pageAddress(const std::string& id) const
+    {
+        return server.baseUrl() + "notice/detail.html?id=" + id + "&version=2&token=" + token;
+    }
+
+    std::shared_ptr<AnnouncementsWebVC> openPage(const std::string& id)
+    {
+        auto screen = std::make_shared<AnnouncementsWebVC>();
+        screen->strURL = pageAddress(id);
+        navigation = push(screen, false);
+        EXPECT_TRUE(test::pumpUntil([&] { return !screen->m_loadingView; }));
+        return screen;
+    }
+
+    testserver::PushServer pushServer;
+    testserver::HttpServer server;
+    std::unique_ptr<devserver::DemoEnterprise> enterprise;
+    std::string token;
+    std::shared_ptr<ui::NavigationController> navigation;
+};
+
+TEST_F(AnnouncementPagesTest, TheAnnouncementPageTakesAReplyAndIsDrawn)
+{
+    auto screen = openPage("1");
+    ui::WebView& web = *screen->_announcementWebView;
+    EXPECT_EQ(web.statusCode(), 200);
+    EXPECT_EQ(ui::WebView::pageTitle(web.pageText()), "关于春节放假安排的通知");
+    EXPECT_FALSE(screen->m_sendMessageView->isHidden());
+
+    screen->m_sendMessageTextView->setText("收到 谢谢");
+    screen->sendMessage();
+    EXPECT_EQ(web.evaluatedScripts().back(), "getResult('%E6%94%B6%E5%88%B0%E8%B0%A2%E8%B0%A2');");
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().text, "提交成功");
+
+    auto picture = render(*screen->view(), "announcement_web_page.png");
+    // The page text is drawn between the bar and the reply bar.
+    EXPECT_GT(test::pixelsDifferingFrom(*picture, { 0, 44 * 2, 640, 40 * 2 }, screentest::kBackgroundGreen), 0);
+}
+
+TEST_F(AnnouncementPagesTest, AnUnknownAnnouncementPageOnlyRemovesTheOverlay)
+{
+    auto screen = openPage("99");
+    EXPECT_EQ(screen->_announcementWebView->statusCode(), 404);
+    EXPECT_TRUE(screen->m_sendMessageView->isHidden());
+    EXPECT_EQ(screen->m_loadingView, nullptr);
+}
+
+TEST_F(AnnouncementPagesTest, TheAnnouncementWithoutAPageIsDrawnNatively)
+{
+    const auto& list = devserver::content::announcements();
+    auto pageless = std::find_if(list.begin(), list.end(), [](const auto& a) { return !a.hasPage; });
+    ASSERT_NE(pageless, list.end());
+    auto model = std::make_shared<BroadcastModel>();
+    model->strBroadTitle = pageless->title;
+    model->strBroadDate = pageless->date;
+    model->strBroadFrom = pageless->from;
+    model->strBroadKind = pageless->kind;
+    model->strBroadDesc = pageless->desc;
+    auto screen = std::make_shared<AnnouncementDetailVC>();
+    screen->broadCast = model;
+    navigation = push(screen, false);
+    ASSERT_TRUE(test::pumpUntil([&] { return !screen->_webView->isLoading(); }));
+    EXPECT_EQ(screen->_themeLabel->text(), pageless->title);
+    EXPECT_NE(ui::WebView::visibleText(screen->_webView->pageText()).find("1月15日起分批体检"), std::string::npos);
+    auto picture = render(*screen->view(), "announcement_detail_page.png");
+    EXPECT_GT(test::pixelsDifferingFrom(*picture, { 10, 160, 620, 40 }, screentest::kBackgroundGreen), 0);
+}
+
+} // namespace
