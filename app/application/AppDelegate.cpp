@@ -19,6 +19,7 @@
 #include "app/shell/BlockAlertView.h"
 #include "app/shell/ConsoleGesture.h"
 #include "app/register/AccountViewController.h"
+#include "app/shell/CustomStatueBar.h"
 #include "app/shell/CorvelaWebViewController.h"
 #include "app/shell/CrashLogger.h"
 #include "app/shell/DisMissKeyboard.h"
@@ -531,6 +532,9 @@ void AppDelegate::applicationWillTerminate(ui::Application&)
     EnterPriseGetContactsStruct::attemptDealloc();
     LocationGetContactsStruct::attemptDealloc();
     ContactRootViewController::attemptDealloc();
+    // The status-bar overlay reads the device root when it goes; it must not
+    // outlive it at exit.
+    CustomStatueBar::atemptToDealloc();
     restoreUncaughtExceptionHandler();
     RAVO_LOG_DETRC("LEAVE");
 }
