@@ -51,13 +51,6 @@ void storeSignIn(const std::string& userID, const std::string& token, const std:
     platform::UserDefaults::standard().synchronize();
 }
 
-// The expired-sign-in alert of the application delegate.
-void reLogin()
-{
-    if (AppDelegateHooks* hooks = AppDelegateHooks::shared())
-        hooks->tipsRegistration();
-}
-
 std::string dayText(std::int32_t secondsSince1970)
 {
     return platform::text::formatDate(static_cast<double>(secondsSince1970), "yyyy-MM-dd");
@@ -288,7 +281,7 @@ void AccountAdapter::getPersonDetailCallback(const std::int32_t& code, const std
                                              const PersonDetailResponseStruct& response, const ICommand* command)
 {
     if (response.result_code == kSignInExpired) {
-        reLogin();
+        AppDelegateHooks::signInExpired();
     } else {
         Dictionary info = resultInfo(code, msg, response.result_code, response.desc);
         if (response.person) {
@@ -359,7 +352,7 @@ void AccountAdapter::verifyTokenCallback(const std::int32_t& code, const std::st
                                          const VerifyTokenResponseStruct& response, const ICommand* command)
 {
     if (response.result_code == kSignInExpired)
-        reLogin();
+        AppDelegateHooks::signInExpired();
     else
         postUserInfo("verifyToken_notification", resultInfo(code, msg, response.result_code, response.desc));
     deleteCommand(command);
@@ -369,7 +362,7 @@ void AccountAdapter::updateUserPswCallback(const std::int32_t& code, const std::
                                            const UpdateUserPwdResponseStruct& response, const ICommand* command)
 {
     if (response.result_code == kSignInExpired) {
-        reLogin();
+        AppDelegateHooks::signInExpired();
     } else {
         // An answer without a usable "uid" keeps the stored user id.
         if (response.result_code == 0)
@@ -383,7 +376,7 @@ void AccountAdapter::updateUserStatusCallback(const std::int32_t& code, const st
                                               const VerifyTokenResponseStruct& response, const ICommand* command)
 {
     if (response.result_code == kSignInExpired)
-        reLogin();
+        AppDelegateHooks::signInExpired();
     else
         postUserInfo("updateUserStatus_notification", resultInfo(code, msg, response.result_code, response.desc));
     deleteCommand(command);

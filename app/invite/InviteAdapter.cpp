@@ -10,7 +10,6 @@ namespace {
 using platform::Array;
 using platform::Dictionary;
 
-constexpr int kLoginExpired = 2;
 
 // "errorCode" and "errorMessage", which every notification starts with.
 Dictionary outcome(int code, const std::string& msg)
@@ -39,16 +38,6 @@ Array contactArray(const std::list<ContactsStruct>& contacts)
     for (const ContactsStruct& contact : contacts)
         array.emplace_back(contactDictionary(contact));
     return array;
-}
-
-// True (after the alert) when the sign-in expired.
-bool loginExpired(int resultCode)
-{
-    if (resultCode != kLoginExpired)
-        return false;
-    if (AppDelegateHooks* hooks = AppDelegateHooks::shared())
-        hooks->tipsRegistration();
-    return true;
 }
 
 } // namespace
@@ -263,7 +252,7 @@ void InviteAdapter::getServiceListCallback(const int& code, const std::string& m
 void InviteAdapter::addressBookCallback(const int& code, const std::string& msg,
                                         const AddressBookResponseStruct& result)
 {
-    if (loginExpired(result.result_code))
+    if (AppDelegateHooks::alertIfSignInExpired(result.result_code))
         return;
     Dictionary info = outcome(code, msg);
     setUserInfoNumber(info, "result_code", result.result_code);
@@ -277,7 +266,7 @@ void InviteAdapter::addressBookRestoreCallback(const int& code, const std::strin
                                                const getContanctsResponseStruct& result)
 {
     RAVO_LOG_DETRC("ENTER");
-    if (loginExpired(result.result_code)) {
+    if (AppDelegateHooks::alertIfSignInExpired(result.result_code)) {
         RAVO_LOG_DETRC("LEAVE");
         return;
     }

@@ -17,12 +17,6 @@ namespace {
 
 constexpr const char* kExpiredResult = "2";
 
-void signInExpired()
-{
-    if (AppDelegateHooks* hooks = AppDelegateHooks::shared())
-        hooks->tipsRegistration();
-}
-
 // The read flag of a read-status text: after white space, an optional sign
 // and zeros, it starts with Y, y, T, t or a digit 1-9.
 bool readFlagOf(const std::string& status)
@@ -127,7 +121,7 @@ void AnnouncementAdapter::getBroadcastCallback(const int& code, const std::strin
                                                const GetBroadcastResponseStruct& response, const ICommand*)
 {
     if (response.resultCode == 2) {
-        signInExpired();
+        AppDelegateHooks::signInExpired();
         return;
     }
     platform::Dictionary info = resultInfo(code, message, std::to_string(response.resultCode), response.description,
@@ -171,7 +165,7 @@ void AnnouncementAdapter::getPublicContactsCallback(const int& code, const std::
         return;
     deleteCommand(command);
     if (response.resultCode == kExpiredResult) {
-        signInExpired();
+        AppDelegateHooks::signInExpired();
         return;
     }
 
@@ -211,7 +205,7 @@ void AnnouncementAdapter::commitPublicResCallback(const int& code, const std::st
         return;
     deleteCommand(command);
     if (response.resultCode == kExpiredResult) {
-        signInExpired();
+        AppDelegateHooks::signInExpired();
         return;
     }
     // The server's result code is not passed on: observers go by iErrorCode.

@@ -106,12 +106,6 @@ void askDelegateToConnect()
         hooks->connectToHost();
 }
 
-void tellDelegateLoginExpired()
-{
-    if (AppDelegateHooks* hooks = AppDelegateHooks::shared())
-        hooks->tipsRegistration();
-}
-
 } // namespace
 
 ShortcutRemindAdapter* ShortcutRemindAdapter::sharedShortcutRemindAdapter()
@@ -289,7 +283,7 @@ void ShortcutRemindAdapter::shortcutReadCallback(const int& code, const std::str
         return;
     }
     if (response.result_code == 2) {
-        tellDelegateLoginExpired();
+        AppDelegateHooks::signInExpired();
         return;
     }
     addShortcut(response, kSourceRead);
@@ -300,7 +294,7 @@ void ShortcutRemindAdapter::confirmAcceptCallback(const int&, const std::string&
 {
     NSLOGEX("ENTER");
     if (response.result_code == 2)
-        tellDelegateLoginExpired();
+        AppDelegateHooks::signInExpired();
     else
         NSLOGEX("LEAVE");
 }

@@ -11,18 +11,6 @@ namespace {
 using platform::Array;
 using platform::Dictionary;
 
-constexpr int kLoginExpired = 2;
-
-// True (after the alert) when the sign-in expired.
-bool loginExpired(int resultCode)
-{
-    if (resultCode != kLoginExpired)
-        return false;
-    if (AppDelegateHooks* hooks = AppDelegateHooks::shared())
-        hooks->tipsRegistration();
-    return true;
-}
-
 // "errorCode", "errorMessage" and "result_code", which every notification
 // starts with.
 Dictionary outcome(int code, const std::string& msg, int resultCode)
@@ -150,7 +138,7 @@ void ProjectTeamAdapter::sendImage(const IProjectTeam::sendImageRequestStruct& r
 void ProjectTeamAdapter::deleteGroupCallback(const int& code, const std::string& msg,
                                              const deleteGroupResponseStruct& response)
 {
-    if (loginExpired(response.result_code))
+    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     Dictionary info = outcome(code, msg, response.result_code);
     setUserInfoText(info, "desc", response.desc);
@@ -161,7 +149,7 @@ void ProjectTeamAdapter::deleteGroupCallback(const int& code, const std::string&
 void ProjectTeamAdapter::updateGroupCallback(const int& code, const std::string& msg,
                                              const getSingleGroupResponseStruct& response)
 {
-    if (loginExpired(response.result_code))
+    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     Dictionary info = outcome(code, msg, response.result_code);
     setUserInfoText(info, "desc", response.desc);
@@ -173,7 +161,7 @@ void ProjectTeamAdapter::updateGroupCallback(const int& code, const std::string&
 void ProjectTeamAdapter::addGroupCallback(const int& code, const std::string& msg,
                                           const getSingleGroupResponseStruct& response)
 {
-    if (loginExpired(response.result_code))
+    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     Dictionary info = outcome(code, msg, response.result_code);
     setUserInfoText(info, "desc", response.desc);
@@ -186,7 +174,7 @@ void ProjectTeamAdapter::getGroupAndMemberCallback(const int& code, const std::s
                                                    const AddGroupResponseStruct& response)
 {
     RAVO_LOG_DETRC("ENTER");
-    if (loginExpired(response.result_code)) {
+    if (AppDelegateHooks::alertIfSignInExpired(response.result_code)) {
         RAVO_LOG_DETRC("LEAVE");
         return;
     }
@@ -204,7 +192,7 @@ void ProjectTeamAdapter::getGroupAndMemberCallback(const int& code, const std::s
 void ProjectTeamAdapter::quitGroupCallback(const int& code, const std::string& msg,
                                            const deleteGroupResponseStruct& response)
 {
-    if (loginExpired(response.result_code))
+    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     Dictionary info = outcome(code, msg, response.result_code);
     setUserInfoText(info, "desc", response.desc);
@@ -215,7 +203,7 @@ void ProjectTeamAdapter::quitGroupCallback(const int& code, const std::string& m
 void ProjectTeamAdapter::createUserQuitGroupCallback(const int& code, const std::string& msg,
                                                      const deleteGroupResponseStruct& response)
 {
-    if (loginExpired(response.result_code))
+    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     Dictionary info = outcome(code, msg, response.result_code);
     setUserInfoText(info, "desc", response.desc);
@@ -226,7 +214,7 @@ void ProjectTeamAdapter::createUserQuitGroupCallback(const int& code, const std:
 void ProjectTeamAdapter::groupSendNoteCallback(const int& code, const std::string& msg,
                                                const groupChatOrNoteResponseStruct& response)
 {
-    if (loginExpired(response.result_code))
+    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     Dictionary info = outcome(code, msg, response.result_code);
     setUserInfoText(info, "mess", response.desc);
@@ -237,7 +225,7 @@ void ProjectTeamAdapter::groupSendNoteCallback(const int& code, const std::strin
 void ProjectTeamAdapter::groupSendChatCallback(const int& code, const std::string& msg,
                                                const groupChatOrNoteResponseStruct& response)
 {
-    if (loginExpired(response.result_code))
+    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     Dictionary info = outcome(code, msg, response.result_code);
     setUserInfoNumber(info, "event_id", response.event_id);
@@ -250,7 +238,7 @@ void ProjectTeamAdapter::sendImageCallback(const int& code, const std::string& m
                                            const sendImageResponseStruct& response)
 {
     RAVO_LOG_DETRC("ENTER");
-    if (loginExpired(response.result_code)) {
+    if (AppDelegateHooks::alertIfSignInExpired(response.result_code)) {
         RAVO_LOG_DETRC("LEAVE");
         return;
     }

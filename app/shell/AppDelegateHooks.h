@@ -35,4 +35,23 @@ public:
     {
         return dynamic_cast<AppDelegateHooks*>(ui::Application::shared().delegate());
     }
+
+    // The result code with which a service says the sign-in has expired.
+    static constexpr int kSignInExpired = 2;
+
+    // Raises the delegate's login-expired alert, when there is a delegate.
+    static void signInExpired()
+    {
+        if (AppDelegateHooks* hooks = shared())
+            hooks->tipsRegistration();
+    }
+
+    // True, after the alert, when `resultCode` says the sign-in has expired.
+    static bool alertIfSignInExpired(int resultCode)
+    {
+        if (resultCode != kSignInExpired)
+            return false;
+        signInExpired();
+        return true;
+    }
 };
