@@ -5,6 +5,8 @@
 
 #include "tests/support/Fixtures.h"
 
+#include "platform/core/NotificationCenter.h"
+
 #include <functional>
 #include <set>
 #include <string>
@@ -43,5 +45,29 @@ bool pumpUntil(const std::function<bool()>& predicate, double seconds = 30.0);
 
 // The ids of this process's threads that carry `name`.
 std::set<std::string> threadsNamed(const std::string& name);
+
+// Every post of the notifications it watches, in order, while it lives.
+class PostRecorder {
+public:
+    explicit PostRecorder(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names)
+            platform::NotificationCenter::defaultCenter().addObserver(
+                this, name, [this](const platform::Notification& n) { posts.push_back(n); });
+    }
+    ~PostRecorder() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+    PostRecorder(const PostRecorder&) = delete;
+    PostRecorder& operator=(const PostRecorder&) = delete;
+
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto& post : posts)
+            out.push_back(post.name);
+        return out;
+    }
+
+    std::vector<platform::Notification> posts;
+};
 
 } // namespace test

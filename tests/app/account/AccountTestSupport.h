@@ -24,23 +24,7 @@
 namespace accounttest {
 
 using RecordingDelegate = apptest::RecordingAppDelegate;
-
-// Every post of the names it was asked to watch, in order.
-class PostRecorder {
-public:
-    explicit PostRecorder(std::vector<std::string> names)
-    {
-        for (const std::string& name : names) {
-            platform::NotificationCenter::defaultCenter().addObserver(
-                this, name, [this](const platform::Notification& n) { posts.push_back(n); });
-        }
-    }
-    ~PostRecorder() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
-    PostRecorder(const PostRecorder&) = delete;
-    PostRecorder& operator=(const PostRecorder&) = delete;
-
-    std::vector<platform::Notification> posts;
-};
+using test::PostRecorder;
 
 inline std::string answer(const std::string& zumet)
 {

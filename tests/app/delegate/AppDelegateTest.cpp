@@ -53,25 +53,7 @@ namespace {
 
 using platform::Dictionary;
 using platform::Value;
-
-class PostRecorder {
-public:
-    explicit PostRecorder(std::vector<std::string> names)
-    {
-        for (const std::string& name : names)
-            platform::NotificationCenter::defaultCenter().addObserver(
-                this, name, [this](const platform::Notification& n) { posts.push_back(n); });
-    }
-    ~PostRecorder() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (const auto& post : posts)
-            out.push_back(post.name);
-        return out;
-    }
-    std::vector<platform::Notification> posts;
-};
+using test::PostRecorder;
 
 Dictionary item(const std::string& title)
 {

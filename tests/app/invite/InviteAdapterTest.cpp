@@ -41,22 +41,6 @@ const char* const kNames[] = {
     InviteAdapter::kBackupContactsNotification,      InviteAdapter::kRestoreContactsNotification,
 };
 
-// Every post of the adapter's notifications, in order.
-class PostRecorder {
-public:
-    PostRecorder()
-    {
-        for (const char* name : kNames)
-            platform::NotificationCenter::defaultCenter().addObserver(
-                this, name, [this](const platform::Notification& n) { posts.push_back(n); });
-    }
-    ~PostRecorder() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
-    PostRecorder(const PostRecorder&) = delete;
-    PostRecorder& operator=(const PostRecorder&) = delete;
-
-    std::vector<platform::Notification> posts;
-};
-
 ContactsStruct contact(std::string uid, std::string name, std::string number, int notice, int remind, int assist)
 {
     ContactsStruct c;
@@ -117,7 +101,7 @@ protected:
     testserver::HttpServer server;
     invitetest::InviteLoopbackRoutes routes { server };
     std::shared_ptr<apptest::RecordingAppDelegate> delegate { std::make_shared<apptest::RecordingAppDelegate>() };
-    PostRecorder recorder;
+    test::PostRecorder recorder { { std::begin(kNames), std::end(kNames) } };
 };
 
 TEST_F(InviteAdapterTest, EachCallbackPostsItsNotificationWithEveryKey)

@@ -33,22 +33,6 @@ const char* const kNames[] = {
     A::kGroupNoteNotification,   A::kGroupChatNotification,           A::kSendImageNotification,
 };
 
-// Every post of the adapter's notifications, in order.
-class PostRecorder {
-public:
-    PostRecorder()
-    {
-        for (const char* name : kNames)
-            platform::NotificationCenter::defaultCenter().addObserver(
-                this, name, [this](const platform::Notification& n) { posts.push_back(n); });
-    }
-    ~PostRecorder() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
-    PostRecorder(const PostRecorder&) = delete;
-    PostRecorder& operator=(const PostRecorder&) = delete;
-
-    std::vector<platform::Notification> posts;
-};
-
 std::string memberJson(const std::string& id, const std::string& name)
 {
     return R"({"id":")" + id + R"(","id_code":"E)" + id + R"(","name":")" + name + R"(","main_phone":"138000000)" + id
@@ -178,7 +162,7 @@ protected:
 
     testserver::HttpServer server;
     std::shared_ptr<apptest::RecordingAppDelegate> delegate { std::make_shared<apptest::RecordingAppDelegate>() };
-    PostRecorder recorder;
+    test::PostRecorder recorder { { std::begin(kNames), std::end(kNames) } };
 };
 
 TEST_F(ProjectTeamAdapterTest, EachAnswerPostsItsNotificationWithEveryKey)
