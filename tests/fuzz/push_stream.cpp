@@ -3,7 +3,7 @@
 // arbitrary places; every decoded frame goes through the manager's message
 // decoding. The first byte sets the read size (1 to 128 bytes, or the whole
 // input at once); 0xFF first sends more than the pending-line cap without a
-// line break. The one-shot exchange's header and body take the same input.
+// line break (once per process). The one-shot exchange's header and body take the same input.
 
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -59,15 +59,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t length = std::min(step, size - at);
         stream->socketDidReadDataWithTag(socket, platform::Data(data + at, data + at + length), kStreamTag);
     }
-    if (pick == 0xFF) {
-        // A line that never ends is dropped at the cap; what follows frames
-        // as before.
-        stream->socketDidReadDataWithTag(socket, platform::Data(kOverCap, 'A'), kStreamTag);
+    // Copying 4 MiB per input would slow the search a hundredfold: once
+    // per process is enough to see the cap drop the line and framing go on.
+    static bool capSeen = false;
+    if (pick == 0xFF && !capSeen) {
+        capSeen = true;
+        const platform::Data filler(kOverCap, 'A');
+        stream->socketDidReadDataWithTag(socket, filler, kStreamTag);
         stream->socketDidReadDataWithTag(socket, platform::Data(data, data + size), kStreamTag);
     }
 
-    auto exchange = SocketClient::init();
-    exchange->setDelegate(&decoder);
+    // Each exchange ends with its response handed over, so one client serves
+    // every input.
+    static const auto exchange = [] {
+        auto client = SocketClient::init();
+        client->setDelegate(&decoder);
+        return client;
+    }();
     const std::string_view text = fuzz::textOf(data, size);
     const std::size_t found = text.find("\r\n\r\n");
     const std::size_t headerEnd = found == std::string_view::npos ? size : found + 4;
