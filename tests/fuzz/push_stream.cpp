@@ -3,7 +3,8 @@
 // arbitrary places; every decoded frame goes through the manager's message
 // decoding. The first byte sets the read size (1 to 128 bytes, or the whole
 // input at once); 0xFF first sends more than the pending-line cap without a
-// line break (once per process). The one-shot exchange's header and body take the same input.
+// line break (once per process). The one-shot exchange's header and body
+// take the same input.
 
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -20,7 +21,7 @@ constexpr long kHeaderTag = 10000;
 constexpr long kBodyTag = 10001;
 constexpr std::size_t kOverCap = 4 * 1024 * 1024 + 1;
 
-// Counts what reaches the delegate; the manager decodes it.
+// Hands every frame to the push manager, as the real delegate is.
 class Decoder : public SocketClientDelegate {
 public:
     void socketClientDidReceiveLen(SocketClient& client, const char* bytes, std::size_t len) override
