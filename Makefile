@@ -2,9 +2,14 @@
 # make build  configure and build the test build
 # make run    build and run the application against the development server
 # make bench  Release build of the benchmarks, then run them
+# make fuzz   clang + libFuzzer build of the fuzz harnesses (in $(FUZZBUILD)/),
+#             each run for FUZZ_SECONDS (default 60), FUZZ_JOBS at a time
 
 BUILD      ?= build
 BENCHBUILD ?= build-release
+FUZZBUILD  ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS  ?= 2
 RUNDIR     ?= run
 JOBS       ?= $(shell nproc)
 # Line tables are enough for sanitizer reports and cost a quarter less to build
@@ -12,7 +17,7 @@ JOBS       ?= $(shell nproc)
 DEBUG_FLAGS ?= -O1 -g1
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build test bench run clean
+.PHONY: all deps configure build test bench fuzz run clean
 
 all: build
 
@@ -35,6 +40,19 @@ bench: deps
 	cmake -S . -B $(BENCHBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCORVELA_TESTS=OFF -DCORVELA_BENCHMARKS=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	@for b in $(BENCHBUILD)/bench/*/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+
+# Each harness runs on a scratch copy of its corpus in $(FUZZBUILD)/corpus/
+# with a 512 MiB memory limit and a 1 s limit per input; crash inputs land in
+# $(FUZZBUILD)/crashes/<harness>/ (copy them into tests/fuzz/corpus/<harness>/
+# once fixed). A table of executions, coverage and crashes ends the run.
+fuzz:
+	@scripts/install-deps fuzz
+	cmake -S . -B $(FUZZBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+	  -DCORVELA_TESTS=OFF -DCORVELA_SANITIZE=ON -DCORVELA_FUZZ=ON
+	cmake --build $(FUZZBUILD) --target fuzzers -j $(JOBS)
+	tests/fuzz/run-fuzzers $(FUZZBUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # The development server listens on free ports in the background; a trap
 # stops it however the recipe ends. Its log is $(RUNDIR)/devserver.log; the
@@ -69,7 +87,7 @@ run: configure
 	echo "run: pictures written:"; for shot in $(RUNDIR)/screens/*.png; do echo "  $$shot"; done
 
 clean:
-	rm -rf $(BUILD) $(BENCHBUILD)
+	rm -rf $(BUILD) $(BENCHBUILD) $(FUZZBUILD)
 
 # make art    rebuild the picture generator and redraw, in place, every picture
 #             of the bundle (resources/) and of the development server

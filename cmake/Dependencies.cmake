@@ -21,4 +21,9 @@ pkg_check_modules(CJSON REQUIRED IMPORTED_TARGET libcjson)
 # Standalone Asio is header-only.
 add_library(asio INTERFACE)
 target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
+# Asio looks for clang's old coroutine header only; clang's C++20 coroutines
+# with the standard header serve it as well (the fuzz build uses clang).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_definitions(asio INTERFACE ASIO_HAS_CO_AWAIT=1)
+endif()
 target_link_libraries(asio INTERFACE Threads::Threads)

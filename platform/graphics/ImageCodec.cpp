@@ -140,13 +140,57 @@ const char* loaderTypeOf(std::span<const std::uint8_t> bytes)
     return nullptr;
 }
 
+// The size check above sees a GIF's screen size only; each frame names a
+// size of its own, and the loader decodes a frame of any size (a few bytes
+// naming a 20000 x 10000 frame cost seconds). True when every frame's pixels
+// are within `maxPixels`; the blocks are walked as the loader walks them.
+bool gifFramesWithin(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
+{
+    constexpr std::size_t kScreenEnd = 13; // signature and screen descriptor
+    if (bytes.size() < kScreenEnd)
+        return true;
+    auto colorTableBytes = [](std::uint8_t flags) -> std::size_t {
+        return (flags & 0x80) ? 3u << ((flags & 0x07) + 1) : 0;
+    };
+    auto skipSubBlocks = [&](std::size_t at) {
+        while (at < bytes.size() && bytes[at] != 0)
+            at += 1 + std::size_t(bytes[at]);
+        return at + 1;
+    };
+    std::size_t at = kScreenEnd + colorTableBytes(bytes[10]);
+    while (at < bytes.size()) {
+        switch (bytes[at]) {
+        case 0x21: // extension: label, then sub-blocks
+            at = skipSubBlocks(at + 2);
+            break;
+        case 0x2C: { // image descriptor
+            if (at + 10 > bytes.size())
+                return true;
+            const std::int64_t width = bytes[at + 5] | (bytes[at + 6] << 8);
+            const std::int64_t height = bytes[at + 7] | (bytes[at + 8] << 8);
+            if (width * height > maxPixels)
+                return false;
+            // Local color table, the code size byte, then the data.
+            at = skipSubBlocks(at + 10 + colorTableBytes(bytes[at + 9]) + 1);
+            break;
+        }
+        case 0x3B: // trailer
+            return true;
+        default: // the loader skips a byte that starts no block
+            ++at;
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
 {
     Decoded out;
     const char* type = loaderTypeOf(bytes);
-    if (!type)
+    if (!type || (std::string_view(type) == "gif" && !gifFramesWithin(bytes, maxPixels)))
         return out;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
     if (!loader)

@@ -65,7 +65,6 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
         : context(context)
         , resolver(context)
         , socket(context)
-        , chunk(kReceiveChunk)
     {
     }
 
@@ -116,7 +115,7 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
     // I/O thread, but for starting a resolve.
     asio::ip::tcp::resolver resolver;
     asio::ip::tcp::socket socket;
-    Data chunk;
+    Data chunk; // made on the first receive: many sockets never connect
     Data buffer; // received, not yet read
     bool receiving { false };
     std::deque<ReadRequest> reads;
@@ -335,6 +334,8 @@ void AsyncSocket::Impl::receiveMore(std::uint64_t id)
 void AsyncSocket::Impl::receive(std::uint64_t id)
 {
     receiving = true;
+    if (chunk.empty())
+        chunk.resize(kReceiveChunk);
     socket.async_read_some(asio::buffer(chunk), [self = shared_from_this(), id](const asio::error_code& error,
                                                                                  std::size_t count) {
         if (!self->isCurrent(id, State::Connected))

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -21,6 +22,20 @@ struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
 };
 using PlistNode = std::unique_ptr<void, PlistFree>;
+
+// The library offers no length of a key; its XML form carries the key's
+// bytes in full, NUL included.
+bool keyHoldsNul(plist_t keyNode)
+{
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(keyNode, &xml, &length);
+    if (!xml)
+        return true;
+    const bool nul = std::string_view(xml, length).find('\0') != std::string_view::npos;
+    plist_to_xml_free(xml);
+    return nul;
+}
 
 std::optional<Value> toValue(plist_t node)
 {
@@ -81,13 +96,18 @@ std::optional<Value> toValue(plist_t node)
         plist_dict_iter iterator = nullptr;
         plist_dict_new_iter(node, &iterator);
         for (;;) {
-            char* key = nullptr;
             plist_t item = nullptr;
-            plist_dict_next_item(node, iterator, &key, &item);
-            if (!key)
+            plist_dict_next_item(node, iterator, nullptr, &item);
+            if (!item)
                 break;
-            auto value = item ? toValue(item) : std::nullopt;
-            std::string name(key);
+            // The library aborts on reading a key with a NUL in it, which a
+            // binary list can hold: such a list is refused instead.
+            const plist_t keyNode = plist_dict_item_get_key(item);
+            char* key = nullptr;
+            if (keyNode && !keyHoldsNul(keyNode))
+                plist_get_key_val(keyNode, &key);
+            auto value = key ? toValue(item) : std::nullopt;
+            std::string name(key ? key : "");
             std::free(key);
             if (!value) {
                 std::free(iterator);

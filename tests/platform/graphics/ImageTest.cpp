@@ -335,9 +335,32 @@ std::vector<std::uint8_t> hugePng()
     return png;
 }
 
+// The red GIF on its 1 x 1 screen, its one frame claiming `side` x `side`
+// pixels; `stray` puts a byte that starts no block before the frame.
+std::vector<std::uint8_t> gifWithFrameOf(std::uint16_t side, bool stray)
+{
+    std::vector<std::uint8_t> gif = bytesOf(kRedGif);
+    constexpr std::size_t kFrame = 27;
+    for (std::size_t at : { kFrame + 5, kFrame + 7 }) {
+        gif[at] = side & 0xff;
+        gif[at + 1] = side >> 8;
+    }
+    if (stray)
+        gif.insert(gif.begin() + kFrame, 0x00);
+    return gif;
+}
+
 TEST(ImageTest, RefusesImagesOfTooManyPixels)
 {
-    EXPECT_TRUE(Image::fromData(hugePng())->isEmpty());
+    const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+        { "png", hugePng() },
+        { "gif frame larger than its screen", gifWithFrameOf(8000, false) },
+        { "the same after a stray byte", gifWithFrameOf(8000, true) },
+    };
+    for (const auto& [name, bytes] : cases)
+        EXPECT_TRUE(Image::fromData(bytes)->isEmpty()) << name;
+    // A frame within the cap still reads.
+    EXPECT_FALSE(Image::fromData(gifWithFrameOf(1, true))->isEmpty());
 }
 
 } // namespace

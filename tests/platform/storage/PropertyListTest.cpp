@@ -106,9 +106,29 @@ TEST(PropertyList, RefusesValuesWithoutAPropertyListForm)
     EXPECT_TRUE(PropertyList::isStorable(sample()));
 }
 
+// A binary list of one dictionary whose only key is "a\0b" in UTF-16 (value
+// "x"): the format can hold such a key, the reader must refuse it rather than
+// abort.
+std::string binaryListWithNulInKey()
+{
+    const char bytes[] = "bplist00"
+                         "\xD1\x01\x02" // dictionary: key object 1, value object 2
+                         "\x63" "\0a\0\0\0b" // UTF-16 string of 3
+                         "\x51" "x"
+                         "\x08\x0B\x12" // offsets of the three objects
+                         "\0\0\0\0\0\0" "\x01\x01" // offset and reference sizes
+                         "\0\0\0\0\0\0\0\x03" // objects
+                         "\0\0\0\0\0\0\0\0" // top object
+                         "\0\0\0\0\0\0\0\x14"; // offset table
+    return std::string(bytes, sizeof bytes - 1);
+}
+
 TEST(PropertyList, RejectsMalformedData)
 {
-    for (std::string_view bytes : { "", "garbage", "<?xml version=\"1.0\"?><plist><dict><key>a</key>", "bplist00" })
+    const std::string malformed[] = {
+        "", "garbage", "<?xml version=\"1.0\"?><plist><dict><key>a</key>", "bplist00", binaryListWithNulInKey(),
+    };
+    for (const std::string& bytes : malformed)
         EXPECT_FALSE(PropertyList::fromData(bytes)) << bytes;
 }
 
