@@ -1,0 +1,109 @@
+#pragma once
+// Each case runs next to its bare baseline in the same program; this keeps
+// the time per iteration of every run, prints case, baseline and ratio, and
+// says PASS or FAIL against each target. main() returns the exit code so a
+// missed target fails `make bench`.
+//
+// Code under measure may print a console line per call (the application's
+// log does); RatioReporter writes to the terminal standard output had when
+// it was made, and silenceStandardOutput() sends later lines to /dev/null so
+// the table stays readable.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Standard output as it was before silencing.
+inline int savedStandardOutput()
+{
+    static const int fd = ::dup(STDOUT_FILENO);
+    return fd;
+}
+
+inline void silenceStandardOutput()
+{
+    std::fflush(stdout);
+    savedStandardOutput();
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter()
+        : benchmark::ConsoleReporter(OO_Tabular)
+        , m_out("/proc/self/fd/" + std::to_string(savedStandardOutput()))
+    {
+        if (m_out)
+            SetOutputStream(&m_out);
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::ostream& out() { return m_out ? static_cast<std::ostream&>(m_out) : std::cout; }
+
+    std::map<std::string, double> times; // in each run's own time unit
+
+private:
+    std::ofstream m_out;
+};
+
+struct Target {
+    std::string name;     // the case's benchmark name
+    std::string baseline; // its bare baseline's benchmark name
+    double limit;         // case time / baseline time at most this
+};
+
+
+inline int checkTargets(const char* program, RatioReporter& reporter, const std::vector<Target>& targets)
+{
+    std::ostream& out = reporter.out();
+    int failed = 0;
+    char line[256];
+    std::snprintf(line, sizeof line, "\n%s: each case against its bare baseline (times in the unit above)\n", program);
+    out << line;
+    std::snprintf(line, sizeof line, "%-30s %-30s %10s %10s %7s %7s\n", "case", "baseline", "case", "baseline", "ratio",
+                  "target");
+    out << line;
+    for (const Target& target : targets) {
+        const auto found = reporter.times.find(target.name);
+        const auto bare = reporter.times.find(target.baseline);
+        if (found == reporter.times.end() || bare == reporter.times.end() || bare->second <= 0) {
+            std::snprintf(line, sizeof line, "%-30s %-30s %10s %10s %7s %6.2fx FAIL (not measured)\n",
+                          target.name.c_str(), target.baseline.c_str(), "-", "-", "-", target.limit);
+            out << line;
+            ++failed;
+            continue;
+        }
+        const double ratio = found->second / bare->second;
+        const bool pass = ratio <= target.limit;
+        failed += pass ? 0 : 1;
+        std::snprintf(line, sizeof line, "%-30s %-30s %10.1f %10.1f %6.2fx %6.2fx %s\n", target.name.c_str(),
+                      target.baseline.c_str(), found->second, bare->second, ratio, target.limit,
+                      pass ? "PASS" : "FAIL");
+        out << line;
+    }
+    out << program << ": " << (failed ? "FAIL" : "PASS") << std::endl;
+    return failed ? 1 : 0;
+}
+
+} // namespace bench
