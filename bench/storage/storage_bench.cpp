@@ -3,6 +3,7 @@
 // indexed column. The wrapper binds and reads texts, so the bare side does
 // the same.
 
+#include "app/shell/ConsoleBuffer.h"
 #include "app/shell/SqlDabase.h"
 #include "bench/support/Targets.h"
 #include "platform/core/DeviceRoot.h"
@@ -51,6 +52,9 @@ void BM_WrapperInsert(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         db->execute("DELETE FROM people");
+        // The console keeps every line; emptied here so that each pass pays
+        // for its own lines, not for copying the earlier passes' ones.
+        ConsoleBuffer::shareSingleton().clearConsole();
         state.ResumeTiming();
         db->execute("BEGIN");
         for (int i = 0; i < kRows; ++i)
