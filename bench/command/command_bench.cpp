@@ -62,6 +62,7 @@ public:
 
 void commands(benchmark::State& state, int count)
 {
+    const int connections = server->connectionCount();
     IMore& more = *ManagerModule::sharedManagerModule()->getIMoreInstance();
     Counter counter;
     for (auto _ : state) {
@@ -75,6 +76,7 @@ void commands(benchmark::State& state, int count)
     }
     if (counter.failures)
         state.SkipWithError("an answer was not the help page");
+    state.counters["connections"] = server->connectionCount() - connections;
     server->clearRecords();
 }
 
@@ -99,6 +101,7 @@ BENCHMARK(BM_OneCommand)->Unit(benchmark::kMicrosecond);
 
 void BM_BareOneRequest(benchmark::State& state)
 {
+    const int connections = server->connectionCount();
     std::size_t received = 0;
     const std::string url = helpUrl();
     CURL* easy = bareRequest(url, &received);
@@ -109,6 +112,7 @@ void BM_BareOneRequest(benchmark::State& state)
         }
     }
     curl_easy_cleanup(easy);
+    state.counters["connections"] = server->connectionCount() - connections;
     server->clearRecords();
 }
 BENCHMARK(BM_BareOneRequest)->Unit(benchmark::kMicrosecond);
@@ -118,6 +122,7 @@ BENCHMARK(BM_HundredCommandsAtOnce)->Unit(benchmark::kMillisecond);
 
 void BM_BareHundredRequestsOnOneMulti(benchmark::State& state)
 {
+    const int connections = server->connectionCount();
     const std::string url = helpUrl();
     CURLM* multi = curl_multi_init();
     std::vector<std::size_t> received(kAtOnce);
@@ -143,6 +148,7 @@ void BM_BareHundredRequestsOnOneMulti(benchmark::State& state)
     for (CURL* easy : easies)
         curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
+    state.counters["connections"] = server->connectionCount() - connections;
     server->clearRecords();
 }
 BENCHMARK(BM_BareHundredRequestsOnOneMulti)->Unit(benchmark::kMillisecond);

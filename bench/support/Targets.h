@@ -54,8 +54,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        {
+            if (run.error_occurred)
+                continue;
+            // A repeated case is known by its median: "<function>_median".
+            if (run.run_type == Run::RT_Iteration)
                 times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            else if (run.aggregate_name == "median")
+                times[run.run_name.function_name + "_median"] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -81,14 +88,14 @@ inline int checkTargets(const char* program, RatioReporter& reporter, const std:
     char line[256];
     std::snprintf(line, sizeof line, "\n%s: each case against its bare baseline (times in the unit above)\n", program);
     out << line;
-    std::snprintf(line, sizeof line, "%-30s %-30s %10s %10s %7s %7s\n", "case", "baseline", "case", "baseline", "ratio",
+    std::snprintf(line, sizeof line, "%-34s %-30s %10s %10s %7s %7s\n", "case", "baseline", "case", "baseline", "ratio",
                   "target");
     out << line;
     for (const Target& target : targets) {
         const auto found = reporter.times.find(target.name);
         const auto bare = reporter.times.find(target.baseline);
         if (found == reporter.times.end() || bare == reporter.times.end() || bare->second <= 0) {
-            std::snprintf(line, sizeof line, "%-30s %-30s %10s %10s %7s %6.2fx FAIL (not measured)\n",
+            std::snprintf(line, sizeof line, "%-34s %-30s %10s %10s %7s %6.2fx FAIL (not measured)\n",
                           target.name.c_str(), target.baseline.c_str(), "-", "-", "-", target.limit);
             out << line;
             ++failed;
@@ -97,7 +104,7 @@ inline int checkTargets(const char* program, RatioReporter& reporter, const std:
         const double ratio = found->second / bare->second;
         const bool pass = ratio <= target.limit;
         failed += pass ? 0 : 1;
-        std::snprintf(line, sizeof line, "%-30s %-30s %10.1f %10.1f %6.2fx %6.2fx %s\n", target.name.c_str(),
+        std::snprintf(line, sizeof line, "%-34s %-30s %10.1f %10.1f %6.2fx %6.2fx %s\n", target.name.c_str(),
                       target.baseline.c_str(), found->second, bare->second, ratio, target.limit,
                       pass ? "PASS" : "FAIL");
         out << line;
