@@ -8,6 +8,7 @@
 #include "app/shell/MainViewController.h"
 #include "bench/support/Targets.h"
 #include "platform/core/DeviceRoot.h"
+#include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
@@ -21,12 +22,14 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -45,6 +48,7 @@ struct Op {
     std::string text;
     PangoFontDescription* font { nullptr };
     int alignment { 0 }; // 0 left, 1 centre, 2 right
+    bool fromTop { false }; // else centred in its height, as a label is
 };
 
 struct Scene {
@@ -117,6 +121,48 @@ void record(Scene& scene, ui::View& view, const ui::View& window)
         record(scene, *child, window);
 }
 
+void addFill(Scene& scene, double x, double y, double w, double h, const gfx::Color& color)
+{
+    scene.ops.push_back({ Op::Kind::Fill, x, y, w, h, color.r(), color.g(), color.b(), color.a() });
+}
+
+// The status bar the toolkit draws over a window: its band, four signal
+// bars, carrier, time, the battery and its percentage.
+void recordStatusBar(Scene& scene)
+{
+    const ui::Application& application = ui::Application::shared();
+    if (application.isStatusBarHidden())
+        return;
+    const ui::Rect frame = application.statusBarFrame();
+    const bool light = application.statusBarStyle() == ui::StatusBarStyle::Default;
+    const gfx::Color ink = light ? gfx::Color::fromWhite(0.1) : gfx::Color::white();
+    addFill(scene, frame.x(), frame.y(), frame.width(), frame.height(),
+            light ? gfx::Color::fromWhite(0.82) : gfx::Color::black());
+    double x = frame.minX() + 5;
+    for (int i = 0; i < 4; ++i) {
+        addFill(scene, x, frame.minY() + frame.height() * 0.75 - (3 + 2 * i), 3, 3 + 2 * i, ink);
+        x += 4;
+    }
+    const gfx::Font font = gfx::Font::boldSystem(12);
+    const double y = frame.minY() + 3;
+    const double h = frame.height() - 4;
+    char percent[8];
+    std::snprintf(percent, sizeof percent, "%d%%", static_cast<int>(std::lround(application.batteryLevel() * 100)));
+    const std::pair<std::string, ui::Rect> texts[] = {
+        { application.carrierName(), { x + 4, y, 110, h } },
+        { ui::statusBarTime(platform::Clock::now()), { frame.midX() - 40, y, 80, h } },
+        { percent, { frame.maxX() - 73, y, 40, h } },
+    };
+    gfx::TextAlignment alignment = gfx::TextAlignment::Left;
+    for (const auto& [text, at] : texts) {
+        addText(scene, text, font, ink, alignment, at);
+        scene.ops.back().fromTop = true;
+        alignment = alignment == gfx::TextAlignment::Left ? gfx::TextAlignment::Center : gfx::TextAlignment::Right;
+    }
+    addFill(scene, frame.maxX() - 29, frame.minY() + 5, 24, 11, ink);
+    addFill(scene, frame.maxX() - 5, frame.minY() + 8, 2, 4, ink);
+}
+
 PangoContext* barePangoContext()
 {
     static PangoContext* const context = [] {
@@ -173,7 +219,7 @@ cairo_surface_t* drawBare(const Scene& scene)
             int width = 0, height = 0;
             pango_layout_get_pixel_size(layout, &width, &height);
             cairo_set_source_rgba(cr, op.r, op.g, op.b, op.a);
-            cairo_move_to(cr, op.x, op.y + (op.h - height) / 2);
+            cairo_move_to(cr, op.x, op.fromTop ? op.y : op.y + (op.h - height) / 2);
             pango_cairo_update_layout(cr, layout);
             pango_cairo_show_layout(cr, layout);
             break;
@@ -241,6 +287,7 @@ bool showScreens()
         scene->width = window->bounds().width();
         scene->height = window->bounds().height();
         record(*scene, *window, *window);
+        recordStatusBar(*scene);
         if (scene->ops.empty())
             return false;
     }
