@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <streambuf>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,20 +41,54 @@ inline void silenceStandardOutput()
     }
 }
 
+// Writes straight to a descriptor, sharing its offset with the other
+// writers of a log file (an unbuffered stream, for a few lines of report).
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int fd)
+        : m_fd(fd)
+    {
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        std::streamsize done = 0;
+        while (done < count) {
+            const ssize_t written = ::write(m_fd, text + done, static_cast<std::size_t>(count - done));
+            if (written <= 0)
+                break;
+            done += written;
+        }
+        return done;
+    }
+
+private:
+    int m_fd;
+};
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter()
         : benchmark::ConsoleReporter(OO_Tabular)
-        , m_out("/proc/self/fd/" + std::to_string(savedStandardOutput()))
+        , m_buffer(savedStandardOutput())
+        , m_out(&m_buffer)
     {
-        if (m_out)
-            SetOutputStream(&m_out);
+        std::cout.flush();
+        SetOutputStream(&m_out);
     }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-        {
+        for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
             // A repeated case is known by its median: "<function>_median".
@@ -66,12 +100,13 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    std::ostream& out() { return m_out ? static_cast<std::ostream&>(m_out) : std::cout; }
+    std::ostream& out() { return m_out; }
 
     std::map<std::string, double> times; // in each run's own time unit
 
 private:
-    std::ofstream m_out;
+    DescriptorBuffer m_buffer;
+    std::ostream m_out;
 };
 
 struct Target {
