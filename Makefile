@@ -39,7 +39,10 @@ test: build
 bench: deps
 	cmake -S . -B $(BENCHBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCORVELA_TESTS=OFF -DCORVELA_BENCHMARKS=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
-	@for b in $(BENCHBUILD)/bench/*/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@failed=""; for b in $(BENCHBUILD)/bench/*/*_bench; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || failed="$$failed $$(basename $$b)"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "bench: FAIL:$$failed"; exit 1; fi; echo "bench: every program PASS"
 
 # Each harness runs on a scratch copy of its corpus in $(FUZZBUILD)/corpus/
 # with a 512 MiB memory limit and a 1 s limit per input; crash inputs land in

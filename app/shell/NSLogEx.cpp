@@ -9,6 +9,9 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,8 +70,18 @@ std::string formatLine(std::string_view time, std::string_view path, int line, s
 
 std::string getDataTime()
 {
-    // A formatter per call, so a change of the time zone shows at once.
-    return platform::text::formatDate(platform::Clock::now(), "yyyy-MM-dd HH:mm:SS");
+    // Making an ICU formatter costs more than a whole log line, so each thread
+    // keeps one and makes it again only when TZ changes, so that a change of
+    // the time zone still shows at once.
+    thread_local std::optional<std::string> zone;
+    thread_local std::optional<platform::text::DateFormatter> formatter;
+    const char* tz = std::getenv("TZ");
+    std::optional<std::string> now = tz ? std::optional<std::string>(tz) : std::nullopt;
+    if (!formatter || now != zone) {
+        formatter.emplace("yyyy-MM-dd HH:mm:SS");
+        zone = std::move(now);
+    }
+    return formatter->format(platform::Clock::now());
 }
 
 void NSLogEx(const char* file, const char* function, int line, const char* format, ...)

@@ -1,8 +1,9 @@
 // Speed of the calendar's day queries as the events screen makes them: the
 // 28 days of four weeks over 1,000 stored events, a third of them repeating
 // weekly, against a bare SQLite select of the same 1,000 rows. The ratio is
-// printed at the end; the target is 20 or less for the warm store.
+// printed at the end; the target is 20 or less for the long-lived store.
 
+#include "bench/support/Targets.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/device/EventStore.h"
 #include "platform/text/CalendarDate.h"
@@ -156,19 +157,6 @@ void BM_BareSelectOfTheSameRows(benchmark::State& state)
 }
 BENCHMARK(BM_BareSelectOfTheSameRows)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,18 +167,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "device_bench: the calendar could not be filled\n");
         return 1;
     }
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The first use opens, reads and expands the store anew; it is shown
+    // beside the long-lived store but has no target of its own.
+    const int code = bench::checkTargets("device_bench", reporter,
+                                         { { "BM_FourWeeksOfDayQueries", "BM_BareSelectOfTheSameRows", 20 } });
+    const auto first = reporter.times.find("BM_FourWeeksOfDayQueriesFirstUse");
     const auto bare = reporter.times.find("BM_BareSelectOfTheSameRows");
-    if (bare != reporter.times.end() && bare->second > 0) {
-        for (const char* name : { "BM_FourWeeksOfDayQueries", "BM_FourWeeksOfDayQueriesFirstUse" }) {
-            const auto found = reporter.times.find(name);
-            if (found != reporter.times.end())
-                std::printf("%s / bare select: %.1f (target for the long-lived store: 20 or less)\n", name,
-                            found->second / bare->second);
-        }
-    }
+    if (first != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
+        reporter.out() << "BM_FourWeeksOfDayQueriesFirstUse / bare select: " << first->second / bare->second << "\n";
     std::filesystem::remove_all(setup().root);
     benchmark::Shutdown();
-    return 0;
+    return code;
 }

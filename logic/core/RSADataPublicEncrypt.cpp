@@ -1,6 +1,7 @@
 #include "logic/core/RSADataPublicEncrypt.h"
 
 #include <openssl/err.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "logic/core/DocumentFiles.h"
 #include "logic/core/RequestEnvelope.h"
+#include "logic/core/Settings.h"
 #include "platform/security/RsaKey.h"
 
 namespace {
@@ -17,6 +19,49 @@ namespace {
 constexpr const char* kKeyFileName = "Token-RSAPublicKey";
 constexpr std::size_t kPemLineLength = 76;
 constexpr std::size_t kResultCapacity = 512;
+
+// The key file as this process last wrote it. An atomic write syncs the
+// disk, which costs far more than the envelope itself, so an unchanged key
+// is written again only when the file is no longer the one written (gone,
+// replaced or touched).
+struct WrittenKeyFile {
+    std::string path;
+    std::string pem;
+    struct stat status {};
+};
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+void writeKeyFile(const std::string& pem)
+{
+    thread_local std::optional<WrittenKeyFile> written;
+    const std::string path = getDocumentDir() + "/" + kKeyFileName;
+    struct stat now {};
+    if (written && written->path == path && written->pem == pem && ::stat(path.c_str(), &now) == 0
+        && sameFile(now, written->status))
+        return;
+    written.reset();
+    if (!writeFileToDocumentPath(kKeyFileName, pem.size(), pem.data()) || ::stat(path.c_str(), &now) != 0)
+        return;
+    written = WrittenKeyFile { path, pem, now };
+}
+
+// Decoding a PEM key through OpenSSL's decoders costs a millisecond; the
+// server's key rarely changes, so the last one parsed is kept.
+std::optional<platform::RsaKey> parsedKey(std::string_view pemText)
+{
+    thread_local std::string lastText;
+    thread_local std::optional<platform::RsaKey> lastKey;
+    if (!lastKey || lastText != pemText) {
+        lastKey = platform::RsaKey::fromPublicKey(pemText);
+        lastText = lastKey ? std::string(pemText) : std::string();
+    }
+    return lastKey;
+}
 
 }  // namespace
 
@@ -43,7 +88,7 @@ std::string RSADataPublicEncrypt::formatPublicKey(std::string_view keyText)
 std::optional<std::string> RSADataPublicEncrypt::encryptString(std::string_view plain) const
 {
     const std::string pem = formatPublicKey(m_publicKeyText);
-    writeFileToDocumentPath(kKeyFileName, pem.size(), pem.data());
+    writeKeyFile(pem);
     unsigned char out[kResultCapacity];
     std::size_t length = sizeof out;
     if (rsa_encrypt_pem(plain, pem, out, length) != kRsaEncryptOk) {
@@ -67,7 +112,7 @@ int rsa_encrypt(std::string_view plain, const std::string& keyFilePath, unsigned
 
 int rsa_encrypt_pem(std::string_view plain, std::string_view pemText, unsigned char* out, std::size_t& length)
 {
-    const std::optional<platform::RsaKey> key = platform::RsaKey::fromPublicKey(pemText);
+    const std::optional<platform::RsaKey> key = parsedKey(pemText);
     if (!key) {
         std::fputs("\nread key error!\n", stderr);
         return kRsaKeyUnreadable;

@@ -1,9 +1,10 @@
 #pragma once
 // RSA step of the request envelope: encrypts a short text (the envelope key)
 // with the server's public key, PKCS#1 v1.5. The key file
-// "Token-RSAPublicKey" in the data folder is rewritten on every step, but
-// encryption uses the key parsed in memory from the same PEM text, so the
-// file cannot be swapped in between. Main thread.
+// "Token-RSAPublicKey" in the data folder is written on every step unless
+// it is still the file this process wrote with the same text; encryption
+// uses the key parsed in memory from the same PEM text, so the file cannot be
+// swapped in between. Main thread.
 
 #include <cstddef>
 #include <memory>

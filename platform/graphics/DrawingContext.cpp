@@ -201,6 +201,19 @@ std::shared_ptr<Image> DrawingContext::makeImage() const
     return image;
 }
 
+std::shared_ptr<Image> DrawingContext::finishImage(std::unique_ptr<DrawingContext> context)
+{
+    if (!context || !context->m_surface)
+        return Image::empty();
+    cairo_surface_t* surface = cairo_surface_reference(context->m_surface);
+    const double scale = context->m_scale;
+    context.reset(); // nothing draws on the bitmap any more
+    cairo_surface_flush(surface);
+    auto image = Image::fromSurface(surface, scale);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
 bool DrawingContext::writePNG(const std::string& path) const
 {
     // Through the image, so that every picture file is written the same (atomic) way.

@@ -63,6 +63,9 @@ public:
 
     // The bitmap's current pixels as an image (bitmap contexts only; else empty).
     std::shared_ptr<Image> makeImage() const;
+    // The bitmap itself as an image, without a copy; the context is used up.
+    // Empty for a context that is not a bitmap.
+    static std::shared_ptr<Image> finishImage(std::unique_ptr<DrawingContext> context);
     bool writePNG(const std::string& path) const;
 
 private:

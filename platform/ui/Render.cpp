@@ -1,6 +1,7 @@
 #include "platform/ui/Render.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/graphics/DrawingContext.h"
 #include "platform/ui/Application.h"
@@ -37,7 +38,8 @@ std::shared_ptr<Image> renderToImage(View& view, double scale)
     if (window && window->windowLevel() < kStatusBarWindowLevel && !Application::shared().isStatusBarHidden())
         drawStatusBar(*context, Application::shared().statusBarFrame().offsetBy(-window->frame().minX(),
                                                                                  -window->frame().minY()));
-    return context->makeImage();
+    // The bitmap is handed over, not copied: a full screen is megabytes.
+    return gfx::DrawingContext::finishImage(std::move(context));
 }
 
 bool renderToPNG(View& view, const std::string& path, double scale)

@@ -4,6 +4,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -190,6 +191,30 @@ TEST(RequestEnvelope, KeyFileIsThePemOfTheStoredKey)
     ASSERT_GT(derLength, 0);
     EXPECT_EQ(testserver::base64Encode({ reinterpret_cast<const char*>(der), std::size_t(derLength) }), publicBase64);
     OPENSSL_free(der);
+}
+
+// The key file is left alone while it holds what was written, and written
+// again whenever it does not.
+TEST(RequestEnvelope, KeyFileIsWrittenAgainWhenRemovedChangedOrTheKeyChanges)
+{
+    const std::string path = getDocumentDir() + "/Token-RSAPublicKey";
+    const std::string& first = serverKey(1024).publicKeyBase64();
+    storePublicKey(first);
+    RSAEncryptRequest("a=1", GetEncryptKey());
+    ASSERT_EQ(keyFile(), RSADataPublicEncrypt::formatPublicKey(first));
+
+    ASSERT_TRUE(std::filesystem::remove(path));
+    RSAEncryptRequest("a=1", GetEncryptKey());
+    EXPECT_EQ(keyFile(), RSADataPublicEncrypt::formatPublicKey(first));
+
+    std::ofstream(path, std::ios::trunc) << "not a key";
+    RSAEncryptRequest("a=1", GetEncryptKey());
+    EXPECT_EQ(keyFile(), RSADataPublicEncrypt::formatPublicKey(first));
+
+    const std::string& second = serverKey(2048).publicKeyBase64();
+    storePublicKey(second);
+    RSAEncryptRequest("a=1", GetEncryptKey());
+    EXPECT_EQ(keyFile(), RSADataPublicEncrypt::formatPublicKey(second));
 }
 
 TEST(RequestEnvelope, RsaStepResultCodes)

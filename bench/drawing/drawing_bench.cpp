@@ -1,0 +1,366 @@
+// Drawing the login screen and the home grid through the toolkit, against a
+// bare Cairo and Pango program that draws the same fills, pictures and texts
+// at the same places; and a full-screen PNG encode against a bare
+// cairo_surface_write_to_png. What the bare program draws is read from the
+// shown view tree once, before timing.
+
+#include "app/shell/LoginViewController.h"
+#include "app/shell/MainViewController.h"
+#include "bench/support/Targets.h"
+#include "platform/core/DeviceRoot.h"
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Window.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One thing the bare program draws, in window points.
+struct Op {
+    enum class Kind { Fill, Picture, Text } kind;
+    double x, y, w, h;
+    double r { 0 }, g { 0 }, b { 0 }, a { 1 };
+    cairo_surface_t* picture { nullptr }; // borrowed from the toolkit's image
+    double pictureScale { 1 };
+    std::string text;
+    PangoFontDescription* font { nullptr };
+    int alignment { 0 }; // 0 left, 1 centre, 2 right
+    bool fromTop { false }; // else centred in its height, as a label is
+};
+
+struct Scene {
+    std::vector<Op> ops;
+    double width { 320 }, height { 480 }, scale { 2 };
+    std::vector<std::shared_ptr<gfx::Image>> kept; // keeps the pictures alive
+    ~Scene()
+    {
+        for (Op& op : ops)
+            if (op.font)
+                pango_font_description_free(op.font);
+    }
+};
+
+PangoFontDescription* describe(const gfx::Font& font)
+{
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, gfx::Font::family());
+    pango_font_description_set_absolute_size(description, font.pointSize() * PANGO_SCALE);
+    pango_font_description_set_weight(description, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    return description;
+}
+
+int alignmentOf(gfx::TextAlignment alignment)
+{
+    return alignment == gfx::TextAlignment::Center ? 1 : alignment == gfx::TextAlignment::Right ? 2 : 0;
+}
+
+void addPicture(Scene& scene, const std::shared_ptr<gfx::Image>& image, const ui::Rect& at)
+{
+    if (!image || image->isEmpty())
+        return;
+    Op op { Op::Kind::Picture, at.x(), at.y(), at.width(), at.height() };
+    op.picture = image->surface();
+    scene.kept.push_back(image);
+    scene.ops.push_back(op);
+}
+
+void addText(Scene& scene, const std::string& text, const gfx::Font& font, const gfx::Color& color,
+             gfx::TextAlignment alignment, const ui::Rect& at)
+{
+    if (text.empty())
+        return;
+    Op op { Op::Kind::Text, at.x(), at.y(), at.width(), at.height(), color.r(), color.g(), color.b(), color.a() };
+    op.text = text;
+    op.font = describe(font);
+    op.alignment = alignmentOf(alignment);
+    scene.ops.push_back(op);
+}
+
+void record(Scene& scene, ui::View& view, const ui::View& window)
+{
+    if (view.isHidden() || view.alpha() <= 0)
+        return;
+    const ui::Rect at = view.convertRectToView(view.bounds(), &window);
+    const gfx::Color& background = view.backgroundColor();
+    if (!background.isClear())
+        scene.ops.push_back({ Op::Kind::Fill, at.x(), at.y(), at.width(), at.height(), background.r(), background.g(),
+                              background.b(), background.a() });
+    if (auto* image = dynamic_cast<ui::ImageView*>(&view))
+        addPicture(scene, image->image(), at);
+    else if (auto* button = dynamic_cast<ui::Button*>(&view))
+        addPicture(scene, button->currentBackgroundImage(), at);
+    else if (auto* label = dynamic_cast<ui::Label*>(&view))
+        addText(scene, label->text(), label->font(), label->textColor(), label->textAlignment(), at);
+    else if (auto* field = dynamic_cast<ui::TextField*>(&view))
+        addText(scene, field->text().empty() ? field->placeholder() : field->text(), field->font(),
+                gfx::Color::fromWhite(field->text().empty() ? 0.7 : 0), gfx::TextAlignment::Left, at);
+    for (const auto& child : view.subviews())
+        record(scene, *child, window);
+}
+
+void addFill(Scene& scene, double x, double y, double w, double h, const gfx::Color& color)
+{
+    scene.ops.push_back({ Op::Kind::Fill, x, y, w, h, color.r(), color.g(), color.b(), color.a() });
+}
+
+// The status bar the toolkit draws over a window: its band, four signal
+// bars, carrier, time, the battery and its percentage.
+void recordStatusBar(Scene& scene)
+{
+    const ui::Application& application = ui::Application::shared();
+    if (application.isStatusBarHidden())
+        return;
+    const ui::Rect frame = application.statusBarFrame();
+    const bool light = application.statusBarStyle() == ui::StatusBarStyle::Default;
+    const gfx::Color ink = light ? gfx::Color::fromWhite(0.1) : gfx::Color::white();
+    addFill(scene, frame.x(), frame.y(), frame.width(), frame.height(),
+            light ? gfx::Color::fromWhite(0.82) : gfx::Color::black());
+    double x = frame.minX() + 5;
+    for (int i = 0; i < 4; ++i) {
+        addFill(scene, x, frame.minY() + frame.height() * 0.75 - (3 + 2 * i), 3, 3 + 2 * i, ink);
+        x += 4;
+    }
+    const gfx::Font font = gfx::Font::boldSystem(12);
+    const double y = frame.minY() + 3;
+    const double h = frame.height() - 4;
+    char percent[8];
+    std::snprintf(percent, sizeof percent, "%d%%", static_cast<int>(std::lround(application.batteryLevel() * 100)));
+    const std::pair<std::string, ui::Rect> texts[] = {
+        { application.carrierName(), { x + 4, y, 110, h } },
+        { ui::statusBarTime(platform::Clock::now()), { frame.midX() - 40, y, 80, h } },
+        { percent, { frame.maxX() - 73, y, 40, h } },
+    };
+    gfx::TextAlignment alignment = gfx::TextAlignment::Left;
+    for (const auto& [text, at] : texts) {
+        addText(scene, text, font, ink, alignment, at);
+        scene.ops.back().fromTop = true;
+        alignment = alignment == gfx::TextAlignment::Left ? gfx::TextAlignment::Center : gfx::TextAlignment::Right;
+    }
+    addFill(scene, frame.maxX() - 29, frame.minY() + 5, 24, 11, ink);
+    addFill(scene, frame.maxX() - 5, frame.minY() + 8, 2, 4, ink);
+}
+
+PangoContext* barePangoContext()
+{
+    static PangoContext* const context = [] {
+        PangoContext* made = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(made, options);
+        cairo_font_options_destroy(options);
+        return made;
+    }();
+    return context;
+}
+
+// The bare program: one image surface, the fills, pictures and texts.
+cairo_surface_t* drawBare(const Scene& scene)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, static_cast<int>(scene.width * scene.scale), static_cast<int>(scene.height * scene.scale));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scene.scale, scene.scale);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    PangoLayout* layout = pango_layout_new(barePangoContext());
+    for (const Op& op : scene.ops) {
+        switch (op.kind) {
+        case Op::Kind::Fill:
+            cairo_set_source_rgba(cr, op.r, op.g, op.b, op.a);
+            cairo_rectangle(cr, op.x, op.y, op.w, op.h);
+            cairo_fill(cr);
+            break;
+        case Op::Kind::Picture: {
+            const int pw = cairo_image_surface_get_width(op.picture);
+            const int ph = cairo_image_surface_get_height(op.picture);
+            if (pw <= 0 || ph <= 0)
+                break;
+            cairo_save(cr);
+            cairo_rectangle(cr, op.x, op.y, op.w, op.h);
+            cairo_clip(cr);
+            cairo_translate(cr, op.x, op.y);
+            cairo_scale(cr, op.w / pw, op.h / ph);
+            cairo_set_source_surface(cr, op.picture, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            break;
+        }
+        case Op::Kind::Text: {
+            pango_layout_set_font_description(layout, op.font);
+            pango_layout_set_width(layout, static_cast<int>(op.w * PANGO_SCALE));
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+            pango_layout_set_alignment(layout, op.alignment == 1   ? PANGO_ALIGN_CENTER
+                                                   : op.alignment == 2 ? PANGO_ALIGN_RIGHT
+                                                                       : PANGO_ALIGN_LEFT);
+            pango_layout_set_text(layout, op.text.data(), static_cast<int>(op.text.size()));
+            int width = 0, height = 0;
+            pango_layout_get_pixel_size(layout, &width, &height);
+            cairo_set_source_rgba(cr, op.r, op.g, op.b, op.a);
+            cairo_move_to(cr, op.x, op.fromTop ? op.y : op.y + (op.h - height) / 2);
+            pango_cairo_update_layout(cr, layout);
+            pango_cairo_show_layout(cr, layout);
+            break;
+        }
+        }
+    }
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    return surface;
+}
+
+struct Screens {
+    std::shared_ptr<ui::Window> loginWindow, gridWindow;
+    std::shared_ptr<ui::NavigationController> login, grid;
+    Scene loginScene, gridScene;
+};
+
+Screens& screens()
+{
+    static Screens shared;
+    return shared;
+}
+
+platform::Array homeIcons()
+{
+    const char* const modules[][2] = {
+        { "通讯录", "address_button.png" },  { "通话记录", "call_button.png" },
+        { "企业助理", "assistant_button.png" }, { "待办事项", "todo_button.png" },
+        { "项目组", "group_button.png" },     { "快捷提醒", "quickly_rem_button.png" },
+        { "企业公告", "notice_button.png" },   { "个人信息", "personal_button.png" },
+        { "", "more_button.png" },
+    };
+    platform::Array icons;
+    for (const auto& module : modules)
+        icons.push_back(platform::Dictionary { { "icon", module[1] }, { "title", module[0] } });
+    return icons;
+}
+
+bool showScreens()
+{
+    Screens& s = screens();
+    platform::Reachability::setNetworkStatusForTesting(platform::NetworkStatus::ReachableViaWiFi);
+    s.loginWindow = std::make_shared<ui::Window>();
+    s.loginWindow->makeKeyAndVisible();
+    auto login = LoginViewController::init();
+    login->cancelAutoLogin();
+    s.login = ui::NavigationController::initWithRootViewController(login);
+    ui::ScreenDriver::show(*s.loginWindow, s.login);
+    ui::ScreenDriver::settle();
+
+    s.gridWindow = std::make_shared<ui::Window>();
+    auto grid = MainViewController::initWithCustomConfig(homeIcons());
+    std::vector<std::shared_ptr<ui::ViewController>> areas;
+    for (int i = 0; i < 9; ++i)
+        areas.push_back(std::make_shared<ui::ViewController>());
+    grid->setViewControllers(areas);
+    s.grid = ui::NavigationController::initWithRootViewController(grid);
+    ui::ScreenDriver::show(*s.gridWindow, s.grid);
+    ui::ScreenDriver::settle();
+
+    for (auto [window, scene] : { std::pair { s.loginWindow.get(), &s.loginScene },
+                                  std::pair { s.gridWindow.get(), &s.gridScene } }) {
+        window->layoutIfNeeded();
+        scene->scale = ui::Screen::main().scale();
+        scene->width = window->bounds().width();
+        scene->height = window->bounds().height();
+        record(*scene, *window, *window);
+        recordStatusBar(*scene);
+        if (scene->ops.empty())
+            return false;
+    }
+    return true;
+}
+
+void toolkit(benchmark::State& state, ui::Window& window)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ui::renderToImage(window));
+}
+
+void bare(benchmark::State& state, const Scene& scene)
+{
+    for (auto _ : state) {
+        cairo_surface_t* surface = drawBare(scene);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+        cairo_surface_destroy(surface);
+    }
+    state.counters["drawn"] = static_cast<double>(scene.ops.size());
+}
+
+void BM_LoginScreenToolkit(benchmark::State& state) { toolkit(state, *screens().loginWindow); }
+BENCHMARK(BM_LoginScreenToolkit)->Unit(benchmark::kMicrosecond);
+void BM_LoginScreenBare(benchmark::State& state) { bare(state, screens().loginScene); }
+BENCHMARK(BM_LoginScreenBare)->Unit(benchmark::kMicrosecond);
+void BM_HomeGridToolkit(benchmark::State& state) { toolkit(state, *screens().gridWindow); }
+BENCHMARK(BM_HomeGridToolkit)->Unit(benchmark::kMicrosecond);
+void BM_HomeGridBare(benchmark::State& state) { bare(state, screens().gridScene); }
+BENCHMARK(BM_HomeGridBare)->Unit(benchmark::kMicrosecond);
+
+std::string pngPath()
+{
+    return platform::DeviceRoot::path() + "/screen.png";
+}
+
+void BM_FullScreenPng(benchmark::State& state)
+{
+    const std::shared_ptr<gfx::Image> picture = ui::renderToImage(*screens().loginWindow);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(picture->writePNG(pngPath()));
+}
+BENCHMARK(BM_FullScreenPng)->Unit(benchmark::kMillisecond);
+
+void BM_FullScreenPngBare(benchmark::State& state)
+{
+    const std::shared_ptr<gfx::Image> picture = ui::renderToImage(*screens().loginWindow);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cairo_surface_write_to_png(picture->surface(), pngPath().c_str()));
+}
+BENCHMARK(BM_FullScreenPngBare)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const std::string root
+        = (std::filesystem::temp_directory_path() / ("corvela-drawing-bench-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(root);
+    if (!platform::DeviceRoot::configure(root) || !showScreens()) {
+        std::fprintf(stderr, "drawing_bench: the screens could not be shown\n");
+        return 1;
+    }
+    bench::RatioReporter reporter;
+    bench::silenceStandardOutput();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int code = bench::checkTargets("drawing_bench", reporter,
+                                         { { "BM_LoginScreenToolkit", "BM_LoginScreenBare", 1.5 },
+                                           { "BM_HomeGridToolkit", "BM_HomeGridBare", 1.5 },
+                                           { "BM_FullScreenPng", "BM_FullScreenPngBare", 1.1 } });
+    benchmark::Shutdown();
+    std::filesystem::remove_all(root);
+    return code;
+}

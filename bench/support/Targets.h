@@ -1,0 +1,151 @@
+#pragma once
+// Each case runs next to its bare baseline in the same program; this keeps
+// the time per iteration of every run, prints case, baseline and ratio, and
+// says PASS or FAIL against each target. main() returns the exit code so a
+// missed target fails `make bench`.
+//
+// Code under measure may print a console line per call (the application's
+// log does); RatioReporter writes to the terminal standard output had when
+// it was made, and silenceStandardOutput() sends later lines to /dev/null so
+// the table stays readable.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <streambuf>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Standard output as it was before silencing.
+inline int savedStandardOutput()
+{
+    static const int fd = ::dup(STDOUT_FILENO);
+    return fd;
+}
+
+inline void silenceStandardOutput()
+{
+    std::fflush(stdout);
+    savedStandardOutput();
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+}
+
+// Writes straight to a descriptor, sharing its offset with the other
+// writers of a log file (an unbuffered stream, for a few lines of report).
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int fd)
+        : m_fd(fd)
+    {
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        std::streamsize done = 0;
+        while (done < count) {
+            const ssize_t written = ::write(m_fd, text + done, static_cast<std::size_t>(count - done));
+            if (written <= 0)
+                break;
+            done += written;
+        }
+        return done;
+    }
+
+private:
+    int m_fd;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter()
+        : benchmark::ConsoleReporter(OO_Tabular)
+        , m_buffer(savedStandardOutput())
+        , m_out(&m_buffer)
+    {
+        std::cout.flush();
+        SetOutputStream(&m_out);
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            // A repeated case is known by its median: "<function>_median".
+            if (run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            else if (run.aggregate_name == "median")
+                times[run.run_name.function_name + "_median"] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::ostream& out() { return m_out; }
+
+    std::map<std::string, double> times; // in each run's own time unit
+
+private:
+    DescriptorBuffer m_buffer;
+    std::ostream m_out;
+};
+
+struct Target {
+    std::string name;     // the case's benchmark name
+    std::string baseline; // its bare baseline's benchmark name
+    double limit;         // case time / baseline time at most this
+};
+
+
+inline int checkTargets(const char* program, RatioReporter& reporter, const std::vector<Target>& targets)
+{
+    std::ostream& out = reporter.out();
+    int failed = 0;
+    char line[256];
+    std::snprintf(line, sizeof line, "\n%s: each case against its bare baseline (times in the unit above)\n", program);
+    out << line;
+    std::snprintf(line, sizeof line, "%-34s %-30s %10s %10s %7s %7s\n", "case", "baseline", "case", "baseline", "ratio",
+                  "target");
+    out << line;
+    for (const Target& target : targets) {
+        const auto found = reporter.times.find(target.name);
+        const auto bare = reporter.times.find(target.baseline);
+        if (found == reporter.times.end() || bare == reporter.times.end() || bare->second <= 0) {
+            std::snprintf(line, sizeof line, "%-34s %-30s %10s %10s %7s %6.2fx FAIL (not measured)\n",
+                          target.name.c_str(), target.baseline.c_str(), "-", "-", "-", target.limit);
+            out << line;
+            ++failed;
+            continue;
+        }
+        const double ratio = found->second / bare->second;
+        const bool pass = ratio <= target.limit;
+        failed += pass ? 0 : 1;
+        std::snprintf(line, sizeof line, "%-34s %-30s %10.1f %10.1f %6.2fx %6.2fx %s\n", target.name.c_str(),
+                      target.baseline.c_str(), found->second, bare->second, ratio, target.limit,
+                      pass ? "PASS" : "FAIL");
+        out << line;
+    }
+    out << program << ": " << (failed ? "FAIL" : "PASS") << std::endl;
+    return failed ? 1 : 0;
+}
+
+} // namespace bench
