@@ -19,11 +19,7 @@ constexpr const char* kContactSelection =
 
 GlobalDB& db() { return GlobalDB::shareDB(); }
 
-const std::string& at(const InviteDataHandle::Row& row, std::size_t index)
-{
-    static const std::string empty;
-    return index < row.size() ? row[index] : empty;
-}
+constexpr auto at = &SqlDabase::columnText;
 
 // The rows ordered by the text of their name column (plain byte order, which
 // for UTF-8 is code-point order), each turned into its dictionary.

@@ -77,11 +77,7 @@ std::string scalar(const std::string& tableName, const std::string& head, const 
 }
 
 
-const std::string& at(const ProceedingDataHandle::Row& row, std::size_t index)
-{
-    static const std::string empty;
-    return index < row.size() ? row[index] : empty;
-}
+constexpr auto at = &SqlDabase::columnText;
 
 std::string nowText() { return Utility::stringFromDateFormat(platform::Clock::now(), "yyyy-MM-dd HH:mm"); }
 

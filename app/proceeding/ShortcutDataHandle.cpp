@@ -73,11 +73,7 @@ void shortcutExecute(const std::string& tableName, const std::string& head, cons
 // text without digits count 0.
 long long leadingInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
-const std::string& column(const ShortcutDataHandle::Row& row, std::size_t index)
-{
-    static const std::string empty;
-    return index < row.size() ? row[index] : empty;
-}
+constexpr auto column = &SqlDabase::columnText;
 
 platform::Dictionary dictionaryOf(const ShortcutDataHandle::Row& row, const char* const* keys, std::size_t count)
 {

@@ -86,11 +86,7 @@ void insertInto(const std::string& table, std::vector<std::string> fields, SqlDa
         db().InsertFieldsValues(table, fields, values);
 }
 
-const std::string& at(const H::Row& row, std::size_t index)
-{
-    static const std::string empty;
-    return index < row.size() ? row[index] : empty;
-}
+constexpr auto at = &SqlDabase::columnText;
 
 int count(const H::Rows& rows)
 {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,13 @@ public:
     // reals "%.2f", NULL "", text and blobs as their bytes.
     using Rows = logic::SqlConnection::Rows;
     using Values = logic::SqlConnection::Values;
+
+    // The text of a row's column, "" past the end of a short row.
+    static const std::string& columnText(const Row& row, std::size_t index)
+    {
+        static const std::string empty;
+        return index < row.size() ? row[index] : empty;
+    }
 
     static constexpr const char* kFileName = "mynewdb.sqlite3";
     // "%@" stands for the quoted table name.
