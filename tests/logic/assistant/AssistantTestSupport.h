@@ -8,6 +8,7 @@
 #include "logic/command/ManagerModule.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/command/AnswerLog.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,7 +40,7 @@ struct Answer {
     std::size_t liveCommands { 0 };
 };
 
-class RecordingCallback : public IAssistantCallback {
+class RecordingCallback : public IAssistantCallback, public commandtest::AnswerLog<Answer> {
 public:
     void textsendCallback(const int& code, const std::string& msg, const MessageResponseStruct& r,
                           const ICommand* command) override
@@ -97,20 +98,6 @@ public:
     void messageReadCallback(const int& code, const std::string& msg, const MessageReadResponseStruct& r) override
     {
         record("messageRead", code, msg).read = r;
-    }
-
-    std::vector<Answer> answers;
-
-private:
-    Answer& record(const char* operation, int code, const std::string& msg)
-    {
-        Answer answer;
-        answer.operation = operation;
-        answer.code = code;
-        answer.msg = msg;
-        answer.liveCommands = ManagerModule::sharedManagerModule()->commandCount();
-        answers.push_back(std::move(answer));
-        return answers.back();
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "logic/command/ManagerModule.h"
 #include "logic/contacts/IContacts.h"
+#include "tests/logic/command/AnswerLog.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct Answer {
     std::size_t liveCommands { 0 };
 };
 
-class RecordingCallback : public IContactsCallback {
+class RecordingCallback : public IContactsCallback, public commandtest::AnswerLog<Answer> {
 public:
     void contactsStructureCallback(const int& code, const std::string& msg,
                                    const ContactsStructureResponseStruct& r) override
@@ -105,21 +106,9 @@ public:
             answer.written = takePackage(r.length, r.bytes);
     }
 
-    std::vector<Answer> answers;
     // What a successful download's bytes are handed to, as the contacts
     // adapter hands them to the caller database.
     std::function<bool(long, const char*)> takePackage;
-
-private:
-    Answer& record(const char* operation, int code, const std::string& msg)
-    {
-        Answer& answer = answers.emplace_back();
-        answer.operation = operation;
-        answer.code = code;
-        answer.msg = msg;
-        answer.liveCommands = ManagerModule::sharedManagerModule()->commandCount();
-        return answer;
-    }
 };
 
 } // namespace contactstest

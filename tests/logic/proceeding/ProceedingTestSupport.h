@@ -9,6 +9,7 @@
 #include "logic/proceeding/IProceeding.h"
 #include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/command/AnswerLog.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,7 +39,7 @@ struct Answer {
     std::size_t liveCommands { 0 };
 };
 
-class RecordingCallback : public IProceedingCallback {
+class RecordingCallback : public IProceedingCallback, public commandtest::AnswerLog<Answer> {
 public:
     void eventAddCallback(const int& code, const std::string& msg, const EventsResponseStruct& r) override
     {
@@ -83,19 +84,6 @@ public:
                                 const AppDownloadAppResponseStruct& r) override
     {
         record("downloadapp", code, msg).download = r;
-    }
-
-    std::vector<Answer> answers;
-
-private:
-    Answer& record(const char* operation, int code, const std::string& msg)
-    {
-        Answer& answer = answers.emplace_back();
-        answer.operation = operation;
-        answer.code = code;
-        answer.msg = msg;
-        answer.liveCommands = ManagerModule::sharedManagerModule()->commandCount();
-        return answer;
     }
 };
 

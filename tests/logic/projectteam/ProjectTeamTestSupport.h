@@ -9,6 +9,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/command/AnswerLog.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,7 +33,7 @@ struct Answer {
     IProjectTeamCallback::sendImageResponseStruct image;
 };
 
-class RecordingCallback : public IProjectTeamCallback {
+class RecordingCallback : public IProjectTeamCallback, public commandtest::AnswerLog<Answer> {
 public:
     void deleteGroupCallback(const int& code, const std::string& msg, const deleteGroupResponseStruct& r) override
     {
@@ -76,18 +77,6 @@ public:
     void updateDataCallback(const int& code, const std::string& msg, const updateDataResponseStruct&) override
     {
         record("update_data", code, msg);
-    }
-
-    std::vector<Answer> answers;
-
-private:
-    Answer& record(const char* operation, int code, const std::string& msg)
-    {
-        Answer& answer = answers.emplace_back();
-        answer.operation = operation;
-        answer.code = code;
-        answer.msg = msg;
-        return answer;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/command/AnswerLog.h"
 #include "tests/logic/command/CommandTestSupport.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -44,7 +45,7 @@ struct Answer {
     std::size_t liveCommands { 0 };
 };
 
-class RecordingCallback : public IShortcutRemindCallback {
+class RecordingCallback : public IShortcutRemindCallback, public commandtest::AnswerLog<Answer> {
 public:
     void shortcutAddCallback(const int& code, const std::string& msg, const ShortcutAddResponseStruct& r) override
     {
@@ -79,22 +80,10 @@ public:
         finish();
     }
 
-    std::vector<Answer> answers;
     // Runs inside the next callback, once.
     std::function<void()> onNextAnswer;
 
 private:
-    Answer& record(const char* operation, int code, const std::string& msg)
-    {
-        Answer answer;
-        answer.operation = operation;
-        answer.code = code;
-        answer.msg = msg;
-        answer.liveCommands = ManagerModule::sharedManagerModule()->commandCount();
-        answers.push_back(std::move(answer));
-        return answers.back();
-    }
-
     void finish()
     {
         if (onNextAnswer)
