@@ -5,7 +5,9 @@
 
 #include <curl/curl.h>
 
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -146,6 +148,16 @@ void HttpConnection::connectionDidReceiveResponse(platform::UrlConnection&, cons
         m_responseHeaderFields[name] = value;
     m_hasResponse = true;
     m_receivedData.clear();
+    // A declared length within the cap is reserved at once, so a large answer
+    // is not copied again each time the buffer would double. A compressed
+    // answer declares its smaller compressed length; the buffer grows past it.
+    if (const std::string* declared = response.header("Content-Length")) {
+        std::uint64_t length = 0;
+        const char* last = declared->data() + declared->size();
+        const auto [end, error] = std::from_chars(declared->data(), last, length);
+        if (error == std::errc() && end == last && length <= m_maxAnswerBytes)
+            m_receivedData.reserve(static_cast<std::size_t>(length));
+    }
     m_state = State::HeadersReceived;
 }
 
