@@ -13,6 +13,7 @@
 #include "platform/net/UrlConnection.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/command/AnswerLog.h"
 #include "tests/server/CallerDataRoutes.h"
 #include "tests/server/CallerDirectory.h"
 #include "tests/platform/net/TlsServer.h"
@@ -71,13 +72,9 @@ protected:
 
     std::optional<Answer> answerOf(const std::function<void()>& send)
     {
-        recorder.answers.clear();
-        send();
-        if (!test::pumpUntil([&] { return !recorder.answers.empty(); }))
-            return std::nullopt;
-        EXPECT_EQ(recorder.answers.size(), 1u);
+        auto answer = commandtest::oneAnswer(recorder.answers, send, 0);
         EXPECT_EQ(ManagerModule::sharedManagerModule()->commandCount(), 0u);
-        return recorder.answers.front();
+        return answer;
     }
 
     std::optional<Answer> download(const std::string& url)

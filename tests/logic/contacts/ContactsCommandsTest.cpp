@@ -8,6 +8,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/command/AnswerLog.h"
 #include "tests/logic/contacts/ContactsTestSupport.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -127,12 +128,7 @@ protected:
     // The one answer of a one-request step; clears the answers first.
     std::optional<Answer> answerOf(const std::function<void()>& send)
     {
-        callback.answers.clear();
-        send();
-        if (!test::pumpUntil([&] { return !callback.answers.empty(); }))
-            return std::nullopt;
-        EXPECT_EQ(callback.answers.size(), 1u);
-        return callback.answers.front();
+        return commandtest::oneAnswer(callback.answers, send, 0);
     }
 
     int structureHits() const { return server.hits("POST", kStructurePath); }

@@ -11,6 +11,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/command/AnswerLog.h"
 #include "tests/logic/contacts/ContactsTestSupport.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -156,12 +157,7 @@ protected:
     // The one answer of a one-request step; clears the answers first.
     std::optional<Answer> answerOf(const std::function<void()>& send)
     {
-        callback.answers.clear();
-        send();
-        if (!test::pumpUntil([&] { return !callback.answers.empty(); }))
-            return std::nullopt;
-        EXPECT_EQ(callback.answers.size(), 1u);
-        return callback.answers.front();
+        return commandtest::oneAnswer(callback.answers, send, 0);
     }
 
     // Sends, then lets `meanwhile` run before the answer can arrive.

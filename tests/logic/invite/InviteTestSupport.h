@@ -10,6 +10,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
+#include "tests/logic/command/AnswerLog.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -151,13 +152,7 @@ protected:
     // The one answer of a one-request step; clears the answers first.
     std::optional<Answer> answerOf(const std::function<void()>& send)
     {
-        callback.answers.clear();
-        send();
-        if (!test::pumpUntil([&] { return !callback.answers.empty(); }))
-            return std::nullopt;
-        test::pumpUntil([] { return false; }, 0.05); // time for a second answer that must not come
-        EXPECT_EQ(callback.answers.size(), 1u);
-        return callback.answers.front();
+        return commandtest::oneAnswer(callback.answers, send);
     }
 
     // The one answer of `send` when the server accepts the connection and

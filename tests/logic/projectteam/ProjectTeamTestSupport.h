@@ -96,13 +96,7 @@ protected:
     // The one answer of a one-request step; clears the answers first.
     std::optional<Answer> answerOf(const std::function<void()>& send)
     {
-        callback.answers.clear();
-        send();
-        if (!test::pumpUntil([&] { return !callback.answers.empty(); }))
-            return std::nullopt;
-        test::pumpUntil([] { return false; }, 0.05); // time for a second answer that must not come
-        EXPECT_EQ(callback.answers.size(), 1u);
-        return callback.answers.front();
+        return commandtest::oneAnswer(callback.answers, send);
     }
 
     static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
