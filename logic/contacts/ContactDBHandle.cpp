@@ -80,6 +80,10 @@ bool openDataBase()
     // Read-only: the look-ups never write, and a missing file is not made.
     if (!s_dataBase.openReadOnly(databasePath()))
         return false;
+    // The file is only ever replaced whole, never written in place: keep the
+    // read lock between look-ups instead of taking it, and checking the page
+    // cache, on every statement.
+    sqlite3_exec(s_dataBase.getDataBase(), "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
     logic::consoleLog("打开私有数据库成功");
     return true;
 }
@@ -102,20 +106,24 @@ std::string productPhoneSearchKey(std::string_view phone, std::string_view hashK
 }
 
 // The record key: the first 8 bytes of the info key's MD5, also the IV.
-std::optional<std::string> productEmployeeInfoDecryptKey()
+// Kept for the last info key, as every look-up needs it.
+const std::string& productEmployeeInfoDecryptKey(const std::string& infoKey)
 {
-    const std::optional<std::string> infoKey = getInfoKeyValue();
-    if (!infoKey || infoKey->empty())
-        return std::nullopt;
-    return Crypto::md5(*infoKey).substr(0, 8);
+    static std::string s_infoKey;
+    static std::string s_recordKey;
+    if (s_recordKey.empty() || infoKey != s_infoKey) {
+        s_recordKey = Crypto::md5(infoKey).substr(0, 8);
+        s_infoKey = infoKey;
+    }
+    return s_recordKey;
 }
 
-std::string decryptEmployeeInfo(const std::string& cipher, const std::optional<std::string>& key)
+std::string decryptEmployeeInfo(const std::string& cipher, const std::string& key)
 {
-    if (!key || cipher.empty())
+    if (cipher.empty())
         return {};
     // The server's record format; single DES is not our choice.
-    std::optional<std::string> plain = Crypto::desCbcDecrypt(*key, *key, cipher);
+    std::optional<std::string> plain = Crypto::desCbcDecrypt(key, key, cipher);
     if (!plain)
         return {};
     trim(*plain);
@@ -348,16 +356,21 @@ void writeIncomingShowFileIfDownloadDb()
 ContactBrief queryEContactsByPhone(const char* phone)
 {
     ContactBrief brief;
-    if (!phone || !isHaveKey() || !existDB())
+    if (!phone || !existDB())
         return brief;
+    // Each key read once: without both (or with an empty info key) no
+    // record could be read anyway.
     const std::optional<std::string> hashKey = getHasnKeyValue();
     if (!hashKey)
+        return brief;
+    const std::optional<std::string> infoKey = getInfoKeyValue();
+    if (!infoKey || infoKey->empty())
         return brief;
     const std::optional<SqlDBbase::Rows> phones = queryMyDB(
         "SELECT * FROM EmployeePhones WHERE phone_number = ? ORDER BY rowid", { productPhoneSearchKey(phone, *hashKey) });
     if (!phones || phones->empty())
         return brief;
-    const std::optional<std::string> recordKey = productEmployeeInfoDecryptKey();
+    const std::string& recordKey = productEmployeeInfoDecryptKey(*infoKey);
     for (const auto& [number, row] : *phones) {
         if (row.size() < 2)
             continue;

@@ -284,6 +284,12 @@ TEST_P(ContactDBHandleTest, LookUpWithoutKeysOrDatabaseFindsNothingAndCreatesNot
     const std::string db = fixtureDatabase();
     ASSERT_TRUE(writeDB(static_cast<long>(db.size()), db.data()));
     ASSERT_TRUE(queryEContactsByPhone(kZhangSan).found);
+    // A changed info key is the one the next look-up decrypts with.
+    ASSERT_TRUE(setInfoKeyValue("another info key"));
+    EXPECT_FALSE(queryEContactsByPhone(kZhangSan).found);
+    EXPECT_STREQ(queryEContactsByPhone(kAfterBadRecord).name, "李四");
+    ASSERT_TRUE(setInfoKeyValue(kInfoKey));
+    ASSERT_TRUE(queryEContactsByPhone(kZhangSan).found);
     ASSERT_TRUE(setInfoKeyValue(""));
     EXPECT_FALSE(queryEContactsByPhone(kZhangSan).found);
 }
