@@ -375,7 +375,7 @@ int main(int argc, char** argv)
     }
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    int code = bench::checkTargets("contacts_bench", reporter,
+    int code = bench::checkTargets("contacts_bench timings", reporter,
                                    { { "BM_Import/iterations:5", "BM_BareImport/iterations:5", 1.25 },
                                      { "BM_LookUpHit/min_time:0.500", "BM_BareLookUpHit/min_time:0.500", 2.0 },
                                      { "BM_LookUpMiss/min_time:0.500", "BM_BareLookUpMiss/min_time:0.500", 2.0 } });
