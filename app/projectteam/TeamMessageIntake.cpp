@@ -281,6 +281,11 @@ void H::insertTeamMessagesWithDictionary(const platform::Dictionary& userInfo)
     bool notice = false;
     switch (code) {
     case kQuickReminderShared:
+        // A reminder set for the user alone names no team: the reminder
+        // service takes it, and a team row without a team would only show
+        // an empty message.
+        if (action->group_id.empty())
+            return;
         groupId = action->group_id;
         showType = "1";
         content = json.content;

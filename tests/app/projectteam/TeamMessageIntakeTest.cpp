@@ -211,6 +211,8 @@ TEST_F(TeamMessageIntakeTest, PushedTextsAreStoredShownCountedAndAnnounced)
           { push80(1006, R"({"content":"明天\t开会 如果您选择接受，该快捷提醒将写入您的已设提醒中。","from":"张\n三"})", "x", "m9", "7") },
           false, { { "1006", "明天开会", "", "m9", "80", "", "1", "7", "张三" } }, "张三: 明天开会", { "3", "明天开会", "张三" },
           { kChat, kGroup }, false },
+        { "a quick reminder set for the user alone", { push80(1006, "李四给您设置了一条提醒", "4", "m11") }, false, {},
+          std::nullopt, untouched, {}, true },
         { "quotes", { push80(1013, R"({"content":"It's \"ok\"","type":6,"from":"Li"})", "7", "m10") }, false,
           { { "1013", "It s ok", "", "m10", "80", "", "1", "7", "Li" } }, "Li: It s ok", { "3", "It s ok", "Li" },
           { kChat, kGroup }, false },
