@@ -56,13 +56,6 @@ SqlDabase::Rows queryEvents(const std::string& tail, const SqlDabase::Values& va
     return db().Query(kStandardSelection + *table + tail, values);
 }
 
-void executeOn(const std::string& tableName, const std::string& head, const std::string& tail,
-               const SqlDabase::Values& values)
-{
-    if (auto table = quoted(tableName))
-        db().Execute(head + *table + tail, values);
-}
-
 // The first column of the first row; "" without rows.
 std::string scalar(const std::string& tableName, const std::string& head, const std::string& tail,
                    const SqlDabase::Values& values = {})
@@ -132,16 +125,16 @@ void ProceedingDataHandle::insertMemberWithID(int eventId, int status, int type,
 
 void ProceedingDataHandle::removeWithEvent_id(int eventId)
 {
-    executeOn(proceedingTableName(), "DELETE FROM ", " WHERE event_id = ?", { std::to_string(eventId) });
+    db().ExecuteOn(proceedingTableName(), "DELETE FROM ", " WHERE event_id = ?", { std::to_string(eventId) });
 }
 
-void ProceedingDataHandle::removeAll() { executeOn(proceedingTableName(), "DELETE FROM ", "", {}); }
+void ProceedingDataHandle::removeAll() { db().ExecuteOn(proceedingTableName(), "DELETE FROM ", "", {}); }
 
-void ProceedingDataHandle::removeAllMembers() { executeOn(memberTableName(), "DELETE FROM ", "", {}); }
+void ProceedingDataHandle::removeAllMembers() { db().ExecuteOn(memberTableName(), "DELETE FROM ", "", {}); }
 
 void ProceedingDataHandle::removeProceedingMembersWithEvent_id(int eventId)
 {
-    executeOn(memberTableName(), "DELETE FROM ", " WHERE event_id = ?", { std::to_string(eventId) });
+    db().ExecuteOn(memberTableName(), "DELETE FROM ", " WHERE event_id = ?", { std::to_string(eventId) });
 }
 
 void ProceedingDataHandle::removeAllEventIdentifier()
@@ -163,32 +156,32 @@ void ProceedingDataHandle::removeAllEventIdentifier()
 
 void ProceedingDataHandle::setDoned(int doned, int eventId)
 {
-    executeOn(proceedingTableName(), "UPDATE ", " SET doned = ? WHERE event_id = ?",
+    db().ExecuteOn(proceedingTableName(), "UPDATE ", " SET doned = ? WHERE event_id = ?",
               { std::to_string(doned), std::to_string(eventId) });
 }
 
 void ProceedingDataHandle::setAccept(int accept, int eventId)
 {
-    executeOn(proceedingTableName(), "UPDATE ", " SET accept = ? WHERE event_id = ?",
+    db().ExecuteOn(proceedingTableName(), "UPDATE ", " SET accept = ? WHERE event_id = ?",
               { std::to_string(accept), std::to_string(eventId) });
 }
 
 void ProceedingDataHandle::setIs_read(int isRead, int eventId)
 {
-    executeOn(proceedingTableName(), "UPDATE ", " SET is_read = ? WHERE event_id = ?",
+    db().ExecuteOn(proceedingTableName(), "UPDATE ", " SET is_read = ? WHERE event_id = ?",
               { std::to_string(isRead), std::to_string(eventId) });
 }
 
 void ProceedingDataHandle::readProceedings()
 {
-    executeOn(proceedingTableName(), "UPDATE ", " SET location_is_read = 1", {});
+    db().ExecuteOn(proceedingTableName(), "UPDATE ", " SET location_is_read = 1", {});
 }
 
 void ProceedingDataHandle::setStatusWithEvent_id(int status, int eventId, const std::string& number)
 {
     const std::string tail = " SET status = ? WHERE event_id = ? AND number = ?";
     NSLOGEX("\r\nsql:%s", ("UPDATE " + memberTableName() + tail).c_str());
-    executeOn(memberTableName(), "UPDATE ", tail, { std::to_string(status), std::to_string(eventId), number });
+    db().ExecuteOn(memberTableName(), "UPDATE ", tail, { std::to_string(status), std::to_string(eventId), number });
 }
 
 void ProceedingDataHandle::setStatusWithClient_mess_id(int status, const std::string& clientMessId,
@@ -196,7 +189,7 @@ void ProceedingDataHandle::setStatusWithClient_mess_id(int status, const std::st
 {
     const std::string tail = " SET status = ? WHERE client_mess_id = ? AND number = ?";
     NSLOGEX("\r\nsql:%s", ("UPDATE " + memberTableName() + tail).c_str());
-    executeOn(memberTableName(), "UPDATE ", tail, { std::to_string(status), clientMessId, number });
+    db().ExecuteOn(memberTableName(), "UPDATE ", tail, { std::to_string(status), clientMessId, number });
 }
 
 bool ProceedingDataHandle::isExistProceedingWithEvent_id(int eventId)

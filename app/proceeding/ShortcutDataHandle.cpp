@@ -53,20 +53,10 @@ GlobalDB& shortcutDb() { return GlobalDB::shareDB(); }
 std::vector<ShortcutDataHandle::Row> shortcutRows(const std::string& tableName, const std::string& head,
                                                   const std::string& tail, const SqlDabase::Values& values = {})
 {
-    const auto table = SqlDabase::quotedIdentifier(tableName);
-    if (!table)
-        return {};
     std::vector<ShortcutDataHandle::Row> out;
-    for (auto& [key, row] : shortcutDb().Query(head + *table + tail, values))
+    for (auto& [key, row] : shortcutDb().QueryOn(tableName, head, tail, values))
         out.push_back(std::move(row));
     return out;
-}
-
-void shortcutExecute(const std::string& tableName, const std::string& head, const std::string& tail,
-                     const SqlDabase::Values& values = {})
-{
-    if (const auto table = SqlDabase::quotedIdentifier(tableName))
-        shortcutDb().Execute(head + *table + tail, values);
 }
 
 // The leading integer of a text, as the stored texts are compared: "" and
@@ -124,30 +114,30 @@ void ShortcutDataHandle::
 void ShortcutDataHandle::setShortcut_idWithShortcut_uuid(const std::string& shortcut_id,
                                                          const std::string& shortcut_uuid)
 {
-    shortcutExecute(shortcutTableName(), "UPDATE ", " SET shortcut_id = ? WHERE shortcut_uuid = ?",
+    shortcutDb().ExecuteOn(shortcutTableName(), "UPDATE ", " SET shortcut_id = ? WHERE shortcut_uuid = ?",
                     { shortcut_id, shortcut_uuid });
 }
 
 void ShortcutDataHandle::shortcut_eventIdentifierWithShortcut_uuid(const std::string& eventIdentifier,
                                                                    const std::string& shortcut_uuid)
 {
-    shortcutExecute(shortcutTableName(), "UPDATE ", " SET shortcut_eventIdentifier = ? WHERE shortcut_uuid = ?",
+    shortcutDb().ExecuteOn(shortcutTableName(), "UPDATE ", " SET shortcut_eventIdentifier = ? WHERE shortcut_uuid = ?",
                     { eventIdentifier, shortcut_uuid });
 }
 
 void ShortcutDataHandle::setRemindStatusWithShortcut_uuid(const std::string& status,
                                                           const std::string& shortcut_uuid)
 {
-    shortcutExecute(shortcutTableName(), "UPDATE ", " SET remind_status = ? WHERE shortcut_uuid = ?",
+    shortcutDb().ExecuteOn(shortcutTableName(), "UPDATE ", " SET remind_status = ? WHERE shortcut_uuid = ?",
                     { status, shortcut_uuid });
 }
 
 void ShortcutDataHandle::removeWithShortcut_uuid(const std::string& shortcut_uuid)
 {
-    shortcutExecute(shortcutTableName(), "DELETE FROM ", " WHERE shortcut_uuid = ?", { shortcut_uuid });
+    shortcutDb().ExecuteOn(shortcutTableName(), "DELETE FROM ", " WHERE shortcut_uuid = ?", { shortcut_uuid });
 }
 
-void ShortcutDataHandle::removeAll() { shortcutExecute(shortcutTableName(), "DELETE FROM ", ""); }
+void ShortcutDataHandle::removeAll() { shortcutDb().ExecuteOn(shortcutTableName(), "DELETE FROM ", ""); }
 
 void ShortcutDataHandle::insertInviteMemberWithIDShortcut_uuidPhone_numberDisplay_nameNotice_typeRemind_type(
     const std::string& shortcut_id, const std::string& shortcut_uuid, const std::string& phone_number,
@@ -162,12 +152,12 @@ void ShortcutDataHandle::insertInviteMemberWithIDShortcut_uuidPhone_numberDispla
 
 void ShortcutDataHandle::removeShortcutInviteMembersWithWithShortcut_uuid(const std::string& shortcut_uuid)
 {
-    shortcutExecute(inviteMemberTableName(), "DELETE FROM ", " WHERE shortcut_uuid = ?", { shortcut_uuid });
+    shortcutDb().ExecuteOn(inviteMemberTableName(), "DELETE FROM ", " WHERE shortcut_uuid = ?", { shortcut_uuid });
 }
 
 void ShortcutDataHandle::removeAllShortcutInviteMembers()
 {
-    shortcutExecute(inviteMemberTableName(), "DELETE FROM ", "");
+    shortcutDb().ExecuteOn(inviteMemberTableName(), "DELETE FROM ", "");
 }
 
 ShortcutDataHandle::List ShortcutDataHandle::getShortcutList()

@@ -56,22 +56,6 @@ GlobalDB& db() { return GlobalDB::shareDB(); }
 
 std::optional<std::string> quoted(const std::string& name) { return SqlDabase::quotedIdentifier(name); }
 
-// "<head><quoted table><tail>" with the values bound; nothing runs when the
-// name is refused.
-void executeOn(const std::string& table, const std::string& head, const std::string& tail,
-               const SqlDabase::Values& values = {})
-{
-    if (const auto name = quoted(table))
-        db().Execute(head + *name + tail, values);
-}
-
-H::Rows queryOn(const std::string& table, const std::string& head, const std::string& tail,
-                const SqlDabase::Values& values = {})
-{
-    const auto name = quoted(table);
-    return name ? db().Query(head + *name + tail, values) : H::Rows {};
-}
-
 void createOn(const std::string& table, const char* columns)
 {
     if (quoted(table))
@@ -208,42 +192,42 @@ void H::insertGroupToGroupTableWithGroup_idGroup_nameCreate_userCreate_timeMembe
                  messageFrom });
 }
 
-H::DictionaryList H::selectAllGroups() { return sortGroupsByName(queryOn(groupTableName(), kGroupSelection, "")); }
+H::DictionaryList H::selectAllGroups() { return sortGroupsByName(db().QueryOn(groupTableName(), kGroupSelection, "")); }
 
 H::DictionaryList H::selectGroupWithGroup_id(const std::string& groupId)
 {
-    return sortGroupsByName(queryOn(groupTableName(), kGroupSelection, " WHERE group_id = ?", { groupId }));
+    return sortGroupsByName(db().QueryOn(groupTableName(), kGroupSelection, " WHERE group_id = ?", { groupId }));
 }
 
 void H::updateGroupNameWithGroup_idGroup_name(const std::string& groupId, const std::string& groupName)
 {
-    executeOn(groupTableName(), "UPDATE ", " SET group_name = ? WHERE group_id = ?", { groupName, groupId });
+    db().ExecuteOn(groupTableName(), "UPDATE ", " SET group_name = ? WHERE group_id = ?", { groupName, groupId });
     // A quick reminder addressed to the team lists it with its id as number.
-    executeOn(shortcutInviteMemberTableName(), "UPDATE ", " SET display_name = ? WHERE phone_number = ?",
+    db().ExecuteOn(shortcutInviteMemberTableName(), "UPDATE ", " SET display_name = ? WHERE phone_number = ?",
               { groupName, groupId });
 }
 
 void H::updateGroupOwerWithGroup_idGroup_owerCreate_user(const std::string& groupId, const std::string& owner,
                                                          const std::string& createUser)
 {
-    executeOn(groupTableName(), "UPDATE ", " SET owner = ?, create_user = ? WHERE group_id = ?",
+    db().ExecuteOn(groupTableName(), "UPDATE ", " SET owner = ?, create_user = ? WHERE group_id = ?",
               { owner, createUser, groupId });
 }
 
 void H::updateMessageCountWithGroup_idCountMessageFrom(const std::string& groupId, const std::string& count,
                                                        const std::string& message, const std::string& from)
 {
-    executeOn(groupTableName(), "UPDATE ", " SET message_count = ?, last_message = ?, message_from = ? WHERE group_id = ?",
+    db().ExecuteOn(groupTableName(), "UPDATE ", " SET message_count = ?, last_message = ?, message_from = ? WHERE group_id = ?",
               { count, message, from, groupId });
 }
 
 void H::deleteGroupWithGroup_id(const std::string& groupId)
 {
-    executeOn(groupTableName(), "DELETE FROM ", " WHERE group_id = ?", { groupId });
-    executeOn(shortcutInviteMemberTableName(), "DELETE FROM ", " WHERE phone_number = ?", { groupId });
+    db().ExecuteOn(groupTableName(), "DELETE FROM ", " WHERE group_id = ?", { groupId });
+    db().ExecuteOn(shortcutInviteMemberTableName(), "DELETE FROM ", " WHERE phone_number = ?", { groupId });
 }
 
-void H::deleteGroups() { executeOn(groupTableName(), "DELETE FROM ", ""); }
+void H::deleteGroups() { db().ExecuteOn(groupTableName(), "DELETE FROM ", ""); }
 
 // Members
 
@@ -262,30 +246,30 @@ void H::insertMemberToGroupMembersTableWithGroup_idMember_idMember_nameDepartmen
 
 int H::selectMemberCountWith(const std::string& groupId)
 {
-    return count(queryOn(groupMembersTableName(), "SELECT COUNT(*) FROM ", " WHERE group_id = ?", { groupId }));
+    return count(db().QueryOn(groupMembersTableName(), "SELECT COUNT(*) FROM ", " WHERE group_id = ?", { groupId }));
 }
 
 H::DictionaryList H::selectMemberWithgroup_idMember_id(const std::string& groupId, const std::string& memberId)
 {
-    return sortMembersByName(queryOn(groupMembersTableName(), kMemberSelection,
+    return sortMembersByName(db().QueryOn(groupMembersTableName(), kMemberSelection,
                                      " WHERE group_id = ? AND member_id = ?", { groupId, memberId }));
 }
 
 H::DictionaryList H::selectMembersWithGroup_id(const std::string& groupId)
 {
-    return sortMembersByName(queryOn(groupMembersTableName(), kMemberSelection, " WHERE group_id = ?", { groupId }));
+    return sortMembersByName(db().QueryOn(groupMembersTableName(), kMemberSelection, " WHERE group_id = ?", { groupId }));
 }
 
 void H::deleteGroupMembersWithGroup_id(const std::string& groupId)
 {
-    executeOn(groupMembersTableName(), "DELETE FROM ", " WHERE group_id = ?", { groupId });
+    db().ExecuteOn(groupMembersTableName(), "DELETE FROM ", " WHERE group_id = ?", { groupId });
 }
 
-void H::deleteGroupMembers() { executeOn(groupMembersTableName(), "DELETE FROM ", ""); }
+void H::deleteGroupMembers() { db().ExecuteOn(groupMembersTableName(), "DELETE FROM ", ""); }
 
 void H::updateMemberWorkStateWithStateMember_id(const std::string& state, const std::string& memberId)
 {
-    executeOn(groupMembersTableName(), "UPDATE ", " SET wrok_state = ? WHERE member_id = ?", { state, memberId });
+    db().ExecuteOn(groupMembersTableName(), "UPDATE ", " SET wrok_state = ? WHERE member_id = ?", { state, memberId });
 }
 
 // Messages
@@ -328,14 +312,14 @@ void H::insertTeamMessageForUser(const std::string& userId, const std::string& a
 
 int H::selectMessagesWithMessageID(const std::string& msgId)
 {
-    return count(queryOn(teamMessagesTableName(), "SELECT COUNT(*) FROM ", " WHERE msg_id = ?", { msgId }));
+    return count(db().QueryOn(teamMessagesTableName(), "SELECT COUNT(*) FROM ", " WHERE msg_id = ?", { msgId }));
 }
 
 H::DictionaryList H::selectMessagesWithGroup_idLimitOffset(const std::string& groupId, int limit, int offset)
 {
     // local_receive_time has whole seconds: without the further keys, rows of
     // one second would page in any order and repeat or go missing.
-    const Rows page = queryOn(teamMessagesTableName(), kMessageSelection,
+    const Rows page = db().QueryOn(teamMessagesTableName(), kMessageSelection,
                               " WHERE group_id = ? ORDER BY local_receive_time DESC, receive_time DESC, id DESC "
                               "LIMIT ? OFFSET ?",
                               { groupId, std::to_string(limit), std::to_string(offset) });
@@ -348,17 +332,17 @@ H::DictionaryList H::selectMessagesWithGroup_idLimitOffset(const std::string& gr
 
 H::DictionaryList H::selectMessagesWithImagePath(const std::string& imagePath)
 {
-    return sortMessagesByTime(queryOn(teamMessagesTableName(), kMessageSelection, " WHERE imagePath = ?", { imagePath }));
+    return sortMessagesByTime(db().QueryOn(teamMessagesTableName(), kMessageSelection, " WHERE imagePath = ?", { imagePath }));
 }
 
 void H::deleteMessagesWithGroup_id(const std::string& groupId)
 {
-    executeOn(teamMessagesTableName(), "DELETE FROM ", " WHERE group_id = ?", { groupId });
+    db().ExecuteOn(teamMessagesTableName(), "DELETE FROM ", " WHERE group_id = ?", { groupId });
 }
 
 void H::deleteMessagesWithImagePath(const std::string& imagePath)
 {
-    executeOn(teamMessagesTableName(), "DELETE FROM ", " WHERE imagePath = ?", { imagePath });
+    db().ExecuteOn(teamMessagesTableName(), "DELETE FROM ", " WHERE imagePath = ?", { imagePath });
 }
 
 void H::updateMessagesWithImagePathOriginalImagePathImageNameFailExtension(const std::string& imagePath,
@@ -367,14 +351,14 @@ void H::updateMessagesWithImagePathOriginalImagePathImageNameFailExtension(const
                                                                           const std::string& fail,
                                                                           const std::string& extension)
 {
-    executeOn(teamMessagesTableName(), "UPDATE ",
+    db().ExecuteOn(teamMessagesTableName(), "UPDATE ",
               " SET imagePath = ?, imageName = ?, textType = ?, msg_id = ?, imagePath_l = ? WHERE act_extra = ?",
               { imagePath, imageName, fail, extension, originalImagePath, extension });
 }
 
 void H::updateMessagesWithMsg_idFailFlag(const std::string& msgId, const std::string& failFlag)
 {
-    executeOn(teamMessagesTableName(), "UPDATE ", " SET textType = ? WHERE msg_id = ?", { failFlag, msgId });
+    db().ExecuteOn(teamMessagesTableName(), "UPDATE ", " SET textType = ? WHERE msg_id = ?", { failFlag, msgId });
 }
 
 // Frequently called numbers
@@ -405,12 +389,12 @@ H::DictionaryList H::selectFavoriteContactWithPhone(const std::string& address)
 
 void H::updateFavoriteContactWithPhoneNumberOfCalls(const std::string& address, const std::string& numberOfCalls)
 {
-    executeOn(kFavoriteTable, "UPDATE ", " SET numberOfCalls = ? WHERE address = ?", { numberOfCalls, address });
+    db().ExecuteOn(kFavoriteTable, "UPDATE ", " SET numberOfCalls = ? WHERE address = ?", { numberOfCalls, address });
 }
 
 void H::deleteFavoriteContactWithPhone(const std::string& address)
 {
-    executeOn(kFavoriteTable, "DELETE FROM ", " WHERE address = ?", { address });
+    db().ExecuteOn(kFavoriteTable, "DELETE FROM ", " WHERE address = ?", { address });
 }
 
 // Conversions and sorts

@@ -65,6 +65,20 @@ SqlDabase::Rows SqlFacade::Query(const std::string& sql, const SqlDabase::Values
     return m_instance()->query(sql, values);
 }
 
+bool SqlFacade::ExecuteOn(const std::string& table, const std::string& head, const std::string& tail,
+                          const SqlDabase::Values& values)
+{
+    const std::optional<std::string> quoted = SqlDabase::quotedIdentifier(table);
+    return quoted && Execute(head + *quoted + tail, values);
+}
+
+SqlDabase::Rows SqlFacade::QueryOn(const std::string& table, const std::string& head, const std::string& tail,
+                                   const SqlDabase::Values& values)
+{
+    const std::optional<std::string> quoted = SqlDabase::quotedIdentifier(table);
+    return quoted ? Query(head + *quoted + tail, values) : SqlDabase::Rows {};
+}
+
 bool SqlFacade::InsertFieldsValues(const std::string& table, const std::vector<std::string>& fields,
                                    const SqlDabase::Values& values)
 {

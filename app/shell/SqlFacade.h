@@ -34,6 +34,14 @@ public:
     bool InsertFieldsValues(const std::string& table, const std::vector<std::string>& fields,
                             const SqlDabase::Values& values);
 
+    // "<head><quoted table><tail>" with `values` bound, for the per-user
+    // tables: a table name that is not a plain identifier runs nothing
+    // (false, no rows).
+    bool ExecuteOn(const std::string& table, const std::string& head, const std::string& tail,
+                   const SqlDabase::Values& values = {});
+    SqlDabase::Rows QueryOn(const std::string& table, const std::string& head, const std::string& tail,
+                            const SqlDabase::Values& values = {});
+
     void clearTableWithName(const std::string& tableName);
 
     // Runs `work` between BEGIN and COMMIT under the wrapper's lock, so no
