@@ -24,7 +24,6 @@ AccountAdapter* s_pAccountAdapter = nullptr;
 
 constexpr std::int32_t kCredentialsAttempts = 2;
 constexpr std::int32_t kRepeatedAttempts = 3; // route, push token, policy, public key
-constexpr std::int32_t kSignInExpired = 2;
 constexpr const char* kWorkingNormally = "正常上班";
 
 Dictionary resultInfo(std::int32_t code, const std::string& msg, std::int32_t resultCode, const std::string& desc)
@@ -280,9 +279,7 @@ void AccountAdapter::verifyCredentialsCallback(const std::int32_t& code, const s
 void AccountAdapter::getPersonDetailCallback(const std::int32_t& code, const std::string& msg,
                                              const PersonDetailResponseStruct& response, const ICommand* command)
 {
-    if (response.result_code == kSignInExpired) {
-        AppDelegateHooks::signInExpired();
-    } else {
+    if (!AppDelegateHooks::alertIfSignInExpired(response.result_code)) {
         Dictionary info = resultInfo(code, msg, response.result_code, response.desc);
         if (response.person) {
             Dictionary person = personDictionary(*response.person, response.isDomain);
@@ -351,9 +348,7 @@ void AccountAdapter::policyCallback(const std::int32_t& code, const std::string&
 void AccountAdapter::verifyTokenCallback(const std::int32_t& code, const std::string& msg,
                                          const VerifyTokenResponseStruct& response, const ICommand* command)
 {
-    if (response.result_code == kSignInExpired)
-        AppDelegateHooks::signInExpired();
-    else
+    if (!AppDelegateHooks::alertIfSignInExpired(response.result_code))
         postUserInfo("verifyToken_notification", resultInfo(code, msg, response.result_code, response.desc));
     deleteCommand(command);
 }
@@ -361,9 +356,7 @@ void AccountAdapter::verifyTokenCallback(const std::int32_t& code, const std::st
 void AccountAdapter::updateUserPswCallback(const std::int32_t& code, const std::string& msg,
                                            const UpdateUserPwdResponseStruct& response, const ICommand* command)
 {
-    if (response.result_code == kSignInExpired) {
-        AppDelegateHooks::signInExpired();
-    } else {
+    if (!AppDelegateHooks::alertIfSignInExpired(response.result_code)) {
         // An answer without a usable "uid" keeps the stored user id.
         if (response.result_code == 0)
             storeSignIn(response.userid, response.token, response.remain_time);
@@ -375,9 +368,7 @@ void AccountAdapter::updateUserPswCallback(const std::int32_t& code, const std::
 void AccountAdapter::updateUserStatusCallback(const std::int32_t& code, const std::string& msg,
                                               const VerifyTokenResponseStruct& response, const ICommand* command)
 {
-    if (response.result_code == kSignInExpired)
-        AppDelegateHooks::signInExpired();
-    else
+    if (!AppDelegateHooks::alertIfSignInExpired(response.result_code))
         postUserInfo("updateUserStatus_notification", resultInfo(code, msg, response.result_code, response.desc));
     deleteCommand(command);
 }

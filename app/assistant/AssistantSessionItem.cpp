@@ -8,6 +8,7 @@
 #include "app/proceeding/ProceedingDataHandle.h"
 #include "app/shell/Utility.h"
 #include "logic/push/Messager.h"
+#include "logic/core/StyledJson.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/text/Utf8.h"
@@ -16,7 +17,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -59,10 +59,7 @@ std::string shownText(const Json::Value& value)
 std::string weatherText(const std::string& content)
 {
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(content);
-    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject())
+    if (!logic::parseJson(content, root) || !root.isObject())
         return content;
 
     std::string text;

@@ -14,19 +14,6 @@
 
 ProceedingAdapter* ProceedingAdapter::s_pProceedingAdapter = nullptr;
 
-namespace {
-
-platform::Dictionary errorInfo(int code, const std::string& msg)
-{
-    platform::Dictionary info;
-    setUserInfoNumber(info, "iErrorCode", code);
-    setUserInfoText(info, "strErrorMsg", msg);
-    return info;
-}
-
-
-} // namespace
-
 ProceedingAdapter* ProceedingAdapter::sharedProceedingAdapter()
 {
     if (!s_pProceedingAdapter)
@@ -122,7 +109,7 @@ void ProceedingAdapter::eventReadCallback(const int& code, const std::string& ms
         evnetSureRead(receipt);
         storeEvent(event, false);
     }
-    postUserInfo(kReadNotification, errorInfo(code, msg));
+    postUserInfo(kReadNotification, errorUserInfo(code, msg));
 }
 
 void ProceedingAdapter::eventRestoreCallback(const int& code, const std::string& msg,
@@ -151,7 +138,7 @@ void ProceedingAdapter::eventRestoreCallback(const int& code, const std::string&
         eventRestore(restoreRequest(static_cast<int>(largest)));
     }
 
-    platform::Dictionary info = errorInfo(code, msg);
+    platform::Dictionary info = errorUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", response.result_code);
     setUserInfoNumber(info, "EventRestoreResponseCurrentCount", records);
     setUserInfoNumber(info, "EventRestoreResponseCount", response.count);
@@ -162,7 +149,7 @@ void ProceedingAdapter::eventRestoreCallback(const int& code, const std::string&
 void ProceedingAdapter::appDownloadAppCallback(const int& code, const std::string& msg,
                                                const AppDownloadAppResponseStruct& response)
 {
-    platform::Dictionary info = errorInfo(code, msg);
+    platform::Dictionary info = errorUserInfo(code, msg);
     setUserInfoNumber(info, "return_code", response.result_code);
     setUserInfoNumber(info, "timeaspn", response.timeaspn);
     setUserInfoNumber(info, "uid", response.uid);

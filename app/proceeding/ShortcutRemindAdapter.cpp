@@ -282,10 +282,8 @@ void ShortcutRemindAdapter::shortcutReadCallback(const int& code, const std::str
         NSLOGEX("unhand shortcut read callback error");
         return;
     }
-    if (response.result_code == 2) {
-        AppDelegateHooks::signInExpired();
+    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
-    }
     addShortcut(response, kSourceRead);
 }
 
@@ -293,9 +291,7 @@ void ShortcutRemindAdapter::confirmAcceptCallback(const int&, const std::string&
                                                   const ConfirmAcceptResponseStruct& response)
 {
     NSLOGEX("ENTER");
-    if (response.result_code == 2)
-        AppDelegateHooks::signInExpired();
-    else
+    if (!AppDelegateHooks::alertIfSignInExpired(response.result_code))
         NSLOGEX("LEAVE");
 }
 

@@ -28,8 +28,9 @@ bool writeAll(int fd, std::string_view contents)
     return true;
 }
 
-// Makes the rename itself survive a crash.
-void syncDirectory(const std::string& directory)
+}  // namespace
+
+void Files::syncDirectory(const std::string& directory)
 {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -37,8 +38,6 @@ void syncDirectory(const std::string& directory)
         ::close(fd);
     }
 }
-
-}  // namespace
 
 bool Files::makeDirectories(const std::string& directory, mode_t mode)
 {

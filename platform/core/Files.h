@@ -23,6 +23,8 @@ public:
     // Creates the missing folders of `directory`, each with `mode`; folders
     // that exist keep theirs. False when it cannot be made or is no folder.
     static bool makeDirectories(const std::string& directory, mode_t mode = 0700);
+    // Makes the renames done in `directory` survive a crash.
+    static void syncDirectory(const std::string& directory);
     // As makeDirectories, and the folder itself gets `mode` also when it
     // existed.
     static bool makePrivateDirectory(const std::string& directory, mode_t mode = 0700);

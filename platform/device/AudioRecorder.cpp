@@ -1,5 +1,6 @@
 #include "platform/device/AudioRecorder.h"
 
+#include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 #include "platform/device/AudioInput.h"
 #include "platform/device/PerDeviceRoot.h"
@@ -36,16 +37,6 @@ bool take(bool& flag)
     const bool was = flag;
     flag = false;
     return was;
-}
-
-// Makes a finished rename survive a crash.
-void syncDirectory(const std::string& directory)
-{
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -182,7 +173,7 @@ void AudioRecorder::stop()
     ok = m_target->close() && ok;
     ok = ok && ::rename(m_target->temporaryPath.c_str(), m_path.c_str()) == 0;
     if (ok)
-        syncDirectory(std::filesystem::path(m_path).parent_path().string());
+        Files::syncDirectory(std::filesystem::path(m_path).parent_path().string());
     else
         ::unlink(m_target->temporaryPath.c_str());
     m_target.reset();
