@@ -11,15 +11,6 @@ using platform::Array;
 using platform::Dictionary;
 
 
-// "errorCode" and "errorMessage", which every notification starts with.
-Dictionary outcome(int code, const std::string& msg)
-{
-    Dictionary info;
-    setUserInfoNumber(info, "errorCode", code);
-    setUserInfoText(info, "errorMessage", msg);
-    return info;
-}
-
 Dictionary contactDictionary(const ContactsStruct& contact)
 {
     Dictionary d;
@@ -123,7 +114,7 @@ void InviteAdapter::sendAgainCallback(const int&, const std::string&, const Send
 void InviteAdapter::contactsSyncCallback(const int& code, const std::string& msg,
                                          const ContactsSyncResponseStruct& result)
 {
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "resultCode", result.result_code);
     setUserInfoNumber(info, "syncCount", result.sync_count);
     postUserInfo(kSynchronizeContactsNotification, std::move(info));
@@ -132,7 +123,7 @@ void InviteAdapter::contactsSyncCallback(const int& code, const std::string& msg
 void InviteAdapter::groupUpdateCallback(const int& code, const std::string& msg,
                                         const GroupOperateResponseStruct& result)
 {
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "groupID", result.group_id);
     setUserInfoText(info, "groupName", result.group_name);
     setUserInfoNumber(info, "resultCode", result.result_code);
@@ -142,7 +133,7 @@ void InviteAdapter::groupUpdateCallback(const int& code, const std::string& msg,
 void InviteAdapter::groupDeleteCallback(const int& code, const std::string& msg,
                                         const GroupOperateResponseStruct& result)
 {
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "group_id", result.group_id);
     setUserInfoText(info, "group_name", result.group_name);
     setUserInfoNumber(info, "result_code", result.result_code);
@@ -159,7 +150,7 @@ void InviteAdapter::groupListCallback(const int& code, const std::string& msg,
         setUserInfoText(d, "groupName", group.group_name);
         groups.emplace_back(std::move(d));
     }
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     info["groupData"] = std::move(groups);
     postUserInfo(kGetGroupNotification, std::move(info));
 }
@@ -176,7 +167,7 @@ void InviteAdapter::groupListAllCallback(const int& code, const std::string& msg
         d["membersArray"] = std::move(members);
         groups.emplace_back(std::move(d));
     }
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     info["groupData"] = std::move(groups);
     postUserInfo(kGetGroupsAndMembersNotification, std::move(info));
 }
@@ -184,7 +175,7 @@ void InviteAdapter::groupListAllCallback(const int& code, const std::string& msg
 void InviteAdapter::getContactsByGroupCallback(const int& code, const std::string& msg,
                                                const std::list<ContactsStruct>& result)
 {
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     info["zumetData"] = contactArray(result);
     postUserInfo(kGetMembersByGroupNotification, std::move(info));
 }
@@ -192,7 +183,7 @@ void InviteAdapter::getContactsByGroupCallback(const int& code, const std::strin
 void InviteAdapter::addContactsToGroupCallback(const int& code, const std::string& msg,
                                                const AddContactsToGroupResponseStruct& result)
 {
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", result.result_code);
     setUserInfoText(info, "code_description", result.desc);
     setUserInfoNumber(info, "membersCount", result.add_count);
@@ -202,7 +193,7 @@ void InviteAdapter::addContactsToGroupCallback(const int& code, const std::strin
 void InviteAdapter::deleteContactsFromGroupCallback(const int& code, const std::string& msg,
                                                     const DeleteContactsFromGroupResponseStruct& result)
 {
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", result.result_code);
     setUserInfoText(info, "code_description", result.desc);
     setUserInfoNumber(info, "deleteCount", result.del_count);
@@ -217,7 +208,7 @@ void InviteAdapter::lazyGroupContactsSyncCallback(const int&, const std::string&
 void InviteAdapter::getZumetContanctsCallback(const int& code, const std::string& msg,
                                               const getContanctsResponseStruct& result)
 {
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "AssistantTotal", result.count); // the server's total, not the page's length
     info["zumetData"] = contactArray(result.contacts);
     postUserInfo(kGetZumetNotification, std::move(info));
@@ -242,7 +233,7 @@ void InviteAdapter::getServiceListCallback(const int& code, const std::string& m
         setUserInfoText(d, "use_type", service.use_type);
         services.emplace_back(std::move(d));
     }
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", result.result_code);
     setUserInfoText(info, "descrip", result.desc);
     info["zumetData"] = std::move(services);
@@ -254,7 +245,7 @@ void InviteAdapter::addressBookCallback(const int& code, const std::string& msg,
 {
     if (AppDelegateHooks::alertIfSignInExpired(result.result_code))
         return;
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", result.result_code);
     setUserInfoText(info, "code_description", result.desc);
     setUserInfoNumber(info, "segmentIndex", result.sync_id);
@@ -277,7 +268,7 @@ void InviteAdapter::addressBookRestoreCallback(const int& code, const std::strin
         setUserInfoText(d, "phone_number", contact.phone_number);
         contacts.emplace_back(std::move(d));
     }
-    Dictionary info = outcome(code, msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", result.result_code);
     setUserInfoNumber(info, "segmentIndex", result.sync_id);
     setUserInfoText(info, "descrip", result.desc);

@@ -15,9 +15,7 @@ using platform::Dictionary;
 // starts with.
 Dictionary outcome(int code, const std::string& msg, int resultCode)
 {
-    Dictionary info;
-    setUserInfoNumber(info, "errorCode", code);
-    setUserInfoText(info, "errorMessage", msg);
+    Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", resultCode);
     return info;
 }

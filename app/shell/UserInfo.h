@@ -50,6 +50,15 @@ inline platform::Dictionary errorUserInfo(long long code, std::string_view msg)
     return info;
 }
 
+// "errorCode" and "errorMessage", with which the invite and team
+// notifications start.
+inline platform::Dictionary errorCodeUserInfo(long long code, std::string_view msg)
+{
+    platform::Dictionary info = userInfoTexts({ { "errorMessage", msg } });
+    setUserInfoNumber(info, "errorCode", code);
+    return info;
+}
+
 // The text under `key`; nothing when absent or not a text.
 inline std::optional<std::string> userInfoString(const platform::Dictionary& info, const std::string& key)
 {
