@@ -4,6 +4,7 @@
 // match exactly. Header only, so the loopback servers use it too. Pure
 // functions, any thread.
 
+#include <string>
 #include <string_view>
 
 namespace platform::text {
@@ -18,6 +19,17 @@ inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+// `text` with its ASCII capitals made small; other bytes as they are.
+inline std::string asciiLowercase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
 }
 
 inline bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)

@@ -1,5 +1,7 @@
 #include "platform/ui/Application.h"
 
+#include "platform/text/AsciiCase.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -11,12 +13,7 @@
 namespace ui {
 namespace {
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
+using platform::text::asciiLowercase;
 
 bool opensByDefault(const std::string& scheme)
 {
@@ -35,7 +32,7 @@ std::string urlScheme(std::string_view url)
         && std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
                return std::isalnum(c) || c == '+' || c == '-' || c == '.';
            });
-    return valid ? lower(scheme) : std::string {};
+    return valid ? asciiLowercase(scheme) : std::string {};
 }
 
 Application& Application::shared()
@@ -66,7 +63,7 @@ bool Application::canOpenURL(std::string_view url) const
 
 void Application::setCanOpenScheme(std::string scheme, bool canOpen)
 {
-    m_schemes[lower(scheme)] = canOpen;
+    m_schemes[asciiLowercase(scheme)] = canOpen;
 }
 
 void Application::setStatusBarHidden(bool hidden, bool)

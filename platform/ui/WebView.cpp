@@ -1,5 +1,7 @@
 #include "platform/ui/WebView.h"
 
+#include "platform/text/AsciiCase.h"
+
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/TextLayout.h"
@@ -50,18 +52,15 @@ const Font& bodyFont()
     return font;
 }
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
+using platform::text::asciiLowercase;
 
 // Drops everything from `open` to the end of the matching closing tag, in
 // any case.
 void dropElements(std::string& html, const std::string& name)
 {
+    // `low` is `html` in small letters, cut alongside it.
+    std::string low = asciiLowercase(html);
     for (std::size_t from = 0;;) {
-        std::string low = lower(html);
         std::size_t start = low.find("<" + name, from);
         if (start == std::string::npos)
             return;
@@ -77,7 +76,9 @@ void dropElements(std::string& html, const std::string& name)
             return;
         }
         std::size_t close = low.find('>', end);
-        html.erase(start, (close == std::string::npos ? low.size() : close + 1) - start);
+        const std::size_t length = (close == std::string::npos ? low.size() : close + 1) - start;
+        html.erase(start, length);
+        low.erase(start, length);
     }
 }
 
@@ -227,7 +228,7 @@ std::string WebView::defaultScriptAnswer(const WebView& view, const std::string&
 
 std::string WebView::pageTitle(const std::string& html)
 {
-    std::string low = lower(html);
+    std::string low = asciiLowercase(html);
     std::size_t open = low.find("<title");
     if (open == std::string::npos)
         return {};
@@ -250,7 +251,7 @@ std::string WebView::visibleText(const std::string& html)
             std::size_t close = text.find('>', i);
             if (close == std::string::npos)
                 break;
-            std::string tag = lower(text.substr(i + 1, close - i - 1));
+            std::string tag = asciiLowercase(text.substr(i + 1, close - i - 1));
             tag = tag.substr(0, tag.find_first_of(" \t\r\n"));
             if (isBlockTag(tag))
                 flat += '\n';
