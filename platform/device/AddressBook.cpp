@@ -6,10 +6,6 @@
 #include "platform/storage/Bundle.h"
 #include "platform/text/ChineseCollation.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -288,26 +284,9 @@ std::string AddressBook::pathForCurrentRoot()
 
 std::shared_ptr<AddressBook> AddressBook::create()
 {
-    const std::string path = pathForCurrentRoot();
-    const std::string folder = path.substr(0, path.rfind('/'));
-    if (!Files::makePrivateDirectory(folder, 0700))
+    sqlite3* db = sqlite::openPrivate(pathForCurrentRoot(), SQLITE_OPEN_FULLMUTEX, kBookSchema);
+    if (!db)
         return nullptr;
-    // Made private before SQLite sees it; its journal takes the same mode.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return nullptr;
-    ::close(fd);
-    ::chmod(path.c_str(), 0600);
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    if (!sqlite::execute(db, kBookSchema)) {
-        sqlite3_close(db);
-        return nullptr;
-    }
     return std::shared_ptr<AddressBook>(new AddressBook(db, true));
 }
 

@@ -9,10 +9,6 @@
 
 #include <libical/ical.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -427,21 +423,9 @@ bool EventStore::openLocked()
         m_impl->refresh();
         return true;
     }
-    const std::string folder = m_path.substr(0, m_path.rfind('/'));
-    if (!Files::makePrivateDirectory(folder, 0700))
-        return false;
-    // Made private before SQLite sees it; its journal takes the same mode.
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::chmod(m_path.c_str(), 0600);
-
     auto impl = std::make_unique<Impl>();
-    if (sqlite3_open_v2(m_path.c_str(), &impl->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_busy_timeout(impl->db, 5000);
-    if (!execute(impl->db, kSchema))
+    impl->db = sqlite::openPrivate(m_path, 0, kSchema);
+    if (!impl->db)
         return false;
     const bool created = impl->transaction([&] {
         Statement count(impl->db, "SELECT COUNT(*) FROM calendars");

@@ -3,7 +3,13 @@
 // event store, the address book): values are always bound, and a statement
 // that cannot be prepared reads no row and runs nothing.
 
+#include "platform/core/Files.h"
+
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +112,32 @@ private:
 inline bool execute(sqlite3* db, const char* sql)
 {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Opens the stand-in's file at `path` (folder 0700, file 0600, both made
+// private before SQLite sees them, so its journal takes the same mode) and
+// runs `schema`. Null, with nothing left open, on any failure.
+inline sqlite3* openPrivate(const std::string& path, int extraFlags, const char* schema)
+{
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (!Files::makePrivateDirectory(folder, 0700))
+        return nullptr;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    ::close(fd);
+    ::chmod(path.c_str(), 0600);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | extraFlags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    if (!execute(db, schema)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
 }
 
 } // namespace platform::sqlite

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 
 #include <algorithm>
@@ -56,6 +57,11 @@ std::vector<std::string> setAsideContents(const std::string& path)
 bool pumpUntil(const std::function<bool()>& predicate, double seconds)
 {
     return platform::RunLoop::main().runUntil(predicate, seconds);
+}
+
+std::string logFileText(const std::string& folder)
+{
+    return platform::Files::read(folder + "/ravo.log").value_or("");
 }
 
 std::set<std::string> threadsNamed(const std::string& name)

@@ -43,6 +43,9 @@ std::vector<std::string> setAsideContents(const std::string& path);
 // two-core machine running sanitizer builds needs seconds for a TLS handshake.
 bool pumpUntil(const std::function<bool()>& predicate, double seconds = 30.0);
 
+// What the foundation log wrote so far to its file in `folder` ("" when none).
+std::string logFileText(const std::string& folder);
+
 // The ids of this process's threads that carry `name`.
 std::set<std::string> threadsNamed(const std::string& name);
 

@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,11 +141,9 @@ TEST_F(ReadReceiptTest, NoLogLineCarriesTheToken)
     ASSERT_TRUE(posted);
     ASSERT_EQ(server.requestCount(), 1u);
 
-    std::ifstream file(getDocumentDir() + "/ravo.log");
-    std::stringstream log;
-    log << file.rdbuf();
-    ASSERT_FALSE(log.str().empty());
-    for (const std::string& output : { out, err, log.str() })
+    const std::string log = test::logFileText(getDocumentDir());
+    ASSERT_FALSE(log.empty());
+    for (const std::string& output : { out, err, log })
         EXPECT_EQ(output.find(kToken), std::string::npos) << output;
 }
 

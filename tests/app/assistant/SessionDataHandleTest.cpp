@@ -7,8 +7,8 @@
 #include "app/shell/ConsoleBuffer.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
-#include "platform/core/Files.h"
 #include "tests/app/assistant/ConversationFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <filesystem>
 #include <functional>
@@ -193,7 +193,7 @@ TEST_F(SessionTablesTest, TheInsertLineGoesToTheDebugLogOnly)
     const std::string out = testing::internal::GetCapturedStdout();
     ravo_log_shutdown();
 
-    const std::string log = platform::Files::read(logs.file("ravo.log")).value_or("");
+    const std::string log = test::logFileText(logs.path());
     const auto at = log.find("insert:");
     ASSERT_NE(at, std::string::npos) << log;
     const std::string line = log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at) - 1);

@@ -4,7 +4,6 @@
 #include "logic/command/HttpConnection.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
-#include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
@@ -89,7 +88,7 @@ protected:
     }
 
     static InviteAdapter& adapter() { return *InviteAdapter::sharedInviteAdapter(); }
-    static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
+    static std::string logText() { return test::logFileText(getDocumentDir()); }
 
     bool pumpUntilPosts(std::size_t count)
     {

@@ -5,10 +5,10 @@
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/security/Keychain.h"
-#include "platform/core/Files.h"
 #include "platform/ui/ScreenDriver.h"
 #include "tests/app/proceeding/ProceedingTablesSupport.h"
 #include "tests/logic/command/CommandTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <map>
 
@@ -130,7 +130,7 @@ TEST_F(ProceedingAdapterTest, ARestoreOfTwentyFiveTakesTwoPagesOfTheSameWindow)
     EXPECT_EQ(H::getMaxEventID(), 25);
     EXPECT_EQ(rows("SELECT count(*) FROM \"Proceeding_u1\"")[0][0], "25");
 
-    const std::string log = platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
+    const std::string log = test::logFileText(getDocumentDir());
     EXPECT_NE(log.find("name2:成员甲7"), std::string::npos);
     EXPECT_NE(log.find("event_id:25"), std::string::npos);
     EXPECT_EQ(out.find("成员甲"), std::string::npos);

@@ -2,7 +2,6 @@
 
 #include "foundation/ravo_log.h"
 #include "logic/command/ManagerModule.h"
-#include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
@@ -283,7 +282,7 @@ TEST_F(ProjectTeamAdapterTest, TeamListingsGoToTheLogFileOnlyAndOtherAnswersToTh
     ravo_log_shutdown();
     ASSERT_EQ(recorder.posts.size(), 4u);
 
-    const std::string log = platform::Files::read(logs.file("ravo.log")).value_or("");
+    const std::string log = test::logFileText(logs.path());
     for (const char* label : { "修改 = ", "新建项目组 = ", "获取群和群成员 = " }) {
         SCOPED_TRACE(label);
         const std::size_t at = log.find(label);

@@ -4,7 +4,6 @@
 #include "app/shell/GlobalDB.h"
 #include "foundation/ravo_log.h"
 #include "logic/push/Messager.h"
-#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/app/projectteam/TeamTableSchemas.h"
 #include "tests/support/TestSupport.h"
@@ -497,7 +496,7 @@ TEST_F(ProjectTeamDatabaseHandleTest, ReadingTheFavouritesLogsTheirRowsToTheFile
     ravo_log_shutdown();
 
     ASSERT_EQ(favourites.size(), 1u);
-    const std::string log = platform::Files::read(logs.file("ravo.log")).value_or("");
+    const std::string log = test::logFileText(logs.path());
     std::size_t dic = log.find("dic = ");
     std::size_t dict = log.find("resutDict = ");
     ASSERT_NE(dic, std::string::npos) << log;

@@ -163,7 +163,7 @@ protected:
         return text;
     }
 
-    std::string logText() const { return platform::Files::read(logs.file("ravo.log")).value_or(""); }
+    std::string logText() const { return test::logFileText(logs.path()); }
 
     test::PinnedTimeZone zone;
     test::TempDir logs;

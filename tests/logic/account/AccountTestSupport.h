@@ -10,7 +10,6 @@
 #include "logic/core/Settings.h"
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
-#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -205,7 +204,7 @@ protected:
 
     static std::string readLog()
     {
-        return platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
+        return test::logFileText(getDocumentDir());
     }
 
     AccountServer server;

@@ -3,7 +3,6 @@
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
 #include "platform/security/Keychain.h"
-#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -251,7 +250,7 @@ TEST_F(ImSureReadTest, NoOutputLineCarriesTheToken)
     ASSERT_TRUE(request);
     EXPECT_EQ(request->queryValue("token"), token); // it did travel
 
-    const std::string log = platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
+    const std::string log = test::logFileText(getDocumentDir());
     for (const std::string& output : { out, err, log })
         EXPECT_EQ(output.find(token), std::string::npos) << output;
     EXPECT_NE(log.find("im/sure_read.json?token=***&msg_id=m1"), std::string::npos) << log;

@@ -8,6 +8,7 @@
 #include "platform/core/Files.h"
 #include "tests/logic/assistant/AssistantTestSupport.h"
 #include "tests/server/Codec.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ TEST_F(MessageSendTest, NoLogOrOutputLineHoldsTheToken)
     ASSERT_TRUE(text && voice);
     ASSERT_EQ(server.lastRequestTo(kTextPath)->formValue("token"), token); // it did travel
 
-    const std::string log = platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
+    const std::string log = test::logFileText(getDocumentDir());
     for (const std::string& output : { out, err, log }) {
         EXPECT_EQ(output.find(token), std::string::npos) << output;
         EXPECT_EQ(output.find("PASS-SECRET-99"), std::string::npos) << output;

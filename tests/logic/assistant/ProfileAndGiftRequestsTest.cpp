@@ -5,8 +5,8 @@
 #include "logic/assistant/IAssistant.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
-#include "platform/core/Files.h"
 #include "tests/logic/assistant/AssistantTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +265,7 @@ TEST_F(ProfileAndGiftRequestsTest, WholeBodiesGoToTheLogFileOnlyWithTheTokenMask
     ASSERT_TRUE(listed && updated);
     ASSERT_EQ(callback.answers[0].assistants.size(), 1u);
 
-    const std::string log = platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
+    const std::string log = test::logFileText(getDocumentDir());
     EXPECT_NE(log.find("pbyHttpBody:{"), std::string::npos) << log;
     EXPECT_NE(log.find("\"access_token\":\"***\""), std::string::npos) << log;
     EXPECT_NE(log.find("86-62-88"), std::string::npos) << log;

@@ -2,7 +2,7 @@
 
 #include "CommandTestSupport.h"
 #include "platform/security/Keychain.h"
-#include "platform/core/Files.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST_F(SecretsTest, NoOutputLineCarriesTheToken)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].queryValue("token"), token);
 
-    const std::string log = platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
+    const std::string log = test::logFileText(getDocumentDir());
     for (const std::string* output : { &out, &err }) {
         EXPECT_EQ(output->find(token), std::string::npos) << *output;
     }

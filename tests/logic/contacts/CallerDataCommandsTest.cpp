@@ -91,7 +91,7 @@ protected:
         return download(server.baseUrl() + "pkg/directory.db.gz");
     }
 
-    static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
+    static std::string logText() { return test::logFileText(getDocumentDir()); }
 
     static std::string database()
     {

@@ -163,7 +163,7 @@ protected:
     static std::string handOffPath() { return getDocumentDir() + "/corvela.txt"; }
     static std::string versionEntry() { return testserver::base64Encode("MYDB_" + currentEnterpriseId() + ".sqlite"); }
     static std::string storedVersion() { return platform::UserDefaults::standard().stringForKey(versionEntry()); }
-    static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
+    static std::string logText() { return test::logFileText(getDocumentDir()); }
 
     static std::string handOffDocument()
     {

@@ -6,7 +6,6 @@
 #include "logic/core/Settings.h"
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
-#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/logic/command/AnswerLog.h"
 #include "tests/logic/contacts/ContactsTestSupport.h"
@@ -133,7 +132,7 @@ protected:
 
     int structureHits() const { return server.hits("POST", kStructurePath); }
 
-    static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
+    static std::string logText() { return test::logFileText(getDocumentDir()); }
 
     testserver::HttpServer server;
     RecordingCallback callback;

@@ -7,7 +7,6 @@
 #include "logic/contacts/IContacts.h"
 #include "logic/core/MessageCacheCenter.h"
 #include "logic/core/Settings.h"
-#include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
@@ -172,7 +171,7 @@ protected:
         return callback.answers.front();
     }
 
-    static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
+    static std::string logText() { return test::logFileText(getDocumentDir()); }
 
     testserver::HttpServer server;
     RecordingCallback callback;

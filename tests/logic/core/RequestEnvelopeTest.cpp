@@ -283,7 +283,7 @@ TEST(RequestEnvelope, NothingLoggedCarriesTheKeyTokenOrForm)
     }
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string log = platform::Files::read(getDocumentDir() + "/ravo.log").value_or("");
+    const std::string log = test::logFileText(getDocumentDir());
     ravo_log_shutdown();
 
     EXPECT_NE(out.find("RSA_ENCRYPT FAILED!"), std::string::npos);  // output was captured

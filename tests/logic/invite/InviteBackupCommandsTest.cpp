@@ -1,7 +1,6 @@
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
 #include "logic/invite/IInvite.h"
-#include "platform/core/Files.h"
 #include "tests/logic/invite/InviteLoopbackRoutes.h"
 #include "tests/logic/invite/InviteTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -54,7 +53,7 @@ protected:
     }
     void services() { module().getServiceList(&callback); }
 
-    static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
+    static std::string logText() { return test::logFileText(getDocumentDir()); }
 
     invitetest::InviteLoopbackRoutes routes { server };
 };

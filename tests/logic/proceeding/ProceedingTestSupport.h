@@ -7,7 +7,6 @@
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"
 #include "logic/proceeding/IProceeding.h"
-#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/logic/command/AnswerLog.h"
 #include "tests/server/HttpServer.h"
@@ -105,7 +104,7 @@ protected:
         return server.lastRequestTo(path);
     }
 
-    static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
+    static std::string logText() { return test::logFileText(getDocumentDir()); }
 
     testserver::HttpServer server;
     RecordingCallback callback;

@@ -7,7 +7,6 @@
 #include "logic/core/Settings.h"
 #include "logic/projectteam/IProjectTeam.h"
 #include "platform/security/Keychain.h"
-#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/logic/command/AnswerLog.h"
 #include "tests/server/HttpServer.h"
@@ -99,7 +98,7 @@ protected:
         return commandtest::oneAnswer(callback.answers, send);
     }
 
-    static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
+    static std::string logText() { return test::logFileText(getDocumentDir()); }
 
     testserver::HttpServer server;
     RecordingCallback callback;

@@ -5,7 +5,6 @@
 
 #include "foundation/ravo_log.h"
 #include "platform/security/Crypto.h"
-#include "platform/core/Files.h"
 #include "tests/support/TestSupport.h"
 
 #include <sstream>
@@ -260,7 +259,7 @@ TEST_F(MessagerDecodingTest, AFrameIsLoggedOnceToTheFileOnlyWithSecretsMasked)
         R"({"code":0,"msg_type":10,"token":"tok-PUSH-9","msg_content":{"create_time":"1","message":"王小明 13800000000"}})");
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string log = platform::Files::read(logs.file("ravo.log")).value_or("");
+    const std::string log = test::logFileText(logs.path());
     ravo_log_shutdown();
     ASSERT_TRUE(message);
 

@@ -9,7 +9,6 @@
 #include "logic/shortcutremind/IShortcutRemind.h"
 #include "platform/core/RunLoop.h"
 #include "platform/security/Keychain.h"
-#include "platform/core/Files.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/logic/command/AnswerLog.h"
 #include "tests/logic/command/CommandTestSupport.h"
@@ -146,7 +145,7 @@ protected:
         platform::UserDefaults::standard().setObjectForKey(address, "kAddress");
     }
 
-    static std::string logText() { return platform::Files::read(getDocumentDir() + "/ravo.log").value_or(""); }
+    static std::string logText() { return test::logFileText(getDocumentDir()); }
 
     testserver::HttpServer server;
     RecordingCallback callback;
