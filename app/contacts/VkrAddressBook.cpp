@@ -327,19 +327,6 @@ void VkrAddressBook::deleteAllContacts()
     NSLOGEX("已清空联系人。");
 }
 
-std::optional<std::vector<std::shared_ptr<platform::Object>>> VkrAddressBook::contactEntityArray()
-{
-    std::lock_guard lock(m_mutex);
-    return m_contactEntityArray;
-}
-
-void VkrAddressBook::setContactEntityArray(std::vector<std::shared_ptr<platform::Object>> entities)
-{
-    std::lock_guard lock(m_mutex);
-    m_contactEntityArray = std::move(entities);
-    m_bNeedUpdateContactEntityArray = false;
-}
-
 bool VkrAddressBook::needsUpdateContactEntityArray()
 {
     std::lock_guard lock(m_mutex);

@@ -14,12 +14,15 @@
 #include "platform/ui/AlertView.h"
 
 #include <atomic>
+#include <map>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+class ContactEntityData;
 
 class VkrAddressBook : public ui::AlertViewDelegate {
 public:
@@ -82,11 +85,25 @@ public:
     void synchronizeToAddressBook();
     void deleteAllContacts();
 
-    // The directory entities built from the last reload, held here so the
-    // lock covers them; none until first built.
-    std::optional<std::vector<std::shared_ptr<platform::Object>>> contactEntityArray();
-    // Keeps `entities` and clears needsUpdateContactEntityArray().
-    void setContactEntityArray(std::vector<std::shared_ptr<platform::Object>> entities);
+    // Directory entities over the people of the last reload (defined in
+    // VkrAddressBookExtend.cpp). They work on copies of the lists taken
+    // under the lock and never hold it while reading people, so the store's
+    // loading thread and the main thread may call them at once.
+
+    // One device-contact node per person of the last reload, in its order;
+    // rebuilt on every call once a reload has run.
+    std::vector<std::shared_ptr<ContactEntityData>> allContactEntity();
+    // Fills `keys` with the first letters in use ("A" to "Z", then "#") and
+    // `indexMap` with the nodes under each, plus "depart" (never a key) for
+    // departments. Callers pass both empty; nothing happens when either is
+    // missing or before the entity list was first built.
+    void InitIndexWithContacts(std::vector<std::string>* keys,
+                               std::map<std::string, std::vector<std::shared_ptr<ContactEntityData>>>* indexMap);
+    // The owner of `number` among the entities, a stored "+86" prefix
+    // ignored; nothing when none has it or before the list was first built.
+    std::optional<platform::Dictionary> getPropertyForCallHistory(const std::string& number);
+
+    // Set by every reload, and never cleared.
     bool needsUpdateContactEntityArray();
 
 private:
@@ -105,7 +122,7 @@ private:
     std::shared_ptr<platform::AddressBook> m_addressBook;
     std::optional<std::vector<Record>> m_allPeople;
     std::optional<std::vector<Record>> m_allcontacts;
-    std::optional<std::vector<std::shared_ptr<platform::Object>>> m_contactEntityArray;
+    std::optional<std::vector<std::shared_ptr<ContactEntityData>>> m_contactEntityArray;
     std::atomic<bool> m_asynchAddressBook { false };
     // Reloads under way (two threads may reload at once).
     int m_runningReloads { 0 };
