@@ -2,7 +2,7 @@
 
 #include "app/account/AccountAdapter.h"
 #include "app/assistant/AssistantAdapter.h"
-#include "app/more/EnterPriseGetContactsStruct.h"
+#include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/more/MoreAdapter.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"

@@ -8,7 +8,9 @@
 #include "app/assistant/AssistantStores.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/invite/InviteDataHandle.h"
-#include "app/more/EnterPriseGetContactsStruct.h"
+#include "app/contacts/ContactsAdapter.h"
+#include "app/contacts/EnterPriseGetContactsStruct.h"
+#include "logic/contacts/ContactDBHandle.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"
 #include "app/proceeding/ProceedingDataHandle.h"
@@ -222,6 +224,37 @@ void AppDelegate::installScreenEnvironments()
     MainViewController::Environment& grid = MainViewController::environment();
     grid.announcementUnreadCount = [] { return AnnouncementsDataHandle::getUnReadAnnouncementsCount(); };
     grid.assistantUnreadCount = [] { return SessionDataHandle::unreadMessageCount(); };
+
+    // The caller-data steps of the sign-in and of the home grid.
+    LoginViewController::Environment& login = LoginViewController::environment();
+    login.closeDirectory = [] { closeDB(); };
+    login.writeIncomingShowFileIfDownloadDb = [] { writeIncomingShowFileIfDownloadDb(); };
+    login.setEnterpriseName = [](const std::string& enterprise) { setEnterpriseName(enterprise.c_str()); };
+    login.contactsGetKey = [] { ContactsAdapter::sharedContactsAdapter()->contactsGetKey(); };
+    // Only a jailbroken phone lets the call screening read the call log.
+    login.canReadCallLog = [] { return isJailbroken(); };
+    login.directoryExists = [] { return existDB(); };
+    login.contactsGetStatus = [] { ContactsAdapter::sharedContactsAdapter()->contactsGetStatus(); };
+    login.contactsGetAccessiableResources = [] {
+        ContactsAdapter::sharedContactsAdapter()->contactsGetAccessiableResourcesy();
+    };
+
+    grid.canReadCallLog = [] { return isJailbroken(); };
+    grid.directoryExists = [] { return existDB(); };
+    grid.isDbVersionOverdue = [](const std::string& serverTime) { return isDbVersionOverdue(serverTime.c_str()); };
+    grid.setTemplateVersion = [](const std::string& version) { setTemplateVersion(version.c_str()); };
+    grid.contactsGetStatus = [] { ContactsAdapter::sharedContactsAdapter()->contactsGetStatus(); };
+    grid.contactsGetMyContacts = [] { ContactsAdapter::sharedContactsAdapter()->contactsGetMyContacts(); };
+    grid.contactsDownloadMyContacts = [](const std::string& url) {
+        IContacts::ContactsDownloadRequestStruct request;
+        request.file_url = url;
+        ContactsAdapter::sharedContactsAdapter()->contactsDownloadMyContacts(request);
+    };
+    grid.writeIncomingShowFile = [] { writeIncomingShowFile(); };
+    grid.showDownloadOverlay = [](const std::string& message) {
+        CustomStatueBar::shareCustomStatueBar()->showStatusMessage(message);
+    };
+    grid.hideDownloadOverlay = [] { CustomStatueBar::shareCustomStatueBar()->hide(); };
 }
 
 void AppDelegate::setRoot(std::shared_ptr<ui::ViewController> root)
@@ -322,6 +355,9 @@ void AppDelegate::loginSuccessful(const platform::Dictionary& policyUserInfo)
     m_isDisplayConstruction = userInfoInt(policyUserInfo, "display_construction").value_or(0) != 0;
     AppUtility::setDomainEnterprise(!m_isDisplayConstruction);
 
+    // The store hears the personal information, so it is there before the
+    // answer can arrive.
+    EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
     AppDelegateAdapter::getPersonDetail();
     AppDelegateAdapter::getPublicResCategory();
 

@@ -44,6 +44,10 @@ public:
     // followed by the first, its id the first phone number.
     static std::shared_ptr<ContactEntityData> initLocalContactWithPhoneKey(const VkrAddressBook::Record& person,
                                                                            VkrAddressBook& addressBook);
+    // The enterprise store's node with the record's id, or a new one that
+    // the store then lists among its nodes (defined with the store).
+    static std::shared_ptr<ContactEntityData> contactEntityDataWithEnterpriseContactStruct(
+        const IContactsCallback::EnterpriseContactStruct& record);
 
     // Takes the card's non-empty name, department, station and work state
     // when the card is of this node; the detail stays.

@@ -2,6 +2,7 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "foundation/ravo_log.h"
 
 namespace {
 
@@ -14,8 +15,10 @@ std::shared_ptr<ContactRootViewController> gContactRoot;
 
 std::shared_ptr<LocationGetContactsStruct> LocationGetContactsStruct::shareLocationGetContactsStruct()
 {
-    if (!gLocationContacts)
+    if (!gLocationContacts) {
         gLocationContacts = std::make_shared<LocationGetContactsStruct>();
+        gLocationContacts->startLoad();
+    }
     return gLocationContacts;
 }
 
@@ -24,15 +27,18 @@ void LocationGetContactsStruct::attemptDealloc()
     gLocationContacts.reset();
 }
 
-LocationGetContactsStruct::LocationGetContactsStruct()
-{
-    startLoad();
-}
+LocationGetContactsStruct::LocationGetContactsStruct() = default;
 
 LocationGetContactsStruct::~LocationGetContactsStruct()
 {
-    if (m_loader.joinable())
-        m_loader.join();
+    if (!m_reloadLocationContactsStructThread.joinable())
+        return;
+    // The loading thread drops the last hold on the store when the store
+    // was released during its load; it ends right after.
+    if (m_reloadLocationContactsStructThread.get_id() == std::this_thread::get_id())
+        m_reloadLocationContactsStructThread.detach();
+    else
+        m_reloadLocationContactsStructThread.join();
 }
 
 void LocationGetContactsStruct::reloadLocationGetContactsStruct()
@@ -45,14 +51,45 @@ void LocationGetContactsStruct::reloadLocationGetContactsStruct()
 
 void LocationGetContactsStruct::startLoad()
 {
-    if (m_loader.joinable())
-        m_loader.join();
+    // The previous load's thread has finished (or this is the first).
+    if (m_reloadLocationContactsStructThread.joinable())
+        m_reloadLocationContactsStructThread.join();
     m_loading = true;
-    // The phone's address book is read off the main thread.
-    m_loader = std::thread([this] {
-        ++m_loads;
-        m_loading = false;
+    m_reloadLocationContactsStructThread = std::thread([self = shared_from_this()]() mutable {
+        std::optional<Loaded> loaded = load();
+        std::weak_ptr<LocationGetContactsStruct> store = self;
+        // Over before its result is handed over, so that whoever sees the
+        // result may start the next load.
+        self->m_loading = false;
+        platform::RunLoop::main().post([store, loaded = std::move(loaded)]() mutable {
+            if (auto alive = store.lock())
+                alive->handOver(std::move(loaded));
+        });
+        self.reset();
     });
+}
+
+std::optional<LocationGetContactsStruct::Loaded> LocationGetContactsStruct::load()
+{
+    const auto bridge = VkrAddressBook::sharAddressBook();
+    bridge->updateAllContacts();
+    if (!bridge->hasLoadedPeople())
+        return std::nullopt;
+    Loaded loaded;
+    loaded.nodes = bridge->allContactEntity();
+    bridge->InitIndexWithContacts(&loaded.keys, &loaded.index);
+    RAVO_LOG_INFO("device contacts read: %zu", loaded.nodes.size());
+    return loaded;
+}
+
+void LocationGetContactsStruct::handOver(std::optional<Loaded> loaded)
+{
+    if (loaded) {
+        *m_locationContactsDataArray = std::move(loaded->nodes);
+        *m_locationContactsDataFirstWords = std::move(loaded->keys);
+        *m_locationContactsDataSourceDicMapping = std::move(loaded->index);
+    }
+    platform::NotificationCenter::defaultCenter().post(kChangedNotification);
 }
 
 std::shared_ptr<TalkRecordHandle> TalkRecordHandle::shareTalkRecordHandle()

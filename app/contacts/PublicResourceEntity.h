@@ -35,11 +35,6 @@ public:
     // Takes the other entity's description and children (the same entities).
     void loadEntityWithCategoryEntity(const PublicResourceEntity& other);
 
-    // The whole tree as a property-list dictionary, and back (public-number
-    // children are not kept). Nothing comes back from a value of another form.
-    platform::Dictionary propertyList() const;
-    static std::shared_ptr<PublicResourceEntity> fromPropertyList(const platform::Value& value);
-
     const std::string& resourceId() const { return m_resourceId; }
     void setResourceId(std::string text) { m_resourceId = std::move(text); }
     const std::string& resourceName() const { return m_resourceName; }

@@ -185,6 +185,12 @@ std::vector<VkrAddressBook::Record> VkrAddressBook::allContacts()
     return m_allcontacts.value_or(std::vector<Record> {});
 }
 
+bool VkrAddressBook::hasLoadedPeople()
+{
+    std::lock_guard lock(m_mutex);
+    return m_allcontacts.has_value();
+}
+
 std::optional<std::string> VkrAddressBook::firstName(const Record& person)
 {
     return person ? person->firstName : std::nullopt;

@@ -58,6 +58,8 @@ public:
 
     // A copy of the records of the last reload (empty before it).
     std::vector<Record> allContacts();
+    // The last reload got the people (access granted with a handle).
+    bool hasLoadedPeople();
 
     static std::optional<std::string> firstName(const Record& person);
     static std::optional<std::string> lastName(const Record& person);

@@ -1,6 +1,6 @@
 #include "app/more/MoreAdapter.h"
 
-#include "app/more/EnterPriseGetContactsStruct.h"
+#include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/contacts/PublicResourceEntity.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/AppUtility.h"

@@ -1,7 +1,7 @@
 #include "AccountTestSupport.h"
 
 #include "app/account/AppDelegateAdapter.h"
-#include "app/more/EnterPriseGetContactsStruct.h"
+#include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/more/MoreAdapter.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"
@@ -99,11 +99,11 @@ TEST_F(AppDelegateAdapterTest, CategoryRequestCarriesTheStoreTimestampAndOpensTh
     const auto store = EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
     ASSERT_TRUE(store->publicResourceStruct());
     store->publicResourceStruct()->setTimestamp("1699999999");
-    ASSERT_TRUE(store->isRequestComplete(EnterPriseGetContactsStruct::PublicResourceRequest));
+    ASSERT_TRUE(store->getRequestStatus(EnterPriseGetContactsStruct::PublicResourceRequest));
 
     AppDelegateAdapter::getPublicResCategory();
-    EXPECT_FALSE(store->isRequestComplete(EnterPriseGetContactsStruct::PublicResourceRequest));
-    EXPECT_TRUE(store->isRequestComplete(EnterPriseGetContactsStruct::MyDepartmentRequest));
+    EXPECT_FALSE(store->getRequestStatus(EnterPriseGetContactsStruct::PublicResourceRequest));
+    EXPECT_TRUE(store->getRequestStatus(EnterPriseGetContactsStruct::MyDepartmentRequest));
     const auto request = requestTo("/org/orgpublicrescategory.json");
     ASSERT_TRUE(request);
     EXPECT_EQ(request->queryValue("timestamp"), "1699999999");

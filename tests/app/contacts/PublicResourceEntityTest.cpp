@@ -122,29 +122,6 @@ TEST(PublicResourceEntityTest, ACategoryTakesAPageOfNumbers)
     EXPECT_EQ(group->detailArray(), std::nullopt);
 }
 
-TEST(PublicResourceEntityTest, TheStoredFormKeepsAbsentApartFromEmpty)
-{
-    auto root = std::make_shared<PublicResourceEntity>();
-    root->setType(PublicResourceEntity::Root);
-    root->setTimestamp("0");
-    root->setDetailArray(PublicResourceEntity::Children {
-        PublicResourceEntity::initWithGroup({ 3, "G", { { 4, "C", "3", "" } } }),
-        PublicResourceEntity::initWithGroup({ 5, "H", {} }) });
-
-    const auto back = PublicResourceEntity::fromPropertyList(root->propertyList());
-    ASSERT_TRUE(back && back->detailArray());
-    ASSERT_EQ(back->detailArray()->size(), 2u);
-    const auto g = std::dynamic_pointer_cast<PublicResourceEntity>(back->detailArray()->at(0));
-    const auto h = std::dynamic_pointer_cast<PublicResourceEntity>(back->detailArray()->at(1));
-    ASSERT_TRUE(g && g->detailArray() && h && h->detailArray());
-    EXPECT_TRUE(h->detailArray()->empty());
-    const auto c = std::dynamic_pointer_cast<PublicResourceEntity>(g->detailArray()->at(0));
-    ASSERT_TRUE(c);
-    EXPECT_EQ(c->detailArray(), std::nullopt);
-    EXPECT_EQ(c->resourceParentName(), std::nullopt);
-    EXPECT_EQ(c->resourceParentId(), "3");
-}
-
 TEST(PhoneNumberEntityTest, TakesTheEntryAsItIs)
 {
     const auto entry = PhoneNumberEntity::initWithPhoneNumberl({ " 110、120 ", "电话" });

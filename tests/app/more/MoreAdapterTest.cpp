@@ -1,4 +1,4 @@
-#include "app/more/EnterPriseGetContactsStruct.h"
+#include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/more/MoreAdapter.h"
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/contacts/PublicResourceEntity.h"
@@ -149,25 +149,15 @@ TEST_F(MoreAdapterTest, ANewStoreHoldsAnEmptyRootStampedZero)
     EXPECT_EQ(root->timestamp(), "0");
     ASSERT_TRUE(root->detailArray());
     EXPECT_TRUE(root->detailArray()->empty());
-    // The next store of another sign-in starts from what the defaults hold.
+    // Nothing of a tree outlives its store.
     root->setTimestamp("55");
+    root->setDetailArray(
+        PublicResourceEntity::Children { PublicResourceEntity::initWithGroup({ 3, "G", { { 4, "C", "3", "" } } }) });
     EnterPriseGetContactsStruct::attemptDealloc();
     EXPECT_EQ(tree()->timestamp(), "0");
-
-    auto& defaults = platform::UserDefaults::standard();
-    auto saved = std::make_shared<PublicResourceEntity>();
-    saved->setType(PublicResourceEntity::Root);
-    saved->setTimestamp("77");
-    saved->setDetailArray(
-        PublicResourceEntity::Children { PublicResourceEntity::initWithGroup({ 3, "G", { { 4, "C", "3", "" } } }) });
-    defaults.setObjectForKey(saved->propertyList(), EnterPriseGetContactsStruct::kPublicResourceDefaultsKey);
-    EnterPriseGetContactsStruct::attemptDealloc();
-    ASSERT_EQ(tree()->timestamp(), "77");
     ASSERT_TRUE(tree()->detailArray());
-    ASSERT_EQ(tree()->detailArray()->size(), 1u);
-    auto group = std::dynamic_pointer_cast<PublicResourceEntity>(tree()->detailArray()->at(0));
-    ASSERT_TRUE(group);
-    EXPECT_EQ(describeEntity(*group), (std::vector<std::string> { "3", "3", "G", "", "2:4:C:3" }));
+    EXPECT_TRUE(tree()->detailArray()->empty());
+    EXPECT_TRUE(platform::UserDefaults::standard().objectForKey("UserDefaultsPublicResourceData").isNull());
 }
 
 TEST_F(MoreAdapterTest, ACategoryAnswerReplacesTheTreeOnlyOnSuccess)
@@ -184,7 +174,7 @@ TEST_F(MoreAdapterTest, ACategoryAnswerReplacesTheTreeOnlyOnSuccess)
     EXPECT_EQ(ok.name, "OrgPublicResCategory_NOTIFICATION");
     EXPECT_EQ(ok.userInfo, (Dictionary { { "iErrorCode", "0" }, { "strErrorMsg", "" },
                                          { "RequstResultCode", "0" }, { "RequstResultDesc", "d" } }));
-    EXPECT_TRUE(store->isRequestComplete(EnterPriseGetContactsStruct::PublicResourceRequest));
+    EXPECT_TRUE(store->getRequestStatus(EnterPriseGetContactsStruct::PublicResourceRequest));
     EXPECT_EQ(tree()->timestamp(), "1700");
     ASSERT_TRUE(tree()->detailArray());
     ASSERT_EQ(tree()->detailArray()->size(), 2u);
@@ -199,7 +189,7 @@ TEST_F(MoreAdapterTest, ACategoryAnswerReplacesTheTreeOnlyOnSuccess)
                              Response::json(R"({"code":0})"), Response::text("garbage") }) {
         store->completeRequestWithResultType(false, EnterPriseGetContactsStruct::PublicResourceRequest);
         exchange("/org/orgpublicrescategory.json", answer, [&] { adapter().orgPublicResCategory("1700"); });
-        EXPECT_TRUE(store->isRequestComplete(EnterPriseGetContactsStruct::PublicResourceRequest));
+        EXPECT_TRUE(store->getRequestStatus(EnterPriseGetContactsStruct::PublicResourceRequest));
         EXPECT_EQ(tree()->timestamp(), "1700");
         ASSERT_TRUE(tree()->detailArray());
         EXPECT_EQ(tree()->detailArray()->size(), 2u);
