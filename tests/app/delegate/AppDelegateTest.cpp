@@ -93,6 +93,7 @@ protected:
 
     void TearDown() override
     {
+        std::weak_ptr<LocationGetContactsStruct> contacts = LocationGetContactsStruct::shareLocationGetContactsStruct();
         ui::Application::shared().reset();
         MessagerManager::attemptDealloc();
         // Commands still under way go first: their callbacks are the adapters.
@@ -107,6 +108,8 @@ protected:
         ShortcutHandle::attemptDealloc();
         ContactRootViewController::attemptDealloc();
         LocationGetContactsStruct::attemptDealloc();
+        // The device contacts' load ends before the device root goes.
+        ASSERT_TRUE(test::pumpUntil([&] { return contacts.expired(); }));
         // Pushed team messages show the status bar; it goes before the device root.
         CustomStatueBar::atemptToDealloc();
         GlobalDB::shareDB().destroyDB();
