@@ -103,6 +103,26 @@ TEST_F(EnterPriseGetContactsStructTest, PersonalInformationFillsTheSelfNodeAndAs
     EXPECT_EQ(server.hits("POST", kMyDepartmentPath), 2);
 }
 
+TEST_F(EnterPriseGetContactsStructTest, ADepartmentAnswerFromTheCacheClosesTheRequest)
+{
+    server.route("POST", kMyDepartmentPath, Response::json(contactstest::myDepartmentAnswer(0, "a")).inEnvelope());
+    const Dictionary person { { "person_id", "10002" }, { "department", "研发部" } };
+    ASSERT_TRUE(store());
+    postPersonalInformation({ { "person", person } });
+    ASSERT_TRUE(waitForPosts(1));
+    EXPECT_TRUE(store()->getRequestStatus(kMyDepartment));
+
+    // The second answer comes from the cache, inside the request.
+    postPersonalInformation({ { "person", person } });
+    EXPECT_EQ(recorder.posts.size(), 2u);
+    EXPECT_EQ(server.hits("POST", kMyDepartmentPath), 1);
+    EXPECT_TRUE(store()->getRequestStatus(kMyDepartment));
+    const auto detail = store()->myDepartment()->detailAs<ContactDepartmentEntity>();
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(detail->childrenArray());
+    EXPECT_EQ(detail->childrenArray()->size(), 1u);
+}
+
 TEST_F(EnterPriseGetContactsStructTest, FlagsOfOtherTypesReadFalseAndChangeNothing)
 {
     EXPECT_TRUE(store()->getRequestStatus(kMyDepartment));
