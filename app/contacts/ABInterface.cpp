@@ -231,14 +231,14 @@ std::shared_ptr<gfx::Image> ABInterface::image(const Record& person)
     return picture && !picture->isEmpty() ? picture : nullptr;
 }
 
-void ABInterface::insertContactToAddressBookWithName(const std::string& name, const std::string& phone)
+bool ABInterface::insertContactToAddressBookWithNamePhone(const std::string& name, const std::string& phone)
 {
     std::shared_ptr<platform::AddressBook> book = platform::AddressBook::create();
     if (!book)
-        return;
+        return false;
     platform::AddressBookPerson person;
     person.firstName = name;
     person.phones.push_back({ platform::AddressBookLabel::kMobile, phone });
     book->addRecord(person);
-    book->save();
+    return book->save();
 }

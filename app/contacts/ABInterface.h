@@ -72,8 +72,9 @@ public:
     static std::shared_ptr<gfx::Image> image(const Record& person);
 
     // Adds a person with this first name and one number labelled mobile,
-    // and saves, on a handle of its own. Failures are not reported.
-    static void insertContactToAddressBookWithName(const std::string& name, const std::string& phone);
+    // and saves, on a handle of its own. False when the book cannot be
+    // opened or the save is refused (nothing is then stored).
+    static bool insertContactToAddressBookWithNamePhone(const std::string& name, const std::string& phone);
 
 private:
     std::shared_ptr<platform::AddressBook> m_addressBook;

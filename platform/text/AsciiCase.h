@@ -32,6 +32,17 @@ inline std::string asciiLowercase(std::string_view text)
     return out;
 }
 
+// `text` with its ASCII small letters made capitals; other bytes as they are.
+inline std::string asciiUppercase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
 inline bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);

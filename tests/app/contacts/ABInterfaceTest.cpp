@@ -124,16 +124,16 @@ TEST_F(ABInterfaceTest, APictureIsDecodedFromItsBytes)
 
 TEST_F(ABInterfaceTest, TheInsertStoresOneMobileNumber)
 {
-    ABInterface::insertContactToAddressBookWithName("新同事", "13500135000");
+    EXPECT_TRUE(ABInterface::insertContactToAddressBookWithNamePhone("新同事", "13500135000"));
     const auto people = stored();
     ASSERT_EQ(people.size(), 1u);
     EXPECT_EQ(people[0]->firstName, "新同事");
     EXPECT_EQ(people[0]->phones,
               (platform::AddressBookMultiValue { { platform::AddressBookLabel::kMobile, "13500135000" } }));
 
-    // Refused access stores nothing and says nothing.
+    // Refused access stores nothing and says so.
     AddressBook::setAuthorizationStatus(AddressBookAuthorization::Denied);
-    ABInterface::insertContactToAddressBookWithName("被拒", "1");
+    EXPECT_FALSE(ABInterface::insertContactToAddressBookWithNamePhone("被拒", "1"));
     EXPECT_EQ(stored().size(), 1u);
 }
 

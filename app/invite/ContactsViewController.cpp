@@ -1,0 +1,445 @@
+#include "app/invite/ContactsViewController.h"
+
+#include "app/Image/SkinManager.h"
+#include "app/contacts/ABInterface.h"
+#include "app/invite/InviteAdapter.h"
+#include "app/invite/InviteDataHandle.h"
+#include "app/shell/AppDelegateHooks.h"
+#include "app/shell/LoadingView.h"
+#include "app/shell/Utility.h"
+#include "platform/text/Regex.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
+
+namespace {
+
+const char* const kRemovedFromNumbers[] = { "+86", "-", "(", ")", " " };
+
+const std::string& storedText(const platform::Dictionary& row, const char* key)
+{
+    static const std::string empty;
+    const auto found = row.find(key);
+    return found != row.end() && found->second.isString() ? found->second.string() : empty;
+}
+
+int storedInteger(const platform::Dictionary& row, const char* key)
+{
+    return std::atoi(storedText(row, key).c_str());
+}
+
+void removeAll(std::string& text, std::string_view what)
+{
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
+        text.erase(at, what.size());
+}
+
+void topToast(const std::string& text)
+{
+    Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 });
+}
+
+// The first stored row with that number, if any.
+std::optional<platform::Dictionary> storedContact(const std::string& number)
+{
+    auto rows = InviteDataHandle::selectContactsPhone_number(number);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+std::shared_ptr<ui::Image> methodPicture(int method)
+{
+    return SkinManager::getImageWithName(method == 1 ? "assistant_icon.png" : "Email.png");
+}
+
+} // namespace
+
+ContactsViewController::ContactsViewController() = default;
+
+ContactsViewController::~ContactsViewController()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (tableView) {
+        tableView->setDataSource(nullptr);
+        tableView->setDelegate(nullptr);
+    }
+}
+
+void ContactsViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    isConstantly = false;
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, InviteAdapter::kGetZumetNotification,
+                       [this](const platform::Notification& n) { getzumetContacts(n); });
+    center.addObserver(this, InviteAdapter::kSynchronizeContactsNotification,
+                       [this](const platform::Notification& n) { synchronizeContacts(n); });
+    center.addObserver(this, kUpdateContactNotification,
+                       [this](const platform::Notification& n) { updateContact(n); });
+    center.addObserver(this, kRestoreNotification, [this](const platform::Notification& n) { restoreRefresh(n); });
+
+    RemindSelectArray.clear();
+    selectArray.clear();
+
+    const ui::Size screen = ui::Screen::main().bounds().size;
+    textView = std::make_shared<ui::ImageView>(ui::Rect { 0, 0, screen.width, 54 });
+    textView->setImage(SkinManager::getImageWithName("wenzhi.png"));
+    textView->setHidden(true);
+    auto hint = std::make_shared<ui::Label>(ui::Rect { 0, 0, screen.width, 54 });
+    hint->setBackgroundColor(ui::Color::clear());
+    hint->setTextColor(ui::Color::white());
+    hint->setFont(ui::Font::system(14));
+    hint->setNumberOfLines(0);
+    hint->setText(kHintText);
+    textView->addSubview(hint);
+    view()->addSubview(textView);
+
+    auto white = std::make_shared<ui::View>(ui::Rect { 0, 0, screen.width, screen.height });
+    white->setBackgroundColor(ui::Color::white());
+    view()->addSubview(white);
+    view()->sendSubviewToBack(white.get());
+
+    tableView = std::make_shared<ui::TableView>(ui::Rect { 0, 0, screen.width, screen.height - 113 });
+    tableView->setBackgroundColor(ui::Color::clear());
+    tableView->setDataSource(this);
+    tableView->setDelegate(this);
+    view()->addSubview(tableView);
+
+    addSearchViewOnTableView(0);
+    loadingViewAction();
+    saveContacts();
+}
+
+void ContactsViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    if (AppDelegateHooks* hooks = AppDelegateHooks::shared(); hooks && !hooks->messageServiceIsConnected())
+        hooks->connectToHost();
+}
+
+std::string ContactsViewController::normalizedNumber(std::string_view number)
+{
+    std::string out(number);
+    for (const char* part : kRemovedFromNumbers)
+        removeAll(out, part);
+    return out;
+}
+
+bool ContactsViewController::isListedNumber(std::string_view number)
+{
+    static const auto mobile = platform::text::Regex::compile("^1[0-9]{10}$");
+    static const auto fixedLine = platform::text::Regex::compile("^0[0-9]{10,14}$");
+    return (mobile && mobile->fullMatch(number)) || (fixedLine && fixedLine->fullMatch(number));
+}
+
+void ContactsViewController::saveContacts()
+{
+    selectContact();
+    saveContactsToDB();
+    selectContactFromTable();
+    groupAndSort(nameArray());
+    getAssistantContactsByUID(0);
+    removeWaitingView();
+}
+
+void ContactsViewController::selectContact()
+{
+    ABInterface addressBook;
+    std::vector<platform::Dictionary> entries;
+    for (const ABInterface::Record& person : addressBook.allContacts()) {
+        const ABInterface::MultiValue phones = ABInterface::phone(person);
+        if (phones.empty())
+            continue;
+        const std::string first = ABInterface::personName(person).value_or("");
+        const std::string last = ABInterface::lastName(person).value_or("");
+        const std::string raw = ABInterface::personPhone(phones, 0).value_or("");
+        std::string name = last + first;
+        if (name.empty())
+            name = raw;
+        std::string number = normalizedNumber(raw);
+        if (!isListedNumber(number))
+            continue;
+        entries.push_back({ { kNameKey, std::move(name) }, { kPhoneNumberKey, std::move(number) } });
+    }
+    nameAndnumberArray = std::move(entries);
+}
+
+void ContactsViewController::saveContactsToDB()
+{
+    dbAllContactArray = InviteDataHandle::selectAllContacts();
+    std::unordered_set<std::string> stored;
+    for (const platform::Dictionary& row : dbAllContactArray)
+        stored.insert(storedText(row, "phone_number"));
+    std::unordered_set<std::string> device;
+    platform::Array added;
+    for (const platform::Dictionary& entry : nameAndnumberArray) {
+        const std::string& number = storedText(entry, kPhoneNumberKey);
+        device.insert(number);
+        if (!stored.count(number))
+            added.emplace_back(entry);
+    }
+    if (!added.empty())
+        InviteDataHandle::insertContactsWithArray(added);
+    std::unordered_set<std::string> removed;
+    for (const platform::Dictionary& row : dbAllContactArray) {
+        const std::string& number = storedText(row, "phone_number");
+        if (!device.count(number) && removed.insert(number).second)
+            InviteDataHandle::removeContactWithPhone_number(number);
+    }
+}
+
+void ContactsViewController::selectContactFromTable()
+{
+    dbAllContactArray = InviteDataHandle::selectAllContacts();
+    Rows rows;
+    rows.reserve(dbAllContactArray.size());
+    for (const platform::Dictionary& stored : dbAllContactArray) {
+        const std::string& name = storedText(stored, "user_name");
+        rows.push_back({ { "contact_id", storedText(stored, "contact_id") },
+                         { kNameKey, name },
+                         { kPhoneNumberKey, storedText(stored, "phone_number") },
+                         { "is_assistant", storedText(stored, "is_assistant") },
+                         { "notification_method", storedText(stored, "notification_method") },
+                         { kFirstLetterKey, sectionKeyForName(name) } });
+    }
+    setNameArray(std::move(rows));
+}
+
+void ContactsViewController::getAssistantContactsByUID(int sinceId)
+{
+    // A look-up from the start forgets what a broken-off one had gathered,
+    // or its records would count towards the new total.
+    if (sinceId == 0)
+        Assistant.clear();
+    AppDelegateHooks* hooks = AppDelegateHooks::shared();
+    if (hooks && !hooks->checkNetworkIsOKAndShowTipsAtTop())
+        return;
+    m_lookupSince = sinceId;
+    InviteAdapter::sharedInviteAdapter()->getZumetContancts({ sinceId, kPageSize });
+}
+
+void ContactsViewController::getzumetContacts(const platform::Notification& notification)
+{
+    const platform::Dictionary& info = notification.userInfo;
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto found = info.find(key);
+        if (found == info.end() || !found->second.isString())
+            return std::nullopt;
+        return found->second.string();
+    };
+    if (Utility::hasNetErrorCodeErrorMsg(text("errorCode"), text("errorMessage"))) {
+        removeWaitingView();
+        return;
+    }
+    const auto data = info.find("zumetData");
+    const platform::Array page = data != info.end() && data->second.isArray() ? data->second.array() : platform::Array {};
+    Assistant.insert(Assistant.end(), page.begin(), page.end());
+    const long total = std::atol(text("AssistantTotal").value_or("0").c_str());
+    if (static_cast<long>(Assistant.size()) < total && !page.empty()) {
+        const int next = std::atoi(page.back()["id"].isString() ? page.back()["id"].string().c_str() : "0");
+        // A cursor that does not move on would ask for the same page forever.
+        if (next > m_lookupSince) {
+            getAssistantContactsByUID(next);
+            return;
+        }
+    }
+    for (const platform::Dictionary& row : dbAllContactArray) {
+        const std::string& number = storedText(row, "phone_number");
+        const auto found = std::find_if(Assistant.begin(), Assistant.end(), [&](const platform::Value& user) {
+            return user["number"].isString() && user["number"].string() == number;
+        });
+        if (found != Assistant.end()) {
+            Assistant.erase(found);
+            if (storedInteger(row, "is_assistant") != 0)
+                InviteDataHandle::updateContactsWithPhone_numberIs_assistantNotification_method(number, 0, 1);
+        } else {
+            InviteDataHandle::updateContactsWithPhone_numberIs_assistantNotification_method(number, 1, 2);
+        }
+    }
+    Assistant.clear();
+    selectContactFromTable();
+    groupAndSort(nameArray());
+}
+
+void ContactsViewController::synchronousPutContacts()
+{
+    AppDelegateHooks* hooks = AppDelegateHooks::shared();
+    if (hooks && !hooks->checkNetworkIsOK())
+        return;
+    isConstantly = true;
+    IInvite::ContactsSyncRequestStruct request;
+    for (const platform::Dictionary& row : InviteDataHandle::selectAllContacts()) {
+        ContactsStruct contact;
+        contact.display_name = storedText(row, "user_name");
+        contact.phone_number = storedText(row, "phone_number");
+        request.contacts.push_back(std::move(contact));
+    }
+    InviteAdapter::sharedInviteAdapter()->contactsSync(request);
+}
+
+void ContactsViewController::synchronizeContacts(const platform::Notification& notification)
+{
+    const platform::Dictionary& info = notification.userInfo;
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto found = info.find(key);
+        if (found == info.end() || !found->second.isString())
+            return std::nullopt;
+        return found->second.string();
+    };
+    if (Utility::hasNetErrorCodeErrorMsg(text("errorCode"), text("errorMessage"))) {
+        removeWaitingView();
+        return;
+    }
+    const bool synced = text("resultCode") == std::optional<std::string>("0");
+    if (!isConstantly) {
+        ui::Application::shared().setNetworkActivityIndicatorVisible(false);
+        topToast(synced ? kSyncedText : kSyncFailedText);
+    }
+    if (synced)
+        getAssistantContactsByUID(0);
+}
+
+void ContactsViewController::rebuildFromAddressBook()
+{
+    selectContact();
+    saveContactsToDB();
+    selectContactFromTable();
+    groupAndSort(nameArray());
+    synchronousPutContacts();
+}
+
+void ContactsViewController::updateContact(const platform::Notification&)
+{
+    RemindSelectArray.clear();
+    rebuildFromAddressBook();
+}
+
+void ContactsViewController::restoreRefresh(const platform::Notification&)
+{
+    rebuildFromAddressBook();
+}
+
+void ContactsViewController::remindButtonAction(ui::Button* sender)
+{
+    if (!sender || !tableView)
+        return;
+    ui::View* view = sender->superview();
+    while (view && !dynamic_cast<ui::TableViewCell*>(view))
+        view = view->superview();
+    const auto path = view ? tableView->indexPathForCell(static_cast<ui::TableViewCell*>(view)) : std::nullopt;
+    const RowRecord* row = path ? rowAtIndexPath(*path) : nullptr;
+    if (!row)
+        return;
+    const RowRecord record = *row;
+    const std::string number = storedText(record, kPhoneNumberKey);
+    const auto stored = storedContact(number);
+    if (!stored)
+        return;
+    if (storedInteger(*stored, "is_assistant") != 0) {
+        topToast(kNotUserText);
+        return;
+    }
+    const auto samePhone = [&](const RowRecord& shown) { return storedText(shown, kPhoneNumberKey) == number; };
+    if (std::any_of(RemindSelectArray.begin(), RemindSelectArray.end(), samePhone)) {
+        RemindSelectArray.erase(std::remove_if(RemindSelectArray.begin(), RemindSelectArray.end(), samePhone),
+                                RemindSelectArray.end());
+        InviteDataHandle::updateContactsWithPhone_numberNotification_method(number, 2);
+        sender->setBackgroundImage(methodPicture(2), ui::Normal);
+    } else {
+        RemindSelectArray.push_back(record);
+        InviteDataHandle::updateContactsWithPhone_numberNotification_method(number, 1);
+        sender->setBackgroundImage(methodPicture(1), ui::Normal);
+    }
+}
+
+void ContactsViewController::decreaseSelectedContacts()
+{
+    if (selectArray.empty())
+        return;
+    selectArray.clear();
+    reloadTableView();
+}
+
+void ContactsViewController::reloadTableView()
+{
+    if (tableView)
+        tableView->reloadData();
+}
+
+void ContactsViewController::loadingViewAction()
+{
+    if (loadingview)
+        return;
+    const ui::Size screen = ui::Screen::main().bounds().size;
+    loadingview = LoadingView::initWithFrame({ 0, 44, screen.width, screen.height - 44 });
+    view()->addSubview(loadingview);
+}
+
+void ContactsViewController::removeWaitingView()
+{
+    if (!loadingview)
+        return;
+    loadingview->removeFromSuperview();
+    loadingview.reset();
+}
+
+void ContactsViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
+{
+    if (scrollView.contentOffset().y < 0) {
+        if (textView)
+            textView->setHidden(false);
+        return;
+    }
+    if (textView)
+        textView->setHidden(true);
+    cancelButtonAction();
+}
+
+IndexedContactList::CellLayout ContactsViewController::cellLayout() const
+{
+    return { { 25, 8, 75, 28 }, { 100, 8, 110, 28 }, ui::Rect { 254, 0, 30, 44 } };
+}
+
+bool ContactsViewController::isSamePerson(const RowRecord& chosen, const RowRecord& row) const
+{
+    return storedText(chosen, kPhoneNumberKey) == storedText(row, kPhoneNumberKey);
+}
+
+void ContactsViewController::addCellColumns(ui::TableViewCell& cell)
+{
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 210, 0, 44, 44 });
+    button->setTag(kRemindButtonTag);
+    button->setBackgroundColor(ui::Color::clear());
+    ui::Button* raw = button.get();
+    button->addTarget(this, ui::TouchUpInside, [this, raw](ui::Control&, ui::ControlEvent) { remindButtonAction(raw); });
+    cell.contentView().addSubview(button);
+}
+
+void ContactsViewController::fillCellColumns(ui::TableViewCell& cell, const RowRecord& row)
+{
+    auto* button = dynamic_cast<ui::Button*>(cell.contentView().viewWithTag(kRemindButtonTag));
+    if (!button)
+        return;
+    button->setHidden(false);
+    const auto stored = storedContact(storedText(row, kPhoneNumberKey));
+    const int method = stored ? storedInteger(*stored, "notification_method") : 0;
+    button->setBackgroundImage(method == 1 || method == 2 ? methodPicture(method) : nullptr, ui::Normal);
+    if (method == 1)
+        RemindSelectArray.push_back(row);
+}
+
+void ContactsViewController::hideCellColumns(ui::TableViewCell& cell)
+{
+    if (ui::View* button = cell.contentView().viewWithTag(kRemindButtonTag))
+        button->setHidden(true);
+}

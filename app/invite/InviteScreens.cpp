@@ -1,0 +1,15 @@
+#include "app/invite/InviteScreens.h"
+
+#include "app/invite/ContactsViewController.h"
+#include "app/invite/NewContactViewController.h"
+#include "platform/ui/ScreenRegistry.h"
+
+void registerInviteScreens()
+{
+    ui::ScreenRegistry::registerClass<NewContactViewController>("NewContactViewController");
+    ui::ScreenRegistry::registerFactory("ContactsViewController", [] {
+        auto screen = std::make_shared<ContactsViewController>();
+        screen->setTitle("联系人");
+        return screen;
+    });
+}
