@@ -43,6 +43,7 @@
 #include "platform/services/UsageAnalytics.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
+#include "app/invite/InviteScreens.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -167,6 +168,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     GlobalDB::shareDB().initData();
     LocationGetContactsStruct::shareLocationGetContactsStruct();
 
+    registerInviteScreens();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();

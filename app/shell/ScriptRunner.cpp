@@ -7,8 +7,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TextRange.h"
@@ -31,7 +33,7 @@ namespace {
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Wait, Tap, Type, PressAlert, ExpectScreen, Shot };
+enum class Op { Wait, Tap, Type, PressAlert, ExpectScreen, Shot, Present, Dismiss };
 
 struct Step {
     Op op;
@@ -133,6 +135,15 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
             }
             step.seconds = *seconds;
         }
+    } else if (command == "present") {
+        step.op = Op::Present;
+        step.target = rest;
+    } else if (command == "dismiss") {
+        step.op = Op::Dismiss;
+        if (!rest.empty()) {
+            error = "dismiss takes nothing";
+            return std::nullopt;
+        }
     } else if (command == "shot") {
         step.op = Op::Shot;
         step.target = rest;
@@ -144,7 +155,7 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
         error = "unknown command \"" + command + "\"";
         return std::nullopt;
     }
-    if (step.op != Op::Wait && step.op != Op::PressAlert && step.target.empty()) {
+    if (step.op != Op::Wait && step.op != Op::PressAlert && step.op != Op::Dismiss && step.target.empty()) {
         error = command + " needs a target";
         return std::nullopt;
     }
@@ -323,6 +334,12 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
             }
             break;
         }
+        case Op::Present:
+            present(step);
+            break;
+        case Op::Dismiss:
+            dismiss(step);
+            break;
         case Op::Shot: {
             std::error_code error;
             std::filesystem::create_directories(screensDir, error);
@@ -333,6 +350,37 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
         }
         }
         advance();
+    }
+
+    // A screen made by class name, as the root of a navigation controller
+    // of its own, presented from the visible screen.
+    void present(const Step& step)
+    {
+        ui::Window* key = ui::Window::keyWindow();
+        ui::ViewController* visible = key ? ui::ScreenDriver::visibleScreen(*key) : nullptr;
+        std::shared_ptr<ui::ViewController> screen = ui::ScreenRegistry::create(step.target);
+        if (!screen) {
+            fail(step, "no screen class \"" + step.target + "\"");
+            return;
+        }
+        if (!visible) {
+            fail(step, "no screen to present from");
+            return;
+        }
+        visible->presentViewController(ui::NavigationController::initWithRootViewController(std::move(screen)), true);
+    }
+
+    // Closes the screen presented on top.
+    void dismiss(const Step& step)
+    {
+        ui::Window* key = ui::Window::keyWindow();
+        ui::ViewController* root = key ? ui::ViewController::rootViewController(*key) : nullptr;
+        ui::ViewController* top = root ? ui::ScreenDriver::presentedScreen(*root) : nullptr;
+        if (!top) {
+            fail(step, "nothing is presented");
+            return;
+        }
+        top->dismissViewControllerAnimated(true);
     }
 
     static bool tap(ui::View& window, const std::string& target)

@@ -21,6 +21,10 @@
 //                                  (waits up to 10 s for one)
 //   expect-screen <name> [secs]    wait (10 s by default) until the visible
 //                                  screen's class name or title is <name>
+//   present <ClassName>            create a registered screen, make it the
+//                                  root of a new navigation controller and
+//                                  present that from the visible screen
+//   dismiss                        close the screen presented on top
 //   shot <name>                    save the key window as <screens>/<name>.png
 //
 // A step that cannot be done counts as a failure, is reported on standard

@@ -5,6 +5,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -143,9 +144,37 @@ TEST_F(ScriptRunnerTest, WaitsThatRunOutAndMissingTargetsCountAsFailures)
     EXPECT_EQ(runner.failures(), 4);
 }
 
+TEST_F(ScriptRunnerTest, PresentsRegisteredScreensInANavigationControllerAndDismissesThem)
+{
+    ui::ScreenRegistry::registerFactory("ProbeScreen", [] {
+        auto probe = std::make_shared<ProbeScreen>();
+        probe->setTitle("Probe");
+        return probe;
+    });
+    auto home = std::make_shared<ui::ViewController>();
+    ui::ScreenDriver::show(*window, home);
+    ScriptRunner runner(writeScript("present NoSuchScreen\npresent ProbeScreen\nexpect-screen Probe 1\n"),
+                        dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    EXPECT_EQ(runner.failures(), 1); // the unknown name
+    ui::ViewController* shown = ui::ScreenDriver::visibleScreen(*window);
+    ASSERT_NE(dynamic_cast<ProbeScreen*>(shown), nullptr);
+    ASSERT_NE(shown->navigationController(), nullptr);
+    EXPECT_EQ(ui::ScreenDriver::presentedScreen(*home), shown->navigationController());
+
+    ScriptRunner closing(writeScript("dismiss\nwait 1\ndismiss\n"), dir.file("shots"));
+    ASSERT_TRUE(closing.start());
+    ASSERT_TRUE(runToEnd(closing));
+    EXPECT_EQ(closing.failures(), 1); // nothing left to dismiss
+    EXPECT_EQ(ui::ScreenDriver::visibleScreen(*window), home.get());
+    ui::ScreenRegistry::unregisterClass("ProbeScreen");
+}
+
 TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
 {
-    for (const char* text : { "jump 3\n", "wait soon\n", "shot ../escape\n", "tap\n", "expect-screen X later\n" }) {
+    for (const char* text : { "jump 3\n", "wait soon\n", "shot ../escape\n", "tap\n", "expect-screen X later\n",
+                              "present\n", "dismiss now\n" }) {
         ScriptRunner runner(writeScript(text), dir.file("shots"));
         EXPECT_FALSE(runner.start()) << text;
     }
