@@ -29,6 +29,16 @@ std::string withoutSpaces(const std::string& text)
     return out;
 }
 
+// The one text field a form cell holds.
+ui::TextField* rowField(ui::TableViewCell& cell)
+{
+    for (const auto& view : cell.subviews()) {
+        if (auto* field = dynamic_cast<ui::TextField*>(view.get()))
+            return field;
+    }
+    return nullptr;
+}
+
 void formToast(const std::string& text)
 {
     Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 });
@@ -93,7 +103,6 @@ std::shared_ptr<ui::TableViewCell> NewContactViewController::tableViewCellForRow
         label->setBackgroundColor(ui::Color::clear());
         cell->addSubview(label);
         auto field = std::make_shared<ui::TextField>(kRowFieldFrame);
-        field->setTag(kFieldTag);
         field->setBackgroundColor(ui::Color::clear());
         field->setBorderStyle(ui::TextBorderStyle::None);
         field->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
@@ -102,10 +111,11 @@ std::shared_ptr<ui::TableViewCell> NewContactViewController::tableViewCellForRow
         cell->addSubview(field);
     }
     auto* label = dynamic_cast<ui::Label*>(cell->viewWithTag(kLabelTag));
-    auto* field = dynamic_cast<ui::TextField*>(cell->viewWithTag(kFieldTag));
+    ui::TextField* field = rowField(*cell);
     if (label)
         label->setText(path.row == 0 ? kNameLabel : kPhoneLabel);
     if (field) {
+        field->setTag(path.row == 0 ? kNameFieldTag : kPhoneFieldTag);
         field->setDelegate(this);
         auto shared = std::static_pointer_cast<ui::TextField>(field->shared_from_this());
         (path.row == 0 ? nameTextField : phoneTextField) = shared;

@@ -24,7 +24,9 @@ public:
     static constexpr const char* kBadNumberText = "号码错误！";
     static constexpr const char* kSaveFailedText = "保存失败";
     static constexpr int kLabelTag = 301;
-    static constexpr int kFieldTag = 302;
+    // The field of a row is tagged by the row it shows.
+    static constexpr int kNameFieldTag = 302;
+    static constexpr int kPhoneFieldTag = 303;
 
     NewContactViewController() = default;
     ~NewContactViewController() override;

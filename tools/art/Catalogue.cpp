@@ -40,6 +40,7 @@ const std::vector<Picture>& catalogue()
         std::vector<Picture> out;
         addSkinPictures(out);
         addScreenPictures(out);
+        addInvitePictures(out);
         addDevServerPictures(out);
         return out;
     }();

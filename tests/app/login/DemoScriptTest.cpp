@@ -1,18 +1,24 @@
 #include "LoginTestSupport.h"
 
+#include "app/application/DemoSeed.h"
 #include "app/application/ModuleScreens.h"
+#include "app/invite/InviteDataHandle.h"
+#include "app/invite/InviteScreens.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
 #include "app/shell/ScriptRunner.h"
 #include "app/shell/StartPageViewController.h"
 #include "platform/graphics/Image.h"
+#include "app/invite/InviteAdapter.h"
+#include "platform/device/AddressBook.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 
 #include "logic/core/Settings.h"
 #include "platform/core/Files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
@@ -89,6 +95,15 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     test::ScopedEnv password("CORVELA_DEMO_PASSWORD", settings.password.c_str());
     devserver::DemoEnterprise demo(server, "127.0.0.1:9", settings);
     platform::UserDefaults::standard().setObjectForKey(demo.apiAddress(), "kAddress");
+    // The phone's address book as `make run` seeds it, the invite screens
+    // that the script presents by name, and their table.
+    DemoSeed seed;
+    std::string seedError;
+    ASSERT_TRUE(seed.read(std::string(CORVELA_SOURCE_DIR) + "/app/run/seed", &seedError)) << seedError;
+    ASSERT_TRUE(seed.apply(&seedError)) << seedError;
+    platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorization::Authorized);
+    registerInviteScreens();
+    InviteDataHandle::createContactsTable();
     auto window = std::make_shared<ui::Window>();
     window->makeKeyAndVisible();
     ui::ScreenDriver::show(*window, StartPageViewController::init());
@@ -123,7 +138,19 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     for (const std::string* console : { &out, &err })
         EXPECT_FALSE(holdsAnAnswerBody(*console)) << *console;
     EXPECT_EQ(delegate->policies.size(), 1u);
-    for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png" }) {
+    // The form saved its person; the look-up marked the seeded colleagues.
+    const auto people = platform::AddressBook::createForDevice()->copyAllPeople();
+    EXPECT_TRUE(std::any_of(people.begin(), people.end(), [](const platform::AddressBookRecord& person) {
+        return person->firstName == "LiLei" && person->phones.size() == 1 && person->phones[0].value == "13800138008";
+    }));
+    const auto contacts = InviteDataHandle::selectAllContacts();
+    EXPECT_GE(std::count_if(contacts.begin(), contacts.end(),
+                            [](const auto& row) { return row.at("is_assistant").string() == "0"; }),
+              3);
+    EXPECT_TRUE(std::any_of(contacts.begin(), contacts.end(),
+                            [](const auto& row) { return row.at("phone_number").string() == "13800138008"; }));
+    for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png",
+                              "invite-new-contact.png", "invite-contacts.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
@@ -137,6 +164,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     AccountAdapter::resetForTesting();
     MoreAdapter::resetForTesting();
     AnnouncementAdapter::resetForTesting();
+    InviteAdapter::resetForTesting();
     ManagerModule::resetForTesting();
     ui::PopupPanel::reset();
     ui::Application::shared().reset();
