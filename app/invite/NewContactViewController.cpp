@@ -1,6 +1,5 @@
 #include "app/invite/NewContactViewController.h"
 
-#include "app/Image/SkinManager.h"
 #include "app/contacts/ABInterface.h"
 #include "app/invite/ContactsViewController.h"
 #include "app/shell/Utility.h"
@@ -67,9 +66,10 @@ void NewContactViewController::viewDidLoad()
     cancel->setTitle(platform::Bundle::localizedString("CVCancel"));
     cancel->titleLabel().setFont(ui::Font::boldSystem(14));
     cancel->setTitleColor(ui::Color::fromRGB255(85, 84, 84));
-    if (auto image = SkinManager::getImageWithName("button_background1.png"))
+    // The bundle's own button plates, as the sign-up screen's.
+    if (auto image = ui::Image::named("button_background1.png"); image && !image->isEmpty())
         cancel->setBackgroundImage(image->stretchable(5, 5), ui::Normal);
-    if (auto image = SkinManager::getImageWithName("button_background1_press.png"))
+    if (auto image = ui::Image::named("button_background1_press.png"); image && !image->isEmpty())
         cancel->setBackgroundImage(image->stretchable(5, 5), ui::Highlighted);
     cancel->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { leftButtonAcion(); });
     navigationView->addSubview(cancel);
