@@ -47,15 +47,6 @@ void topToast(const std::string& text)
     Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 });
 }
 
-// The first stored row with that number, if any.
-std::optional<platform::Dictionary> storedContact(const std::string& number)
-{
-    auto rows = InviteDataHandle::selectContactsPhone_number(number);
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
-}
-
 std::shared_ptr<ui::Image> methodPicture(int method)
 {
     return SkinManager::getImageWithName(method == 1 ? "assistant_icon.png" : "Email.png");
@@ -342,7 +333,8 @@ void ContactsViewController::remindButtonAction(ui::Button* sender)
         return;
     const RowRecord record = *row;
     const std::string number = storedText(record, kPhoneNumberKey);
-    const auto stored = storedContact(number);
+    forgetStoredContacts();
+    const platform::Dictionary* stored = storedContact(number);
     if (!stored)
         return;
     if (storedInteger(*stored, "is_assistant") != 0) {
@@ -354,10 +346,12 @@ void ContactsViewController::remindButtonAction(ui::Button* sender)
         RemindSelectArray.erase(std::remove_if(RemindSelectArray.begin(), RemindSelectArray.end(), samePhone),
                                 RemindSelectArray.end());
         InviteDataHandle::updateContactsWithPhone_numberNotification_method(number, 2);
+        forgetStoredContacts();
         sender->setBackgroundImage(methodPicture(2), ui::Normal);
     } else {
         RemindSelectArray.push_back(record);
         InviteDataHandle::updateContactsWithPhone_numberNotification_method(number, 1);
+        forgetStoredContacts();
         sender->setBackgroundImage(methodPicture(1), ui::Normal);
     }
 }
@@ -372,6 +366,8 @@ void ContactsViewController::decreaseSelectedContacts()
 
 void ContactsViewController::reloadTableView()
 {
+    // Called after another screen changed a stored method.
+    forgetStoredContacts();
     if (tableView)
         tableView->reloadData();
 }
@@ -431,7 +427,7 @@ void ContactsViewController::fillCellColumns(ui::TableViewCell& cell, const RowR
     if (!button)
         return;
     button->setHidden(false);
-    const auto stored = storedContact(storedText(row, kPhoneNumberKey));
+    const platform::Dictionary* stored = storedContact(storedText(row, kPhoneNumberKey));
     const int method = stored ? storedInteger(*stored, "notification_method") : 0;
     button->setBackgroundImage(method == 1 || method == 2 ? methodPicture(method) : nullptr, ui::Normal);
     if (method == 1)

@@ -90,12 +90,15 @@ std::string IndexedContactList::getPinyinFirstLetter(std::string_view name)
     const std::string converted = platform::text::pinyin(firstCharacter(name));
     if (converted.empty())
         return kOtherKey;
-    return platform::text::asciiUppercase(firstCharacter(platform::text::pinyin(converted)));
+    // Converted character by character, so the second conversion's first
+    // character is that of its first character's.
+    return platform::text::asciiUppercase(firstCharacter(platform::text::pinyin(firstCharacter(converted))));
 }
 
 std::string IndexedContactList::pinyinFromChiniseString(std::string_view text)
 {
-    return platform::text::asciiUppercase(platform::text::pinyin(text));
+    // The converter's answer is in capitals already.
+    return platform::text::pinyin(text);
 }
 
 std::string IndexedContactList::sectionKeyForName(std::string_view name)
@@ -108,42 +111,45 @@ std::string IndexedContactList::sectionKeyForName(std::string_view name)
 
 void IndexedContactList::setNameArray(Rows rows)
 {
-    m_nameArray = std::move(rows);
+    m_storedContacts.clear();
+    m_nameArray = std::make_shared<const Rows>(std::move(rows));
     m_entries.clear();
-    m_entries.reserve(m_nameArray.size());
-    for (const RowRecord& row : m_nameArray) {
+    m_entries.reserve(m_nameArray->size());
+    for (const RowRecord& row : *m_nameArray) {
         const std::string& name = textOf(row, kNameKey);
-        m_entries.push_back({ std::make_shared<const RowRecord>(row),
-                              platform::text::asciiUppercase(getPinyinFirstLetter(name)),
-                              pinyinFromChiniseString(name) });
+        m_entries.push_back({ RowPtr(m_nameArray, &row), name, textOf(row, kPhoneNumberKey), textOf(row, kFirstLetterKey),
+                              getPinyinFirstLetter(name), pinyinFromChiniseString(name) });
     }
 }
 
 void IndexedContactList::groupAndSort(const Rows& rows)
 {
-    std::vector<RowPtr> pointers;
+    std::vector<const Entry*> pointers;
     pointers.reserve(rows.size());
-    // The full list is grouped from the pointers already made for it.
-    if (&rows == &m_nameArray) {
+    // The full list is grouped from the entries already made for it.
+    std::vector<Entry> others;
+    if (&rows == m_nameArray.get()) {
         for (const Entry& entry : m_entries)
-            pointers.push_back(entry.record);
+            pointers.push_back(&entry);
     } else {
+        others.reserve(rows.size());
         for (const RowRecord& row : rows)
-            pointers.push_back(std::make_shared<const RowRecord>(row));
+            others.push_back({ std::make_shared<const RowRecord>(row), {}, {}, textOf(row, kFirstLetterKey), {}, {} });
+        for (const Entry& entry : others)
+            pointers.push_back(&entry);
     }
     group(pointers);
 }
 
-void IndexedContactList::group(const std::vector<RowPtr>& rows)
+void IndexedContactList::group(const std::vector<const Entry*>& rows)
 {
     std::map<std::string, std::vector<RowPtr>> grouped;
     std::vector<std::string> met;
-    for (const RowPtr& row : rows) {
-        const std::string& key = textOf(*row, kFirstLetterKey);
-        auto [slot, added] = grouped.try_emplace(key);
+    for (const Entry* row : rows) {
+        auto [slot, added] = grouped.try_emplace(row->key);
         if (added)
-            met.push_back(key);
-        slot->second.push_back(row);
+            met.push_back(row->key);
+        slot->second.push_back(row->record);
     }
     // Keys outside A-Z join "#", behind the rows already there.
     for (const std::string& key : met) {
@@ -168,18 +174,12 @@ void IndexedContactList::group(const std::vector<RowPtr>& rows)
 
 void IndexedContactList::handleSearch(const std::string& text)
 {
-    // A list set without setNameArray has no pinyin yet.
-    if (m_entries.size() != m_nameArray.size())
-        setNameArray(m_nameArray);
     const std::string upper = platform::text::asciiUppercase(text);
-    std::vector<RowPtr> kept;
+    std::vector<const Entry*> kept;
     for (const Entry& entry : m_entries) {
-        const RowRecord& row = *entry.record;
-        if (textOf(row, kNameKey).find(text) != std::string::npos
-            || entry.initial.find(upper) != std::string::npos
-            || entry.pinyin.find(upper) != std::string::npos
-            || textOf(row, kPhoneNumberKey).find(upper) != std::string::npos)
-            kept.push_back(entry.record);
+        if (entry.name.find(text) != std::string::npos || entry.initial.find(upper) != std::string::npos
+            || entry.pinyin.find(upper) != std::string::npos || entry.number.find(upper) != std::string::npos)
+            kept.push_back(&entry);
     }
     group(kept);
 }
@@ -188,7 +188,7 @@ void IndexedContactList::searchFiltration()
 {
     const std::string text = searchField ? searchField->text() : std::string();
     if (text.empty()) {
-        groupAndSort(m_nameArray);
+        groupAndSort(*m_nameArray);
         if (clearButton)
             clearButton->setHidden(true);
     } else {
@@ -307,6 +307,17 @@ const IndexedContactList::RowRecord* IndexedContactList::rowAtIndexPath(const ui
     return path.row >= 0 && path.row < static_cast<int>(rows.size()) ? rows[path.row].get() : nullptr;
 }
 
+const platform::Dictionary* IndexedContactList::storedContact(const std::string& number)
+{
+    auto [slot, added] = m_storedContacts.try_emplace(number);
+    if (added) {
+        auto rows = InviteDataHandle::selectContactsPhone_number(number);
+        if (!rows.empty())
+            slot->second = std::move(rows.front());
+    }
+    return slot->second ? &*slot->second : nullptr;
+}
+
 bool IndexedContactList::isChosen(const RowRecord& row) const
 {
     return std::any_of(selectArray.begin(), selectArray.end(),
@@ -374,10 +385,9 @@ void IndexedContactList::fillCell(ui::TableViewCell& cell, const ui::IndexPath& 
     }
     const std::string& number = textOf(*row, kPhoneNumberKey);
     if (auto* mark = dynamic_cast<ui::ImageView*>(content.viewWithTag(kMarkTag))) {
-        const auto stored = InviteDataHandle::selectContactsPhone_number(number);
-        const bool user = !stored.empty() && stored.front().count("is_assistant")
-            && stored.front().at("is_assistant").isString()
-            && std::atoi(stored.front().at("is_assistant").string().c_str()) == 0;
+        const platform::Dictionary* stored = storedContact(number);
+        const std::string flag = stored ? textOf(*stored, "is_assistant") : std::string();
+        const bool user = !flag.empty() && std::atoi(flag.c_str()) == 0;
         mark->setImage(user ? picture("assistant_icon_little.png") : nullptr);
     }
     if (auto* name = dynamic_cast<ui::Label*>(content.viewWithTag(kNameTag)))
@@ -405,6 +415,8 @@ std::shared_ptr<ui::View> IndexedContactList::tableViewViewForHeaderInSection(ui
     const std::string* key = keyOfSection(section);
     if (!key)
         return nullptr;
+    if (auto made = m_headerViews.find(*key); made != m_headerViews.end())
+        return made->second;
     const ui::Rect frame { 0, 0, ui::Screen::main().bounds().size.width, kHeaderHeight };
     auto header = std::make_shared<ui::View>(frame);
     header->setBackgroundColor(ui::Color::white());
@@ -417,6 +429,7 @@ std::shared_ptr<ui::View> IndexedContactList::tableViewViewForHeaderInSection(ui
     title->setFont(ui::Font::boldSystem(17));
     title->setBackgroundColor(ui::Color::clear());
     header->addSubview(title);
+    m_headerViews.emplace(*key, header);
     return header;
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -67,7 +68,7 @@ public:
     // Every row of the screen in its source's order. Setting it works out
     // each row's pinyin once, for the searches that follow; it does not
     // regroup.
-    const Rows& nameArray() const { return m_nameArray; }
+    const Rows& nameArray() const { return *m_nameArray; }
     void setNameArray(Rows rows);
 
     // Rebuilds the sections from `rows` and reloads the table.
@@ -142,22 +143,36 @@ protected:
     // Whether a record of selectArray counts as the same person as `row`.
     bool isChosen(const RowRecord& row) const;
 
+    // The first stored contact row with that number, or null. Cells read it
+    // on every fill, so it is kept until the rows are set again or the
+    // screen forgets it after a change of its own.
+    const platform::Dictionary* storedContact(const std::string& number);
+    void forgetStoredContacts() { m_storedContacts.clear(); }
+
 private:
+    // A row with the texts its search and grouping read, taken out once.
     struct Entry {
         RowPtr record;
+        std::string name;
+        std::string number;
+        std::string key;
         std::string initial; // upper-cased getPinyinFirstLetter of the name
         std::string pinyin;  // pinyinFromChiniseString of the name
     };
 
-    void group(const std::vector<RowPtr>& rows);
+    void group(const std::vector<const Entry*>& rows);
     void fillCell(ui::TableViewCell& cell, const ui::IndexPath& path);
     // The key shown by a section, or null for the fixed and search sections.
     const std::string* keyOfSection(int section) const;
 
-    Rows m_nameArray;
+    // Shared with the grouped rows, which point into it.
+    std::shared_ptr<const Rows> m_nameArray { std::make_shared<const Rows>() };
     std::vector<Entry> m_entries;
     std::map<std::string, std::vector<RowPtr>> m_grouped;
     std::vector<std::string> m_sortedKeys;
     std::vector<std::string> m_sectionIndexTitles;
+    std::unordered_map<std::string, std::optional<platform::Dictionary>> m_storedContacts;
+    // Header views by section key, made once.
+    std::map<std::string, std::shared_ptr<ui::View>> m_headerViews;
     int m_index2 { 0 };
 };

@@ -162,6 +162,8 @@ void InviteDataHandle::createContactsTable()
         "phone_number VARCHAR(60), is_assistant INTEGER default 1, notification_method INTEGER default 2, "
         "selfNo VARCHAR(60) , column1 VARCHAR(20), column2 VARCHAR(20), column3 VARCHAR(60) )",
         kContactsTable);
+    // Rows are found by number: for every cell shown and every look-up answer.
+    db().Execute("CREATE INDEX IF NOT EXISTS \"InviteContacts_phone_number\" ON \"InviteContacts\"(phone_number)");
 }
 
 void InviteDataHandle::insertContactsWithArray(const platform::Array& contacts)
