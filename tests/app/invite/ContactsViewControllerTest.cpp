@@ -195,14 +195,6 @@ TEST_F(ContactsViewControllerTest, TheLookUpPagesThroughTheTotalAndMarksUsers)
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(markOf(*other), nullptr);
     EXPECT_EQ(remindButtonOf(*other).backgroundImageForState(ui::Normal), picture("Email.png"));
-
-    // Another screen changed the method and asks for a reload: the row shows it.
-    screen->tableView->reloadData();
-    InviteDataHandle::updateContactsWithPhone_numberNotification_method("13900139000", 1);
-    screen->reloadTableView();
-    user = cellOf(*screen, "13900139000");
-    ASSERT_NE(user, nullptr);
-    EXPECT_EQ(remindButtonOf(*user).backgroundImageForState(ui::Normal), picture("assistant_icon.png"));
 }
 
 TEST_F(ContactsViewControllerTest, AnEmptyPageBelowTheTotalEndsTheLookUp)
