@@ -117,8 +117,14 @@ void IndexedContactList::setNameArray(Rows rows)
     m_entries.reserve(m_nameArray->size());
     for (const RowRecord& row : *m_nameArray) {
         const std::string& name = textOf(row, kNameKey);
+        std::string pinyin = pinyinFromChiniseString(name);
+        // The whole name's conversion starts with its first character's; an
+        // ASCII character converts to itself, so then that is the initial.
+        std::string initial = !pinyin.empty() && static_cast<unsigned char>(pinyin[0]) < 0x80
+            ? pinyin.substr(0, 1)
+            : getPinyinFirstLetter(name);
         m_entries.push_back({ RowPtr(m_nameArray, &row), name, textOf(row, kPhoneNumberKey), textOf(row, kFirstLetterKey),
-                              getPinyinFirstLetter(name), pinyinFromChiniseString(name) });
+                              std::move(initial), std::move(pinyin) });
     }
 }
 

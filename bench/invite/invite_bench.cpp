@@ -236,14 +236,16 @@ void BM_FirstLoad(benchmark::State& state)
         benchmark::DoNotOptimize(firstLoad());
     }
 }
-BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Repeated, and judged by the median: one load commits to disk, and a
+// single disk wait would otherwise decide the figure.
+BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
 void BM_BareLoad(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(bareLoad());
 }
-BENCHMARK(BM_BareLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
 bool answersAreRight()
 {
@@ -291,7 +293,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int code = bench::checkTargets("invite_bench", reporter,
                                          { { "BM_Keystroke/min_time:0.500", "BM_BareKeystroke/min_time:0.500", 5.0 },
-                                           { "BM_FirstLoad/iterations:5", "BM_BareLoad/iterations:5", 3.0 } });
+                                           { "BM_FirstLoad_median", "BM_BareLoad_median", 3.0 } });
     SqlDabase::Destroy();
     benchmark::Shutdown();
     std::filesystem::remove_all(gRoot);
