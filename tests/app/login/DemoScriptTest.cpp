@@ -4,6 +4,8 @@
 #include "app/application/ModuleScreens.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
+#include "app/shell/GlobalDB.h"
+#include "app/shell/SqlDabase.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
@@ -103,6 +105,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     ASSERT_TRUE(seed.apply(&seedError)) << seedError;
     platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorization::Authorized);
     registerInviteScreens();
+    SqlDabase::Destroy();
+    ASSERT_TRUE(GlobalDB::shareDB().initData());
     InviteDataHandle::createContactsTable();
     auto window = std::make_shared<ui::Window>();
     window->makeKeyAndVisible();
@@ -165,6 +169,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     MoreAdapter::resetForTesting();
     AnnouncementAdapter::resetForTesting();
     InviteAdapter::resetForTesting();
+    SqlDabase::Destroy();
     ManagerModule::resetForTesting();
     ui::PopupPanel::reset();
     ui::Application::shared().reset();
