@@ -29,6 +29,7 @@ protected:
         writeSkinImage("assistant_icon.png", ui::Color::fromRGB255(0, 90, 200), { 44, 44 });
         writeSkinImage("Email.png", ui::Color::fromRGB255(200, 90, 0), { 44, 44 });
         writeSkinImage("assistant_icon_little.png", ui::Color::fromRGB255(0, 200, 90), { 22, 22 });
+        writeSkinImage("Contact_select.png", ui::Color::fromRGB255(0, 160, 60), { 30, 44 });
         SkinManager::resetCache();
     }
 
@@ -267,6 +268,39 @@ TEST_F(ContactsViewControllerTest, TheNoticeButtonSwitchesAProductUsersMethod)
     user = cellOf(*screen, "13900139000");
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(remindButtonOf(*user).backgroundImageForState(ui::Normal), picture("assistant_icon.png"));
+}
+
+TEST_F(ContactsViewControllerTest, ChoosingCountsOneNumberAsOnePerson)
+{
+    storePeople({ { "孙", "八", { "13700137000" } }, { "周", "九", { "137 0013 7000" } }, { "李", "雷", { "13900139000" } } });
+    auto screen = open();
+    ui::TableView& table = *screen->tableView;
+    const auto checkOf = [&](const std::string& number) {
+        ui::TableViewCell* cell = cellOf(*screen, number);
+        return cell ? dynamic_cast<ui::ImageView&>(*cell->contentView().viewWithTag(IndexedContactList::kCheckTag)).image()
+                    : nullptr;
+    };
+    const auto pathOf = [&](const std::string& name) {
+        for (int s = 1; s < table.numberOfSections(); ++s)
+            for (int r = 0; r < table.numberOfRowsInSection(s); ++r)
+                if (screen->rowAtIndexPath({ s, r })->at(IndexedContactList::kNameKey).string() == name)
+                    return ui::IndexPath { s, r };
+        return ui::IndexPath { -1, -1 };
+    };
+
+    ui::ScreenDriver::selectRow(table, pathOf("孙八"));
+    ASSERT_EQ(screen->selectArray.size(), 1u);
+    table.reloadData();
+    EXPECT_EQ(checkOf("13700137000"), picture("Contact_select.png"));
+    // The other person with the same number counts as the one chosen.
+    ui::ScreenDriver::selectRow(table, pathOf("周九"));
+    EXPECT_TRUE(screen->selectArray.empty());
+
+    ui::ScreenDriver::selectRow(table, pathOf("李雷"));
+    ASSERT_EQ(screen->selectArray.size(), 1u);
+    screen->decreaseSelectedContacts();
+    EXPECT_TRUE(screen->selectArray.empty());
+    EXPECT_EQ(checkOf("13900139000"), picture("Contact_select_no.png"));
 }
 
 TEST_F(ContactsViewControllerTest, InAppRowsAreGatheredAsTheirCellsAreShown)
