@@ -37,7 +37,6 @@
 #include "foundation/ravo_log.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/core/RunLoop.h"
 #include "platform/device/DeviceToken.h"
 #include "platform/device/LocalNotifications.h"
 #include "platform/device/PushRegistration.h"
@@ -183,9 +182,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
 
     MessagerManager::shareMessagerManager()->setDelegate(this);
     platform::UsageAnalytics::shared().startWithAppKey(platform::UsageAnalytics::appKeySetting(), 0, {});
-    // The address-book copy loads on a worker; the load asks for access
-    // first, which the contact screens' own reads rely on.
-    platform::RunLoop::main().runOnWorker([book = VkrAddressBook::sharAddressBook()] { book->updateAllContacts(); });
+    VkrAddressBook::sharAddressBook();
 
     m_consoleGesture = std::make_unique<ConsoleGesture>([] () -> ui::ViewController* {
         AppDelegate* self = AppDelegate::shared();
