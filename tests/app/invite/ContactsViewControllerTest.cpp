@@ -360,6 +360,31 @@ TEST_F(ContactsViewControllerTest, AnAddressBookChangeReadsUploadsAndLooksUp)
     EXPECT_EQ(toasts.size(), 1u);
 }
 
+TEST_F(ContactsViewControllerTest, ARestoreRereadsAndUploadsKeepingTheInAppRowsShown)
+{
+    storePeople({ { "李", "雷", { "13900139000" } } });
+    routes.setUsers({ { "李雷", "13900139000" } });
+    auto screen = open();
+    ASSERT_FALSE(screen->RemindSelectArray.empty());
+    const std::size_t shown = screen->RemindSelectArray.size();
+
+    storePeople({ { "韩", "梅梅", { "13700137000" } } });
+    platform::NotificationCenter::defaultCenter().post("RESTORE_NOTIFICATION");
+    ASSERT_TRUE(settleAnswers(2, 1));
+    EXPECT_EQ(screen->nameArray().size(), 2u);
+    ASSERT_EQ(routes.uploads().size(), 1u);
+    EXPECT_EQ(routes.uploads()[0].size(), 2u);
+    // The rows gathered before stay; the reloads add the ones shown again.
+    const std::size_t afterRestore = screen->RemindSelectArray.size();
+    EXPECT_GT(afterRestore, shown);
+
+    postUpdate();
+    ASSERT_TRUE(settleAnswers(3, 2));
+    // Emptied first, then refilled only by the cells shown since.
+    EXPECT_FALSE(screen->RemindSelectArray.empty());
+    EXPECT_LT(screen->RemindSelectArray.size(), afterRestore);
+}
+
 TEST_F(ContactsViewControllerTest, ARefusedUploadIsAnnouncedUntilTheScreenUploadsAndStartsNoLookUp)
 {
     storePeople({ { "李", "雷", { "13900139000" } } });
