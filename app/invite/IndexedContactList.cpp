@@ -139,8 +139,11 @@ void IndexedContactList::groupAndSort(const Rows& rows)
             pointers.push_back(&entry);
     } else {
         others.reserve(rows.size());
-        for (const RowRecord& row : rows)
-            others.push_back({ std::make_shared<const RowRecord>(row), {}, {}, textOf(row, kFirstLetterKey), {}, {} });
+        for (const RowRecord& row : rows) {
+            auto record = std::make_shared<const RowRecord>(row);
+            const std::string_view key = textOf(*record, kFirstLetterKey);
+            others.push_back({ std::move(record), {}, {}, key, {}, {} });
+        }
         for (const Entry& entry : others)
             pointers.push_back(&entry);
     }
@@ -152,9 +155,9 @@ void IndexedContactList::group(const std::vector<const Entry*>& rows)
     std::map<std::string, std::vector<RowPtr>> grouped;
     std::vector<std::string> met;
     for (const Entry* row : rows) {
-        auto [slot, added] = grouped.try_emplace(row->key);
+        auto [slot, added] = grouped.try_emplace(std::string(row->key));
         if (added)
-            met.push_back(row->key);
+            met.push_back(slot->first);
         slot->second.push_back(row->record);
     }
     // Keys outside A-Z join "#", behind the rows already there.

@@ -150,12 +150,13 @@ protected:
     void forgetStoredContacts() { m_storedContacts.clear(); }
 
 private:
-    // A row with the texts its search and grouping read, taken out once.
+    // A row with the texts its search and grouping read, taken out once;
+    // the views point into the record.
     struct Entry {
         RowPtr record;
-        std::string name;
-        std::string number;
-        std::string key;
+        std::string_view name;
+        std::string_view number;
+        std::string_view key;
         std::string initial; // upper-cased getPinyinFirstLetter of the name
         std::string pinyin;  // pinyinFromChiniseString of the name
     };
