@@ -115,6 +115,8 @@ void EventLog::flushSystemLogLocked()
 
 void EventLog::record(Json::Value event)
 {
+    if (!m_recording.load())
+        return;
     std::lock_guard lock(m_mutex);
     flushSystemLogLocked();
     recordLocked(std::move(event));

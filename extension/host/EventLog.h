@@ -9,6 +9,7 @@
 
 #include <json/value.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -23,6 +24,9 @@ public:
     // False when the file cannot be opened for writing.
     bool openFile(const std::string& path);
     void setEcho(bool echo) { m_echo = echo; }
+    // Off: record() keeps and writes nothing (for measuring).
+    void setRecording(bool recording) { m_recording = recording; }
+    bool isRecording() const { return m_recording.load(); }
     void setStartTime(double seconds) { m_start = seconds; }
     // A secret that never appears in the log or on the console.
     void addSecret(const std::string& secret);
@@ -55,6 +59,7 @@ private:
     mutable std::mutex m_mutex;
     std::FILE* m_file { nullptr };
     bool m_echo { false };
+    std::atomic<bool> m_recording { true };
     double m_start { 0 };
     std::vector<std::string> m_secrets;
     std::vector<Json::Value> m_events;

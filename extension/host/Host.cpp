@@ -423,6 +423,7 @@ private:
             closeIncomingCallScreen();
         } else if (kind == "post") {
             telephony([&] {
+                recordPost("posted", event.argument, Value("home-screen"), { { "line", Value(event.line) } }, true);
                 CFNotificationCenterPostNotification(CFNotificationCenterGetLocalCenter(), event.argument,
                                                      Value("home-screen"), { { "line", Value(event.line) } }, true);
             });

@@ -15,7 +15,9 @@ namespace {
 thread_local int t_postDepth = 0;
 thread_local std::vector<std::shared_ptr<CTCall>> t_hungUp;
 
-Json::Value describeUserInfo(const platform::Dictionary& userInfo)
+} // namespace
+
+static Json::Value describeUserInfo(const platform::Dictionary& userInfo)
 {
     Json::Value out(Json::objectValue);
     for (const auto& [key, value] : userInfo) {
@@ -31,16 +33,26 @@ Json::Value describeUserInfo(const platform::Dictionary& userInfo)
     return out;
 }
 
-void deliverToHomeScreen(platform::NotificationCenter* center, const std::string& name, const Value& object,
-                         const platform::Dictionary& userInfo, bool deliverImmediately)
+void recordPost(const char* kind, const std::string& name, const Value& object, const platform::Dictionary& userInfo,
+                bool deliverImmediately)
 {
+    if (!EventLog::shared().isRecording())
+        return;
     Json::Value event;
-    event["event"] = "delivered";
+    event["event"] = kind;
     event["name"] = name;
     event["object"] = object.isNull() ? Json::Value() : Json::Value(platform::describe(object));
     event["userInfo"] = describeUserInfo(userInfo);
     event["deliverImmediately"] = deliverImmediately;
     EventLog::shared().record(event);
+}
+
+namespace {
+
+void deliverToHomeScreen(platform::NotificationCenter* center, const std::string& name, const Value& object,
+                         const platform::Dictionary& userInfo, bool deliverImmediately)
+{
+    recordPost("delivered", name, object, userInfo, deliverImmediately);
     if (center)
         center->post(name, userInfo, object.isObject() ? object.object().get() : nullptr);
 }
@@ -126,6 +138,7 @@ void CallCenter::hungUp(CTCall* call)
 void CallCenter::post(const char* name, const std::shared_ptr<CTCall>& call, std::int64_t status)
 {
     platform::Dictionary userInfo { { kCTCall, Value(call) }, { kCTCallStatus, Value(status) } };
+    recordPost("posted", name, Value(kSender), userInfo, true);
     ++t_postDepth;
     CFNotificationCenterPostNotification(CFNotificationCenterGetLocalCenter(), name, Value(kSender), userInfo, true);
     --t_postDepth;

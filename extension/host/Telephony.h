@@ -5,6 +5,8 @@
 
 #include "extension/host/HostApi.h"
 
+#include <json/value.h>
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +14,11 @@
 #include <vector>
 
 namespace homescreen {
+
+// Records a post of the host ("posted") or a delivery to the home screen
+// ("delivered") with every argument, for comparing the two.
+void recordPost(const char* kind, const std::string& name, const Value& object, const platform::Dictionary& userInfo,
+                bool deliverImmediately);
 
 class CallCenter {
 public:
