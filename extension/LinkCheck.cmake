@@ -34,9 +34,17 @@ foreach(table "--dynamic" "")
   endif()
   string(REPLACE "\n" ";" lines "${symbols}")
   foreach(line ${lines})
-    if(line MATCHES "^[0-9a-fA-F]* +[A-Za-z] +(.*)$")
-      set(name "${CMAKE_MATCH_1}")
-      if(name MATCHES "platform::" OR name MATCHES "^(ravo|rv)_")
+    if(line MATCHES "^[0-9a-fA-F]* +([A-Za-z]) +(.*)$")
+      set(type "${CMAKE_MATCH_1}")
+      set(name "${CMAKE_MATCH_2}")
+      # Weak definitions (inline functions, templates, type information of
+      # the platform's headers) are no copy of the platform; a function,
+      # variable or table of the platform itself is.
+      if(type MATCHES "^[VvWwu]$")
+        continue()
+      endif()
+      if(name MATCHES "^((vtable|typeinfo|typeinfo name|guard variable|VTT) for )?platform::"
+         OR name MATCHES "^(ravo|rv)_")
         list(APPEND failures "defines ${name}")
       endif()
     endif()
