@@ -3,11 +3,17 @@
 // file read, search key, two indexed queries, decryption) against opening the
 // same file read-only, running the two prepared equality queries and closing
 // it; and a blacklist test over 10,000 rows against a bare open, the same
-// SELECT and a close. Every sampled answer is checked before anything is
-// timed. `--wrong=lookup` or `--wrong=blacklist` breaks one side on purpose
-// to show that the check catches it.
+// SELECT and a close; and, with libringward.so loaded into this program as
+// the home screen loads it, one post of a notification of another name
+// through the extension's replacement of the posting function against the
+// host's own posting function. Every sampled answer is checked before
+// anything is timed. `--wrong=lookup`, `--wrong=blacklist` or `--wrong=post`
+// breaks one side on purpose to show that the check catches it.
 
 #include "bench/support/Targets.h"
+#include "extension/host/EventLog.h"
+#include "extension/host/HomeScreen.h"
+#include "extension/host/HostApi.h"
 #include "extension/CallerData.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "logic/core/Settings.h"
@@ -17,6 +23,7 @@
 #include "tests/server/CallerDirectory.h"
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -244,6 +251,78 @@ void BM_BareBlackListMiss(benchmark::State& state)
 {
     cycle(state, data.free, [](const std::string& n) { return !bareBlackList(n); });
 }
+// The host's own posting function, kept before the extension replaces it.
+homescreen::PostNotificationFunction barePost = nullptr;
+constexpr const char* kOtherName = "SBBacklightLevelChangedNotification";
+
+homescreen::PostNotificationFunction currentPost()
+{
+    void* current = nullptr;
+    homescreen::hookFunction(homescreen::kPostNotificationSymbol, reinterpret_cast<void*>(barePost), &current);
+    homescreen::hookFunction(homescreen::kPostNotificationSymbol, current, nullptr);
+    return reinterpret_cast<homescreen::PostNotificationFunction>(current);
+}
+
+// Loads the module and launches the home screen; true when a post of another
+// name then passes through the replacement to an observer and a call from a
+// blacklisted number does not.
+bool loadExtension()
+{
+    homescreen::EventLog::shared().setRecording(false);
+    homescreen::registerHomeScreenClasses();
+    void* bare = nullptr;
+    homescreen::hookFunction(homescreen::kPostNotificationSymbol, reinterpret_cast<void*>(&homescreen::CFNotificationCenterPostNotification), &bare);
+    homescreen::hookFunction(homescreen::kPostNotificationSymbol, bare, nullptr);
+    barePost = reinterpret_cast<homescreen::PostNotificationFunction>(bare);
+    if (!::dlopen(RINGWARD_MODULE, RTLD_NOW | RTLD_LOCAL)) {
+        std::fprintf(stderr, "ringward_bench: %s\n", ::dlerror());
+        return false;
+    }
+    if (wrongMode != "post") {
+        const auto app = homescreen::application();
+        homescreen::send(app.get(), "applicationDidFinishLaunching:", { homescreen::Value(app) });
+    }
+    if (currentPost() == barePost) {
+        std::fprintf(stderr, "ringward_bench: the posting function was not replaced\n");
+        return false;
+    }
+    int others = 0, calls = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(&others, kOtherName, [&](const platform::Notification&) { ++others; });
+    center.addObserver(&calls, homescreen::kCTCallStatusChangeNotification,
+                       [&](const platform::Notification&) { ++calls; });
+    homescreen::CFNotificationCenterPostNotification(&center, kOtherName, {}, {}, true);
+    const auto call = std::make_shared<homescreen::CTCall>(1, data.blocked.front(), false);
+    homescreen::CFNotificationCenterPostNotification(
+        &center, homescreen::kCTCallStatusChangeNotification, {},
+        { { homescreen::kCTCall, homescreen::Value(call) }, { homescreen::kCTCallStatus, homescreen::Value(4) } }, true);
+    center.removeObserver(&others);
+    center.removeObserver(&calls);
+    if (others != 1 || calls != 0) {
+        std::fprintf(stderr, "ringward_bench: posts through the replacement: %d of another name, %d of a blocked call\n",
+                     others, calls);
+        return false;
+    }
+    return true;
+}
+
+void BM_PostOtherName(benchmark::State& state)
+{
+    auto* center = &platform::NotificationCenter::defaultCenter();
+    const std::string name = kOtherName;
+    const platform::Dictionary userInfo { { "level", homescreen::Value(0.5) } };
+    for (auto _ : state)
+        homescreen::CFNotificationCenterPostNotification(center, name, {}, userInfo, true);
+}
+void BM_BarePostOtherName(benchmark::State& state)
+{
+    auto* center = &platform::NotificationCenter::defaultCenter();
+    const std::string name = kOtherName;
+    const platform::Dictionary userInfo { { "level", homescreen::Value(0.5) } };
+    for (auto _ : state)
+        barePost(center, name, {}, userInfo, true);
+}
+
 BENCHMARK(BM_LookUpHit)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_BareLookUpHit)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_LookUpMiss)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
@@ -252,6 +331,8 @@ BENCHMARK(BM_BlackListHit)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_BareBlackListHit)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_BlackListMiss)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_BareBlackListMiss)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_PostOtherName)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_BarePostOtherName)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 } // namespace
 
@@ -281,6 +362,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ringward_bench: FAIL: the application's files cannot be written\n");
         } else if (writeBlackList(), !answersAreRight()) {
             std::fprintf(stderr, "ringward_bench: FAIL: wrong answers, nothing measured\n");
+        } else if (!loadExtension()) {
+            std::fprintf(stderr, "ringward_bench: FAIL: the extension does not watch the posts, nothing measured\n");
         } else {
             benchmark::RunSpecifiedBenchmarks(&reporter);
             code = bench::checkTargets(
@@ -288,7 +371,8 @@ int main(int argc, char** argv)
                 { { "BM_LookUpHit/min_time:0.500", "BM_BareLookUpHit/min_time:0.500", 2.0 },
                   { "BM_LookUpMiss/min_time:0.500", "BM_BareLookUpMiss/min_time:0.500", 2.0 },
                   { "BM_BlackListHit/min_time:0.500", "BM_BareBlackListHit/min_time:0.500", 2.0 },
-                  { "BM_BlackListMiss/min_time:0.500", "BM_BareBlackListMiss/min_time:0.500", 2.0 } });
+                  { "BM_BlackListMiss/min_time:0.500", "BM_BareBlackListMiss/min_time:0.500", 2.0 },
+                  { "BM_PostOtherName/min_time:0.500", "BM_BarePostOtherName/min_time:0.500", 2.0 } });
             reporter.out() << "cores: " << std::thread::hardware_concurrency() << "\n";
             reporter.out() << "ringward_bench: " << (code ? "FAIL" : "PASS") << std::endl;
         }

@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -129,7 +130,15 @@ std::string homeScreenDefaultsPath()
 
 platform::UserDefaults& homeScreenDefaults()
 {
-    static platform::UserDefaults* defaults = new platform::UserDefaults(homeScreenDefaultsPath());
+    // One object per device root, kept for the life of the process: callers
+    // may hold the reference.
+    static std::mutex mutex;
+    static auto* byPath = new std::map<std::string, platform::UserDefaults*>;
+    const std::string path = homeScreenDefaultsPath();
+    std::lock_guard lock(mutex);
+    auto& defaults = (*byPath)[path];
+    if (!defaults)
+        defaults = new platform::UserDefaults(path);
     return *defaults;
 }
 

@@ -2,11 +2,14 @@
 // object model, the posting function table and the telephony's hang-up.
 
 #include "extension/host/EventLog.h"
+#include "extension/host/HomeScreen.h"
 #include "extension/host/Host.h"
 #include "extension/host/HostApi.h"
 #include "extension/host/Telephony.h"
 
+#include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
+#include "platform/storage/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +242,39 @@ TEST(HostTelephonyTest, AHungUpCallEndsOnceAfterThePostThatHungItUp)
                                                   "kCTCallStatusChangeNotification 5" }));
     EXPECT_EQ(homescreen::CTCallCopyAddress(nullptr, other.get()), std::optional<std::string>("555"));
     EXPECT_EQ(homescreen::CTCallCopyAddress(nullptr, nullptr), std::nullopt);
+}
+
+TEST(HostHomeScreenTest, AnAlertPressIsSentToItsDelegateThroughTheMethodTable)
+{
+    ASSERT_TRUE(homescreen::registerClass("AlertWatcher"));
+    static std::vector<std::string> presses;
+    ASSERT_TRUE(homescreen::addMethod("AlertWatcher", "alertView:clickedButtonAtIndex:",
+                                      [](HostObject*, const char*, const Args& args) -> Value {
+                                          const auto alert = args.at(0).objectAs<homescreen::AlertObject>();
+                                          presses.push_back((alert ? alert->view()->message() : "?") + " "
+                                                            + std::to_string(args.at(1).integerValue()));
+                                          return {};
+                                      }));
+    const auto alert = homescreen::showAlert("", "推荐?", homescreen::createObject("AlertWatcher"), "取消",
+                                             { "推荐", "不再显示" });
+    ASSERT_EQ(homescreen::newestAlert(), alert);
+    EXPECT_EQ(homescreen::newestAlert()->view()->buttonTitles(),
+              (std::vector<std::string> { "取消", "推荐", "不再显示" }));
+    homescreen::newestAlert()->view()->pressButtonAtIndex(2);
+    EXPECT_EQ(presses, std::vector<std::string> { "推荐? 2" });
+    EXPECT_EQ(homescreen::newestAlert(), nullptr) << "a pressed alert is gone";
+}
+
+TEST(HostHomeScreenTest, TheHomeScreenKeepsItsDefaultsInAFileOfItsOwn)
+{
+    auto& defaults = homescreen::homeScreenDefaults();
+    EXPECT_EQ(defaults.path(), platform::DeviceRoot::libraryDirectory() + "/Preferences/home-screen.plist");
+    EXPECT_NE(defaults.path(), platform::UserDefaults::standard().path());
+    ASSERT_TRUE(defaults.setObjectForKey(Value(false), "showTips"));
+    EXPECT_TRUE(platform::UserDefaults::standard().objectForKey("showTips").isNull());
+    platform::UserDefaults reread(defaults.path());
+    EXPECT_TRUE(reread.objectForKey("showTips").isBool());
+    EXPECT_FALSE(reread.boolForKey("showTips"));
 }
 
 TEST(HostEventLogTest, MasksSecretsAndTokenValues)
