@@ -96,6 +96,13 @@ Value applicationCheckCompanyNumber(HostObject*, const char*, const Args& args)
     return {};
 }
 
+// The number check and the invitation request are sent by the colleague
+// check's later steps, which do not exist yet; nothing sends these three.
+Value applicationNotYetSent(HostObject*, const char*, const Args&)
+{
+    return {};
+}
+
 Value applicationFailLoad(HostObject*, const char*, const Args& args)
 {
     platform::SystemLog::write(text(argument(args, 0)).value_or("request failed"));
@@ -231,7 +238,10 @@ __attribute__((constructor)) void ringwardLoad()
     homescreen::hookMessage(kAlertAdapter, "initWithAlertController:", &initWithAlertController,
                             &s.originalInitWithAlertController);
     homescreen::addMethod(kApplication, "checkCompanyNumber:", &applicationCheckCompanyNumber);
+    homescreen::addMethod(kApplication, "checkPhone", &applicationNotYetSent);
+    homescreen::addMethod(kApplication, "didFinishLoadData1:", &applicationNotYetSent);
     homescreen::addMethod(kApplication, "didFailLoadData1:", &applicationFailLoad);
+    homescreen::addMethod(kApplication, "didFinishLoadData:", &applicationNotYetSent);
     homescreen::addMethod(kApplication, "didFailLoadData:", &applicationFailLoad);
 }
 

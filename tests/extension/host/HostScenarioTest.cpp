@@ -93,9 +93,9 @@ TEST_F(HostScenarioTest, LoadingReplacesThreeMethodsAndTheLaunchKeepsTheHandOffV
     EXPECT_EQ(replaced, (std::set<std::string> { "SpringBoard applicationDidFinishLaunching:",
                                                  "SpringBoard alertView:clickedButtonAtIndex:",
                                                  "SBUIFullscreenAlertAdapter initWithAlertController:" }));
-    EXPECT_TRUE(added.count("SpringBoard checkCompanyNumber:"));
-    EXPECT_TRUE(added.count("SpringBoard didFailLoadData1:"));
-    EXPECT_TRUE(added.count("SpringBoard didFailLoadData:"));
+    EXPECT_EQ(added, (std::set<std::string> { "SpringBoard checkCompanyNumber:", "SpringBoard checkPhone",
+                                              "SpringBoard didFinishLoadData1:", "SpringBoard didFailLoadData1:",
+                                              "SpringBoard didFinishLoadData:", "SpringBoard didFailLoadData:" }));
     // One run loop and one notification centre for the host and the module.
     EXPECT_TRUE(load["sharedRunLoop"].asBool());
     EXPECT_TRUE(load["sharedNotificationCenter"].asBool());
