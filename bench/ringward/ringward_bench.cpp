@@ -253,7 +253,7 @@ void BM_BareBlackListMiss(benchmark::State& state)
 }
 // The host's own posting function, kept before the extension replaces it.
 homescreen::PostNotificationFunction barePost = nullptr;
-constexpr const char* kOtherName = "SBBacklightLevelChangedNotification";
+constexpr const char* kOtherName = "HomeScreenBacklightChanged";
 
 homescreen::PostNotificationFunction currentPost()
 {

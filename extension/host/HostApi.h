@@ -65,6 +65,8 @@ bool hookMessage(const char* className, const char* selector, Imp replacement, I
 bool addMethod(const char* className, const char* selector, Imp imp);
 // The method the class's table holds now; null when none.
 Imp methodFor(const char* className, const char* selector);
+// The selectors a class's table holds now, in name order.
+std::vector<std::string> selectorsOf(const char* className);
 
 // Calls the receiver's method; a null value when the receiver is null or its
 // class has no such method (recorded as unrecognised).
@@ -138,9 +140,4 @@ std::shared_ptr<HostObject> showAlert(const std::string& title, const std::strin
                                       std::shared_ptr<HostObject> delegate, const std::string& cancelButton,
                                       const std::vector<std::string>& otherButtons);
 
-} // namespace homescreen
-
-namespace homescreen {
-// The selectors a class's table holds now, in name order.
-std::vector<std::string> selectorsOf(const char* className);
 } // namespace homescreen
