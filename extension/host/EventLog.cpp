@@ -180,8 +180,11 @@ std::string EventLog::readable(const Json::Value& event) const
             text += " \"" + label.asString() + "\"";
         return text;
     }
-    if (kind == "alert-shown")
+    if (kind == "alert-shown") {
+        if (event["homeScreensOwn"].asBool())
+            return "home-screen alert: " + event["message"].asString();
         return "invitation offered: " + event["message"].asString();
+    }
     if (kind == "log" && event["line"].asString().find("发送成功") != std::string::npos)
         return "invitation sent";
     if (kind == "launched")

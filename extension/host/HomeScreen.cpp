@@ -157,7 +157,7 @@ IncomingCallController::IncomingCallController(std::optional<std::string> number
 }
 
 void AlertObject::show(const std::string& title, const std::string& message, const std::string& cancelButton,
-                       const std::vector<std::string>& otherButtons)
+                       const std::vector<std::string>& otherButtons, bool homeScreensOwn)
 {
     m_view = ui::AlertView::initWithTitle(title, message, this, cancelButton, otherButtons);
     {
@@ -169,6 +169,7 @@ void AlertObject::show(const std::string& title, const std::string& message, con
     event["title"] = title;
     event["message"] = message;
     event["delegate"] = m_delegate ? Json::Value(m_delegate->className()) : Json::Value();
+    event["homeScreensOwn"] = homeScreensOwn;
     Json::Value buttons(Json::arrayValue);
     for (const std::string& button : m_view->buttonTitles())
         buttons.append(button);
@@ -190,6 +191,13 @@ void AlertObject::alertViewClickedButtonAtIndex(ui::AlertView&, int index)
     event["message"] = m_view ? m_view->message() : std::string();
     EventLog::shared().record(event);
     send(m_delegate.get(), "alertView:clickedButtonAtIndex:", { Value(self), Value(index) });
+}
+
+std::shared_ptr<HostObject> homeScreenAlert(const std::string& message)
+{
+    auto alert = std::make_shared<AlertObject>(application());
+    alert->show({}, message, "取消", { "好" }, true);
+    return alert;
 }
 
 std::shared_ptr<AlertObject> newestAlert()

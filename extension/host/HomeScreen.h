@@ -66,7 +66,7 @@ class AlertObject : public HostObject, public ui::AlertViewDelegate {
 public:
     AlertObject(std::shared_ptr<HostObject> delegate) : HostObject(kAlertClass), m_delegate(std::move(delegate)) {}
     void show(const std::string& title, const std::string& message, const std::string& cancelButton,
-              const std::vector<std::string>& otherButtons);
+              const std::vector<std::string>& otherButtons, bool homeScreensOwn = false);
     const std::shared_ptr<ui::AlertView>& view() const { return m_view; }
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
 
@@ -74,6 +74,10 @@ private:
     std::shared_ptr<HostObject> m_delegate;
     std::shared_ptr<ui::AlertView> m_view;
 };
+
+// Shows one of the home screen's own alerts, the application object as its
+// delegate.
+std::shared_ptr<HostObject> homeScreenAlert(const std::string& message);
 
 // The newest alert on screen, or null.
 std::shared_ptr<AlertObject> newestAlert();

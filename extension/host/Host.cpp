@@ -84,7 +84,7 @@ std::variant<std::vector<ScriptEvent>, ScriptError> parseScript(const std::strin
         { "incoming", Argument::Required }, { "withheld", Argument::None },  { "dial", Argument::Required },
         { "answer", Argument::None },       { "end", Argument::None },       { "press-alert", Argument::Index },
         { "shot", Argument::Name },         { "expect", Argument::Required }, { "post", Argument::Required },
-        { "launch", Argument::None },
+        { "launch", Argument::None },       { "home-alert", Argument::Required },
     };
     std::vector<ScriptEvent> events;
     std::istringstream in(text);
@@ -427,6 +427,9 @@ private:
                 CFNotificationCenterPostNotification(CFNotificationCenterGetLocalCenter(), event.argument,
                                                      Value("home-screen"), { { "line", Value(event.line) } }, true);
             });
+        } else if (kind == "home-alert") {
+            // One of the home screen's own alerts, answered by its own handler.
+            homeScreenAlert(event.argument);
         } else if (kind == "press-alert") {
             const auto alert = newestAlert();
             if (!alert) {

@@ -19,6 +19,8 @@
 //   shot <name>         saves the screen as "ringward-<name>.png" in --screens
 //   expect <log text>   the system log holds a line with that text by then
 //   post <name>         posts a notification of another name
+//   home-alert <text>   the home screen shows an alert of its own (buttons
+//                       "取消" and "好"), the application object its delegate
 //   launch              launches the home screen here (otherwise it launches
 //                       right after the extension was loaded)
 

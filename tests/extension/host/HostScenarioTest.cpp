@@ -297,6 +297,31 @@ TEST_F(HostScenarioTest, TheCommandLineCallAndShotsOfTheScreen)
     EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
+TEST_F(HostScenarioTest, TheHomeScreensOwnAlertsStillReachItsOwnHandler)
+{
+    const std::string screens = root() + "/../screens";
+    const auto run = runHost(root(), { "--virtual-clock", "--screens", screens },
+                             "0 home-alert 电量不足\n0.5 shot low-battery\n1 press-alert 1\n2 press-alert 0\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const int shown = indexOf(run.events, "alert-shown");
+    const int pressed = indexOf(run.events, "alert-pressed");
+    const int handled = indexOf(run.events, "method", "selector", "alertView:clickedButtonAtIndex:");
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(run.events[std::size_t(shown)]["delegate"].asString(), "SpringBoard");
+    ASSERT_GT(pressed, shown);
+    EXPECT_EQ(run.events[std::size_t(pressed)]["index"].asInt(), 1);
+    // Through the method table, past the extension's replacement, to the home
+    // screen's own handler.
+    ASSERT_GT(handled, pressed);
+    EXPECT_EQ(run.events[std::size_t(handled)]["index"].asInt(), 1);
+    EXPECT_EQ(eventsOfKind(run.events, "alert-pressed").size(), 1u);
+    // The pressed alert went away: the second press finds none.
+    const auto missing = eventsOfKind(run.events, "no-alert");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0]["line"].asInt(), 4);
+    EXPECT_TRUE(platform::Files::read(screens + "/ringward-low-battery.png").has_value());
+}
+
 TEST_F(HostScenarioTest, AFailedExpectationFailsTheRun)
 {
     const auto run = runHost(root(), kVirtual, "0 dial 13912345678\n1 expect 呼出电话:3\n2 expect 挂断:5\n");
