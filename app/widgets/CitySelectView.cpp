@@ -1,5 +1,7 @@
 #include "app/widgets/CitySelectView.h"
 
+#include "app/widgets/ProvinceList.h"
+
 #include "app/Image/SkinManager.h"
 #include "app/shell/Utility.h"
 #include "platform/storage/Bundle.h"
@@ -9,11 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xpath.h>
-
-#include <climits>
 
 namespace {
 
@@ -28,28 +26,10 @@ constexpr const char* kCityButtonImage = "remind_Already_Date_button1.png";
 constexpr int kProvinceColumn = 0;
 constexpr int kCityColumn = 1;
 
-std::string nameOf(const xmlNode* node)
-{
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>("name"));
-    std::string name = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return name;
-}
-
-// A province's cities: its element children, whatever their names.
-std::vector<xmlNode*> citiesOf(const xmlNode* province)
-{
-    std::vector<xmlNode*> cities;
-    for (xmlNode* child = province->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE)
-            cities.push_back(child);
-    return cities;
-}
-
 int indexOfName(const std::vector<xmlNode*>& nodes, const std::string& name)
 {
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (nameOf(nodes[i]) == name)
+        if (provinceNodeName(nodes[i]) == name)
             return int(i);
     return -1;
 }
@@ -115,30 +95,17 @@ CitySelectView::~CitySelectView()
 void CitySelectView::loadFile()
 {
     const auto bytes = platform::Files::read(Utility::pathForResource(kFileName));
-    if (!bytes || bytes->empty() || bytes->size() > std::size_t(INT_MAX))
+    if (!bytes)
         return;
-    // No parser options but silence: a broken file reads as an empty list.
-    m_doc = xmlReadMemory(bytes->data(), int(bytes->size()), nullptr, nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    xmlNode* root = m_doc ? xmlDocGetRootElement(m_doc) : nullptr;
-    if (!root)
-        return;
-
-    xmlXPathContextPtr context = xmlXPathNewContext(m_doc);
-    if (!context)
-        return;
-    xmlXPathObjectPtr found = xmlXPathNodeEval(root, reinterpret_cast<const xmlChar*>("//PCAroot/Province"), context);
-    if (found && found->nodesetval) {
-        for (int i = 0; i < found->nodesetval->nodeNr; ++i)
-            m_provinceArray.push_back(found->nodesetval->nodeTab[i]);
-    }
-    xmlXPathFreeObject(found);
-    xmlXPathFreeContext(context);
+    ProvinceList list = readProvinceList(bytes->data(), bytes->size());
+    m_doc = list.doc;
+    m_provinceArray = std::move(list.provinces);
 
     if (m_provinceArray.empty())
         return;
-    m_cityArray = citiesOf(m_provinceArray.front());
-    m_province = nameOf(m_provinceArray.front());
-    m_city = m_cityArray.empty() ? std::string() : nameOf(m_cityArray.front());
+    m_cityArray = citiesOfProvince(m_provinceArray.front());
+    m_province = provinceNodeName(m_provinceArray.front());
+    m_city = m_cityArray.empty() ? std::string() : provinceNodeName(m_cityArray.front());
     showChoice();
 }
 
@@ -168,7 +135,7 @@ std::string CitySelectView::pickerViewTitleForRowForComponent(ui::PickerView&, i
                                                                      : nullptr;
     if (!nodes || row < 0 || row >= int(nodes->size()))
         return {};
-    return nameOf((*nodes)[std::size_t(row)]);
+    return provinceNodeName((*nodes)[std::size_t(row)]);
 }
 
 void CitySelectView::pickerViewDidSelectRowInComponent(ui::PickerView& picker, int row, int component)
@@ -177,15 +144,15 @@ void CitySelectView::pickerViewDidSelectRowInComponent(ui::PickerView& picker, i
         if (row < 0 || row >= int(m_provinceArray.size()))
             return;
         xmlNode* chosen = m_provinceArray[std::size_t(row)];
-        m_province = nameOf(chosen);
-        m_cityArray = citiesOf(chosen);
+        m_province = provinceNodeName(chosen);
+        m_cityArray = citiesOfProvince(chosen);
         picker.reloadComponent(kCityColumn);
         picker.selectRow(0, kCityColumn, true);
-        m_city = m_cityArray.empty() ? std::string() : nameOf(m_cityArray.front());
+        m_city = m_cityArray.empty() ? std::string() : provinceNodeName(m_cityArray.front());
     } else if (component == kCityColumn) {
         if (row < 0 || row >= int(m_cityArray.size()))
             return;
-        m_city = nameOf(m_cityArray[std::size_t(row)]);
+        m_city = provinceNodeName(m_cityArray[std::size_t(row)]);
     } else {
         return;
     }
@@ -199,7 +166,7 @@ void CitySelectView::setLocalSubLocal(const std::optional<std::string>& province
     if (province && city) {
         const int provinceRow = indexOfName(m_provinceArray, *province);
         if (provinceRow >= 0) {
-            std::vector<xmlNode*> cities = citiesOf(m_provinceArray[std::size_t(provinceRow)]);
+            std::vector<xmlNode*> cities = citiesOfProvince(m_provinceArray[std::size_t(provinceRow)]);
             const int cityRow = indexOfName(cities, *city);
             if (cityRow >= 0) {
                 m_cityArray = std::move(cities);

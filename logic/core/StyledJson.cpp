@@ -199,8 +199,9 @@ std::string toStyledString(const Json::Value& value)
 bool parseJson(std::string_view text, Json::Value& out)
 {
     out = Json::Value();
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // Building a reader fills a settings object each time, which cost more
+    // than parsing a short answer; a reader starts every parse afresh.
+    thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     Json::Value parsed;
     try {
         if (!reader->parse(text.data(), text.data() + text.size(), &parsed, nullptr))

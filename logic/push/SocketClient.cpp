@@ -57,8 +57,7 @@ bool SocketClient::connectToHostOnPort(const std::string& host, std::uint16_t po
         return false;
     }
     // Nothing of the new connection has been read yet.
-    m_stream.clear();
-    m_headerDropped = false;
+    resetStream();
     logic::consoleLog("\n\nConnecting host:%s, port: %d\n\n", host.c_str(), port);
     return true;
 }
@@ -80,6 +79,12 @@ void SocketClient::disconnect()
     m_asyncSocket->disconnect();
     m_asyncSocket->setDelegate(nullptr);
     RAVO_LOG_INFO("\n .call disconnect over! \n\n");
+}
+
+void SocketClient::resetStream()
+{
+    m_stream.clear();
+    m_headerDropped = false;
 }
 
 void SocketClient::stopAsyncListenerThread()

@@ -46,6 +46,8 @@ public:
     // The report arrives through the delegate before this returns; nothing
     // happens when already disconnected.
     void disconnect();
+    // Forgets what was read of the push stream, as a new connection does.
+    void resetStream();
     // Stops the socket's I/O thread when it runs; the next connection starts
     // a new one. Call after disconnect.
     void stopAsyncListenerThread();

@@ -1,8 +1,9 @@
 // The caller-data package's inflation: gzip or zlib streams, cut short,
 // corrupt, with a gzip trailer that lies about the size, or inflating past
-// the cap. The cap here is 1 MiB so that bombs stay cheap; the bound itself is
-// the same code. What inflates is within the cap and ends in a zero byte, and
-// a failure leaves no bytes.
+// the cap. The cap here is 64 KiB so that bombs stay cheap (every byte
+// inflated under the sanitizers costs); the bound itself is the same code.
+// What inflates is within the cap and ends in a zero byte, and a failure
+// leaves no bytes.
 
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kFuzzCap = 1024 * 1024;
+constexpr std::size_t kFuzzCap = 64 * 1024;
 
 } // namespace
 

@@ -51,14 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t pick = fuzz::takeByte(data, size);
     const std::size_t step = pick >= 0x80 ? std::max<std::size_t>(size, 1) : pick + 1u;
 
-    auto stream = SocketClient::init();
-    stream->setSocketType(1);
-    stream->setDelegate(&decoder);
+    // One client for every input, reset as a new connection resets it:
+    // building its socket per input would cost most of the search's time.
+    static const auto stream = [] {
+        auto client = SocketClient::init();
+        client->setSocketType(1);
+        client->setDelegate(&decoder);
+        return client;
+    }();
+    stream->resetStream();
     // The socket argument is not what the client reads from; any will do.
     static platform::AsyncSocket socket(nullptr);
+    // The reads reuse one buffer, as the socket's own does.
+    static platform::Data read;
     for (std::size_t at = 0; at < size; at += step) {
         const std::size_t length = std::min(step, size - at);
-        stream->socketDidReadDataWithTag(socket, platform::Data(data + at, data + at + length), kStreamTag);
+        read.assign(data + at, data + at + length);
+        stream->socketDidReadDataWithTag(socket, read, kStreamTag);
     }
     // Copying 4 MiB per input would slow the search a hundredfold: once
     // per process is enough to see the cap drop the line and framing go on.
@@ -80,9 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::textOf(data, size);
     const std::size_t found = text.find("\r\n\r\n");
     const std::size_t headerEnd = found == std::string_view::npos ? size : found + 4;
-    exchange->socketDidReadDataWithTag(socket, platform::Data(data, data + headerEnd), kHeaderTag);
+    read.assign(data, data + headerEnd);
+    exchange->socketDidReadDataWithTag(socket, read, kHeaderTag);
     // The body read is asked for only when the header names a length.
-    if (SocketClient::getContentLenFromHeader(text.substr(0, headerEnd)) > 0)
-        exchange->socketDidReadDataWithTag(socket, platform::Data(data + headerEnd, data + size), kBodyTag);
+    if (SocketClient::getContentLenFromHeader(text.substr(0, headerEnd)) > 0) {
+        read.assign(data + headerEnd, data + size);
+        exchange->socketDidReadDataWithTag(socket, read, kBodyTag);
+    }
     return 0;
 }
