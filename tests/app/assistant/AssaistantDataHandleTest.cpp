@@ -4,7 +4,6 @@
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGiftItem.h"
-#include "app/assistant/AssistantStores.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
 #include "platform/core/DeviceRoot.h"
