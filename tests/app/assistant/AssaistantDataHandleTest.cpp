@@ -2,6 +2,7 @@
 // and the second gift pair, on a real main database.
 
 #include "app/assistant/AssaistantDataHandle.h"
+#include "app/assistant/SessionDataHandle.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGiftItem.h"
 #include "app/shell/GlobalDB.h"
