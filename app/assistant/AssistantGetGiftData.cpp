@@ -63,7 +63,7 @@ std::shared_ptr<AssistantGiftItem> giftFromAnswer(const platform::Dictionary& en
 std::optional<std::string> pictureName(const AssistantGiftItem& gift, std::size_t index)
 {
     std::string name = gift.m_giftCode + std::to_string(index) + ".png";
-    if (gift.m_giftCode.empty() || !platform::isPlainFileComponent(name))
+    if (!platform::isPlainFileComponent(gift.m_giftCode) || !platform::isPlainFileComponent(name))
         return std::nullopt;
     return name;
 }

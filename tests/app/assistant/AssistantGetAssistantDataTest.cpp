@@ -8,7 +8,7 @@
 namespace conversation_test {
 namespace {
 
-using Cache = AssistantGetAssistantData;
+using ListCache = AssistantGetAssistantData;
 
 platform::Dictionary policyAssistant(const std::string& id, const std::string& icon = {})
 {
@@ -17,7 +17,7 @@ platform::Dictionary policyAssistant(const std::string& id, const std::string& i
 
 void postPolicy(platform::Array assistants)
 {
-    platform::NotificationCenter::defaultCenter().post(Cache::kPolicyNotification,
+    platform::NotificationCenter::defaultCenter().post(ListCache::kPolicyNotification,
                                                        { { "assistants", std::move(assistants) } });
 }
 
@@ -36,7 +36,7 @@ std::shared_ptr<AssistantEntity> rowEntity(const platform::Value& row)
 
 class AssistantListTest : public CacheTest {
 protected:
-    std::shared_ptr<Cache> cache() { return Cache::shareAssistantGetSessionData(); }
+    std::shared_ptr<ListCache> cache() { return ListCache::shareAssistantGetSessionData(); }
 
     void unread(const std::string& ua_id, int count)
     {
@@ -86,7 +86,7 @@ TEST_F(AssistantListTest, ThePolicyListIsStoredInItsOrderWithTheFirstAsChief)
     // A policy without a list, or with an empty one, keeps what is stored.
     for (const platform::Dictionary& info : { platform::Dictionary {},
                                               platform::Dictionary { { "assistants", platform::Array {} } } }) {
-        platform::NotificationCenter::defaultCenter().post(Cache::kPolicyNotification, info);
+        platform::NotificationCenter::defaultCenter().post(ListCache::kPolicyNotification, info);
         EXPECT_EQ(storedIds(), (std::vector<std::string> { "7", "3", "9" }));
         EXPECT_EQ(rows->size(), 3u);
     }
@@ -126,7 +126,7 @@ TEST_F(AssistantListTest, TheDownloadFlagFollowsTheServerListAnswer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cache()->refreshData(c.info);
-        EXPECT_EQ(defaults.stringForKey(Cache::kPendingDefaultsKey), c.flag);
+        EXPECT_EQ(defaults.stringForKey(ListCache::kPendingDefaultsKey), c.flag);
         EXPECT_EQ(storedIds(), c.stored);
         EXPECT_EQ(cache()->m_dataSourceArray()->size(), c.stored.size());
     }
