@@ -10,6 +10,7 @@
 #include "app/assistant/AssistantGetGiftData.h"
 #include "app/assistant/AssistantGetPhizData.h"
 #include "app/assistant/AssistantGetSessionData.h"
+#include "app/shell/Utility.h"
 #include "platform/core/Files.h"
 #include "platform/net/Reachability.h"
 
