@@ -13,6 +13,7 @@
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetAssistantData.h"
 #include "app/assistant/AssistantGetGiftData.h"
+#include "app/assistant/AssistantGiftItem.h"
 #include "app/assistant/AssistantGetPhizData.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/contacts/ContactsStores.h"
@@ -273,6 +274,30 @@ TEST_F(AppDelegateTest, SignInGivesTheAssistantTableTheMessageTableAndTheirViewT
                                       "column2,column3");
 }
 
+TEST_F(AppDelegateTest, TheGiftListIsAskedForOncePerSignInAndAgainInTheForegroundUntilItArrives)
+{
+    http.script("GET", "/gift/restore.json", { testserver::Response::json("{}", 500) });
+    http.route("GET", "/gift/restore.json",
+               testserver::Response::json(R"({"code":0,"msg":"","gifts":{"gift":[{"alias":"rose","name":"玫瑰",)"
+                                          R"("num":"2","price":"5","file_url":"","memo":""}]}})"));
+    AppDelegate& app = signedIn();
+    ASSERT_TRUE(hits("/gift/restore.json", 1));
+    drain();
+    EXPECT_EQ(http.hits("GET", "/gift/restore.json"), 1);
+    auto& defaults = platform::UserDefaults::standard();
+    EXPECT_EQ(defaults.stringForKey(AssistantGetGiftData::kPendingDefaultsKey), "0");
+
+    app.resumeSystem();
+    ASSERT_TRUE(hits("/gift/restore.json", 2));
+    drain();
+    EXPECT_EQ(defaults.stringForKey(AssistantGetGiftData::kPendingDefaultsKey), "1");
+    ASSERT_EQ(AssistantGetGiftData::getGiftList().size(), 1u);
+    EXPECT_EQ(AssistantGetGiftData::getGiftList()[0]->m_number, 2);
+    app.resumeSystem();
+    drain();
+    EXPECT_EQ(http.hits("GET", "/gift/restore.json"), 2);
+}
+
 TEST_F(AppDelegateTest, HomeGridBadgesCountTheStoresAfterSignInAndOnEachChange)
 {
     // Announcements that land before the policy answer made the tables are
@@ -450,16 +475,16 @@ TEST_F(AppDelegateTest, PushedMessagesArePostedByTypeWithTheirReadReceipts)
     // assistant notice also by the dispatch.
     const std::vector<DispatchCase> cases {
         { 10, "m10", "MESSAGE_10_NOTIFICATION", 2, std::make_shared<MessagerContent10>() },
-        { 30, "m30", "MESSAGE_30_NOTIFICATION", 0 },
-        { 50, "m50", "MESSAGE_50_NOTIFICATION", 0 },
-        { 60, "m60", "MESSAGE_60_NOTIFICATION", 0 },
-        { 70, "", "MESSAGE_70_NOTIFICATION", 1 },
-        { 80, "m80", "MESSAGE_80_NOTIFICATION", 1 },
+        { 30, "m30", "MESSAGE_30_NOTIFICATION", 0, nullptr },
+        { 50, "m50", "MESSAGE_50_NOTIFICATION", 0, nullptr },
+        { 60, "m60", "MESSAGE_60_NOTIFICATION", 0, nullptr },
+        { 70, "", "MESSAGE_70_NOTIFICATION", 1, nullptr },
+        { 80, "m80", "MESSAGE_80_NOTIFICATION", 1, nullptr },
         { 80, "n80", "MESSAGE_80_NOTIFICATION", 3, notice },
-        { 80, "", "MESSAGE_80_NOTIFICATION", 0 },
+        { 80, "", "MESSAGE_80_NOTIFICATION", 0, nullptr },
         { 90, "m90", "MESSAGE_90_NOTIFICATION", 1, std::make_shared<MessagerContent90>() },
         { 90, "", "MESSAGE_90_NOTIFICATION", 0, std::make_shared<MessagerContent90>() },
-        { 0, "m0", nullptr, 0 },
+        { 0, "m0", nullptr, 0, nullptr },
     };
     AppDelegate& app = signedIn();
     for (const DispatchCase& c : cases) {
