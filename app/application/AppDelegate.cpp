@@ -647,7 +647,7 @@ void AppDelegate::messagerManagerMessage(MessagerManager&, const std::shared_ptr
         break;
     case 80:
         session->handleMESSAGE_80(userInfo);
-        handleMESSAGE80(userInfo);
+        handleMESSAGE_80(userInfo);
         if (!message->msg_id.empty())
             sendReadReceipt();
         name = "MESSAGE_80_NOTIFICATION";
@@ -667,7 +667,7 @@ void AppDelegate::messagerManagerMessage(MessagerManager&, const std::shared_ptr
         home->setAssitantPopNum();
 }
 
-bool AppDelegate::handleMESSAGE80(const platform::Dictionary& userInfo)
+bool AppDelegate::handleMESSAGE_80(const platform::Dictionary& userInfo)
 {
     const auto entry = userInfo.find("kMessageContent");
     const auto message = entry != userInfo.end() ? entry->second.objectAs<Messager>() : nullptr;

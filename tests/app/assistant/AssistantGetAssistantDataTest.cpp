@@ -189,6 +189,15 @@ TEST_F(AssistantListTest, APictureThatDoesNotArriveWritesNothingAndTheNextAssist
     EXPECT_EQ(files, (std::vector<std::string> { "next1.png", "next2.png", "next3.png", "next4.png" }));
 }
 
+TEST_F(AssistantListTest, APortraitAScreenFindsMissingIsFetchedThroughTheCache)
+{
+    cache();
+    const auto entity = serverAssistant("7", picture("a/look.png", "LOOK"), "");
+    AssistantEntity::getPrsPortraitImage(entity);
+    ASSERT_TRUE(test::pumpUntil([&] { return contents(portrait("look.png")).has_value(); }));
+    EXPECT_EQ(contents(portrait("look.png")), "LOOK");
+}
+
 TEST_F(AssistantListTest, ANewEntityQueuesBehindTheRunningDownloadAndOnlyOnce)
 {
     testserver::Response slow = testserver::Response::text("SLOW");

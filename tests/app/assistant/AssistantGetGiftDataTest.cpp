@@ -138,6 +138,19 @@ TEST_F(GiftCacheTest, AGiftCodeThatIsNoFileNameWritesNoPicture)
     EXPECT_FALSE(std::filesystem::exists(GiftCache::pictureFolder()));
 }
 
+TEST_F(GiftCacheTest, TheCacheGoesAtTerminationOnlyWhenNothingElseHoldsIt)
+{
+    std::shared_ptr<GiftCache> held = cache();
+    GiftCache::attemptDealloc();
+    EXPECT_EQ(cache(), held);
+    held.reset();
+    GiftCache::attemptDealloc();
+    // Gone: its observer no longer answers the gift list.
+    platform::NotificationCenter::defaultCenter().post(AssistantAdapter::kGiftRestoreNotification,
+                                                       { { "iErrorCode", "0" } });
+    EXPECT_TRUE(platform::UserDefaults::standard().objectForKey(GiftCache::kPendingDefaultsKey).isNull());
+}
+
 TEST_F(GiftCacheTest, AnEmptyListEmptiesTheTableAndAFailureKeepsIt)
 {
     struct Case {
