@@ -96,7 +96,7 @@ TEST_F(GiftCacheTest, TheServersCountsReplaceTheOnesHeldAndNothingIsReported)
     EXPECT_EQ(server.hits("*", "/gift/buy.json"), 0);
     EXPECT_EQ(server.hits("*", kRestorePath), 1);
 
-    const std::string log = platform::Files::read(logs.file("ravo.log")).value_or("");
+    const std::string log = test::logFileText(logs.path());
     const auto line = log.find("gift rose: 5 held here, 3 on the server; the surplus of 2 is dropped");
     EXPECT_NE(line, std::string::npos) << log;
     EXPECT_EQ(log.find("gift ring:"), std::string::npos);
