@@ -3,7 +3,7 @@
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantPortraitQueue.h"
-#include "app/assistant/WeakDownloadDelegate.h"
+#include "app/assistant/DownloadQueue.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "platform/core/DeviceRoot.h"
@@ -167,20 +167,13 @@ int AssistantGetAssistantData::reloadDataSourceArray()
 
 void AssistantGetAssistantData::insertIntoImageDownArray(const std::shared_ptr<AssistantEntity>& entity)
 {
-    if (!entity)
-        return;
-    if (m_queue.empty()) {
-        m_queue.push_back(entity);
+    if (entity && queueBehindHead(m_queue, entity))
         downLoadImage();
-        return;
-    }
-    if (std::find(m_queue.begin(), m_queue.end(), entity) == m_queue.end())
-        m_queue.insert(m_queue.begin() + 1, entity);
 }
 
 void AssistantGetAssistantData::downLoadImage()
 {
-    if (m_downloadHelper && m_downloadHelper->isDownloading())
+    if (isDownloading(m_downloadHelper))
         return;
     while (!m_queue.empty()) {
         const std::shared_ptr<AssistantEntity> entity = m_queue.front();
@@ -205,10 +198,7 @@ void AssistantGetAssistantData::downLoadImage()
             }
             url = entity->assistant_image;
         }
-        m_downloadHelper = makeDownloadHelper(shared_from_this(), url);
-        // A helper that cannot fetch the address reports it inside start().
-        std::shared_ptr<DownloadHelper> helper = m_downloadHelper;
-        helper->start();
+        startDownload(shared_from_this(), m_downloadHelper, url);
         return;
     }
 }
@@ -220,22 +210,13 @@ void AssistantGetAssistantData::didReceiveData(DownloadHelper& helper, const pla
     const std::shared_ptr<AssistantEntity> entity = m_queue.front();
     ++m_index;
     const auto name = m_index == 1 ? portraitName(*entity) : secondPictureName(*entity);
-    if (name) {
-        const std::string path = AssistantEntity::portraitFolder() + "/" + *name;
-        if (!platform::Files::writeAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                                              0600, platform::Files::Parent::MakePrivate))
-            RAVO_LOG_ERROR("portrait not written: %s", name->c_str());
-    }
+    if (name && !writePicture(AssistantEntity::portraitFolder() + "/" + *name, data))
+        RAVO_LOG_ERROR("portrait not written: %s", name->c_str());
     if (m_index >= 2 || entity->assistant_image.empty()) {
         m_queue.pop_front();
         m_index = 0;
     }
-    // The helper is still reporting; the next download starts on a later pass.
-    auto self = weak_from_this();
-    platform::RunLoop::main().post([self] {
-        if (auto cache = self.lock())
-            cache->downLoadImage();
-    });
+    downLoadImageLater(shared_from_this());
 }
 
 void AssistantGetAssistantData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
@@ -251,9 +232,5 @@ void AssistantGetAssistantData::dropHeadAndContinueLater()
     if (!m_queue.empty())
         m_queue.pop_front();
     m_index = 0;
-    auto self = weak_from_this();
-    platform::RunLoop::main().post([self] {
-        if (auto cache = self.lock())
-            cache->downLoadImage();
-    });
+    downLoadImageLater(shared_from_this());
 }

@@ -3,7 +3,7 @@
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantGiftItem.h"
-#include "app/assistant/WeakDownloadDelegate.h"
+#include "app/assistant/DownloadQueue.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
@@ -197,20 +197,13 @@ void AssistantGetGiftData::refreshGiftData(const platform::Dictionary& userInfo)
 
 void AssistantGetGiftData::insertIntoImageDownArray(const std::shared_ptr<AssistantGiftItem>& gift)
 {
-    if (!gift)
-        return;
-    if (m_queue.empty()) {
-        m_queue.push_back(gift);
+    if (gift && queueBehindHead(m_queue, gift))
         downLoadImage();
-        return;
-    }
-    if (std::find(m_queue.begin(), m_queue.end(), gift) == m_queue.end())
-        m_queue.insert(m_queue.begin() + 1, gift);
 }
 
 void AssistantGetGiftData::downLoadImage()
 {
-    if (m_queue.empty() || (m_downloadHelper && m_downloadHelper->isDownloading()))
+    if (m_queue.empty() || isDownloading(m_downloadHelper))
         return;
     const auto& gift = *m_queue.front();
     if (!pictureName(gift, m_pictureIndex) || m_pictureIndex > gift.m_images.size()) {
@@ -219,9 +212,7 @@ void AssistantGetGiftData::downLoadImage()
         return;
     }
     const std::string url = m_pictureIndex == 0 ? gift.m_imagePath : gift.m_images[m_pictureIndex - 1];
-    m_downloadHelper = makeDownloadHelper(shared_from_this(), url);
-    std::shared_ptr<DownloadHelper> helper = m_downloadHelper;
-    helper->start();
+    startDownload(shared_from_this(), m_downloadHelper, url);
 }
 
 void AssistantGetGiftData::didReceiveData(DownloadHelper& helper, const platform::Data& data)
@@ -229,19 +220,16 @@ void AssistantGetGiftData::didReceiveData(DownloadHelper& helper, const platform
     if (&helper != m_downloadHelper.get() || m_queue.empty())
         return;
     const auto gift = m_queue.front();
-    if (const auto name = pictureName(*gift, m_pictureIndex)) {
-        const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-        if (!platform::Files::writeAtomically(pictureFolder() + "/" + *name, bytes, 0600,
-                                              platform::Files::Parent::MakePrivate))
-            RAVO_LOG_ERROR("gift picture not written: %s", name->c_str());
-    }
+    const auto name = pictureName(*gift, m_pictureIndex);
+    if (name && !writePicture(pictureFolder() + "/" + *name, data))
+        RAVO_LOG_ERROR("gift picture not written: %s", name->c_str());
     if (m_pictureIndex < gift->m_images.size()) {
         ++m_pictureIndex;
     } else {
         m_queue.pop_front();
         m_pictureIndex = 0;
     }
-    continueLater();
+    downLoadImageLater(shared_from_this());
 }
 
 void AssistantGetGiftData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
@@ -256,14 +244,5 @@ void AssistantGetGiftData::dropHeadAndContinueLater()
 {
     m_queue.pop_front();
     m_pictureIndex = 0;
-    continueLater();
-}
-
-void AssistantGetGiftData::continueLater()
-{
-    auto self = weak_from_this();
-    platform::RunLoop::main().post([self] {
-        if (auto cache = self.lock())
-            cache->downLoadImage();
-    });
+    downLoadImageLater(shared_from_this());
 }

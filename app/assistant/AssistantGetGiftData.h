@@ -58,7 +58,6 @@ public:
 
 private:
     void dropHeadAndContinueLater();
-    void continueLater();
 
     std::vector<std::shared_ptr<AssistantGiftItem>> m_gifts;
     std::deque<std::shared_ptr<AssistantGiftItem>> m_queue;

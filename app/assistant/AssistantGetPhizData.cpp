@@ -2,7 +2,7 @@
 
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantPhizItem.h"
-#include "app/assistant/WeakDownloadDelegate.h"
+#include "app/assistant/DownloadQueue.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
@@ -159,7 +159,7 @@ void AssistantGetPhizData::refreshData(const platform::Dictionary& userInfo)
 
 void AssistantGetPhizData::downLoadImage()
 {
-    if (m_downloadHelper && m_downloadHelper->isDownloading())
+    if (isDownloading(m_downloadHelper))
         return;
     while (!m_queue.empty()) {
         const std::string url = m_queue.back();
@@ -171,9 +171,7 @@ void AssistantGetPhizData::downLoadImage()
             continue;
         }
         m_queue.pop_back();
-        m_downloadHelper = makeDownloadHelper(shared_from_this(), url);
-        std::shared_ptr<DownloadHelper> helper = m_downloadHelper;
-        helper->start();
+        startDownload(shared_from_this(), m_downloadHelper, url);
         return;
     }
 }
@@ -182,15 +180,13 @@ void AssistantGetPhizData::didReceiveData(DownloadHelper& helper, const platform
 {
     if (&helper != m_downloadHelper.get())
         return;
-    if (const auto path = pictureFile(flattenedName(helper.urlString()))) {
-        const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-        if (!platform::Files::writeAtomically(*path, bytes, 0600, platform::Files::Parent::MakePrivate))
-            RAVO_LOG_ERROR("emoticon picture not written: %s", path->c_str());
-    }
+    const auto path = pictureFile(flattenedName(helper.urlString()));
+    if (path && !writePicture(*path, data))
+        RAVO_LOG_ERROR("emoticon picture not written: %s", path->c_str());
     if (m_queue.empty())
         requestAssistantData();
     else
-        continueLater();
+        downLoadImageLater(shared_from_this());
 }
 
 void AssistantGetPhizData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
@@ -198,14 +194,5 @@ void AssistantGetPhizData::dataDownloadFailed(DownloadHelper& helper, const std:
     if (&helper != m_downloadHelper.get())
         return;
     RAVO_LOG_WARN("emoticon picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
-    continueLater();
-}
-
-void AssistantGetPhizData::continueLater()
-{
-    auto self = weak_from_this();
-    platform::RunLoop::main().post([self] {
-        if (auto cache = self.lock())
-            cache->downLoadImage();
-    });
+    downLoadImageLater(shared_from_this());
 }

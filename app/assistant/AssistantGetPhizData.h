@@ -50,8 +50,6 @@ public:
     void dataDownloadFailed(DownloadHelper& helper, const std::string& reason);
 
 private:
-    void continueLater();
-
     std::vector<std::string> m_codes;
     std::vector<std::string> m_queue; // addresses; the last is taken next
     std::shared_ptr<DownloadHelper> m_downloadHelper;

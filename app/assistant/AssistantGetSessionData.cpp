@@ -7,7 +7,7 @@
 #include "app/assistant/AssistantMessageResponseEntity.h"
 #include "app/assistant/AssistantSessionItem.h"
 #include "app/assistant/SessionDataHandle.h"
-#include "app/assistant/WeakDownloadDelegate.h"
+#include "app/assistant/DownloadQueue.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
@@ -263,30 +263,21 @@ void AssistantGetSessionData::giftUseCallBack(const platform::Notification& noti
 
 void AssistantGetSessionData::insertIntoImageDownArray(const std::shared_ptr<AssistantSessionItem>& item)
 {
-    if (!item)
-        return;
-    if (m_queue.empty()) {
-        m_queue.push_back(item);
+    if (item && queueBehindHead(m_queue, item))
         downLoadImage();
-        return;
-    }
-    if (std::find(m_queue.begin(), m_queue.end(), item) == m_queue.end())
-        m_queue.insert(m_queue.begin() + 1, item);
 }
 
 void AssistantGetSessionData::downLoadImage()
 {
-    if (m_queue.empty() || (m_downloadHelper && m_downloadHelper->isDownloading()))
+    if (m_queue.empty() || isDownloading(m_downloadHelper))
         return;
     if (!platform::isPlainFileComponent(m_queue.front()->filename())) {
         RAVO_LOG_WARN("picture of message %s has no usable file name", m_queue.front()->message_id().c_str());
         m_queue.pop_front();
-        continueLater();
+        downLoadImageLater(shared_from_this());
         return;
     }
-    m_downloadHelper = makeDownloadHelper(shared_from_this(), m_queue.front()->url());
-    std::shared_ptr<DownloadHelper> helper = m_downloadHelper;
-    helper->start();
+    startDownload(shared_from_this(), m_downloadHelper, m_queue.front()->url());
 }
 
 void AssistantGetSessionData::didReceiveData(DownloadHelper& helper, const platform::Data& data)
@@ -295,16 +286,14 @@ void AssistantGetSessionData::didReceiveData(DownloadHelper& helper, const platf
         return;
     const auto item = m_queue.front();
     m_queue.pop_front();
-    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-    if (!platform::Files::writeAtomically(pictureFolder() + "/" + item->filename(), bytes, 0600,
-                                          platform::Files::Parent::MakePrivate)) {
+    if (!writePicture(pictureFolder() + "/" + item->filename(), data)) {
         RAVO_LOG_ERROR("picture of message %s not written", item->message_id().c_str());
-        continueLater();
+        downLoadImageLater(shared_from_this());
         return;
     }
     SessionDataHandle::updateRecordsReadStatuByItem(*item);
     platform::NotificationCenter::defaultCenter().post(kPictureNotification, { { "SessionItem", platform::Value(item) } });
-    continueLater();
+    downLoadImageLater(shared_from_this());
 }
 
 void AssistantGetSessionData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
@@ -313,14 +302,5 @@ void AssistantGetSessionData::dataDownloadFailed(DownloadHelper& helper, const s
         return;
     RAVO_LOG_WARN("picture of message %s not fetched: %s", m_queue.front()->message_id().c_str(), reason.c_str());
     m_queue.pop_front();
-    continueLater();
-}
-
-void AssistantGetSessionData::continueLater()
-{
-    auto self = weak_from_this();
-    platform::RunLoop::main().post([self] {
-        if (auto store = self.lock())
-            store->downLoadImage();
-    });
+    downLoadImageLater(shared_from_this());
 }

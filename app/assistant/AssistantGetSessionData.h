@@ -62,7 +62,6 @@ private:
     static void resolveAssistant(AssistantSessionItem& item, bool makeChief);
     static void storeAndAnnounce(const std::shared_ptr<AssistantSessionItem>& item, const char* notification);
     static void markFailed(const std::string& clientMessId);
-    void continueLater();
 
     std::deque<std::shared_ptr<AssistantSessionItem>> m_queue;
     std::shared_ptr<DownloadHelper> m_downloadHelper;
