@@ -260,12 +260,16 @@ TEST_F(SessionStoreTest, ARefusedOrFailedSendIsMarkedAndASuccessIsNot)
     asio::ip::tcp::acceptor silent { platform::RunLoop::main().context(),
                                      asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0) };
     HttpConnection::setTimeoutForTesting(20);
+    struct DefaultTimeoutAfterwards {
+        ~DefaultTimeoutAfterwards() { HttpConnection::setTimeoutForTesting(0); }
+    } restore;
     struct Case {
         const char* name;
-        testserver::Response answer;
+        testserver::HttpServer::Handler answer;
         bool silent;
         int succese;
     };
+    // The server's answer echoes the message's id with this result code.
     auto echo = [](int result) {
         return [result](const testserver::Request& request) {
             return testserver::Response::json(R"({"code":0,"msg":"","zumet":{"result_code":)" + std::to_string(result)
@@ -273,21 +277,19 @@ TEST_F(SessionStoreTest, ARefusedOrFailedSendIsMarkedAndASuccessIsNot)
                                               + request.fieldValue("client_mess_id") + R"("}}}})");
         };
     };
+    auto fixed = [](testserver::Response response) {
+        return [response](const testserver::Request&) { return response; };
+    };
     const Case cases[] = {
-        { "accepted", testserver::Response {}, false, 1 },
-        { "refused", testserver::Response {}, false, 0 },
-        { "time-out", testserver::Response::empty(), true, 0 },
-        { "status 500", testserver::Response::json("{}", 500), false, 0 },
-        { "unreadable", testserver::Response::text("<html>busy</html>"), false, 0 },
+        { "accepted", echo(0), false, 1 },
+        { "refused", echo(5), false, 0 },
+        { "time-out", fixed(testserver::Response::empty()), true, 0 },
+        { "status 500", fixed(testserver::Response::json("{}", 500)), false, 0 },
+        { "unreadable", fixed(testserver::Response::text("<html>busy</html>")), false, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "accepted")
-            server.route("POST", "/message/textsend.json", echo(0));
-        else if (std::string(c.name) == "refused")
-            server.route("POST", "/message/textsend.json", echo(5));
-        else
-            server.route("POST", "/message/textsend.json", c.answer);
+        server.route("POST", "/message/textsend.json", c.answer);
         platform::UserDefaults::standard().setObjectForKey(
             c.silent ? "http://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/" : server.baseUrl(),
             "kAddress");
@@ -299,7 +301,6 @@ TEST_F(SessionStoreTest, ARefusedOrFailedSendIsMarkedAndASuccessIsNot)
         ASSERT_TRUE(test::pumpUntil([&] { return answers.posts.size() == 1; }));
         EXPECT_EQ(succeseOf(item->client_mess_id()), c.succese);
     }
-    HttpConnection::setTimeoutForTesting(0);
 }
 
 TEST_F(SessionStoreTest, ARefusedGiftUseMarksItsMessage)
