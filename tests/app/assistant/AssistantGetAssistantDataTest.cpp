@@ -181,6 +181,14 @@ TEST_F(AssistantListTest, APictureThatDoesNotArriveWritesNothingAndTheNextAssist
         }
         EXPECT_EQ(cache()->m_index, 0);
     }
+    // A portrait that does not arrive again leaves the one there.
+    server.route("GET", "/pictures/kept.png", testserver::Response::text("no", 404));
+    ASSERT_TRUE(platform::Files::writeAtomically(portrait("kept.png"), "OLD"));
+    refreshWith({ serverAssistant("7", address("kept.png"), "") });
+    ASSERT_TRUE(test::pumpUntil([&] { return drained() && fetches("kept.png") == 1; }));
+    EXPECT_EQ(contents(portrait("kept.png")), "OLD");
+    std::filesystem::remove(portrait("kept.png"));
+
     // Only the pictures that arrived are in the folder.
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(AssistantEntity::portraitFolder()))
