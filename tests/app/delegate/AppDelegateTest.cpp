@@ -17,6 +17,7 @@
 #include "app/assistant/AssistantGetPhizData.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/contacts/ContactsStores.h"
+#include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/more/MoreAdapter.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"
@@ -114,6 +115,9 @@ protected:
         AssistantGetPhizData::attemptDealloc();
         ShortcutHandle::attemptDealloc();
         ContactRootViewController::attemptDealloc();
+        // The sign-in made the enterprise store; the next test's sign-in
+        // makes its own, with observers on that test's notification centre.
+        EnterPriseGetContactsStruct::attemptDealloc();
         LocationGetContactsStruct::attemptDealloc();
         // The device contacts' load ends before the device root goes.
         ASSERT_TRUE(test::pumpUntil([&] { return contacts.expired(); }));
