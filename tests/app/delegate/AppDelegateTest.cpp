@@ -88,6 +88,12 @@ class AppDelegateTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Caches an earlier test's sign-in left behind observe nothing of
+        // this test's notification centre.
+        AssistantGetSessionData::attemptDealloc();
+        AssistantGetAssistantData::attemptDealloc();
+        AssistantGetGiftData::attemptDealloc();
+        AssistantGetPhizData::attemptDealloc();
         auto& defaults = platform::UserDefaults::standard();
         defaults.setObjectForKey(http.baseUrl(), "kAddress");
         defaults.setObjectForKey(push.address(), "kAliveAddress");
