@@ -5,7 +5,13 @@
 
 #include "app/Image/SkinManager.h"
 #include "app/account/AppDelegateAdapter.h"
+#include "app/assistant/AssistantGetAssistantData.h"
+#include "app/assistant/AssistantGetGiftData.h"
+#include "app/assistant/AssistantGetPhizData.h"
+#include "app/assistant/AssistantGetSessionData.h"
+#include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantStores.h"
+#include "app/assistant/SessionDataHandle.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/contacts/ContactsAdapter.h"
@@ -225,7 +231,9 @@ void AppDelegate::installScreenEnvironments()
     // the grid are left as they are.
     MainViewController::Environment& grid = MainViewController::environment();
     grid.announcementUnreadCount = [] { return AnnouncementsDataHandle::getUnReadAnnouncementsCount(); };
-    grid.assistantUnreadCount = [] { return SessionDataHandle::unreadMessageCount(); };
+    grid.assistantUnreadCount = [] {
+        return static_cast<long long>(AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray());
+    };
 
     // The caller-data steps of the sign-in and of the home grid.
     LoginViewController::Environment& login = LoginViewController::environment();
@@ -387,7 +395,9 @@ void AppDelegate::createUserTables()
     EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
     AssaistantDataHandle::createAssaistantSessionView();
     AssistantGetGiftData::createGiftTable();
-    AssistantGetGiftData::shareAssistantGetGiftData();
+    // The gift list is asked for once per sign-in; the foreground asks again
+    // while it has not arrived.
+    AssistantGetGiftData::shareAssistantGetGiftData()->requestGiftData();
     AssistantGetPhizData::shareAssistantGetPhizData();
     ProceedingDataHandle::createProceedingTable();
     ProceedingDataHandle::createProceedingMemberTable();
@@ -618,7 +628,7 @@ void AppDelegate::messagerManagerMessage(MessagerManager&, const std::shared_ptr
     const char* name = nullptr;
     switch (message->msg_type) {
     case 10:
-        session->handleMESSAGE10(userInfo);
+        session->handleMESSAGE_10(userInfo);
         name = "MESSAGE_10_NOTIFICATION";
         break;
     case 30:
@@ -636,8 +646,8 @@ void AppDelegate::messagerManagerMessage(MessagerManager&, const std::shared_ptr
         name = "MESSAGE_70_NOTIFICATION";
         break;
     case 80:
-        session->handleMESSAGE80(userInfo);
-        handleMESSAGE80(userInfo);
+        session->handleMESSAGE_80(userInfo);
+        handleMESSAGE_80(userInfo);
         if (!message->msg_id.empty())
             sendReadReceipt();
         name = "MESSAGE_80_NOTIFICATION";
@@ -657,7 +667,7 @@ void AppDelegate::messagerManagerMessage(MessagerManager&, const std::shared_ptr
         home->setAssitantPopNum();
 }
 
-bool AppDelegate::handleMESSAGE80(const platform::Dictionary& userInfo)
+bool AppDelegate::handleMESSAGE_80(const platform::Dictionary& userInfo)
 {
     const auto entry = userInfo.find("kMessageContent");
     const auto message = entry != userInfo.end() ? entry->second.objectAs<Messager>() : nullptr;

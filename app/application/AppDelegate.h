@@ -86,7 +86,7 @@ public:
 
     // Pushed messages, positions and the payment return.
     void messagerManagerMessage(MessagerManager& manager, const std::shared_ptr<Messager>& message) override;
-    bool handleMESSAGE80(const platform::Dictionary& userInfo);
+    bool handleMESSAGE_80(const platform::Dictionary& userInfo);
     void startLocMgrUpdatingLocation();
     void locationManagerDidUpdateToLocationFromLocation(platform::LocationManager& manager,
                                                         const platform::Location& newLocation,

@@ -107,6 +107,12 @@ void AssistantAdapter::giftUse(const IAssistant::GiftRequestStruct& request)
         assistant->giftUse(this, request);
 }
 
+void AssistantAdapter::giftRestore()
+{
+    if (assistant)
+        assistant->giftRestore(this);
+}
+
 void AssistantAdapter::sendAnswered(int code, const std::string& msg, const MessageResponseStruct& response,
                                     const ICommand* command)
 {

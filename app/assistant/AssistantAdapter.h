@@ -63,6 +63,8 @@ public:
     void getAssistant();
     void giftBuy(const IAssistant::GiftRequestStruct& request);
     void giftUse(const IAssistant::GiftRequestStruct& request);
+    // The gift list with the user's holdings.
+    void giftRestore();
 
     // Text and voice sends whose answer has not come yet.
     std::size_t sendsUnderWay() const { return m_sendsUnderWay.size(); }

@@ -1,7 +1,7 @@
 #pragma once
 // Where a portrait look-up sends an assistant whose portrait is not on disk:
-// the assistant list screen's download queue, which that screen registers.
-// Until one is registered nothing is queued. Main thread only.
+// the assistant list cache's download queue, which the cache registers while
+// it lives. Until one is registered nothing is queued. Main thread only.
 
 #include <functional>
 #include <memory>

@@ -2,9 +2,9 @@
 // and the second gift pair, on a real main database.
 
 #include "app/assistant/AssaistantDataHandle.h"
+#include "app/assistant/SessionDataHandle.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGiftItem.h"
-#include "app/assistant/AssistantStores.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
 #include "platform/core/DeviceRoot.h"

@@ -7,7 +7,6 @@
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantPortraitQueue.h"
-#include "app/assistant/AssistantStores.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
 #include "platform/core/DeviceRoot.h"

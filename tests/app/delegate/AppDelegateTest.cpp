@@ -10,8 +10,14 @@
 
 #include "app/account/AccountAdapter.h"
 #include "app/assistant/AssistantAdapter.h"
-#include "app/assistant/AssistantStores.h"
+#include "app/assistant/AssistantEntity.h"
+#include "app/assistant/AssistantGetAssistantData.h"
+#include "app/assistant/AssistantGetGiftData.h"
+#include "app/assistant/AssistantGiftItem.h"
+#include "app/assistant/AssistantGetPhizData.h"
+#include "app/assistant/AssistantGetSessionData.h"
 #include "app/contacts/ContactsStores.h"
+#include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/more/MoreAdapter.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"
@@ -67,7 +73,7 @@ Dictionary policy(std::vector<std::string> titles, bool withAssistants = true)
         items.push_back(item(title));
     Dictionary info { { "displayitems", items }, { "display_construction", "1" } };
     if (withAssistants)
-        info["assistants"] = platform::Array { Dictionary { { "ua_id", "7" } } };
+        info["assistants"] = platform::Array { Dictionary { { "ass_u_id", "7" }, { "ass_name", "小薇" } } };
     return info;
 }
 
@@ -82,6 +88,12 @@ class AppDelegateTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Caches an earlier test's sign-in left behind observe nothing of
+        // this test's notification centre.
+        AssistantGetSessionData::attemptDealloc();
+        AssistantGetAssistantData::attemptDealloc();
+        AssistantGetGiftData::attemptDealloc();
+        AssistantGetPhizData::attemptDealloc();
         auto& defaults = platform::UserDefaults::standard();
         defaults.setObjectForKey(http.baseUrl(), "kAddress");
         defaults.setObjectForKey(push.address(), "kAliveAddress");
@@ -105,8 +117,13 @@ protected:
         ShortcutRemindAdapter::resetForTesting();
         AssistantGetSessionData::attemptDealloc();
         AssistantGetAssistantData::attemptDealloc();
+        AssistantGetGiftData::attemptDealloc();
+        AssistantGetPhizData::attemptDealloc();
         ShortcutHandle::attemptDealloc();
         ContactRootViewController::attemptDealloc();
+        // The sign-in made the enterprise store; the next test's sign-in
+        // makes its own, with observers on that test's notification centre.
+        EnterPriseGetContactsStruct::attemptDealloc();
         LocationGetContactsStruct::attemptDealloc();
         // The device contacts' load ends before the device root goes.
         ASSERT_TRUE(test::pumpUntil([&] { return contacts.expired(); }));
@@ -224,7 +241,12 @@ TEST_F(AppDelegateTest, SignInCreatesTheUserTablesAndConnectsThePushSocket)
 
     // The assistant cache existed before the post, so it holds the list.
     ASSERT_EQ(posts.posts.size(), 1u);
-    EXPECT_EQ(AssistantGetAssistantData::shareAssistantGetSessionData()->assistants().size(), 1u);
+    const auto stored = AssistantGetAssistantData::shareAssistantGetSessionData()->m_dataSourceArray();
+    ASSERT_EQ(stored->size(), 1u);
+    const auto chief = (*stored)[0]["dataDetail"].objectAs<AssistantEntity>();
+    ASSERT_TRUE(chief);
+    EXPECT_EQ(chief->m_ua_id, "7");
+    EXPECT_EQ(chief->status(), 2);
 
     ASSERT_TRUE(opened(1));
     EXPECT_TRUE(app.hasHeartbeat());
@@ -262,6 +284,30 @@ TEST_F(AppDelegateTest, SignInGivesTheAssistantTableTheMessageTableAndTheirViewT
                                       "column2,column3");
 }
 
+TEST_F(AppDelegateTest, TheGiftListIsAskedForOncePerSignInAndAgainInTheForegroundUntilItArrives)
+{
+    http.script("GET", "/gift/restore.json", { testserver::Response::json("{}", 500) });
+    http.route("GET", "/gift/restore.json",
+               testserver::Response::json(R"({"code":0,"msg":"","gifts":{"gift":[{"alias":"rose","name":"玫瑰",)"
+                                          R"("num":"2","price":"5","file_url":"","memo":""}]}})"));
+    AppDelegate& app = signedIn();
+    ASSERT_TRUE(hits("/gift/restore.json", 1));
+    drain();
+    EXPECT_EQ(http.hits("GET", "/gift/restore.json"), 1);
+    auto& defaults = platform::UserDefaults::standard();
+    EXPECT_EQ(defaults.stringForKey(AssistantGetGiftData::kPendingDefaultsKey), "0");
+
+    app.resumeSystem();
+    ASSERT_TRUE(hits("/gift/restore.json", 2));
+    drain();
+    EXPECT_EQ(defaults.stringForKey(AssistantGetGiftData::kPendingDefaultsKey), "1");
+    ASSERT_EQ(AssistantGetGiftData::getGiftList().size(), 1u);
+    EXPECT_EQ(AssistantGetGiftData::getGiftList()[0]->m_number, 2);
+    app.resumeSystem();
+    drain();
+    EXPECT_EQ(http.hits("GET", "/gift/restore.json"), 2);
+}
+
 TEST_F(AppDelegateTest, HomeGridBadgesCountTheStoresAfterSignInAndOnEachChange)
 {
     // Announcements that land before the policy answer made the tables are
@@ -294,12 +340,22 @@ TEST_F(AppDelegateTest, HomeGridBadgesCountTheStoresAfterSignInAndOnEachChange)
     platform::NotificationCenter::defaultCenter().post("annoucement_notification");
     EXPECT_EQ(badge(6), "2");
 
-    // Unread assistant messages show after a pushed message.
-    GlobalDB::shareDB().InsertFieldsValues("Assaistant_u42", { "ua_id" }, { "7" });
-    for (const char* read : { "0", "0", "1" })
-        GlobalDB::shareDB().InsertFieldsValues("Session_u42", { "ua_id", "read" }, { "7", read });
-    app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), std::make_shared<Messager>());
-    EXPECT_EQ(badge(2), "2");
+    // Unread assistant messages show after each pushed message; one for an
+    // assistant the policy does not list goes to the chief one.
+    for (const auto& [assistant, shown] : { std::pair { "7", "1" }, std::pair { "99", "2" } }) {
+        auto content = std::make_shared<MessagerContent10>();
+        content->ua_id = assistant;
+        content->message = "您好";
+        auto pushed = std::make_shared<Messager>();
+        pushed->msg_type = 10;
+        pushed->msg_id = std::string("m-") + assistant;
+        pushed->msg_content = content;
+        app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), pushed);
+        EXPECT_EQ(badge(2), shown) << assistant;
+    }
+    const auto filed = SqlDabase::Instance()->query("SELECT DISTINCT ua_id FROM \"Session_u42\"");
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_EQ(filed.begin()->second, std::vector<std::string> { "7" });
 }
 
 TEST_F(AppDelegateTest, AModulesPlaceholderScreenHasABackButtonToTheGrid)
@@ -408,7 +464,8 @@ struct DispatchCase {
     int type;
     std::string msgId;
     const char* notification; // none for types no screen observes
-    bool receipt;
+    int receipts;
+    std::shared_ptr<MessagerContent> content; // a content of no type's own by default
 };
 
 std::shared_ptr<Messager> message(int type, std::string id, std::shared_ptr<MessagerContent> content = nullptr)
@@ -422,12 +479,22 @@ std::shared_ptr<Messager> message(int type, std::string id, std::shared_ptr<Mess
 
 TEST_F(AppDelegateTest, PushedMessagesArePostedByTypeWithTheirReadReceipts)
 {
+    auto notice = std::make_shared<MessagerContent80>();
+    notice->act_code = 1005;
+    // An assistant message is acknowledged by its item and by the store; an
+    // assistant notice also by the dispatch.
     const std::vector<DispatchCase> cases {
-        { 10, "m10", "MESSAGE_10_NOTIFICATION", false }, { 30, "m30", "MESSAGE_30_NOTIFICATION", false },
-        { 50, "m50", "MESSAGE_50_NOTIFICATION", false }, { 60, "m60", "MESSAGE_60_NOTIFICATION", false },
-        { 70, "", "MESSAGE_70_NOTIFICATION", true },     { 80, "m80", "MESSAGE_80_NOTIFICATION", true },
-        { 80, "", "MESSAGE_80_NOTIFICATION", false },    { 90, "m90", "MESSAGE_90_NOTIFICATION", true },
-        { 90, "", "MESSAGE_90_NOTIFICATION", false },    { 0, "m0", nullptr, false },
+        { 10, "m10", "MESSAGE_10_NOTIFICATION", 2, std::make_shared<MessagerContent10>() },
+        { 30, "m30", "MESSAGE_30_NOTIFICATION", 0, nullptr },
+        { 50, "m50", "MESSAGE_50_NOTIFICATION", 0, nullptr },
+        { 60, "m60", "MESSAGE_60_NOTIFICATION", 0, nullptr },
+        { 70, "", "MESSAGE_70_NOTIFICATION", 1, nullptr },
+        { 80, "m80", "MESSAGE_80_NOTIFICATION", 1, nullptr },
+        { 80, "n80", "MESSAGE_80_NOTIFICATION", 3, notice },
+        { 80, "", "MESSAGE_80_NOTIFICATION", 0, nullptr },
+        { 90, "m90", "MESSAGE_90_NOTIFICATION", 1, std::make_shared<MessagerContent90>() },
+        { 90, "", "MESSAGE_90_NOTIFICATION", 0, std::make_shared<MessagerContent90>() },
+        { 0, "m0", nullptr, 0, nullptr },
     };
     AppDelegate& app = signedIn();
     for (const DispatchCase& c : cases) {
@@ -435,7 +502,7 @@ TEST_F(AppDelegateTest, PushedMessagesArePostedByTypeWithTheirReadReceipts)
                              "MESSAGE_60_NOTIFICATION", "MESSAGE_70_NOTIFICATION", "MESSAGE_80_NOTIFICATION",
                              "MESSAGE_90_NOTIFICATION" });
         const int receiptsBefore = http.hits("GET", "/im/sure_read.json");
-        auto m = message(c.type, c.msgId, c.type == 90 ? std::make_shared<MessagerContent90>() : nullptr);
+        auto m = message(c.type, c.msgId, c.content);
         app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), m);
         if (c.notification) {
             ASSERT_EQ(posts.posts.size(), 1u) << c.type;
@@ -444,11 +511,11 @@ TEST_F(AppDelegateTest, PushedMessagesArePostedByTypeWithTheirReadReceipts)
         } else {
             EXPECT_TRUE(posts.posts.empty()) << c.type;
         }
-        if (c.receipt) {
-            EXPECT_TRUE(hits("/im/sure_read.json", receiptsBefore + 1)) << c.type;
+        if (c.receipts > 0) {
+            EXPECT_TRUE(hits("/im/sure_read.json", receiptsBefore + c.receipts)) << c.type;
         }
         drain(0.1);
-        EXPECT_EQ(http.hits("GET", "/im/sure_read.json"), receiptsBefore + (c.receipt ? 1 : 0)) << c.type;
+        EXPECT_EQ(http.hits("GET", "/im/sure_read.json"), receiptsBefore + c.receipts) << c.type << " " << c.msgId;
     }
     // Two position requests leave one location manager.
     app.messagerManagerMessage(*MessagerManager::shareMessagerManager(), message(70, ""));

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +27,9 @@
 #include "platform/device/AddressBook.h"
 #include "tests/server/HttpServer.h"
 #include "tests/server/PushServer.h"
+#include "platform/graphics/Image.h"
 #include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/server/devserver/DemoPushWatcher.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -39,6 +44,39 @@ std::string readFile(const fs::path& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// "ua_id|tmessage" of every assistant message of the demo user, in stored order.
+std::vector<std::string> sessionRows(const fs::path& database)
+{
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT ua_id, tmessage FROM \"Session_10001\" ORDER BY id", -1, &statement, nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) + "|"
+                               + reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Pixels of a badge's red inside the rectangle (points, picture at 2 pixels
+// per point).
+int redPixels(const fs::path& picture, std::array<int, 4> points)
+{
+    const auto image = gfx::Image::fromFile(picture.string());
+    int count = 0;
+    for (int y = points[1] * 2; image && y < points[3] * 2; ++y)
+        for (int x = points[0] * 2; x < points[2] * 2; ++x) {
+            const gfx::Color color = image->pixelAt(x, y);
+            count += color.r() > 0.7 && color.g() < 0.35 && color.b() < 0.35 ? 1 : 0;
+        }
+    return count;
 }
 
 class CorvelaProgramTest : public testing::Test {
@@ -121,6 +159,8 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     devserver::DemoSettings settings;
     settings.password = "program-pw-5";
     devserver::DemoEnterprise demo(http, push.address(), settings);
+    // The pushes the signed-in user gets: the chief assistant's welcome among them.
+    devserver::DemoPushWatcher watcher(push, demo, [](const std::string&) {});
 
     const fs::path device = m_dir.file("device");
     const fs::path screens = m_dir.file("screens");
@@ -135,8 +175,15 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     EXPECT_EQ(errors.find("demo.script:"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("Suppressions used"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    for (const char* name : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png" })
+    for (const char* name :
+         { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png", "home-badge.png" })
         EXPECT_TRUE(fs::exists(screens / name)) << name;
+    // The welcome is filed under the chief assistant, and its badge is drawn
+    // at the assistant icon's top right (the third icon of the first row).
+    EXPECT_EQ(sessionRows(device / "home/Documents/mynewdb.sqlite3"),
+              std::vector<std::string> { std::string("101|") + devserver::DemoEnterprise::kWelcomeText });
+    EXPECT_GT(redPixels(screens / "home-badge.png", { 270, 115, 320, 150 }), 50);
+    EXPECT_EQ(redPixels(screens / "home-badge.png", { 60, 115, 110, 150 }), 0);
     const std::string log = readFile(device / "home/Documents/ravo.log");
     EXPECT_NE(log.find("account/policy.json"), std::string::npos);
     EXPECT_EQ(log.find(settings.password), std::string::npos);

@@ -1,6 +1,6 @@
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 
-#include "app/assistant/AssistantStores.h"
+#include "app/assistant/AssistantGetSessionData.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/CycleLabel.h"
 #include "app/shell/DownloadHelper.h"
@@ -265,7 +265,7 @@ TEST_F(TeamMessageIntakeTest, RowsCarryTheArrivalTimeAndShortNoticesAreLogged)
 
 TEST_F(TeamMessageIntakeTest, TheAssistantHandlerHandsTypeEightyToTheIntakeFirst)
 {
-    AssistantGetSessionData::shareAssistantGetSessionData()->handleMESSAGE80(
+    AssistantGetSessionData::shareAssistantGetSessionData()->handleMESSAGE_80(
         userInfoOf(push80(1013, R"({"content":"hi","type":6,"from":"Li"})", "7", "a1")));
     EXPECT_EQ(messageRows(), (std::vector<Texts> { { "1013", "hi", "", "a1", "80", "", "1", "7", "Li" } }));
     AssistantGetSessionData::attemptDealloc();

@@ -65,7 +65,7 @@ Json::Value servedAnswer(const char* member, Json::Value payload, const std::str
   return root;
 }
 
-Json::Value policy() {
+Json::Value policy(const std::string& pictureAddress) {
   Json::Value items(Json::arrayValue);
   for (const Module& module : kModules) {
     items.append(object({{"title", module.title},
@@ -84,7 +84,7 @@ Json::Value policy() {
     assistants.append(object({{"ass_u_id", assistant.id},
                               {"ass_name", assistant.name},
                               {"ass_desc", assistant.desc},
-                              {"ass_icon", ""}}));
+                              {"ass_icon", pictureAddress + "assistants/" + assistant.id + "_head.png"}}));
   }
   return object({{"accusation", "1"},
                  {"caller_id_display_update_freq", "7"},

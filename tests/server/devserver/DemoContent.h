@@ -37,7 +37,8 @@ inline constexpr const char* kServiceEmail = "service@example.com";
 // A served answer: code 0, `msg`, and `payload` under `member`.
 Json::Value servedAnswer(const char* member, Json::Value payload, const std::string& msg = "success");
 
-Json::Value policy();
+// `pictureAddress` ends in "/": the assistants' portraits are under it.
+Json::Value policy(const std::string& pictureAddress);
 
 // True when `id` is the "ua_id" of one of the policy's assistants.
 bool isPolicyAssistant(std::string_view id);

@@ -76,6 +76,8 @@ struct DemoState {
   std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
   DemoReminders reminders{std::time(nullptr)};
   bool reminderPushed = false;  // guarded by mutex
+  bool welcomePushed = false;  // guarded by mutex
+  DemoEnterprise::PushSender pushSender;  // guarded by mutex
   bool teamPushesQueued = false;  // guarded by mutex
   std::vector<std::string> teamPushes;  // guarded by mutex
   DemoInvite invite{phoneNumbersOf(directory)};  // contact groups, backups; locks itself
@@ -274,8 +276,9 @@ Response uploadPushToken(State& state, const Request& request) {
 
 // ---- account ----
 
-Response policy(State&, const Request&) {
-  return reply(withResult(userPayload(0, "success"), "policy", content::policy()));
+Response policy(State& state, const Request&) {
+  const std::string pictures = state.baseUrl + std::string(PictureFolder::kPrefix.substr(1));
+  return reply(withResult(userPayload(0, "success"), "policy", content::policy(pictures)));
 }
 
 Response personDetail(State& state, const Request& request) {
@@ -598,6 +601,13 @@ Response readReceipt(State&, const Request& request) {
 
 constexpr size_t kMaxVoiceBytes = 2 * 1024 * 1024;
 
+std::string compactJson(const Json::Value& value) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["emitUTF8"] = true;
+  return Json::writeString(writer, value);
+}
+
 std::string localNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -638,10 +648,43 @@ std::optional<Response> refusedMessage(std::string_view assistant, const std::st
   return std::nullopt;
 }
 
+// A type-10 frame: `assistant` says `text`.
+std::string assistantMessageFrame(State& state, const std::string& assistant, const std::string& text) {
+  Json::Value content(Json::objectValue);
+  content["ua_id"] = assistant;
+  content["message"] = text;
+  content["client_mess_id"] = "";
+  content["create_time"] = localNow();
+  Json::Value frame(Json::objectValue);
+  frame["code"] = 0;
+  frame["msg"] = "";
+  frame["msg_type"] = 10;
+  {
+    std::lock_guard lock(state.mutex);
+    frame["msg_id"] = "A-" + std::to_string(++state.lastMessageId);
+  }
+  frame["msg_content"] = content;
+  return compactJson(frame);
+}
+
+// How long the assistant seems to think before it answers a message.
+constexpr std::chrono::milliseconds kReplyPause{800};
+
 Response textMessage(State& state, const Request& request) {
   if (request.fieldValue("tmessage").empty()) return reply(payload(1, "消息内容不能为空"));
-  if (auto refused = refusedMessage(request.fieldValue("ua_id"), request.fieldValue("contacts"))) return *refused;
-  return reply(storedMessage(state, request.fieldValue("client_mess_id"), request.fieldValue("imei"), "消息已发送"));
+  const std::string assistant = request.fieldValue("ua_id");
+  if (auto refused = refusedMessage(assistant, request.fieldValue("contacts"))) return *refused;
+  Response answer = reply(storedMessage(state, request.fieldValue("client_mess_id"), request.fieldValue("imei"), "消息已发送"));
+  DemoEnterprise::PushSender sender;
+  {
+    std::lock_guard lock(state.mutex);
+    sender = state.pushSender;
+  }
+  if (sender) {
+    sender(assistantMessageFrame(state, assistant, "收到：“" + request.fieldValue("tmessage") + "”，我这就去办，办好了告诉您。"),
+           kReplyPause);
+  }
+  return answer;
 }
 
 // The voice upload is a multipart form: its token travels in a part.
@@ -914,16 +957,6 @@ std::vector<DemoReminder> DemoEnterprise::reminders() const { return state_->rem
 
 int64_t DemoEnterprise::receivedReminderId() const { return state_->reminders.receivedReminderId(); }
 
-namespace {
-
-std::string compactJson(const Json::Value& value) {
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  writer["emitUTF8"] = true;
-  return Json::writeString(writer, value);
-}
-
-}  // namespace
 
 void DemoEnterprise::queueTeamPushes() {
   const std::vector<DemoTeam> teams = state_->teams.teams();
@@ -978,9 +1011,18 @@ void DemoEnterprise::queueTeamPushes() {
 }
 
 std::vector<std::string> DemoEnterprise::takePendingPushes() {
+  std::string welcome;
+  bool welcomeDue = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    welcomeDue = !state_->welcomePushed;
+    state_->welcomePushed = true;
+  }
+  if (welcomeDue) welcome = assistantMessageFrame(*state_, std::string(kChiefAssistant), kWelcomeText);
   std::lock_guard lock(state_->mutex);
   std::vector<std::string> pushes;
   pushes.swap(state_->teamPushes);
+  if (!welcome.empty()) pushes.insert(pushes.begin(), welcome);
   if (state_->reminderPushed) return pushes;
   state_->reminderPushed = true;
   Json::Value content(Json::objectValue);
@@ -1004,6 +1046,11 @@ std::vector<std::string> DemoEnterprise::takePendingPushes() {
 std::vector<NumberReport> DemoEnterprise::numberReports() const {
   std::lock_guard lock(state_->mutex);
   return state_->reports;
+}
+
+void DemoEnterprise::setPushSender(PushSender sender) {
+  std::lock_guard lock(state_->mutex);
+  state_->pushSender = std::move(sender);
 }
 
 void DemoEnterprise::setObserver(Observer observer) {

@@ -12,6 +12,7 @@
 // other; the message read carries neither and is open. Handlers run on the
 // server's thread; every member may be called from any thread.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,8 +73,17 @@ class DemoEnterprise {
   int64_t receivedReminderId() const;
   // The pushes that wait for the signed-in user's push connection, each the
   // JSON text of one frame; each is handed out once (the first is a type-80
-  // notice of the reminder 李四 set, action code 1006).
+  // notice of the reminder 李四 set, action code 1006, the next the chief
+  // assistant's type-10 welcome message).
   std::vector<std::string> takePendingPushes();
+  static constexpr std::string_view kChiefAssistant = "101";
+  static constexpr const char* kWelcomeText = "您好，我是小薇，您的日程与事务助理。会议、提醒和出差安排都可以交给我。";
+  // Sends one frame (JSON text) to the signed-in user's push connection
+  // after `pause`; called on the server's thread.
+  using PushSender = std::function<void(std::string json, std::chrono::milliseconds pause)>;
+  // Where each text message's reply (a type-10 message of the same
+  // assistant, a moment later) goes; none drops the replies.
+  void setPushSender(PushSender sender);
   // Adds to the pending pushes, once, a chat text of a member of the first
   // team (type 80, action code 1013) and a photo shared in that team (type
   // 90) whose address is kTeamPhoto under the picture path of this server.

@@ -1,10 +1,15 @@
 #include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/server/devserver/PictureFolder.h"
 
 #include <gtest/gtest.h>
+#include <json/reader.h>
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <cctype>
 #include <ctime>
 #include <filesystem>
@@ -304,6 +309,65 @@ TEST_F(DemoEnterpriseTest, TextMessagesAreStoredUnderNewIdsOrRefused) {
     EXPECT_FALSE(answer.zumet()["desc"].asString().empty());
     EXPECT_FALSE(answer.zumet().isMember("result"));
   }
+}
+
+Json::Value parsedFrame(const std::string& json) {
+  Json::Value frame;
+  std::string errors;
+  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  EXPECT_TRUE(reader->parse(json.data(), json.data() + json.size(), &frame, &errors)) << json;
+  return frame;
+}
+
+TEST_F(DemoEnterpriseTest, ThePolicysAssistantsShowTheServedPortraits) {
+  const std::string token = signInToken();
+  const Json::Value assistants = client_.get("account/policy.json?token=" + token).zumet()["result"]["policy"]["assistants"];
+  ASSERT_EQ(assistants.size(), 2u);
+  const PictureFolder folder(PictureFolder::treeFolder());
+  for (const Json::Value& assistant : assistants) {
+    const std::string icon = assistant["ass_icon"].asString();
+    const std::string prefix = server_.baseUrl() + std::string(PictureFolder::kPrefix.substr(1));
+    ASSERT_EQ(icon.rfind(prefix, 0), 0u) << icon;
+    EXPECT_EQ(icon.substr(prefix.size()), "assistants/" + assistant["ass_u_id"].asString() + "_head.png");
+    EXPECT_TRUE(folder.serves(std::string(PictureFolder::kPrefix) + icon.substr(prefix.size()))) << icon;
+  }
+}
+
+TEST_F(DemoEnterpriseTest, TheChiefAssistantWelcomesOnceAndRepliesToEachTextMessage) {
+  const std::string token = signInToken();
+  const std::vector<std::string> pushes = enterprise_.takePendingPushes();
+  ASSERT_GE(pushes.size(), 2u);
+  EXPECT_EQ(parsedFrame(pushes[0])["msg_type"].asInt(), 80);
+  const Json::Value welcome = parsedFrame(pushes[1]);
+  EXPECT_EQ(welcome["msg_type"].asInt(), 10);
+  EXPECT_FALSE(welcome["msg_id"].asString().empty());
+  EXPECT_EQ(welcome["msg_content"]["ua_id"].asString(), "101");
+  EXPECT_EQ(welcome["msg_content"]["message"].asString(), DemoEnterprise::kWelcomeText);
+  for (const std::string& json : enterprise_.takePendingPushes()) EXPECT_NE(parsedFrame(json)["msg_type"].asInt(), 10);
+
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::chrono::milliseconds>> sent;
+  enterprise_.setPushSender([&](std::string json, std::chrono::milliseconds pause) {
+    std::lock_guard lock(mutex);
+    sent.emplace_back(std::move(json), pause);
+  });
+  const auto form = [&](const std::string& text, const std::string& assistant) {
+    return "imei=PHONE-7&tmessage=" + percentEncode(text) + "&client_mess_id=C-9&remind_type=0&ua_id=" + assistant +
+           "&token=" + token;
+  };
+  ASSERT_EQ(client_.post("message/textsend.json", form("订明天的会议室", "102")).resultCode(), 0);
+  ASSERT_EQ(client_.post("message/textsend.json", form("hi", "103")).resultCode(), 1);
+  enterprise_.setPushSender(nullptr);
+  ASSERT_EQ(client_.post("message/textsend.json", form("无人回复", "101")).resultCode(), 0);
+
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(sent.size(), 1u);
+  const Json::Value reply = parsedFrame(sent[0].first);
+  EXPECT_EQ(reply["msg_type"].asInt(), 10);
+  EXPECT_EQ(reply["msg_content"]["ua_id"].asString(), "102");
+  EXPECT_NE(reply["msg_content"]["message"].asString().find("订明天的会议室"), std::string::npos);
+  EXPECT_NE(reply["msg_id"], welcome["msg_id"]);
+  EXPECT_GT(sent[0].second.count(), 0);
 }
 
 TEST_F(DemoEnterpriseTest, MessageReadIsOpenAndABrokenVoiceFormIsRefused) {

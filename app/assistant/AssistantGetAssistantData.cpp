@@ -1,0 +1,236 @@
+#include "app/assistant/AssistantGetAssistantData.h"
+
+#include "app/assistant/AssaistantDataHandle.h"
+#include "app/assistant/AssistantEntity.h"
+#include "app/assistant/AssistantPortraitQueue.h"
+#include "app/assistant/DownloadQueue.h"
+#include "app/shell/Utility.h"
+#include "foundation/ravo_log.h"
+#include "platform/core/DeviceRoot.h"
+#include "platform/core/Files.h"
+#include "platform/core/RunLoop.h"
+#include "platform/storage/UserDefaults.h"
+
+#include <algorithm>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+std::shared_ptr<AssistantGetAssistantData> gAssistantData;
+
+// The picture's file name in "portrait": the address's last component, or
+// the assistant's id with `suffix` when there is no address. None when that
+// is not one plain name.
+std::optional<std::string> pictureName(const std::string& address, const std::string& ua_id, const char* suffix)
+{
+    std::string name;
+    if (address.empty()) {
+        name = ua_id + suffix;
+    } else {
+        const std::size_t slash = address.rfind('/');
+        name = slash == std::string::npos ? address : address.substr(slash + 1);
+    }
+    if (!platform::isPlainFileComponent(name))
+        return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> portraitName(const AssistantEntity& entity)
+{
+    return pictureName(entity.m_head_img, entity.m_ua_id, ".png");
+}
+
+std::optional<std::string> secondPictureName(const AssistantEntity& entity)
+{
+    return pictureName(entity.assistant_image, entity.m_ua_id, "_2.png");
+}
+
+bool portraitFileExists(const std::optional<std::string>& name)
+{
+    struct stat info {};
+    return name && ::stat((AssistantEntity::portraitFolder() + "/" + *name).c_str(), &info) == 0
+        && S_ISREG(info.st_mode);
+}
+
+void setPending(const char* value)
+{
+    platform::UserDefaults::standard().setObjectForKey(value, AssistantGetAssistantData::kPendingDefaultsKey);
+}
+
+} // namespace
+
+std::shared_ptr<AssistantGetAssistantData> AssistantGetAssistantData::shareAssistantGetSessionData()
+{
+    if (!gAssistantData)
+        gAssistantData = std::make_shared<AssistantGetAssistantData>();
+    return gAssistantData;
+}
+
+void AssistantGetAssistantData::attemptDealloc()
+{
+    gAssistantData.reset();
+}
+
+AssistantGetAssistantData::AssistantGetAssistantData()
+{
+    reloadDataSourceArray();
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, kPolicyNotification, [this](const platform::Notification& notification) {
+            refreshAssistantData(notification);
+        });
+    // A portrait that a screen finds missing is fetched through this queue.
+    AssistantPortraitQueue::setQueue(
+        [this](const std::shared_ptr<AssistantEntity>& entity) { insertIntoImageDownArray(entity); });
+}
+
+AssistantGetAssistantData::~AssistantGetAssistantData()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    AssistantPortraitQueue::setQueue(nullptr);
+}
+
+void AssistantGetAssistantData::storeEntity(const std::shared_ptr<AssistantEntity>& entity)
+{
+    insertIntoImageDownArray(entity);
+    AssaistantDataHandle::insertWithItem(*entity);
+}
+
+void AssistantGetAssistantData::refreshAssistantData(const platform::Notification& notification)
+{
+    const auto found = notification.userInfo.find("assistants");
+    if (found != notification.userInfo.end() && found->second.isArray() && !found->second.array().empty()) {
+        AssaistantDataHandle::removeAll();
+        bool first = true;
+        for (const platform::Value& entry : found->second.array()) {
+            if (!entry.isDictionary())
+                continue;
+            auto entity = AssistantEntity::initEnterPriseAssistantWithDict(entry.dictionary());
+            if (first)
+                entity->setM_status(2);
+            first = false;
+            storeEntity(entity);
+        }
+    }
+    reloadDataSourceArray();
+}
+
+void AssistantGetAssistantData::refreshData(const platform::Dictionary& userInfo)
+{
+    const auto code = userInfo.find("iErrorCode");
+    if (code == userInfo.end() || !code->second.isString() || code->second.string() != "0") {
+        setPending("0");
+        reloadDataSourceArray();
+        return;
+    }
+    setPending("1");
+    AssaistantDataHandle::removeAll();
+    const auto list = userInfo.find("dataList");
+    if (list != userInfo.end() && list->second.isArray()) {
+        for (const platform::Value& entry : list->second.array())
+            if (auto entity = entry.objectAs<AssistantEntity>())
+                storeEntity(entity);
+    }
+    reloadDataSourceArray();
+}
+
+void AssistantGetAssistantData::requestAssistantData()
+{
+    if (!checkNewWork(false)) {
+        setPending("0");
+        return;
+    }
+    // Starting over mid-download would file the second picture's bytes as
+    // the portrait.
+    if (!m_downloadHelper || !m_downloadHelper->isDownloading())
+        m_index = 0;
+}
+
+int AssistantGetAssistantData::reloadDataSourceArray()
+{
+    m_rows->clear();
+    int unread = 0;
+    int position = 0;
+    for (const auto& entity : AssaistantDataHandle::getAssaistants()) {
+        platform::Dictionary row;
+        row["display_name"] = entity->m_name;
+        row["imagePath"] = "assistanceImage" + std::to_string(position++) + ".png";
+        row["msgNum"] = "2";
+        row["lastMsg"] = "";
+        row["lastMsgDate"] = "09:13";
+        row["dataDetail"] = platform::Value(entity);
+        m_rows->push_back(std::move(row));
+        unread += entity->m_num;
+    }
+    return unread;
+}
+
+void AssistantGetAssistantData::insertIntoImageDownArray(const std::shared_ptr<AssistantEntity>& entity)
+{
+    if (entity && queueBehindHead(m_queue, entity))
+        downLoadImage();
+}
+
+void AssistantGetAssistantData::downLoadImage()
+{
+    if (isDownloading(m_downloadHelper))
+        return;
+    while (!m_queue.empty()) {
+        const std::shared_ptr<AssistantEntity> entity = m_queue.front();
+        std::string url;
+        if (m_index == 0) {
+            if (!portraitName(*entity)) {
+                dropHeadAndContinueLater();
+                return;
+            }
+            url = entity->m_head_img;
+        } else {
+            const bool haveSecond = portraitFileExists(pictureName({}, entity->m_ua_id, "_2.png"))
+                || portraitFileExists(secondPictureName(*entity));
+            if (haveSecond && !entity->assistant_image.empty()) {
+                m_queue.pop_front();
+                m_index = 0;
+                continue;
+            }
+            if (!secondPictureName(*entity)) {
+                dropHeadAndContinueLater();
+                return;
+            }
+            url = entity->assistant_image;
+        }
+        startDownload(shared_from_this(), m_downloadHelper, url);
+        return;
+    }
+}
+
+void AssistantGetAssistantData::didReceiveData(DownloadHelper& helper, const platform::Data& data)
+{
+    if (&helper != m_downloadHelper.get() || m_queue.empty())
+        return;
+    const std::shared_ptr<AssistantEntity> entity = m_queue.front();
+    ++m_index;
+    const auto name = m_index == 1 ? portraitName(*entity) : secondPictureName(*entity);
+    if (name && !writePicture(AssistantEntity::portraitFolder() + "/" + *name, data))
+        RAVO_LOG_ERROR("portrait not written: %s", name->c_str());
+    if (m_index >= 2 || entity->assistant_image.empty()) {
+        m_queue.pop_front();
+        m_index = 0;
+    }
+    downLoadImageLater(shared_from_this());
+}
+
+void AssistantGetAssistantData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
+{
+    if (&helper != m_downloadHelper.get() || m_queue.empty())
+        return;
+    RAVO_LOG_WARN("assistant picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
+    dropHeadAndContinueLater();
+}
+
+void AssistantGetAssistantData::dropHeadAndContinueLater()
+{
+    if (!m_queue.empty())
+        m_queue.pop_front();
+    m_index = 0;
+    downLoadImageLater(shared_from_this());
+}

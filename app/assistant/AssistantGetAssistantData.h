@@ -1,0 +1,65 @@
+#pragma once
+// The assistant list cache: fills the per-user assistant table from the
+// sign-in policy or a server list, keeps the list the screens and the push
+// intake read, sums the unread messages for the badges, and downloads each
+// assistant's portrait and second picture into "portrait". One process-wide
+// object. Main thread only.
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Value.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+
+class AssistantEntity;
+class DownloadHelper;
+
+class AssistantGetAssistantData : public std::enable_shared_from_this<AssistantGetAssistantData> {
+public:
+    static constexpr const char* kPendingDefaultsKey = "HASDOWNTHEASSISTANTDATA";
+    static constexpr const char* kPolicyNotification = "ASSISTANT_INFO_NOTIFICATION";
+
+    static std::shared_ptr<AssistantGetAssistantData> shareAssistantGetSessionData();
+    static void attemptDealloc();
+
+    // Loads the stored list and follows the policy notification.
+    AssistantGetAssistantData();
+    ~AssistantGetAssistantData();
+    AssistantGetAssistantData(const AssistantGetAssistantData&) = delete;
+    AssistantGetAssistantData& operator=(const AssistantGetAssistantData&) = delete;
+
+    // The policy's "assistants": a non-empty list replaces the stored one,
+    // its first entry as the chief assistant.
+    void refreshAssistantData(const platform::Notification& notification);
+    // A server list as the assistant adapter posts it.
+    void refreshData(const platform::Dictionary& userInfo);
+    // Without a network the list is left for the next return to the
+    // foreground. Sends nothing.
+    void requestAssistantData();
+
+    // Refills the list from the table in place and answers the unread total.
+    int reloadDataSourceArray();
+    // One dictionary per stored assistant in stored order; its "dataDetail"
+    // is the AssistantEntity. The same array object for the cache's life.
+    const std::shared_ptr<platform::Array>& m_dataSourceArray() const { return m_rows; }
+
+    // Queues the entity's pictures right behind the download under way.
+    void insertIntoImageDownArray(const std::shared_ptr<AssistantEntity>& entity);
+    void downLoadImage();
+    const std::deque<std::shared_ptr<AssistantEntity>>& downLoadingArray() const { return m_queue; }
+    // 0: the portrait of the first queued entity comes next; 1: its second picture.
+    int m_index { 0 };
+
+    void didReceiveData(DownloadHelper& helper, const platform::Data& data);
+    void dataDownloadFailed(DownloadHelper& helper, const std::string& reason);
+
+private:
+    void storeEntity(const std::shared_ptr<AssistantEntity>& entity);
+    // Drops the head entity and goes on with the next on a later pass.
+    void dropHeadAndContinueLater();
+
+    std::shared_ptr<platform::Array> m_rows { std::make_shared<platform::Array>() };
+    std::deque<std::shared_ptr<AssistantEntity>> m_queue;
+    std::shared_ptr<DownloadHelper> m_downloadHelper;
+};

@@ -1,0 +1,248 @@
+#include "app/assistant/AssistantGetGiftData.h"
+
+#include "app/assistant/AssaistantDataHandle.h"
+#include "app/assistant/AssistantAdapter.h"
+#include "app/assistant/AssistantGiftItem.h"
+#include "app/assistant/DownloadQueue.h"
+#include "app/shell/GlobalDB.h"
+#include "app/shell/Utility.h"
+#include "foundation/ravo_log.h"
+#include "platform/core/DeviceRoot.h"
+#include "platform/core/Files.h"
+#include "platform/core/RunLoop.h"
+#include "platform/storage/UserDefaults.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+std::shared_ptr<AssistantGetGiftData> gGiftData;
+
+std::string wholeNumber(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+}
+
+std::string text(const platform::Dictionary& entry, const char* key)
+{
+    const auto found = entry.find(key);
+    if (found == entry.end())
+        return {};
+    if (found->second.isString())
+        return found->second.string();
+    if (found->second.isInteger())
+        return std::to_string(found->second.integerValue());
+    if (found->second.isReal())
+        return wholeNumber(found->second.realValue());
+    return {};
+}
+
+std::shared_ptr<AssistantGiftItem> giftFromAnswer(const platform::Dictionary& entry)
+{
+    auto item = AssistantGiftItem::init();
+    item->m_giftName = text(entry, "name");
+    item->m_giftCode = text(entry, "code");
+    item->m_imagePath = text(entry, "path");
+    item->m_price = std::strtod(text(entry, "price").c_str(), nullptr);
+    item->m_number = static_cast<int>(std::strtol(text(entry, "number").c_str(), nullptr, 10));
+    item->m_giftNote = text(entry, "memo");
+    const auto frames = entry.find("gift_images");
+    if (frames != entry.end() && frames->second.isArray())
+        for (const platform::Value& frame : frames->second.array())
+            if (frame.isString())
+                item->m_images.push_back(frame.string());
+    return item;
+}
+
+// "<code><index>.png", or none when the code makes no plain file name.
+std::optional<std::string> pictureName(const AssistantGiftItem& gift, std::size_t index)
+{
+    std::string name = gift.m_giftCode + std::to_string(index) + ".png";
+    if (!platform::isPlainFileComponent(gift.m_giftCode) || !platform::isPlainFileComponent(name))
+        return std::nullopt;
+    return name;
+}
+
+} // namespace
+
+std::string AssistantGetGiftData::giftTableName()
+{
+    return "gifts_" + Utility::getUserID();
+}
+
+void AssistantGetGiftData::createGiftTable()
+{
+    GlobalDB::shareDB().ExecuteOn(giftTableName(), "CREATE TABLE IF NOT EXISTS ",
+                                  "(id INTEGER PRIMARY KEY, name VARCHAR(20), code VARCHAR(15), path VARCHAR(100), "
+                                  "price VARCHAR(4), number VARCHAR(4),images VARCHAR(4), note VARCHAR(50), "
+                                  "selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), column3 VARCHAR(60))");
+}
+
+void AssistantGetGiftData::insertIntoGiftDataBase(const AssistantGiftItem& item)
+{
+    GlobalDB::shareDB().ExecuteOn(giftTableName(), "INSERT INTO ",
+                                  " (name, code, path, price, number, images, note, selfNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                                  { item.m_giftName, item.m_giftCode, item.m_imagePath, wholeNumber(item.m_price),
+                                    std::to_string(item.m_number), std::to_string(item.m_images.size()),
+                                    item.m_giftNote, Utility::getSelfPhoneNo() });
+}
+
+void AssistantGetGiftData::UpdateGiftDataBase(const AssistantGiftItem& item)
+{
+    GlobalDB::shareDB().ExecuteOn(giftTableName(), "UPDATE ",
+                                  " SET name = ?, path = ?, price = ?, number = ?, images = ?, note = ? WHERE code = ?",
+                                  { item.m_giftName, item.m_imagePath, wholeNumber(item.m_price),
+                                    std::to_string(item.m_number), std::to_string(item.m_images.size()),
+                                    item.m_giftNote, item.m_giftCode });
+}
+
+void AssistantGetGiftData::removeAllRecords()
+{
+    GlobalDB::shareDB().ExecuteOn(giftTableName(), "DELETE FROM ", "");
+}
+
+std::vector<std::shared_ptr<AssistantGiftItem>> AssistantGetGiftData::getGiftList()
+{
+    auto rows = AssaistantDataHandle::rowsByFirstValue(GlobalDB::shareDB().QueryOn(giftTableName(), "SELECT * FROM ", ""));
+    auto price = [](const AssaistantDataHandle::Row& row) {
+        return row.size() > 4 ? std::strtod(row[4].c_str(), nullptr) : 0.0;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return price(a) < price(b); });
+    std::vector<std::shared_ptr<AssistantGiftItem>> gifts;
+    for (const auto& row : rows) {
+        auto item = AssistantGiftItem::init();
+        item->reloadItemByDataArray(row);
+        gifts.push_back(std::move(item));
+    }
+    return gifts;
+}
+
+std::string AssistantGetGiftData::pictureFolder()
+{
+    return Utility::getDocumentsDirectory() + "/" + kPictureFolderName;
+}
+
+std::shared_ptr<AssistantGetGiftData> AssistantGetGiftData::shareAssistantGetGiftData()
+{
+    if (!gGiftData)
+        gGiftData = std::make_shared<AssistantGetGiftData>();
+    return gGiftData;
+}
+
+void AssistantGetGiftData::attemptDealloc()
+{
+    if (gGiftData && gGiftData.use_count() == 1)
+        gGiftData.reset();
+}
+
+AssistantGetGiftData::AssistantGetGiftData()
+{
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, AssistantAdapter::kGiftRestoreNotification,
+        [this](const platform::Notification& notification) { refreshGiftData(notification.userInfo); });
+}
+
+AssistantGetGiftData::~AssistantGetGiftData()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void AssistantGetGiftData::requestGiftData()
+{
+    if (m_restoreUnderWay)
+        return;
+    m_restoreUnderWay = true;
+    AssistantAdapter::sharedAssistantAdapter()->giftRestore();
+}
+
+void AssistantGetGiftData::refreshGiftData(const platform::Dictionary& userInfo)
+{
+    m_restoreUnderWay = false;
+    auto& defaults = platform::UserDefaults::standard();
+    const auto code = userInfo.find("iErrorCode");
+    if (code == userInfo.end() || !code->second.isString() || code->second.string() != "0") {
+        defaults.setObjectForKey("0", kPendingDefaultsKey);
+        return;
+    }
+    defaults.setObjectForKey("1", kPendingDefaultsKey);
+
+    const auto held = getGiftList();
+    removeAllRecords();
+    m_gifts.clear();
+    const auto list = userInfo.find("dataList");
+    if (list == userInfo.end() || !list->second.isArray())
+        return;
+    for (const platform::Value& entry : list->second.array()) {
+        if (!entry.isDictionary())
+            continue;
+        auto item = giftFromAnswer(entry.dictionary());
+        const auto same = std::find_if(held.begin(), held.end(), [&](const auto& gift) {
+            return !item->m_giftCode.empty() && gift->m_giftCode == item->m_giftCode;
+        });
+        // The server's count holds; a larger one here is only noted.
+        if (same != held.end() && (*same)->m_number > item->m_number)
+            RAVO_LOG_WARN("gift %s: %d held here, %d on the server; the surplus of %d is dropped",
+                          item->m_giftCode.c_str(), (*same)->m_number, item->m_number,
+                          (*same)->m_number - item->m_number);
+        m_gifts.push_back(item);
+        insertIntoGiftDataBase(*item);
+        insertIntoImageDownArray(item);
+    }
+}
+
+void AssistantGetGiftData::insertIntoImageDownArray(const std::shared_ptr<AssistantGiftItem>& gift)
+{
+    if (gift && queueBehindHead(m_queue, gift))
+        downLoadImage();
+}
+
+void AssistantGetGiftData::downLoadImage()
+{
+    if (m_queue.empty() || isDownloading(m_downloadHelper))
+        return;
+    const auto& gift = *m_queue.front();
+    if (!pictureName(gift, m_pictureIndex) || m_pictureIndex > gift.m_images.size()) {
+        RAVO_LOG_WARN("gift %s: no usable picture name", gift.m_giftCode.c_str());
+        dropHeadAndContinueLater();
+        return;
+    }
+    const std::string url = m_pictureIndex == 0 ? gift.m_imagePath : gift.m_images[m_pictureIndex - 1];
+    startDownload(shared_from_this(), m_downloadHelper, url);
+}
+
+void AssistantGetGiftData::didReceiveData(DownloadHelper& helper, const platform::Data& data)
+{
+    if (&helper != m_downloadHelper.get() || m_queue.empty())
+        return;
+    const auto gift = m_queue.front();
+    const auto name = pictureName(*gift, m_pictureIndex);
+    if (name && !writePicture(pictureFolder() + "/" + *name, data))
+        RAVO_LOG_ERROR("gift picture not written: %s", name->c_str());
+    if (m_pictureIndex < gift->m_images.size()) {
+        ++m_pictureIndex;
+    } else {
+        m_queue.pop_front();
+        m_pictureIndex = 0;
+    }
+    downLoadImageLater(shared_from_this());
+}
+
+void AssistantGetGiftData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
+{
+    if (&helper != m_downloadHelper.get() || m_queue.empty())
+        return;
+    RAVO_LOG_WARN("gift picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
+    dropHeadAndContinueLater();
+}
+
+void AssistantGetGiftData::dropHeadAndContinueLater()
+{
+    m_queue.pop_front();
+    m_pictureIndex = 0;
+    downLoadImageLater(shared_from_this());
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The gift cache: the per-user gift table "gifts_<user id>", the gift list of
+// the last reconciliation, and the gift pictures in "giftimages". A gift list
+// from the server is taken as it comes: its counts replace the ones held on
+// the device. One process-wide object. Main thread only.
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Value.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AssistantGiftItem;
+class DownloadHelper;
+
+class AssistantGetGiftData : public std::enable_shared_from_this<AssistantGetGiftData> {
+public:
+    static constexpr const char* kPendingDefaultsKey = "HASDOWNTHEGIFTDATA";
+    static constexpr const char* kPictureFolderName = "giftimages";
+
+    // "gifts_<user id>".
+    static std::string giftTableName();
+    static void createGiftTable();
+    static void insertIntoGiftDataBase(const AssistantGiftItem& item);
+    // Rewrites the rows with the item's code.
+    static void UpdateGiftDataBase(const AssistantGiftItem& item);
+    static void removeAllRecords();
+    // Every stored gift, cheapest first; equal prices in stored order.
+    static std::vector<std::shared_ptr<AssistantGiftItem>> getGiftList();
+    // "<documents>/giftimages".
+    static std::string pictureFolder();
+
+    static std::shared_ptr<AssistantGetGiftData> shareAssistantGetGiftData();
+    // Goes only when nothing but the static holds the cache.
+    static void attemptDealloc();
+
+    AssistantGetGiftData();
+    ~AssistantGetGiftData();
+    AssistantGetGiftData(const AssistantGetGiftData&) = delete;
+    AssistantGetGiftData& operator=(const AssistantGetGiftData&) = delete;
+
+    // Asks the server for the gift list, unless that request is under way.
+    void requestGiftData();
+    // The gift list answer ("GIFTRESTORE_ASSISTANT_NOTIFICATION").
+    void refreshGiftData(const platform::Dictionary& userInfo);
+
+    const std::vector<std::shared_ptr<AssistantGiftItem>>& m_giftArray() const { return m_gifts; }
+
+    // Queues the gift's picture and frames right behind the download under way.
+    void insertIntoImageDownArray(const std::shared_ptr<AssistantGiftItem>& gift);
+    void downLoadImage();
+    const std::deque<std::shared_ptr<AssistantGiftItem>>& m_downloadingList() const { return m_queue; }
+
+    void didReceiveData(DownloadHelper& helper, const platform::Data& data);
+    void dataDownloadFailed(DownloadHelper& helper, const std::string& reason);
+
+private:
+    void dropHeadAndContinueLater();
+
+    std::vector<std::shared_ptr<AssistantGiftItem>> m_gifts;
+    std::deque<std::shared_ptr<AssistantGiftItem>> m_queue;
+    std::size_t m_pictureIndex { 0 }; // 0 the main picture, 1.. the frames
+    std::shared_ptr<DownloadHelper> m_downloadHelper;
+    bool m_restoreUnderWay { false };
+};

@@ -1,0 +1,198 @@
+#include "app/assistant/AssistantGetPhizData.h"
+
+#include "app/assistant/AssistantAdapter.h"
+#include "app/assistant/AssistantPhizItem.h"
+#include "app/assistant/DownloadQueue.h"
+#include "app/shell/NSLogEx.h"
+#include "app/shell/Utility.h"
+#include "foundation/ravo_log.h"
+#include "platform/core/DeviceRoot.h"
+#include "platform/core/Files.h"
+#include "platform/core/RunLoop.h"
+#include "platform/storage/UserDefaults.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::shared_ptr<AssistantGetPhizData> gPhizData;
+
+std::vector<std::string> texts(const platform::Value& value)
+{
+    std::vector<std::string> out;
+    if (value.isArray())
+        for (const platform::Value& entry : value.array())
+            if (entry.isString())
+                out.push_back(entry.string());
+    return out;
+}
+
+platform::Array values(const std::vector<std::string>& list)
+{
+    return platform::Array(list.begin(), list.end());
+}
+
+// A file of "phizimages" with a plain name; never a folder or anything outside.
+std::optional<std::string> pictureFile(const std::string& name)
+{
+    if (!platform::isPlainFileComponent(name))
+        return std::nullopt;
+    return AssistantGetPhizData::pictureFolder() + "/" + name;
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+const std::vector<std::string>& AssistantGetPhizData::seedCodes()
+{
+    static const std::vector<std::string> codes { "[hehe]",  "[liulei]", "[keai]",    "[taozui]",     "[shihuai]",
+                                                  "[haixiu]", "[xin]",    "[tiaopi]",  "[deyi]",       "[choumei]",
+                                                  "[zhayan]", "[gaoxing]", "[haixiu-ing]", "[chunyin]" };
+    return codes;
+}
+
+std::string AssistantGetPhizData::flattenedName(const std::string& url)
+{
+    std::string name;
+    for (char c : url)
+        if (c != '/' && c != ':')
+            name += c;
+    return name;
+}
+
+std::string AssistantGetPhizData::pictureFolder()
+{
+    return Utility::getDocumentsDirectory() + "/" + kPictureFolderName;
+}
+
+std::shared_ptr<AssistantGetPhizData> AssistantGetPhizData::shareAssistantGetPhizData()
+{
+    if (!gPhizData)
+        gPhizData = std::make_shared<AssistantGetPhizData>();
+    return gPhizData;
+}
+
+void AssistantGetPhizData::attemptDealloc()
+{
+    gPhizData.reset();
+}
+
+AssistantGetPhizData::AssistantGetPhizData()
+{
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, AssistantAdapter::kGetPhizNotification,
+        [this](const platform::Notification& notification) { refreshData(notification.userInfo); });
+    auto& defaults = platform::UserDefaults::standard();
+    if (defaults.objectForKey(kCodesKey).isNull())
+        defaults.setObjectForKey(values(seedCodes()), kCodesKey);
+    m_codes = texts(defaults.objectForKey(kCodesKey));
+    requestAssistantData();
+}
+
+AssistantGetPhizData::~AssistantGetPhizData()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void AssistantGetPhizData::addPhiz(const std::string& code)
+{
+    auto& defaults = platform::UserDefaults::standard();
+    std::vector<std::string> known = texts(defaults.objectForKey(kCodesKey));
+    if (std::find(known.begin(), known.end(), code) != known.end())
+        return;
+    known.push_back(code);
+    defaults.setObjectForKey(values(known), kCodesKey);
+    m_codes.push_back(code);
+    if (m_index + 1 == m_codes.size())
+        requestAssistantData();
+}
+
+void AssistantGetPhizData::refreshData(const platform::Dictionary& userInfo)
+{
+    const auto code = userInfo.find("iErrorCode");
+    const auto detail = userInfo.find("dataDetail");
+    const auto item = detail == userInfo.end() ? nullptr : detail->second.objectAs<AssistantPhizItem>();
+    if (code == userInfo.end() || !code->second.isString() || code->second.string() != "0" || !item) {
+        requestAssistantData();
+        return;
+    }
+    auto& defaults = platform::UserDefaults::standard();
+    if (!defaults.objectForKey(kStoreKey).isDictionary())
+        defaults.setObjectForKey(platform::Dictionary {}, kStoreKey);
+    platform::Dictionary store = defaults.objectForKey(kStoreKey).dictionary();
+
+    std::vector<std::string> names;
+    for (const std::string& url : [&] {
+             std::vector<std::string> urls { item->phiz_url };
+             urls.insert(urls.end(), item->gif_images.begin(), item->gif_images.end());
+             return urls;
+         }()) {
+        m_queue.push_back(url);
+        names.push_back(flattenedName(url));
+    }
+
+    const auto stored = store.find(item->phiz_code);
+    const std::vector<std::string> old = stored == store.end() ? std::vector<std::string> {} : texts(stored->second);
+    if (stored != store.end() && old == names) {
+        requestAssistantData();
+        return;
+    }
+    NSLOGEX("emoticon %s changed", item->phiz_code.c_str());
+    for (const std::string& name : old) {
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            continue;
+        const auto path = pictureFile(name);
+        if (path && isFile(*path))
+            ::unlink(path->c_str());
+    }
+    store[item->phiz_code] = values(names);
+    defaults.setObjectForKey(store, kStoreKey);
+    downLoadImage();
+}
+
+void AssistantGetPhizData::downLoadImage()
+{
+    if (isDownloading(m_downloadHelper))
+        return;
+    while (!m_queue.empty()) {
+        const std::string url = m_queue.back();
+        NSLOGEX("download Url:%s", url.c_str());
+        const auto path = pictureFile(flattenedName(url));
+        if (!path || isFile(*path)) {
+            // On disk already, or a name that would not be one file here.
+            m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), url), m_queue.end());
+            continue;
+        }
+        m_queue.pop_back();
+        startDownload(shared_from_this(), m_downloadHelper, url);
+        return;
+    }
+}
+
+void AssistantGetPhizData::didReceiveData(DownloadHelper& helper, const platform::Data& data)
+{
+    if (&helper != m_downloadHelper.get())
+        return;
+    const auto path = pictureFile(flattenedName(helper.urlString()));
+    if (path && !writePicture(*path, data))
+        RAVO_LOG_ERROR("emoticon picture not written: %s", path->c_str());
+    if (m_queue.empty())
+        requestAssistantData();
+    else
+        downLoadImageLater(shared_from_this());
+}
+
+void AssistantGetPhizData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
+{
+    if (&helper != m_downloadHelper.get())
+        return;
+    RAVO_LOG_WARN("emoticon picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
+    downLoadImageLater(shared_from_this());
+}

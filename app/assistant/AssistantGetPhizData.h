@@ -1,0 +1,56 @@
+#pragma once
+// The emoticon cache: the known emoticon codes ("PHIZCODES") and, per code,
+// the local files of its picture and frames in "phizimages" ("PHIZSTORE"),
+// both in the user defaults and shared by every user of the device. Pictures
+// are fetched last-queued first. One process-wide object. Main thread only.
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Value.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class DownloadHelper;
+
+class AssistantGetPhizData : public std::enable_shared_from_this<AssistantGetPhizData> {
+public:
+    static constexpr const char* kCodesKey = "PHIZCODES";
+    static constexpr const char* kStoreKey = "PHIZSTORE";
+    static constexpr const char* kPictureFolderName = "phizimages";
+    // The codes known before any is seen in a message, in this order.
+    static const std::vector<std::string>& seedCodes();
+    // The address without its "/" and ":" characters.
+    static std::string flattenedName(const std::string& url);
+    // "<documents>/phizimages".
+    static std::string pictureFolder();
+
+    static std::shared_ptr<AssistantGetPhizData> shareAssistantGetPhizData();
+    static void attemptDealloc();
+
+    // Seeds "PHIZCODES" when it is missing.
+    AssistantGetPhizData();
+    ~AssistantGetPhizData();
+    AssistantGetPhizData(const AssistantGetPhizData&) = delete;
+    AssistantGetPhizData& operator=(const AssistantGetPhizData&) = delete;
+
+    // A code seen in a message text; a new one is remembered.
+    void addPhiz(const std::string& code);
+    // The emoticon request is not sent by the application.
+    void requestAssistantData() { }
+    // One emoticon as the assistant adapter posts it.
+    void refreshData(const platform::Dictionary& userInfo);
+
+    void downLoadImage();
+    const std::vector<std::string>& m_prepareToGetDataArray() const { return m_codes; }
+    const std::vector<std::string>& downLoadingArray() const { return m_queue; }
+    std::size_t m_index { 0 };
+
+    void didReceiveData(DownloadHelper& helper, const platform::Data& data);
+    void dataDownloadFailed(DownloadHelper& helper, const std::string& reason);
+
+private:
+    std::vector<std::string> m_codes;
+    std::vector<std::string> m_queue; // addresses; the last is taken next
+    std::shared_ptr<DownloadHelper> m_downloadHelper;
+};
