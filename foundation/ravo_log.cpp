@@ -174,7 +174,9 @@ void build_line(LineWriter& out, const char* file, const char* func, int line, i
     out.put_number(t.milliseconds);
 
     out.put(" threadid(");
-    out.put_number(static_cast<uint32_t>(::gettid()));
+    // A system call per line otherwise; a thread keeps its id.
+    thread_local const uint32_t thread_id = static_cast<uint32_t>(::gettid());
+    out.put_number(thread_id);
     out.put(") [");
     out.put(base_name(file ? file : ""));
     out.put(":");
