@@ -199,8 +199,10 @@ std::string toStyledString(const Json::Value& value)
 bool parseJson(std::string_view text, Json::Value& out)
 {
     out = Json::Value();
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // Making a reader (its settings are a JSON object of their own) costs as
+    // much as parsing a short answer; each thread keeps one. A parse starts
+    // afresh, also after one that threw.
+    thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     Json::Value parsed;
     try {
         if (!reader->parse(text.data(), text.data() + text.size(), &parsed, nullptr))
