@@ -74,7 +74,6 @@ CURL* CurlMulti::takeEasy()
     } else {
         easy = m_keptEasy.back();
         m_keptEasy.pop_back();
-        curl_easy_reset(easy);
     }
     if (easy) {
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlMulti::openSocket);
@@ -113,8 +112,9 @@ void CurlMulti::giveBackEasy(CURL* easy)
         curl_easy_cleanup(easy);
         return;
     }
-    // Nothing of the finished transfer may reach its client any more.
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
+    // Back to the defaults at once, so that no option of a kept handle points
+    // into a finished transfer; connections and caches stay.
+    curl_easy_reset(easy);
     m_keptEasy.push_back(easy);
 }
 

@@ -42,7 +42,7 @@ public:
     // state (buffers, TLS sessions) worth reusing.
     CURL* takeEasy();
     // Hands back a handle that is in no multi; up to kKeptEasyHandles are
-    // kept for later transfers, the rest cleaned up.
+    // reset and kept for later transfers, the rest cleaned up.
     void giveBackEasy(CURL* easy);
 
     // REQUIRES: the handle's CURLOPT_PRIVATE is its Client.
