@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "foundation/ravo_file.h"
 #include "foundation/ravo_mutex.h"
@@ -36,6 +38,9 @@ struct LogState {
     char dir[kDirMax + 1] = {};
     char live_path[kDirMax + sizeof(kLiveName)] = {};
     FILE* live = nullptr;
+    // Bytes in the live file: its size when opened plus what the log wrote
+    // since, so that no line pays for a stat of the file.
+    int64_t live_size = 0;
     rv_vector* archives = nullptr;  // archive names, oldest first
 };
 
@@ -169,7 +174,9 @@ void build_line(LineWriter& out, const char* file, const char* func, int line, i
     out.put_number(t.milliseconds);
 
     out.put(" threadid(");
-    out.put_number(static_cast<uint32_t>(::gettid()));
+    // A system call per line otherwise; a thread keeps its id.
+    thread_local const uint32_t thread_id = static_cast<uint32_t>(::gettid());
+    out.put_number(thread_id);
     out.put(") [");
     out.put(base_name(file ? file : ""));
     out.put(":");
@@ -234,7 +241,7 @@ void add_archive(const char* name)
 // REQUIRES: the log mutex is held and the log is initialised.
 void rotate_if_full()
 {
-    if (ravo_file_size64(g_log.live_path) < RAVO_LOG_ROTATE_SIZE)
+    if (!g_log.live || g_log.live_size < RAVO_LOG_ROTATE_SIZE)
         return;
     ravo_time_value now;
     ravo_time_fields t;
@@ -308,8 +315,45 @@ int ravo_log_shutdown()
     return result;
 }
 
+namespace ravo_log_detail {
+
+std::atomic<int> max_level {-1};
+
+int choose_max_level()
+{
+#ifdef NDEBUG
+    int level = RAVO_LOG_LEVEL_INFO;
+#else
+    int level = RAVO_LOG_LEVEL_DETRC;
+#endif
+    if (const char* wanted = std::getenv("CORVELA_LOG_LEVEL"); wanted && *wanted) {
+        if (wanted[0] >= '0' && wanted[0] <= '6' && wanted[1] == '\0') {
+            level = wanted[0] - '0';
+        } else {
+            static const char* const names[] = {"fatal", "error", "warn", "info", "debug", "trace", "detrc"};
+            for (int i = 0; i < kLevels; ++i) {
+                if (::strcasecmp(wanted, names[i]) == 0)
+                    level = i;
+            }
+        }
+    }
+    // A level set meanwhile by another thread wins.
+    int expected = -1;
+    max_level.compare_exchange_strong(expected, level, std::memory_order_relaxed);
+    return max_level.load(std::memory_order_relaxed);
+}
+
+}  // namespace ravo_log_detail
+
+void ravo_log_set_max_level(int level)
+{
+    ravo_log_detail::max_level.store(std::clamp(level, 0, kLevels - 1), std::memory_order_relaxed);
+}
+
 void ravo_log(const char* file, const char* func, int line, int level, const char* format, va_list args)
 {
+    if (!ravo_log_enabled(std::clamp(level, 0, kLevels - 1)))
+        return;
     char buffer[RAVO_LOG_LINE_MAX];
     LineWriter out(buffer, sizeof(buffer));
     build_line(out, file, func, line, level, format, args);
@@ -370,6 +414,7 @@ void write_line(const char* line, bool toConsole)
             ravo_open_log_file();
             return;
         }
+        g_log.live_size += length;
     }
     rotate_if_full();
 }
@@ -383,6 +428,8 @@ void writeLog(const char* line)
 
 void ravo_log_file_only(const char* file, const char* func, int line, int level, const char* format, ...)
 {
+    if (!ravo_log_enabled(std::clamp(level, 0, kLevels - 1)))
+        return;
     char buffer[RAVO_LOG_LINE_MAX];
     LineWriter out(buffer, sizeof(buffer));
     va_list args;
@@ -404,8 +451,10 @@ void ravo_open_log_file()
     // The log holds personal data: owner only, also for a file an older
     // build left readable.
     int fd = ::open(g_log.live_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd >= 0 && ::fchmod(fd, 0600) == 0)
+    struct stat status {};
+    if (fd >= 0 && ::fchmod(fd, 0600) == 0 && ::fstat(fd, &status) == 0)
         g_log.live = ::fdopen(fd, "ab");
+    g_log.live_size = g_log.live ? static_cast<int64_t>(status.st_size) : 0;
     if (!g_log.live) {
         if (fd >= 0)
             ::close(fd);

@@ -7,6 +7,7 @@
 // whole under the log's recursive mutex. The log never masks anything:
 // callers pass text with secrets already masked.
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,30 @@ void ravo_log_6(const char* file, const char* func, int line, const char* format
 void ravo_log_file_only(const char* file, const char* func, int line, int level, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
+// The most detailed level written; a line of a higher level is dropped before
+// anything of it is formatted, and the RAVO_LOG_* macros then do not even
+// evaluate their arguments. Chosen on first use: $CORVELA_LOG_LEVEL (a level
+// number 0-6 or its name, "error" ... "detrc"), else every level in a build
+// with assertions and RAVO_LOG_LEVEL_INFO in a release build (NDEBUG), where
+// a debug line per request, answer or statement costs more than the work it
+// describes. Any thread.
+namespace ravo_log_detail {
+extern std::atomic<int> max_level; // -1 until chosen
+int choose_max_level();
+} // namespace ravo_log_detail
+
+inline int ravo_log_max_level()
+{
+    const int level = ravo_log_detail::max_level.load(std::memory_order_relaxed);
+    return level >= 0 ? level : ravo_log_detail::choose_max_level();
+}
+// Sets the level for the rest of the process (clamped to 0-6).
+void ravo_log_set_max_level(int level);
+inline bool ravo_log_enabled(int level)
+{
+    return level <= ravo_log_max_level();
+}
+
 // A descriptor on the live file for a signal handler, which may only write(2)
 // to it: one number that follows the live file across rotations, or -1 while
 // no live file is open. Async-signal-safe.
@@ -70,10 +95,17 @@ void ravo_open_log_file();
 void del_char_fun(void* name);
 int str_cmp(const void* a, const void* b);
 
-#define RAVO_LOG_ERROR(...) ravo_log_1(__FILE__, __func__, __LINE__, __VA_ARGS__)
-#define RAVO_LOG_WARN(...) ravo_log_2(__FILE__, __func__, __LINE__, __VA_ARGS__)
-#define RAVO_LOG_INFO(...) ravo_log_3(__FILE__, __func__, __LINE__, __VA_ARGS__)
-#define RAVO_LOG_DEBUG(...) ravo_log_4(__FILE__, __func__, __LINE__, __VA_ARGS__)
-#define RAVO_LOG_DETRC(...) ravo_log_6(__FILE__, __func__, __LINE__, __VA_ARGS__)
-#define RAVO_LOG_DEBUG_FILE_ONLY(...) \
-    ravo_log_file_only(__FILE__, __func__, __LINE__, RAVO_LOG_LEVEL_DEBUG, __VA_ARGS__)
+// Each is one expression; the arguments are evaluated only when the level is
+// written.
+#define RAVO_LOG_AT_(level, call) (ravo_log_enabled(level) ? (call) : (void)0)
+#define RAVO_LOG_ERROR(...) \
+    RAVO_LOG_AT_(RAVO_LOG_LEVEL_ERROR, ravo_log_1(__FILE__, __func__, __LINE__, __VA_ARGS__))
+#define RAVO_LOG_WARN(...) RAVO_LOG_AT_(RAVO_LOG_LEVEL_WARN, ravo_log_2(__FILE__, __func__, __LINE__, __VA_ARGS__))
+#define RAVO_LOG_INFO(...) RAVO_LOG_AT_(RAVO_LOG_LEVEL_INFO, ravo_log_3(__FILE__, __func__, __LINE__, __VA_ARGS__))
+#define RAVO_LOG_DEBUG(...) \
+    RAVO_LOG_AT_(RAVO_LOG_LEVEL_DEBUG, ravo_log_4(__FILE__, __func__, __LINE__, __VA_ARGS__))
+#define RAVO_LOG_DETRC(...) \
+    RAVO_LOG_AT_(RAVO_LOG_LEVEL_DETRC, ravo_log_6(__FILE__, __func__, __LINE__, __VA_ARGS__))
+#define RAVO_LOG_DEBUG_FILE_ONLY(...)         \
+    RAVO_LOG_AT_(RAVO_LOG_LEVEL_DEBUG,        \
+                 ravo_log_file_only(__FILE__, __func__, __LINE__, RAVO_LOG_LEVEL_DEBUG, __VA_ARGS__))

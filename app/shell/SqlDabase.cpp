@@ -3,6 +3,7 @@
 #include "app/shell/NSLogEx.h"
 #include "app/shell/SharedSingleton.h"
 #include "app/shell/Utility.h"
+#include "foundation/ravo_log.h"
 #include "platform/storage/Bundle.h"
 
 #include <sqlite3.h>
@@ -80,7 +81,9 @@ bool SqlDabase::execute(const std::string& sql, const Values& values)
     const auto guard = lock();
     if (!m_connection.handle())
         return false;
-    NSLOGEX("Execute SQL:%s", sql.c_str());
+    // A console line per statement costs more than the statement; debug only.
+    if (ravo_log_enabled(RAVO_LOG_LEVEL_DEBUG))
+        NSLOGEX("Execute SQL:%s", sql.c_str());
     const bool ok = values.empty() ? m_connection.runScript(sql) : m_connection.run(sql, values, Trailing::Refuse);
     // The connection stays open: one bad statement must not fail every later one.
     if (!ok)

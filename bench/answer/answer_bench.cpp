@@ -1,6 +1,7 @@
-// Reading answers as a command does (the answer reader, its logging and the
-// module's field filling) against a bare jsoncpp parse of the same text: the
-// signed-in person's detail and a 200-row public phone list.
+// Reading answers as a command does (the answer reader, its logging at the
+// build's log level and the module's field filling) against a bare jsoncpp
+// parse of the same text: the signed-in person's detail and a 200-row public
+// phone list. The styled copy of an answer is made only for a debug log.
 
 #include "bench/support/Targets.h"
 #include "logic/account/PersonDetailCommand.h"
@@ -122,7 +123,7 @@ BENCHMARK(BM_BarePhoneListParse)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, 5);
     const std::string root
         = (std::filesystem::temp_directory_path() / ("corvela-answer-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::remove_all(root);
@@ -136,8 +137,8 @@ int main(int argc, char** argv)
     bench::silenceStandardOutput();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int code = bench::checkTargets("answer_bench", reporter,
-                                         { { "BM_PersonDetailAnswer", "BM_BarePersonDetailParse", 1.5 },
-                                           { "BM_PhoneListAnswer", "BM_BarePhoneListParse", 1.5 } });
+                                         { { "BM_PersonDetailAnswer_median", "BM_BarePersonDetailParse_median", 1.5 },
+                                           { "BM_PhoneListAnswer_median", "BM_BarePhoneListParse_median", 1.5 } });
     benchmark::Shutdown();
     std::filesystem::remove_all(root);
     return code;

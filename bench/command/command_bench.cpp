@@ -157,7 +157,7 @@ BENCHMARK(BM_BareHundredRequestsOnOneMulti)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, 5);
     const std::string root
         = (std::filesystem::temp_directory_path() / ("corvela-command-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::remove_all(root);
@@ -177,8 +177,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int code = bench::checkTargets(
         "command_bench", reporter,
-        { { "BM_OneCommand", "BM_BareOneRequest", 1.3 },
-          { "BM_HundredCommandsAtOnce", "BM_BareHundredRequestsOnOneMulti", 1.3 } });
+        { { "BM_OneCommand_median", "BM_BareOneRequest_median", 1.3 },
+          { "BM_HundredCommandsAtOnce_median", "BM_BareHundredRequestsOnOneMulti_median", 1.3 } });
     benchmark::Shutdown();
     server.reset();
     curl_global_cleanup();

@@ -180,7 +180,7 @@ BENCHMARK(BM_BareOpenSslSignIn)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, 5);
     const std::string root
         = (std::filesystem::temp_directory_path() / ("corvela-envelope-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::remove_all(root);
@@ -192,7 +192,8 @@ int main(int argc, char** argv)
     bench::silenceStandardOutput();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int code
-        = bench::checkTargets("envelope_bench", reporter, { { "BM_EnvelopeSignIn", "BM_BareOpenSslSignIn", 1.2 } });
+        = bench::checkTargets("envelope_bench", reporter,
+                              { { "BM_EnvelopeSignIn_median", "BM_BareOpenSslSignIn_median", 1.2 } });
     benchmark::Shutdown();
     std::filesystem::remove_all(root);
     return code;

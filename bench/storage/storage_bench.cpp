@@ -52,8 +52,9 @@ void BM_WrapperInsert(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         db->execute("DELETE FROM people");
-        // The console keeps every line; emptied here so that each pass pays
-        // for its own lines, not for copying the earlier passes' ones.
+        // With debug logging on the console keeps a line per statement;
+        // emptied here so that each pass pays for its own lines, not for
+        // copying the earlier passes' ones.
         ConsoleBuffer::shareSingleton().clearConsole();
         state.ResumeTiming();
         db->execute("BEGIN");

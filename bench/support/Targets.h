@@ -4,16 +4,21 @@
 // says PASS or FAIL against each target. main() returns the exit code so a
 // missed target fails `make bench`.
 //
-// Code under measure may print a console line per call (the application's
-// log does); RatioReporter writes to the terminal standard output had when
-// it was made, and silenceStandardOutput() sends later lines to /dev/null so
-// the table stays readable.
+// Code under measure logs as the application built the same way does (a
+// release build writes INFO and above; $CORVELA_LOG_LEVEL chooses another
+// level, and the table names the one in force). What it prints may still be
+// a line per call; RatioReporter writes to the terminal standard output had
+// when it was made, and silenceStandardOutput() sends later lines to
+// /dev/null so the table stays readable.
+
+#include "foundation/ravo_log.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <streambuf>
@@ -75,6 +80,29 @@ private:
     int m_fd;
 };
 
+// benchmark::Initialize with every case run `repetitions` times in random
+// order, so that a case and its baseline share the quiet and the busy moments
+// of a shared machine, and only the aggregates reported; targets then name
+// "<case>_median". Flags given on the command line still win.
+inline void initializeRepeated(int* argc, char** argv, int repetitions)
+{
+    static std::vector<std::string> added;
+    static std::vector<char*> arguments;
+    added = { "--benchmark_repetitions=" + std::to_string(repetitions),
+              "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true" };
+    arguments.assign(argv, argv + *argc);
+    for (std::size_t i = 0; i < added.size(); ++i)
+        arguments.insert(arguments.begin() + 1 + static_cast<std::ptrdiff_t>(i), added[i].data());
+    arguments.push_back(nullptr);
+    int count = static_cast<int>(arguments.size()) - 1;
+    char** values = arguments.data();
+    benchmark::Initialize(&count, values);
+    // What Initialize left: the program name and the flags it did not know.
+    *argc = count;
+    for (int i = 0; i < count; ++i)
+        argv[i] = values[i];
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter()
@@ -121,16 +149,18 @@ inline int checkTargets(const char* program, RatioReporter& reporter, const std:
     std::ostream& out = reporter.out();
     int failed = 0;
     char line[256];
-    std::snprintf(line, sizeof line, "\n%s: each case against its bare baseline (times in the unit above)\n", program);
+    std::snprintf(line, sizeof line,
+                  "\n%s: each case against its bare baseline (times in the unit above; log level %d)\n", program,
+                  ravo_log_max_level());
     out << line;
-    std::snprintf(line, sizeof line, "%-34s %-30s %10s %10s %7s %7s\n", "case", "baseline", "case", "baseline", "ratio",
+    std::snprintf(line, sizeof line, "%-36s %-40s %10s %10s %7s %7s\n", "case", "baseline", "case", "baseline", "ratio",
                   "target");
     out << line;
     for (const Target& target : targets) {
         const auto found = reporter.times.find(target.name);
         const auto bare = reporter.times.find(target.baseline);
         if (found == reporter.times.end() || bare == reporter.times.end() || bare->second <= 0) {
-            std::snprintf(line, sizeof line, "%-34s %-30s %10s %10s %7s %6.2fx FAIL (not measured)\n",
+            std::snprintf(line, sizeof line, "%-36s %-40s %10s %10s %7s %6.2fx FAIL (not measured)\n",
                           target.name.c_str(), target.baseline.c_str(), "-", "-", "-", target.limit);
             out << line;
             ++failed;
@@ -139,7 +169,7 @@ inline int checkTargets(const char* program, RatioReporter& reporter, const std:
         const double ratio = found->second / bare->second;
         const bool pass = ratio <= target.limit;
         failed += pass ? 0 : 1;
-        std::snprintf(line, sizeof line, "%-34s %-30s %10.1f %10.1f %6.2fx %6.2fx %s\n", target.name.c_str(),
+        std::snprintf(line, sizeof line, "%-36s %-40s %10.1f %10.1f %6.2fx %6.2fx %s\n", target.name.c_str(),
                       target.baseline.c_str(), found->second, bare->second, ratio, target.limit,
                       pass ? "PASS" : "FAIL");
         out << line;

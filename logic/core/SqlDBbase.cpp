@@ -29,7 +29,9 @@ bool SqlDBbase::execute(const std::string& sql, const Values& values)
 {
     if (!m_connection.handle())
         return false;
-    logic::consoleLog("Execute SQL:%s", sql.c_str());
+    // A console line per statement costs more than the statement; debug only.
+    if (ravo_log_enabled(RAVO_LOG_LEVEL_DEBUG))
+        logic::consoleLog("Execute SQL:%s", sql.c_str());
     const bool ok = m_connection.run(sql, values, logic::SqlConnection::Trailing::Ignore);
     if (!ok)
         m_connection.logFailure(sql);

@@ -199,8 +199,9 @@ std::string toStyledString(const Json::Value& value)
 bool parseJson(std::string_view text, Json::Value& out)
 {
     out = Json::Value();
-    // Building a reader fills a settings object each time, which cost more
-    // than parsing a short answer; a reader starts every parse afresh.
+    // Making a reader (its settings are a JSON object of their own) costs as
+    // much as parsing a short answer; each thread keeps one. A parse starts
+    // afresh, also after one that threw.
     thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     Json::Value parsed;
     try {

@@ -10,7 +10,9 @@ std::string deviceFolderPath(DeviceFolder folder)
     static constexpr const char* kLibraryFolders[] = { "", "/Preferences", "/Keychain", "/Calendar", "/Payments" };
     if (folder == DeviceFolder::Bundle)
         return DeviceRoot::bundleDirectory();
-    return DeviceRoot::libraryDirectory() + kLibraryFolders[static_cast<int>(folder)];
+    // Only the path: the stores follow it on every read, and their writers
+    // make the folders (private) themselves.
+    return DeviceRoot::path() + "/Library" + kLibraryFolders[static_cast<int>(folder)];
 }
 
 bool DevicePath::follow(const std::function<void()>& beforeMove)

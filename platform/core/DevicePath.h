@@ -17,7 +17,8 @@ enum class DeviceFolder {
     Payments,    // <library>/Payments: the pending orders
 };
 
-// The path of a device folder under the current device root.
+// The path of a device folder under the current device root; nothing is
+// made (writers make their parents).
 std::string deviceFolderPath(DeviceFolder folder);
 
 class DevicePath {

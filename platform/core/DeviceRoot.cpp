@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include <pwd.h>
@@ -29,6 +30,15 @@ constexpr std::size_t kMaxIdentifierLength = 128;
 std::mutex gMutex;
 std::string gRoot;   // guarded by gMutex; "" until chosen
 std::string gBundle; // guarded by gMutex; "" means the repository's resources
+
+// The data folder as last decided, so that the files asked for on every
+// request do not each pay three stats for it. Guarded by gMutex.
+struct DataFolder {
+    std::string root;
+    bool jailbroken { false };
+    std::string path;
+};
+std::optional<DataFolder> gDataFolder;
 
 std::string environment(const char* name)
 {
@@ -118,6 +128,7 @@ bool DeviceRoot::configure(std::string_view option)
     {
         std::lock_guard lock(gMutex);
         gRoot = root;
+        gDataFolder.reset();
     }
     return Files::makeDirectories(root) && Files::makeDirectories(root + "/home/Documents")
         && Files::makeDirectories(root + "/Library");
@@ -167,7 +178,18 @@ std::string DeviceRoot::temporaryDirectory()
 
 std::string DeviceRoot::dataDirectory()
 {
-    return isJailbroken() ? ensured(homeDirectory() + "/Document") : documentsDirectory();
+    const std::string root = path();
+    {
+        std::lock_guard lock(gMutex);
+        if (gDataFolder && gDataFolder->root == root)
+            return gDataFolder->path;
+    }
+    const bool jailbroken = isJailbroken();
+    std::string folder = jailbroken ? ensured(homeDirectory() + "/Document") : documentsDirectory();
+    std::lock_guard lock(gMutex);
+    if (gRoot == root)
+        gDataFolder = DataFolder { root, jailbroken, folder };
+    return folder;
 }
 
 std::string DeviceRoot::libraryDirectory()
@@ -212,8 +234,14 @@ std::string DeviceRoot::resolve(std::string_view devicePath)
 bool DeviceRoot::isJailbroken()
 {
     std::error_code error;
-    return fs::exists(resolve("/Applications/Cydia.app"), error)
+    const std::string root = path();
+    const bool jailbroken = fs::exists(resolve("/Applications/Cydia.app"), error)
         || fs::is_directory(resolve("/private/var/lib/apt/"), error);
+    // Markers that came or went since the data folder was decided decide it again.
+    std::lock_guard lock(gMutex);
+    if (gDataFolder && (gDataFolder->root != root || gDataFolder->jailbroken != jailbroken))
+        gDataFolder.reset();
+    return jailbroken;
 }
 
 std::string DeviceRoot::uniqueIdentifier()

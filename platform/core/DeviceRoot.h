@@ -36,7 +36,8 @@ public:
     static std::string temporaryDirectory();
     // The application's data folder: the documents folder, or on a
     // jailbroken device "<home>/Document" (created when missing). Without a
-    // trailing "/".
+    // trailing "/". Decided once and kept: again after configure(), and
+    // after isJailbroken() finds that the markers changed.
     static std::string dataDirectory();
     // <root>/Library: user defaults and keychain, outside the folders that
     // clearing the application data empties.
@@ -49,7 +50,8 @@ public:
     // Maps an absolute path of the phone ("/Applications/Cydia.app") into the
     // root. Returns "" for a path that is not absolute or contains "..".
     static std::string resolve(std::string_view devicePath);
-    // "/Applications/Cydia.app" or "/private/var/lib/apt/" exists in the root.
+    // "/Applications/Cydia.app" or "/private/var/lib/apt/" exists in the root;
+    // looked at on every call.
     static bool isJailbroken();
 
     // Made once per root (an upper-case UUID) and kept in the root.

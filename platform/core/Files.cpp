@@ -110,8 +110,10 @@ std::optional<std::string> Files::setAside(const std::string& path)
     return std::nullopt;
 }
 
-bool Files::writeAtomically(const std::string& path, std::string_view contents, mode_t mode, Parent parent)
+bool Files::writeAtomically(const std::string& path, std::string_view contents, mode_t mode, Parent parent,
+                            Durability durability)
 {
+    const bool synced = durability == Durability::Synced;
     const std::filesystem::path target(path);
     if (parent == Parent::MakePrivate && target.has_parent_path()
         && !makePrivateDirectory(target.parent_path().string()))
@@ -120,12 +122,13 @@ bool Files::writeAtomically(const std::string& path, std::string_view contents, 
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
+    const bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && (!synced || ::fsync(fd) == 0);
     if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
-    syncDirectory(target.has_parent_path() ? target.parent_path().string() : std::string("."));
+    if (synced)
+        syncDirectory(target.has_parent_path() ? target.parent_path().string() : std::string("."));
     return true;
 }
 

@@ -38,10 +38,16 @@ public:
     // it. The new path, or none when it could not be renamed.
     static std::optional<std::string> setAside(const std::string& path);
 
+    // Whether writeAtomically waits for the disk: stored data must survive a
+    // crash; a file that can be made again (a drawn picture) needs only that
+    // no reader ever sees it half written, which the rename alone gives.
+    enum class Durability { Synced, RenameOnly };
+
     // Writes `contents` to a temporary file in the same folder with `mode`,
-    // flushes it to disk, renames it over `path` and flushes the folder.
+    // flushes it to disk, renames it over `path` and flushes the folder (the
+    // flushes only when Synced).
     static bool writeAtomically(const std::string& path, std::string_view contents, mode_t mode = 0600,
-                                Parent parent = Parent::MustExist);
+                                Parent parent = Parent::MustExist, Durability durability = Durability::Synced);
 };
 
 }  // namespace platform

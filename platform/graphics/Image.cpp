@@ -314,9 +314,12 @@ bool Image::writePNG(const std::string& path) const
     if (isEmpty())
         return false;
     const std::vector<std::uint8_t> png = pngData();
-    // 0644, as a plain write under the usual umask leaves it: a picture is no secret.
+    // 0644, as a plain write under the usual umask leaves it: a picture is no
+    // secret. Whole or not at all, but without waiting for the disk: a drawn
+    // picture can be drawn again, and two flushes cost more than the encoding.
     return platform::Files::writeAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), 0644);
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), 0644,
+        platform::Files::Parent::MustExist, platform::Files::Durability::RenameOnly);
 }
 
 void Image::drawOriented(DrawingContext& context, const Rect& rect, double alpha) const

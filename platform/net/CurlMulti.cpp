@@ -2,7 +2,11 @@
 
 #include "platform/core/RunLoop.h"
 
+#include <asio/post.hpp>
 #include <asio/posix/stream_descriptor.hpp>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <utility>
 #include <vector>
@@ -45,6 +49,7 @@ CurlMulti::CurlMulti()
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::timerCallback);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, kKeptConnections);
 }
 
 CurlMulti::~CurlMulti()
@@ -56,7 +61,61 @@ CurlMulti::~CurlMulti()
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, nullptr);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, nullptr);
     curl_multi_cleanup(m_multi);
+    for (CURL* easy : m_keptEasy)
+        curl_easy_cleanup(easy);
     m_timer.cancel();
+}
+
+CURL* CurlMulti::takeEasy()
+{
+    CURL* easy = nullptr;
+    if (m_keptEasy.empty()) {
+        easy = curl_easy_init();
+    } else {
+        easy = m_keptEasy.back();
+        m_keptEasy.pop_back();
+    }
+    if (easy) {
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlMulti::openSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlMulti::closeSocket);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+    }
+    return easy;
+}
+
+curl_socket_t CurlMulti::openSocket(void* self, curlsocktype, curl_sockaddr* address)
+{
+    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket != CURL_SOCKET_BAD)
+        static_cast<CurlMulti*>(self)->m_ownSockets.insert(socket);
+    return socket;
+}
+
+int CurlMulti::closeSocket(void* self, curl_socket_t socket)
+{
+    auto* multi = static_cast<CurlMulti*>(self);
+    multi->m_ownSockets.erase(socket);
+    // Out of the reactor before the number can be handed out again.
+    if (auto found = multi->m_watches.find(socket); found != multi->m_watches.end()) {
+        found->second->detach();
+        multi->m_watches.erase(found);
+    }
+    return ::close(socket);
+}
+
+void CurlMulti::giveBackEasy(CURL* easy)
+{
+    if (!easy)
+        return;
+    if (m_keptEasy.size() >= kKeptEasyHandles) {
+        curl_easy_cleanup(easy);
+        return;
+    }
+    // Back to the defaults at once, so that no option of a kept handle points
+    // into a finished transfer; connections and caches stay.
+    curl_easy_reset(easy);
+    m_keptEasy.push_back(easy);
 }
 
 CURLMcode CurlMulti::add(CURL* easy)
@@ -82,6 +141,21 @@ int CurlMulti::timerCallback(CURLM*, long timeoutMs, void* self)
         multi->m_timer.cancel();
         return 0;
     }
+    if (timeoutMs == 0) {
+        // "As soon as possible", which curl asks for on every added handle: a
+        // posted task, not a timer, whose every re-arm is a system call.
+        multi->m_timer.cancel();
+        if (!multi->m_timeoutPosted) {
+            multi->m_timeoutPosted = true;
+            asio::post(RunLoop::main().context(), [weak = multi->weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->m_timeoutPosted = false;
+                    self->socketAction(CURL_SOCKET_TIMEOUT, 0);
+                }
+            });
+        }
+        return 0;
+    }
     // curl measures its own deadlines in real time, so this timer is real
     // even when the run loop's clock is virtual. A zero timeout still runs on
     // a later pass, outside this callback.
@@ -98,10 +172,17 @@ void CurlMulti::watchSocket(curl_socket_t socket, int what)
 {
     auto found = m_watches.find(socket);
     if (what == CURL_POLL_REMOVE) {
-        if (found != m_watches.end()) {
-            found->second->detach();
-            m_watches.erase(found);
+        if (found == m_watches.end())
+            return;
+        if (m_ownSockets.count(socket)) {
+            // A kept connection: stop waiting, stay registered.
+            asio::error_code ignored;
+            found->second->wanted = 0;
+            found->second->descriptor.cancel(ignored);
+            return;
         }
+        found->second->detach();
+        m_watches.erase(found);
         return;
     }
     if (found == m_watches.end()) {
@@ -125,9 +206,14 @@ void CurlMulti::armWatch(curl_socket_t socket, const std::shared_ptr<Watch>& wat
             if (!self || !watch)
                 return;
             waiting = false;
-            if (error || !(watch->wanted & bit))
+            if (!(watch->wanted & bit))
                 return;
-            self->socketAction(socket, event);
+            // A wait cancelled when a kept connection's transfer ended is
+            // renewed if the next transfer wanted the socket meanwhile.
+            if (error && error != asio::error::operation_aborted)
+                return;
+            if (!error)
+                self->socketAction(socket, event);
             auto current = self->m_watches.find(socket);
             if (current != self->m_watches.end() && current->second == watch)
                 self->armWatch(socket, watch);

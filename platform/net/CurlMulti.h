@@ -10,7 +10,10 @@
 // A standard header first: Asio picks its allocator from libstdc++'s macros,
 // and every translation unit must pick the same one.
 #include <map>
+#include <cstddef>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -34,14 +37,31 @@ public:
     CurlMulti(const CurlMulti&) = delete;
     CurlMulti& operator=(const CurlMulti&) = delete;
 
+    // An easy handle with default options but this multi's socket opener and
+    // closer: a kept one reset, else a new one. libcurl keeps per-handle
+    // state (buffers, TLS sessions) worth reusing.
+    CURL* takeEasy();
+    // Hands back a handle that is in no multi; up to kKeptEasyHandles are
+    // reset and kept for later transfers, the rest cleaned up.
+    void giveBackEasy(CURL* easy);
+
     // REQUIRES: the handle's CURLOPT_PRIVATE is its Client.
     CURLMcode add(CURL* easy);
     void remove(CURL* easy);
+
+    // Idle connections kept open for later transfers. libcurl's default
+    // follows the number of handles in the multi, which falls to zero as a
+    // burst of requests completes, so a burst's connections would all be
+    // closed and opened again by the next one.
+    static constexpr long kKeptConnections = 128;
+    static constexpr std::size_t kKeptEasyHandles = 128;
 
 private:
     struct Watch;
 
     static int socketCallback(CURL*, curl_socket_t, int what, void* self, void*);
+    static curl_socket_t openSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+    static int closeSocket(void* self, curl_socket_t socket);
     static int timerCallback(CURLM*, long timeoutMs, void* self);
 
     void watchSocket(curl_socket_t socket, int what);
@@ -51,7 +71,14 @@ private:
 
     CURLM* m_multi { nullptr };
     asio::steady_timer m_timer;
+    bool m_timeoutPosted { false }; // a zero timeout waits as a posted task
+    std::vector<CURL*> m_keptEasy;
     std::map<curl_socket_t, std::shared_ptr<Watch>> m_watches;
+    // Sockets opened through openSocket, which curl closes through
+    // closeSocket: their watches stay registered between transfers on a
+    // kept connection. Any other socket is let go when curl stops watching
+    // it, since it may be closed without a word.
+    std::set<curl_socket_t> m_ownSockets;
 };
 
 } // namespace platform

@@ -187,7 +187,7 @@ void UrlConnection::Transfer::start(const UrlRequest& request)
         request.timeout.count() > 0 ? request.timeout : g_defaultTimeout).count());
     trustAnchors = g_trustAnchors;
     multi = CurlMulti::shared();
-    easy = curl_easy_init();
+    easy = multi->takeEasy();
     if (!easy)
         return fail(CURLE_FAILED_INIT, "cannot create the request");
     if (CURLcode code = configure(request); code != CURLE_OK)
@@ -236,6 +236,8 @@ CURLcode UrlConnection::Transfer::configure(const UrlRequest& request)
     if (!trustAnchors.empty()) {
         // A cached store would keep anchors past clearTrustAnchorsForTesting.
         apply(CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        // Nor may a kept handle resume a session checked against other ones.
+        apply(CURLOPT_SSL_SESSIONID_CACHE, 0L);
         apply(CURLOPT_SSL_CTX_FUNCTION, &addTrustAnchors);
         apply(CURLOPT_SSL_CTX_DATA, &trustAnchors);
     }
@@ -498,9 +500,12 @@ void UrlConnection::Transfer::cancel()
 void UrlConnection::Transfer::releaseCurl()
 {
     if (easy) {
-        if (multi)
+        if (multi) {
             multi->remove(easy);
-        curl_easy_cleanup(easy);
+            multi->giveBackEasy(easy);
+        } else {
+            curl_easy_cleanup(easy);
+        }
         easy = nullptr;
     }
     curl_slist_free_all(headerList);

@@ -92,9 +92,23 @@ constexpr std::array<signed char, 256> base64Values()
 
 }  // namespace
 
-std::string Crypto::md5(std::string_view data) { return digest(EVP_md5(), data); }
-std::string Crypto::sha1(std::string_view data) { return digest(EVP_sha1(), data); }
-std::string Crypto::sha256(std::string_view data) { return digest(EVP_sha256(), data); }
+// EVP_md5() and its kind make OpenSSL look the algorithm up among its
+// providers on every digest; fetched once, an algorithm is kept for the
+// process (the built-in one stands in should the fetch fail).
+#define CORVELA_FETCHED_DIGEST(name, builtIn)                                        \
+    [] {                                                                             \
+        static EVP_MD* const fetched = EVP_MD_fetch(nullptr, name, nullptr);         \
+        return fetched ? static_cast<const EVP_MD*>(fetched) : builtIn();            \
+    }()
+
+std::string Crypto::md5(std::string_view data) { return digest(CORVELA_FETCHED_DIGEST("MD5", EVP_md5), data); }
+std::string Crypto::sha1(std::string_view data) { return digest(CORVELA_FETCHED_DIGEST("SHA1", EVP_sha1), data); }
+std::string Crypto::sha256(std::string_view data)
+{
+    return digest(CORVELA_FETCHED_DIGEST("SHA2-256", EVP_sha256), data);
+}
+
+#undef CORVELA_FETCHED_DIGEST
 
 std::string Crypto::md5Hex(std::string_view data, HexCase hexCase) { return hexEncode(md5(data), hexCase); }
 

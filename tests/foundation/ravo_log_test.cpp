@@ -525,4 +525,99 @@ TEST_F(RavoLog, EightThreadsLeaveEveryLineWhole)
     }
 }
 
+// Restores the process-wide level the test changed.
+class RavoLogLevel : public RavoLog {
+protected:
+    void TearDown() override
+    {
+        ravo_log_set_max_level(m_saved);
+        RavoLog::TearDown();
+    }
+    const int m_saved = ravo_log_max_level();
+};
+
+TEST_F(RavoLogLevel, LinesAboveTheLevelAreDroppedWithoutEvaluatingTheirArguments)
+{
+    ASSERT_EQ(ravo_log_init(logDir().c_str()), 0);
+    int evaluated = 0;
+    auto argument = [&evaluated] {
+        ++evaluated;
+        return "argument";
+    };
+    ravo_log_set_max_level(RAVO_LOG_LEVEL_INFO);
+    EXPECT_TRUE(ravo_log_enabled(RAVO_LOG_LEVEL_INFO));
+    EXPECT_FALSE(ravo_log_enabled(RAVO_LOG_LEVEL_DEBUG));
+    RAVO_LOG_DEBUG("debug %s", argument());
+    RAVO_LOG_DEBUG_FILE_ONLY("body %s", argument());
+    RAVO_LOG_DETRC("detrc %s", argument());
+    ravo_log_4("f.cpp", "fn", 1, "direct debug");
+    log_at(9, "beyond the last level");
+    RAVO_LOG_INFO("info %s", argument());
+    RAVO_LOG_ERROR("error %s", argument());
+    EXPECT_EQ(evaluated, 2);
+
+    ravo_log_set_max_level(RAVO_LOG_LEVEL_DETRC);
+    RAVO_LOG_DEBUG_FILE_ONLY("body %s", argument());
+    EXPECT_EQ(evaluated, 3);
+
+    std::vector<std::string> lines = crlfLines(read_file(livePath()));
+    ASSERT_EQ(lines.size(), 3u) << read_file(livePath());
+    EXPECT_NE(lines[0].find("info argument"), std::string::npos);
+    EXPECT_NE(lines[1].find("error argument"), std::string::npos);
+    EXPECT_NE(lines[2].find("body argument"), std::string::npos);
+    EXPECT_EQ(console().find("debug"), std::string::npos);
+}
+
+TEST_F(RavoLogLevel, ASetLevelIsClampedToTheLevelsThatExist)
+{
+    ravo_log_set_max_level(99);
+    EXPECT_EQ(ravo_log_max_level(), RAVO_LOG_LEVEL_DETRC);
+    ravo_log_set_max_level(-3);
+    EXPECT_EQ(ravo_log_max_level(), RAVO_LOG_LEVEL_FATAL);
+    EXPECT_FALSE(ravo_log_enabled(RAVO_LOG_LEVEL_ERROR));
+}
+
+// The environment is read once, at the first check, so each case runs in a
+// process of its own.
+struct EnvironmentLevel {
+    const char* value;
+    int expected; // -1: the build's default
+};
+
+void PrintTo(const EnvironmentLevel& level, std::ostream* out)
+{
+    *out << (level.value ? level.value : "(unset)");
+}
+
+class RavoLogLevelOwnProcess : public ::testing::TestWithParam<EnvironmentLevel> {};
+
+TEST_P(RavoLogLevelOwnProcess, TheEnvironmentChoosesTheLevelAtFirstUse)
+{
+#ifdef NDEBUG
+    constexpr int kBuildDefault = RAVO_LOG_LEVEL_INFO;
+#else
+    constexpr int kBuildDefault = RAVO_LOG_LEVEL_DETRC;
+#endif
+    const test::ScopedEnv level("CORVELA_LOG_LEVEL", GetParam().value);
+    const int expected = GetParam().expected < 0 ? kBuildDefault : GetParam().expected;
+    EXPECT_EQ(ravo_log_max_level(), expected);
+    // Chosen once: a later change of the environment does not count.
+    const test::ScopedEnv later("CORVELA_LOG_LEVEL", "0");
+    EXPECT_EQ(ravo_log_max_level(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RavoLogLevelOwnProcess,
+                         ::testing::Values(EnvironmentLevel {"warn", RAVO_LOG_LEVEL_WARN},
+                                           EnvironmentLevel {"DEBUG", RAVO_LOG_LEVEL_DEBUG},
+                                           EnvironmentLevel {"1", RAVO_LOG_LEVEL_ERROR},
+                                           EnvironmentLevel {"6", RAVO_LOG_LEVEL_DETRC},
+                                           EnvironmentLevel {"7", -1},
+                                           EnvironmentLevel {"verbose", -1},
+                                           EnvironmentLevel {"", -1},
+                                           EnvironmentLevel {nullptr, -1}),
+                         [](const ::testing::TestParamInfo<EnvironmentLevel>& info) {
+                             const char* value = info.param.value;
+                             return std::string(!value ? "unset" : *value ? value : "empty");
+                         });
+
 }  // namespace

@@ -52,6 +52,8 @@ protected:
     static void makeJailbroken(const char* marker = "/Applications/Cydia.app")
     {
         std::filesystem::create_directories(platform::DeviceRoot::resolve(marker));
+        // The data folder follows the markers once the check has seen them.
+        ASSERT_TRUE(platform::DeviceRoot::isJailbroken());
     }
 
     static void writeFile(const std::string& path, const std::string& content = "x")

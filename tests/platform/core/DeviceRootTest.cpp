@@ -121,6 +121,27 @@ TEST(DeviceRootJailbreak, MarkersCountOnlyInsideTheRoot)
     EXPECT_TRUE(fs::is_directory(DeviceRoot::homeDirectory() + "/Document"));
 }
 
+// The data folder is kept between calls, yet follows a new root and the
+// markers as the jailbreak check last saw them, both ways.
+TEST(DeviceRootJailbreak, DataFolderFollowsTheRootAndTheMarkersAsLastSeen)
+{
+    const std::string first = DeviceRoot::dataDirectory();
+    EXPECT_EQ(first, DeviceRoot::documentsDirectory());
+
+    test::TempDir other;
+    ASSERT_TRUE(DeviceRoot::configure(other.file("device")));
+    EXPECT_EQ(DeviceRoot::dataDirectory(), DeviceRoot::documentsDirectory());
+    EXPECT_NE(DeviceRoot::dataDirectory(), first);
+
+    fs::create_directories(DeviceRoot::resolve("/Applications/Cydia.app"));
+    EXPECT_TRUE(DeviceRoot::isJailbroken());
+    EXPECT_EQ(DeviceRoot::dataDirectory(), DeviceRoot::homeDirectory() + "/Document");
+
+    fs::remove_all(DeviceRoot::resolve("/Applications"));
+    EXPECT_FALSE(DeviceRoot::isJailbroken());
+    EXPECT_EQ(DeviceRoot::dataDirectory(), DeviceRoot::documentsDirectory());
+}
+
 TEST(DeviceRootJailbreak, EitherMarkerIsEnough)
 {
     std::ofstream(DeviceRoot::documentsDirectory() + "/unused"); // make sure the root exists

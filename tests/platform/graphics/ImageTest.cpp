@@ -298,6 +298,17 @@ TEST(ImageTest, WritesPngFiles)
     EXPECT_FALSE(Image::empty()->writePNG(dir.file("empty.png")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("empty.png")));
     EXPECT_FALSE(image->writePNG(dir.file("no/such/folder/out.png")));
+
+    // A second picture replaces the first whole, readable by all, with no
+    // temporary file left beside it.
+    ASSERT_TRUE(Image::filled(Color::red(), { 5, 9 })->writePNG(dir.file("out.png")));
+    EXPECT_EQ(Image::fromFile(dir.file("out.png"))->size(), (Size { 5, 9 }));
+    EXPECT_EQ(std::filesystem::status(dir.file("out.png")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> { "out.png" });
 }
 
 std::uint32_t crc(const std::vector<std::uint8_t>& bytes, std::size_t from)

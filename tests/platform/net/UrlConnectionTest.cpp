@@ -11,6 +11,7 @@
 #include <asio/read_until.hpp>
 #include <asio/write.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -168,6 +169,41 @@ TEST_F(UrlConnectionTest, GetDeliversResponseDataAndFinishOnTheMainThread)
     EXPECT_EQ(request->method, "GET");
     EXPECT_EQ(request->target, "/hello?a=1");
     EXPECT_EQ(request->header("X-Ask"), "please");
+}
+
+// Connections stay open between exchanges, also after a burst; one the
+// server closes is replaced, even when the new socket gets the old number.
+TEST_F(UrlConnectionTest, BurstsReuseKeptConnectionsAndClosedOnesAreReplaced)
+{
+    server.route("GET", "/kept", Response::text("kept"));
+    server.route("GET", "/closing", Response::text("closing").withHeader("Connection", "close"));
+    constexpr int kBurst = 12;
+    auto burst = [&](const std::string& path) {
+        std::vector<ConnectionRecorder> recorders(kBurst);
+        std::vector<std::unique_ptr<UrlConnection>> connections;
+        for (ConnectionRecorder& each : recorders) {
+            connections.push_back(std::make_unique<UrlConnection>(UrlRequest { .url = url(path) }, &each));
+            connections.back()->start();
+        }
+        EXPECT_TRUE(test::pumpUntil([&] {
+            return std::all_of(recorders.begin(), recorders.end(), [](const auto& each) { return each.ended(); });
+        }));
+        for (const ConnectionRecorder& each : recorders)
+            EXPECT_EQ(each.sequence() + ":" + each.body, "response,data,finish:" + path.substr(1)) << path;
+    };
+
+    burst("/kept");
+    const int opened = server.connectionCount();
+    EXPECT_LE(opened, kBurst);
+    burst("/kept");
+    EXPECT_EQ(server.connectionCount(), opened);
+
+    for (int round = 0; round < 3; ++round) {
+        burst("/closing");
+        burst("/kept");
+    }
+    EXPECT_EQ(server.hits("GET", "/kept"), 5 * kBurst);
+    EXPECT_EQ(server.hits("GET", "/closing"), 3 * kBurst);
 }
 
 TEST_F(UrlConnectionTest, PostSendsTheBodyAtOnceAndGetsItBackByteExact)
