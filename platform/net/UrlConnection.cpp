@@ -52,7 +52,7 @@ std::optional<Origin> originOf(const char* base, const std::string* location = n
     if (!parts)
         return std::nullopt;
     // The flags libcurl itself uses when it follows a Location.
-    bool ok = curl_url_set(parts, CURLUPART_URL, base, 0) == CURLUE_OK;
+    bool ok = curl_url_set(parts, CURLUPART_URL, base, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
     if (ok && location) {
         ok = curl_url_set(parts, CURLUPART_URL, location->c_str(),
                           CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
@@ -169,14 +169,12 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
 void UrlConnection::Transfer::start(const UrlRequest& request)
 {
     url = Url::escapeInvalidCharacters(request.url);
-    const auto parsed = Url::parse(url);
-    if (!parsed || parsed->host.empty())
-        return fail(CURLE_URL_MALFORMAT, "bad URL");
-    if (parsed->scheme != "http" && parsed->scheme != "https")
-        return fail(CURLE_UNSUPPORTED_PROTOCOL, "unsupported URL scheme");
+    // One parse, libcurl's own, so the origin is the one it will connect to.
     auto start = originOf(url.c_str());
-    if (!start)
+    if (!start || start->host.empty())
         return fail(CURLE_URL_MALFORMAT, "bad URL");
+    if (start->scheme != "http" && start->scheme != "https")
+        return fail(CURLE_UNSUPPORTED_PROTOCOL, "unsupported URL scheme");
     origin = std::move(*start);
     maxBody = request.maxBodyBytes;
     redirects = request.redirects;
