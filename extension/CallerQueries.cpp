@@ -156,17 +156,6 @@ std::unique_ptr<Connection> openCallerDatabase(const HandOffRecord& record)
     return connection;
 }
 
-// md5Encode gives upper-case digits; the search key is written in lower case.
-std::string lowerMd5Hex(std::string_view text)
-{
-    std::string hex = md5Encode(text, false);
-    for (char& c : hex) {
-        if (c >= 'A' && c <= 'F')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return hex;
-}
-
 // The phone rows' record ids in stored order; none when the query fails.
 std::optional<std::vector<std::int64_t>> candidateIds(sqlite3* db, const std::string& searchKey)
 {
@@ -240,7 +229,7 @@ std::optional<std::string> queryEContactsByPhone(const char* number)
     const std::optional<HandOffRecord> record = getContent();
     if (!record || !record->hasnKeyValue)
         return std::nullopt;
-    const std::string searchKey = lowerMd5Hex(lowerMd5Hex(number) + *record->hasnKeyValue);
+    const std::string searchKey = platform::Crypto::md5Hex(platform::Crypto::md5Hex(number) + *record->hasnKeyValue);
     const std::unique_ptr<Connection> connection = openCallerDatabase(*record);
     if (!connection)
         return std::nullopt;

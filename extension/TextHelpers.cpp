@@ -10,14 +10,7 @@ namespace ringward {
 std::string md5Encode(std::string_view text, bool raw)
 {
     const std::string digest = platform::Crypto::md5(text);
-    if (raw)
-        return digest;
-    char* hex = bytes2HexString(reinterpret_cast<const unsigned char*>(digest.data()), digest.size());
-    if (!hex)
-        return {};
-    std::string result(hex);
-    std::free(hex);
-    return result;
+    return raw ? digest : platform::Crypto::hexEncode(digest, platform::Crypto::HexCase::upper);
 }
 
 void md5Encode2ByteArray(std::string_view text, unsigned char digest[16])

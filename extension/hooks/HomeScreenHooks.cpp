@@ -25,6 +25,7 @@ namespace ringward {
 namespace {
 
 using homescreen::Args;
+using homescreen::argument;
 using homescreen::HostObject;
 using homescreen::Imp;
 using homescreen::Value;
@@ -54,11 +55,6 @@ State& state()
 {
     static State* instance = new State;
     return *instance;
-}
-
-const Value& argument(const Args& args, std::size_t index)
-{
-    return index < args.size() ? args[index] : Value::null();
 }
 
 std::optional<std::string> text(const Value& value)
@@ -188,7 +184,7 @@ Value applicationDidFinishLaunching(HostObject* self, const char* selector, cons
     if (self)
         s.application = self->shared_from_this();
     // 5. Any entry of that name counts; an existing folder is left as it is.
-    const std::filesystem::path folder = std::filesystem::path(platform::DeviceRoot::homeDirectory()) / "Document";
+    const std::filesystem::path folder = ringward::sharedDataFolder();
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error)))
         std::filesystem::create_directories(folder, error);

@@ -23,11 +23,6 @@ void recordOwn(const HostObject* self, const char* selector, Json::Value extra =
     EventLog::shared().record(extra);
 }
 
-const Value& argument(const Args& args, std::size_t index)
-{
-    return index < args.size() ? args[index] : Value::null();
-}
-
 Value applicationDidFinishLaunching(HostObject* self, const char* selector, const Args&)
 {
     recordOwn(self, selector);

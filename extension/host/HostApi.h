@@ -29,6 +29,12 @@ namespace homescreen {
 using platform::Value;
 using Args = std::vector<Value>;
 
+// The argument at `index`, or null when the sender passed fewer.
+inline const Value& argument(const Args& args, std::size_t index)
+{
+    return index < args.size() ? args[index] : Value::null();
+}
+
 class HostObject;
 
 // A method: the receiver, the selector it was reached by, the arguments.

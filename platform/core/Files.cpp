@@ -12,23 +12,6 @@
 
 namespace platform {
 
-namespace {
-
-bool writeAll(int fd, std::string_view contents)
-{
-    while (!contents.empty()) {
-        const ssize_t written = ::write(fd, contents.data(), contents.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        contents.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-}  // namespace
 
 void Files::syncDirectory(const std::string& directory)
 {
@@ -129,6 +112,20 @@ bool Files::writeAtomically(const std::string& path, std::string_view contents, 
     }
     if (synced)
         syncDirectory(target.has_parent_path() ? target.parent_path().string() : std::string("."));
+    return true;
+}
+
+bool Files::writeAll(int fd, std::string_view contents)
+{
+    while (!contents.empty()) {
+        const ssize_t written = ::write(fd, contents.data(), contents.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        contents.remove_prefix(static_cast<std::size_t>(written));
+    }
     return true;
 }
 

@@ -32,6 +32,8 @@ public:
     // The whole content; none when the file cannot be read, and `error` (when
     // given) says why: ENOENT only when it does not exist (nor its folder).
     static std::optional<std::string> read(const std::string& path, int* error = nullptr);
+    // Writes all of `contents` to `fd`, going on after interruptions.
+    static bool writeAll(int fd, std::string_view contents);
 
     // Keeps a file whose content cannot be understood: renames it to
     // "<path>.corrupt-<seconds since 1970>" so that no later write replaces

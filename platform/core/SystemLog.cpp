@@ -3,7 +3,6 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
 
-#include <cerrno>
 #include <mutex>
 
 #include <fcntl.h>
@@ -37,17 +36,7 @@ void SystemLog::write(std::string_view line)
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    const char* next = record.data();
-    std::size_t left = record.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    Files::writeAll(fd, record);
     ::close(fd);
 }
 

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -23,14 +22,6 @@ extern char** environ;
 namespace hosttest {
 
 namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 struct Started {
     pid_t pid { -1 };
@@ -75,9 +66,9 @@ HostRun finish(const Started& started)
     while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = readAll(started.folder + "/out.txt");
-    run.err = readAll(started.folder + "/err.txt");
-    run.eventsText = readAll(started.folder + "/events.jsonl");
+    run.out = platform::Files::read(started.folder + "/out.txt").value_or("");
+    run.err = platform::Files::read(started.folder + "/err.txt").value_or("");
+    run.eventsText = platform::Files::read(started.folder + "/events.jsonl").value_or("");
     std::istringstream lines(run.eventsText);
     std::string line;
     while (std::getline(lines, line)) {
@@ -104,13 +95,13 @@ HostRun runHostAndSignal(const std::string& root, const std::vector<std::string>
     const Started started = start(root, arguments, script);
     // A guard against a host that never launches, not a timing expectation.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (readAll(started.folder + "/events.jsonl").find("\"event\":\"launched\"") == std::string::npos
+    while (platform::Files::read(started.folder + "/events.jsonl").value_or("").find("\"event\":\"launched\"") == std::string::npos
            && std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (::waitpid(started.pid, &status, WNOHANG) == started.pid) {
             HostRun early;
             early.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            early.err = readAll(started.folder + "/err.txt");
+            early.err = platform::Files::read(started.folder + "/err.txt").value_or("");
             return early;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
