@@ -349,12 +349,13 @@ TEST_F(ClientContactsTest, SearchPagesThroughEveryMatchingDemoPersonWithConsiste
   ASSERT_FALSE(signIn().empty());
   const DemoDirectory& directory = enterprise_.directory();
   // A surname, a piece of pinyin user names, a piece of mobile numbers.
-  for (const std::string key : {"王", "li", "138"}) {
+  for (const std::string key : {"王", "li", "138", "张", "zs", "E1012"}) {
     SCOPED_TRACE(key);
     const auto holds = [&](const std::string& text) { return text.find(key) != std::string::npos; };
     std::set<std::string> expected;
     for (const DirectoryPerson& p : directory.persons()) {
-      if (holds(p.name) || holds(p.userName) || holds(p.mobile) || holds(withoutDashes(p.office))) {
+      if (holds(p.name) || holds(p.userName) || holds(p.initials) || holds(p.accountCode) || holds(p.mobile) ||
+          holds(withoutDashes(p.office)) || holds(p.otherMobile)) {
         expected.insert(p.id);
       }
     }
@@ -401,6 +402,9 @@ TEST_F(ClientContactsTest, SearchPagesThroughEveryMatchingDemoPersonWithConsiste
       {"01088881000", "李四", "person"},
       {"前台", "总部前台", "public_res"},
       {"010-88886666", "总部前台", "public_res"},
+      {"zs", "张三", "person"},
+      {"E10001", "张三", "person"},
+      {"88886002", "信息中心服务台", "public_res"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -441,8 +445,9 @@ TEST_F(ClientContactsTest, PersonDetailOfASearchedColleagueCarriesHisNumbersInEi
     EXPECT_EQ(card.department, colleague.department);
     EXPECT_EQ(std::vector<std::string>(card.matched_phones.begin(), card.matched_phones.end()),
               std::vector<std::string>{known->office});
-    EXPECT_EQ(std::vector<std::string>(card.personal_phones.begin(), card.personal_phones.end()),
-              std::vector<std::string>{colleague.main_phone});
+    std::vector<std::string> personal{colleague.main_phone};
+    if (!known->otherMobile.empty()) personal.push_back(known->otherMobile);
+    EXPECT_EQ(std::vector<std::string>(card.personal_phones.begin(), card.personal_phones.end()), personal);
     if (c.domain && boss) {
       ASSERT_EQ(card.manager.size(), 1u);
       EXPECT_EQ(card.manager.front().id, boss->id);
