@@ -104,12 +104,13 @@ int main(int argc, char** argv)
     }
     if (!options->seed.empty()) {
         std::string error;
-        if (!DemoSeed::isFreshRoot())
-            std::fprintf(stderr, "corvela: the device root is in use; %s not loaded\n", options->seed.c_str());
-        else if (!seed.apply(&error)) {
+        bool loaded = false;
+        if (!seed.applyIfFresh(&loaded, &error)) {
             std::fprintf(stderr, "corvela: %s\n", error.c_str());
             return 1;
         }
+        if (!loaded)
+            std::fprintf(stderr, "corvela: the device root is in use; %s not loaded\n", options->seed.c_str());
     }
     const std::string& script = options->script;
     const std::string& screens = options->screens;
