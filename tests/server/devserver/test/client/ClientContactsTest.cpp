@@ -274,6 +274,21 @@ TEST_F(ClientContactsTest, CallerDataDownloadsAndNamesTheDemoUsersNumber) {
   EXPECT_STREQ(user.station, "软件工程师");
   EXPECT_STREQ(user.vem_code, "zhangsan");
   EXPECT_FALSE(queryEContactsByPhone("+8613800138000").found);
+  // Colleagues by either of their mobiles: the package holds the directory's persons.
+  const DemoDirectory& directory = enterprise_.directory();
+  const auto twoMobiles = std::find_if(directory.persons().begin(), directory.persons().end(),
+                                       [](const DirectoryPerson& p) { return !p.otherMobile.empty(); });
+  ASSERT_NE(twoMobiles, directory.persons().end());
+  const DirectoryPerson* manager = directory.person("10000");
+  ASSERT_NE(manager, nullptr);
+  for (const auto& [person, number] : {std::pair{manager, manager->mobile}, std::pair{&*twoMobiles, twoMobiles->mobile},
+                                       std::pair{&*twoMobiles, twoMobiles->otherMobile}}) {
+    SCOPED_TRACE(number);
+    const ContactBrief colleague = queryEContactsByPhone(number.c_str());
+    EXPECT_TRUE(colleague.found);
+    EXPECT_EQ(std::string(colleague.name), person->name);
+    EXPECT_EQ(std::string(colleague.department), directory.department(person->departmentId)->name);
+  }
   EXPECT_FALSE(isDbVersionOverdue(version.c_str()));
   EXPECT_EQ(ManagerModule::sharedManagerModule()->commandCount(), 0u);
   resetContactDBForTesting();
@@ -366,6 +381,10 @@ TEST_F(ClientContactsTest, SearchPagesThroughEveryMatchingDemoPersonWithConsiste
 
     const auto first = search(key, 1);
     EXPECT_EQ(first.result_code, 0);
+    // At the test size a piece of pinyin spans several pages ("张" does at the default size).
+    if (key == "li") {
+      EXPECT_GT(first.total_pages, 1);
+    }
     EXPECT_EQ(first.total_count, static_cast<int>(expected.size()));
     const int pages = first.total_pages;
     EXPECT_EQ(pages, (first.total_count + DemoDirectory::kPageSize - 1) / DemoDirectory::kPageSize);
