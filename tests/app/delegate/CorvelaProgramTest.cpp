@@ -178,8 +178,17 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     EXPECT_EQ(errors.find("Suppressions used"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     // Every picture the scripts name.
-    for (const char* name : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png",
-                              "home-badge.png", "contacts-root.png" })
+    std::vector<std::string> shots;
+    for (const char* script : { "/app/run/demo.script", "/app/run/contacts.script" }) {
+        std::istringstream lines(readFile(std::string(CORVELA_SOURCE_DIR) + script));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("shot ", 0) == 0)
+                shots.push_back(line.substr(5) + ".png");
+        }
+    }
+    for (const char* name : { "start-page.png", "home.png", "home-badge.png", "contacts-root.png" })
+        EXPECT_NE(std::find(shots.begin(), shots.end(), name), shots.end()) << name;
+    for (const std::string& name : shots)
         EXPECT_TRUE(fs::exists(screens / name)) << name;
     // The welcome is filed under the chief assistant, and its badge is drawn
     // at the assistant icon's top right (the third icon of the first row).
