@@ -2,11 +2,16 @@
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
+#include "platform/device/SqliteStatement.h"
 
 #include <json/reader.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -14,6 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kAddressBookFile = "address-book.json";
+constexpr const char* kDeviceFile = "device.json";
+constexpr const char* kCallLogFile = "call-log.json";
+constexpr const char* kBlacklistFile = "blacklist.json";
+constexpr const char* kJailbreakMarker = "/Applications/Cydia.app";
+constexpr const char* kBlacklistFileName = "myblacklist.sqlite3";
 
 bool failWith(std::string* error, const std::string& reason)
 {
@@ -101,6 +111,87 @@ bool readPeople(const Json::Value& root, std::vector<platform::AddressBookPerson
     return true;
 }
 
+bool readDevice(const Json::Value& root, bool& jailbroken, std::string& reason)
+{
+    if (!root.isObject() || !root["jailbroken"].isBool()) {
+        reason = "expected an object with a \"jailbroken\" true or false";
+        return false;
+    }
+    jailbroken = root["jailbroken"].asBool();
+    return true;
+}
+
+// An integer member within [low, high].
+bool readInteger(const Json::Value& object, const char* key, std::int64_t low, std::int64_t high, std::int64_t& out)
+{
+    if (!object[key].isInt64())
+        return false;
+    out = object[key].asInt64();
+    return out >= low && out <= high;
+}
+
+bool readCalls(const Json::Value& root, std::vector<DemoSeed::Call>& out, std::string& reason)
+{
+    if (!root.isObject() || !root["calls"].isArray()) {
+        reason = "expected an object with a \"calls\" array";
+        return false;
+    }
+    for (Json::ArrayIndex index = 0; index < root["calls"].size(); ++index) {
+        const Json::Value& each = root["calls"][index];
+        DemoSeed::Call call;
+        std::int64_t days = 0, minutes = 0;
+        const bool ok = each.isObject() && each["address"].isString() && !each["address"].asString().empty()
+            && readInteger(each, "daysAgo", 0, 29, days) && readInteger(each, "minutesAgo", 0, 24 * 60 - 1, minutes)
+            && readInteger(each, "duration", 0, 24 * 3600, call.record.duration)
+            && readInteger(each, "flags", 0, INT32_MAX, call.record.flags);
+        if (!ok) {
+            reason = "call " + std::to_string(index) + " is not of the expected form";
+            return false;
+        }
+        call.daysAgo = static_cast<int>(days);
+        call.minutesAgo = static_cast<int>(minutes);
+        call.record.address = each["address"].asString();
+        out.push_back(std::move(call));
+    }
+    return true;
+}
+
+bool readNumbers(const Json::Value& root, std::vector<std::string>& out, std::string& reason)
+{
+    if (!root.isObject() || !root["numbers"].isArray()) {
+        reason = "expected an object with a \"numbers\" array";
+        return false;
+    }
+    for (const Json::Value& number : root["numbers"]) {
+        if (!number.isString() || number.asString().empty()) {
+            reason = "every number must be a text that is not empty";
+            return false;
+        }
+        out.push_back(number.asString());
+    }
+    return true;
+}
+
+// Rows with only the number set, as the application adds them.
+bool writeBlacklist(const std::vector<std::string>& numbers, std::string& reason)
+{
+    const std::string path = platform::DeviceRoot::dataDirectory() + "/" + kBlacklistFileName;
+    sqlite3* db = platform::sqlite::openPrivate(path, SQLITE_OPEN_CREATE, DemoSeed::kBlacklistSchema);
+    if (!db) {
+        reason = "cannot open the blacklist " + path;
+        return false;
+    }
+    bool written = true;
+    for (const std::string& number : numbers) {
+        platform::sqlite::Statement insert(db, "INSERT INTO BlackList (number) VALUES (?)");
+        written = written && insert.bind(1, number).run();
+    }
+    sqlite3_close(db);
+    if (!written)
+        reason = "cannot write the blacklist " + path;
+    return written;
+}
+
 bool holdsAnyFile(const fs::path& folder)
 {
     std::error_code error;
@@ -121,6 +212,9 @@ bool holdsAnyFile(const fs::path& folder)
 bool DemoSeed::read(const std::string& directory, std::string* error)
 {
     m_people.clear();
+    m_jailbroken = false;
+    m_calls.clear();
+    m_blacklist.clear();
     std::error_code failure;
     std::vector<fs::path> files;
     for (fs::directory_iterator walk(directory, failure), end; !failure && walk != end; walk.increment(failure)) {
@@ -134,9 +228,21 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
 
     // Nothing is taken unless every file can be.
     std::vector<platform::AddressBookPerson> people;
+    bool jailbroken = false;
+    std::vector<Call> calls;
+    std::vector<std::string> blacklist;
+    using Loader = std::function<bool(const Json::Value&, std::string&)>;
+    const std::map<std::string, Loader> loaders {
+        { kAddressBookFile, [&](const Json::Value& root, std::string& reason) { return readPeople(root, people, reason); } },
+        { kDeviceFile, [&](const Json::Value& root, std::string& reason) { return readDevice(root, jailbroken, reason); } },
+        { kCallLogFile, [&](const Json::Value& root, std::string& reason) { return readCalls(root, calls, reason); } },
+        { kBlacklistFile,
+          [&](const Json::Value& root, std::string& reason) { return readNumbers(root, blacklist, reason); } },
+    };
     for (const fs::path& file : files) {
         const std::string name = file.string();
-        if (file.filename() != kAddressBookFile)
+        const auto loader = loaders.find(file.filename().string());
+        if (loader == loaders.end())
             return failWith(error, "no loader for the seed file " + name);
         const std::optional<std::string> text = platform::Files::read(name);
         if (!text)
@@ -145,10 +251,13 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
         std::string reason;
         if (!parseStrict(*text, root, reason))
             return failWith(error, "the seed file " + name + " is not valid JSON: " + reason);
-        if (!readPeople(root, people, reason))
+        if (!loader->second(root, reason))
             return failWith(error, "the seed file " + name + ": " + reason);
     }
     m_people = std::move(people);
+    m_jailbroken = jailbroken;
+    m_calls = std::move(calls);
+    m_blacklist = std::move(blacklist);
     return true;
 }
 
@@ -159,15 +268,47 @@ bool DemoSeed::isFreshRoot()
 
 bool DemoSeed::apply(std::string* error) const
 {
-    if (m_people.empty())
-        return true;
-    std::shared_ptr<platform::AddressBook> book = platform::AddressBook::createForDevice();
-    if (!book)
-        return failWith(error, "cannot open the address book " + platform::AddressBook::pathForCurrentRoot());
-    for (const platform::AddressBookPerson& person : m_people)
-        book->addRecord(person);
-    platform::AddressBookError failure;
-    if (!book->save(&failure))
-        return failWith(error, "cannot store the seeded people: " + failure.description);
+    // The marker first: it decides where the data folder is.
+    if (m_jailbroken) {
+        const std::string marker = platform::DeviceRoot::resolve(kJailbreakMarker);
+        if (!platform::Files::makeDirectories(marker, 0755))
+            return failWith(error, "cannot make the jailbreak marker " + marker);
+    }
+    if (!m_people.empty()) {
+        std::shared_ptr<platform::AddressBook> book = platform::AddressBook::createForDevice();
+        if (!book)
+            return failWith(error, "cannot open the address book " + platform::AddressBook::pathForCurrentRoot());
+        for (const platform::AddressBookPerson& person : m_people)
+            book->addRecord(person);
+        platform::AddressBookError failure;
+        if (!book->save(&failure))
+            return failWith(error, "cannot store the seeded people: " + failure.description);
+    }
+    if (!m_calls.empty()) {
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        std::vector<platform::CallHistoryRecord> records;
+        for (const Call& call : m_calls) {
+            platform::CallHistoryRecord record = call.record;
+            record.date = now - call.daysAgo * std::int64_t { 86400 } - call.minutesAgo * std::int64_t { 60 };
+            records.push_back(std::move(record));
+        }
+        // The phone's log lists calls in the order they happened.
+        std::stable_sort(records.begin(), records.end(),
+                         [](const auto& a, const auto& b) { return a.date < b.date; });
+        std::string reason;
+        if (!platform::CallHistory::append(records, &reason))
+            return failWith(error, reason);
+    }
+    if (!m_blacklist.empty()) {
+        std::string reason;
+        if (!writeBlacklist(m_blacklist, reason))
+            return failWith(error, reason);
+    }
     return true;
+}
+
+bool DemoSeed::applyIfFresh(bool* loaded, std::string* error) const
+{
+    *loaded = isFreshRoot();
+    return !*loaded || apply(error);
 }

@@ -8,10 +8,19 @@
 //                      "nickname", "organization", "department", "jobTitle",
 //                      "note" (texts, each optional), "phones", "emails",
 //                      "urls" ([{"label", "value"}], label optional)}]}
+//   device.json        {"jailbroken": true|false}: a jailbroken phone gets
+//                      the marker "/Applications/Cydia.app" in the root
+//   call-log.json      {"calls": [{"daysAgo" (0 to 29), "minutesAgo" (0 to
+//                      1439), "address", "duration" (seconds), "flags"}]}:
+//                      counted back from the moment of seeding, written to
+//                      the phone's call history
+//   blacklist.json     {"numbers": [text, ...]}: the blocked numbers, in the
+//                      blacklist file of the data folder
 //
 // Main thread, before the application launches.
 
 #include "platform/device/AddressBook.h"
+#include "platform/device/CallHistory.h"
 
 #include <string>
 #include <vector>
@@ -29,8 +38,30 @@ public:
     // reason, when a stand-in could not store it.
     bool apply(std::string* error) const;
 
+    // apply() when the current root is fresh, else nothing; `loaded` tells
+    // which.
+    bool applyIfFresh(bool* loaded, std::string* error) const;
+
+    // A call of call-log.json, before its date is known.
+    struct Call {
+        int daysAgo = 0;
+        int minutesAgo = 0;
+        platform::CallHistoryRecord record;  // date still 0
+    };
+
     const std::vector<platform::AddressBookPerson>& people() const { return m_people; }
+    bool jailbroken() const { return m_jailbroken; }
+    const std::vector<Call>& calls() const { return m_calls; }
+    const std::vector<std::string>& blacklist() const { return m_blacklist; }
+
+    // The blacklist file's table, as the application creates it.
+    static constexpr const char* kBlacklistSchema =
+        "CREATE TABLE IF NOT EXISTS BlackList(id INTEGER PRIMARY KEY, number VARCHAR(20), column1 VARCHAR(20), "
+        "column2 VARCHAR(20), column3 VARCHAR(60) )";
 
 private:
     std::vector<platform::AddressBookPerson> m_people;
+    bool m_jailbroken = false;
+    std::vector<Call> m_calls;
+    std::vector<std::string> m_blacklist;
 };

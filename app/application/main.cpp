@@ -7,8 +7,9 @@
 //                user's data home, or $CORVELA_DEVICE_ROOT)
 // --seed         demo data (see DemoSeed.h) loaded into a fresh device root
 //                before launch; a root that holds anything gains nothing
-// --script       a user's steps to play (see app/shell/ScriptRunner.h); the
-//                process ends when the script does
+// --script       a user's steps to play (see app/shell/ScriptRunner.h); may
+//                be given more than once, the scripts play in order; the
+//                process ends when the last one does
 // --screens      where the script's screenshots go
 // The server addresses come from CORVELA_API_ADDRESS and
 // CORVELA_ALIVE_ADDRESS or the user defaults.
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/application/AppDelegate.h"
 #include "app/application/DemoSeed.h"
@@ -34,7 +36,7 @@ namespace {
 
 struct Options {
     std::string seed;
-    std::string script;
+    std::vector<std::string> scripts;
     std::string screens;
 };
 
@@ -62,7 +64,7 @@ std::optional<Options> parseOptions(int argc, char** argv)
         if (name == "--seed")
             options.seed = value;
         else if (name == "--script")
-            options.script = value;
+            options.scripts.push_back(value);
         else if (name == "--screens")
             options.screens = value;
         else if (name != "--device-root")
@@ -104,14 +106,15 @@ int main(int argc, char** argv)
     }
     if (!options->seed.empty()) {
         std::string error;
-        if (!DemoSeed::isFreshRoot())
-            std::fprintf(stderr, "corvela: the device root is in use; %s not loaded\n", options->seed.c_str());
-        else if (!seed.apply(&error)) {
+        bool loaded = false;
+        if (!seed.applyIfFresh(&loaded, &error)) {
             std::fprintf(stderr, "corvela: %s\n", error.c_str());
             return 1;
         }
+        if (!loaded)
+            std::fprintf(stderr, "corvela: the device root is in use; %s not loaded\n", options->seed.c_str());
     }
-    const std::string& script = options->script;
+    const std::vector<std::string>& scripts = options->scripts;
     const std::string& screens = options->screens;
 
     // SIGINT and SIGTERM end the loop (scripted or not), the application
@@ -128,10 +131,10 @@ int main(int argc, char** argv)
         return 1;
 
     std::unique_ptr<ScriptRunner> runner;
-    if (!script.empty()) {
-        runner = std::make_unique<ScriptRunner>(script, screens);
+    if (!scripts.empty()) {
+        runner = std::make_unique<ScriptRunner>(scripts, screens);
         if (!runner->start()) {
-            std::fprintf(stderr, "corvela: cannot run the script %s\n", script.c_str());
+            std::fprintf(stderr, "corvela: cannot run the script %s\n", scripts.front().c_str());
             application.terminate();
             return 1;
         }

@@ -3,6 +3,7 @@
 #include "app/shell/RootViewController.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Value.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TextRange.h"
@@ -33,7 +35,7 @@ namespace {
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Wait, Tap, Type, PressAlert, ExpectScreen, Shot, Present, Dismiss };
+enum class Op { Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, Push, ExpectScreen, Shot, Present, Dismiss };
 
 struct Step {
     Op op;
@@ -42,6 +44,7 @@ struct Step {
     double seconds { 0 }; // wait length or timeout
     int index { 0 };
     int line { 0 };
+    std::size_t script { 0 }; // which of the scripts
 };
 
 // "${NAME}" and "${NAME:-default}" from the environment.
@@ -112,15 +115,24 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
         const auto space = rest.find(' ');
         step.target = rest.substr(0, space);
         step.text = space == std::string::npos ? std::string() : rest.substr(space + 1);
-    } else if (command == "press-alert") {
-        step.op = Op::PressAlert;
+    } else if (command == "press-alert" || command == "press-sheet") {
+        step.op = command == "press-alert" ? Op::PressAlert : Op::PressSheet;
         auto index = number(rest);
         if (!index) {
-            error = "press-alert needs a button index";
+            error = command + " needs a button index";
             return std::nullopt;
         }
         step.index = static_cast<int>(*index);
         step.seconds = kDefaultTimeout;
+    } else if (command == "return") {
+        step.op = Op::Return;
+        step.target = rest;
+    } else if (command == "swipe-delete") {
+        step.op = Op::SwipeDelete;
+        step.target = rest;
+    } else if (command == "push") {
+        step.op = Op::Push;
+        step.target = rest;
     } else if (command == "expect-screen") {
         step.op = Op::ExpectScreen;
         std::istringstream words(rest);
@@ -155,7 +167,8 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
         error = "unknown command \"" + command + "\"";
         return std::nullopt;
     }
-    if (step.op != Op::Wait && step.op != Op::PressAlert && step.op != Op::Dismiss && step.target.empty()) {
+    if (step.op != Op::Wait && step.op != Op::PressAlert && step.op != Op::PressSheet && step.op != Op::Dismiss
+        && step.target.empty()) {
         error = command + " needs a target";
         return std::nullopt;
     }
@@ -228,10 +241,26 @@ ui::View* findTextInput(ui::View& root, const std::string& target)
     return findField(root, target);
 }
 
+// Deletes the first visible row of a visible table that shows `text`.
+bool swipeDeleteRow(ui::View& root, const std::string& text)
+{
+    for (ui::TableView* table : ui::Driver::findAll<ui::TableView>(root)) {
+        if (!ui::Driver::isVisible(*table))
+            continue;
+        const auto rows = ui::ScreenDriver::visibleRows(*table);
+        const auto texts = ui::ScreenDriver::visibleRowTexts(*table);
+        for (std::size_t i = 0; i < rows.size() && i < texts.size(); ++i) {
+            if (texts[i] == text)
+                return ui::ScreenDriver::swipeToDelete(*table, rows[i]);
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 struct ScriptRunner::State : std::enable_shared_from_this<State> {
-    std::string scriptPath;
+    std::vector<std::string> scriptPaths;
     std::string screensDir;
     std::vector<Step> steps;
     std::size_t next { 0 };
@@ -244,7 +273,7 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
     void fail(const Step& step, const std::string& why)
     {
         ++failures;
-        std::cerr << scriptPath << ":" << step.line << ": " << why << "\n";
+        std::cerr << scriptPaths[step.script] << ":" << step.line << ": " << why << "\n";
     }
 
     void schedule(double delay = 0)
@@ -325,6 +354,40 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
             if (!ui::ScreenDriver::pressAlertButton(step.index))
                 fail(step, "the alert has no button " + std::to_string(step.index));
             break;
+        case Op::PressSheet:
+            if (!ui::ScreenDriver::presentedSheet()) {
+                retry(step, "no action sheet to press");
+                return;
+            }
+            if (!ui::ScreenDriver::pressSheetButton(step.index))
+                fail(step, "the action sheet has no button " + std::to_string(step.index));
+            break;
+        case Op::Return: {
+            auto* field = dynamic_cast<ui::TextField*>(window ? findTextInput(*window, step.target) : nullptr);
+            if (!field)
+                fail(step, "no text field \"" + step.target + "\"");
+            else
+                field->pressReturn();
+            break;
+        }
+        case Op::SwipeDelete:
+            if (!window || !swipeDeleteRow(*window, step.target))
+                fail(step, "no row \"" + step.target + "\" to delete");
+            break;
+        case Op::Push: {
+            ui::ViewController* top = window ? ui::ScreenDriver::visibleScreen(*ui::Window::keyWindow()) : nullptr;
+            ui::NavigationController* navigation = top ? top->navigationController() : nullptr;
+            if (!navigation) {
+                fail(step, "no navigation controller to push on");
+                break;
+            }
+            std::shared_ptr<ui::ViewController> screen = ui::ScreenRegistry::create(step.target);
+            if (!screen)
+                fail(step, "no screen is registered as \"" + step.target + "\"");
+            else
+                navigation->pushViewController(std::move(screen), false);
+            break;
+        }
         case Op::ExpectScreen: {
             ui::Window* key = ui::Window::keyWindow();
             const std::string shown = key ? visibleName(*key) : std::string();
@@ -418,9 +481,14 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
 };
 
 ScriptRunner::ScriptRunner(std::string scriptPath, std::string screensDir)
+    : ScriptRunner(std::vector<std::string> { std::move(scriptPath) }, std::move(screensDir))
+{
+}
+
+ScriptRunner::ScriptRunner(std::vector<std::string> scriptPaths, std::string screensDir)
     : m_state(std::make_shared<State>())
 {
-    m_state->scriptPath = std::move(scriptPath);
+    m_state->scriptPaths = std::move(scriptPaths);
     m_state->screensDir = std::move(screensDir);
 }
 
@@ -431,27 +499,31 @@ ScriptRunner::~ScriptRunner()
 
 bool ScriptRunner::start()
 {
-    if (m_state->started)
+    if (m_state->started || m_state->scriptPaths.empty())
         return false;
-    std::ifstream in(m_state->scriptPath);
-    if (!in) {
-        std::cerr << m_state->scriptPath << ": cannot read the script\n";
-        return false;
-    }
     std::vector<Step> steps;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const std::string text = expand(line);
-        const auto first = text.find_first_not_of(" \t\r");
-        if (first == std::string::npos || text[first] == '#')
-            continue;
-        std::string error;
-        auto step = parse(text.substr(first), number, error);
-        if (!step) {
-            std::cerr << m_state->scriptPath << ":" << number << ": " << error << "\n";
+    for (std::size_t script = 0; script < m_state->scriptPaths.size(); ++script) {
+        const std::string& path = m_state->scriptPaths[script];
+        std::ifstream in(path);
+        if (!in) {
+            std::cerr << path << ": cannot read the script\n";
             return false;
         }
-        steps.push_back(*step);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            const std::string text = expand(line);
+            const auto first = text.find_first_not_of(" \t\r");
+            if (first == std::string::npos || text[first] == '#')
+                continue;
+            std::string error;
+            auto step = parse(text.substr(first), number, error);
+            if (!step) {
+                std::cerr << path << ":" << number << ": " << error << "\n";
+                return false;
+            }
+            step->script = script;
+            steps.push_back(*step);
+        }
     }
     m_state->steps = std::move(steps);
     m_state->started = true;

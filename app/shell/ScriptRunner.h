@@ -19,6 +19,15 @@
 //                                  placeholder
 //   press-alert <index>            press button <index> of the alert on top
 //                                  (waits up to 10 s for one)
+//   press-sheet <index>            press button <index> of the action sheet
+//                                  on top (waits up to 10 s for one)
+//   return <field>                 press the return (search) key of a text
+//                                  field, named as for "type"
+//   swipe-delete <text>            swipe the visible table row showing
+//                                  <text> and press its delete button
+//   push <ClassName>               make a screen registered under that name
+//                                  (ui::ScreenRegistry) and push it on the
+//                                  visible navigation controller
 //   expect-screen <name> [secs]    wait (10 s by default) until the visible
 //                                  screen's class name or title is <name>
 //   present <ClassName>            create a registered screen, make it the
@@ -28,7 +37,8 @@
 //   shot <name>                    save the key window as <screens>/<name>.png
 //
 // A step that cannot be done counts as a failure, is reported on standard
-// error, and the script goes on with the next step.
+// error, and the script goes on with the next step. Several scripts play in
+// the order given, as one.
 
 #include <memory>
 #include <string>
@@ -37,12 +47,13 @@
 class ScriptRunner {
 public:
     ScriptRunner(std::string scriptPath, std::string screensDir);
+    ScriptRunner(std::vector<std::string> scriptPaths, std::string screensDir);
     ~ScriptRunner();
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
-    // Reads the script and schedules its first step on the main run loop;
-    // false (and nothing scheduled) when the script cannot be read or has a
+    // Reads the scripts and schedules the first step on the main run loop;
+    // false (and nothing scheduled) when a script cannot be read or has a
     // line it does not understand.
     bool start();
     bool isFinished() const;

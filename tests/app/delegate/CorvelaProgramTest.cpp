@@ -166,25 +166,43 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     const fs::path screens = m_dir.file("screens");
     const int status = run({ "--device-root", device.string(), "--seed",
                              std::string(CORVELA_SOURCE_DIR) + "/app/run/seed", "--script",
-                             std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script", "--screens=" + screens.string() },
+                             std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script", "--script",
+                             std::string(CORVELA_SOURCE_DIR) + "/app/run/contacts.script",
+                             "--screens=" + screens.string() },
                            { "CORVELA_API_ADDRESS=" + demo.apiAddress(), "CORVELA_ALIVE_ADDRESS=" + push.address(),
                              "CORVELA_DEMO_PASSWORD=" + settings.password });
     const std::string errors = readFile(err());
     EXPECT_EQ(status, 0) << errors;
     // No script complaint and no sanitizer notice on the error stream.
-    EXPECT_EQ(errors.find("demo.script:"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(".script:"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("Suppressions used"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    for (const char* name :
-         { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png", "home-badge.png" })
+    // Every picture the scripts name.
+    std::vector<std::string> shots;
+    for (const char* script : { "/app/run/demo.script", "/app/run/contacts.script" }) {
+        std::istringstream lines(readFile(std::string(CORVELA_SOURCE_DIR) + script));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("shot ", 0) == 0)
+                shots.push_back(line.substr(5) + ".png");
+        }
+    }
+    for (const char* name : { "start-page.png", "home.png", "home-badge.png", "contacts-root.png" })
+        EXPECT_NE(std::find(shots.begin(), shots.end(), name), shots.end()) << name;
+    for (const std::string& name : shots)
         EXPECT_TRUE(fs::exists(screens / name)) << name;
     // The welcome is filed under the chief assistant, and its badge is drawn
     // at the assistant icon's top right (the third icon of the first row).
-    EXPECT_EQ(sessionRows(device / "home/Documents/mynewdb.sqlite3"),
+    EXPECT_EQ(sessionRows(device / "home/Document/mynewdb.sqlite3"),
               std::vector<std::string> { std::string("101|") + devserver::DemoEnterprise::kWelcomeText });
     EXPECT_GT(redPixels(screens / "home-badge.png", { 270, 115, 320, 150 }), 50);
     EXPECT_EQ(redPixels(screens / "home-badge.png", { 60, 115, 110, 150 }), 0);
-    const std::string log = readFile(device / "home/Documents/ravo.log");
+    // The seeded phone is jailbroken: its data folder is "Document", and the
+    // sign-in fetched the caller data into it.
+    EXPECT_TRUE(fs::is_directory(device / "Applications/Cydia.app"));
+    EXPECT_TRUE(fs::exists(device / "var/wireless/Library/CallHistory/call_history.db"));
+    EXPECT_TRUE(fs::exists(device / "home/Document/myblacklist.sqlite3"));
+    EXPECT_EQ(http.hits("GET", std::string(devserver::DemoEnterprise::kCallerPackagePath)), 1);
+    const std::string log = readFile(device / "home/Document/ravo.log");
     EXPECT_NE(log.find("account/policy.json"), std::string::npos);
     EXPECT_EQ(log.find(settings.password), std::string::npos);
 

@@ -6,9 +6,37 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <set>
 
 namespace {
+
+// The rows of `sql` on the file at `path`, each as its columns' texts.
+std::vector<std::vector<std::string>> rowsOf(const std::string& path, const std::string& sql)
+{
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                std::vector<std::string> row;
+                for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                    const auto* text = sqlite3_column_text(statement, i);
+                    row.push_back(text ? reinterpret_cast<const char*>(text) : "");
+                }
+                rows.push_back(std::move(row));
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
 
 class DemoSeedTest : public testing::Test {
 protected:
@@ -53,6 +81,76 @@ TEST_F(DemoSeedTest, TheBundledBookGoesIntoAFreshRoot)
     EXPECT_FALSE(DemoSeed::isFreshRoot());
 }
 
+TEST_F(DemoSeedTest, TheBundledPhoneIsJailbrokenWithACallLogAndABlacklist)
+{
+    DemoSeed seed;
+    std::string error;
+    ASSERT_TRUE(seed.read(std::string(CORVELA_SOURCE_DIR) + "/app/run/seed", &error)) << error;
+    EXPECT_GE(seed.people().size(), 100u);
+    EXPECT_GE(seed.calls().size(), 120u);
+    ASSERT_FALSE(platform::DeviceRoot::isJailbroken());
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+    ASSERT_TRUE(seed.apply(&error)) << error;
+    const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr));
+
+    EXPECT_TRUE(platform::DeviceRoot::isJailbroken());
+    EXPECT_TRUE(std::filesystem::is_directory(platform::DeviceRoot::resolve("/Applications/Cydia.app")));
+
+    // The calls of the last 30 days, today included, of every kind.
+    const auto calls = platform::CallHistory::readAll();
+    ASSERT_EQ(calls.size(), seed.calls().size());
+    std::set<std::string> kinds;
+    bool today = false, withPrefix = false;
+    for (const platform::CallHistoryRecord& call : calls) {
+        EXPECT_LE(call.date, after) << call.address;
+        EXPECT_GT(call.date, before - 30 * 86400) << call.address;
+        today = today || call.date > after - 86400;
+        withPrefix = withPrefix || call.address.starts_with("+86");
+        if (call.flags == 4)
+            kinds.insert(call.duration > 0 ? "in" : "missed");
+        else if (call.flags == 1769476)
+            kinds.insert("missed, other code");
+        else if (call.flags == 5 || call.flags == 65541 || call.flags == 1769477)
+            kinds.insert("out");
+        else
+            ADD_FAILURE() << "flags " << call.flags;
+    }
+    EXPECT_TRUE(today);
+    EXPECT_TRUE(withPrefix);
+    EXPECT_EQ(kinds.size(), 4u);
+    const std::string history = platform::CallHistory::pathForCurrentRoot();
+    EXPECT_EQ(rowsOf(history, "SELECT address, date, duration, flags FROM call").size(), calls.size());
+
+    // The two numbers in the data folder's blacklist, in the application's table.
+    const std::string blacklist = platform::DeviceRoot::dataDirectory() + "/myblacklist.sqlite3";
+    EXPECT_NE(blacklist.find("/home/Document/"), std::string::npos) << blacklist;
+    const auto numbers = rowsOf(blacklist, "SELECT id, number, column1 FROM BlackList ORDER BY id");
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_EQ(numbers[0], (std::vector<std::string> { "1", seed.blacklist()[0], "" }));
+    EXPECT_EQ(numbers[1], (std::vector<std::string> { "2", seed.blacklist()[1], "" }));
+    std::vector<std::string> columns;
+    for (const auto& column : rowsOf(blacklist, "PRAGMA table_info(BlackList)"))
+        columns.push_back(column[1] + " " + column[2]);
+    EXPECT_EQ(columns, (std::vector<std::string> { "id INTEGER", "number VARCHAR(20)", "column1 VARCHAR(20)",
+                                                   "column2 VARCHAR(20)", "column3 VARCHAR(60)" }));
+
+    // A second seeding finds the root in use and adds nothing.
+    bool loaded = true;
+    ASSERT_TRUE(seed.applyIfFresh(&loaded, &error)) << error;
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(platform::CallHistory::readAll().size(), calls.size());
+    EXPECT_EQ(rowsOf(blacklist, "SELECT id FROM BlackList").size(), 2u);
+    EXPECT_EQ(book().size(), seed.people().size());
+
+    // Two people of the book share a number with a colleague.
+    int shared = 0;
+    for (const platform::AddressBookRecord& person : book()) {
+        for (const auto& phone : person->phones)
+            shared += phone.value == "13900139000" || phone.value == "13700137000";
+    }
+    EXPECT_EQ(shared, 2);
+}
+
 TEST_F(DemoSeedTest, ARootInUseIsNotFresh)
 {
     EXPECT_TRUE(DemoSeed::isFreshRoot());
@@ -75,6 +173,16 @@ TEST_F(DemoSeedTest, ABrokenOrUnknownFileIsNamedAndNothingIsTaken)
         { "address-book.json", R"({"people": [{"phones": [{"label": "mobile"}]}]})", "person 0" },
         { "address-book.json", R"([])", "\"people\"" },
         { "photos.json", "{}", "no loader" },
+        { "device.json", R"({"jailbroken": "yes"})", "\"jailbroken\"" },
+        { "call-log.json", R"({"calls": [{"daysAgo": 30, "minutesAgo": 0, "address": "1", "duration": 0, "flags": 4}]})",
+          "call 0" },
+        { "call-log.json", R"({"calls": [{"daysAgo": 0, "minutesAgo": 1440, "address": "1", "duration": 0, "flags": 4}]})",
+          "call 0" },
+        { "call-log.json", R"({"calls": [{"daysAgo": 0, "minutesAgo": 0, "duration": 0, "flags": 4}]})", "call 0" },
+        { "call-log.json", R"({"calls": [{"daysAgo": 0, "minutesAgo": 0, "address": "1", "duration": -1, "flags": 4}]})",
+          "call 0" },
+        { "blacklist.json", R"({"numbers": ["1", ""]})", "not empty" },
+        { "blacklist.json", R"({"numbers": "1"})", "\"numbers\"" },
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(std::string(each.name) + " " + each.text);

@@ -3,7 +3,11 @@
 #include "app/shell/BlockAlertView.h"
 #include "app/shell/ScriptRunner.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Label.h"
@@ -48,6 +52,61 @@ public:
     std::shared_ptr<ui::TextField> field;
     std::shared_ptr<ui::TextView> notes;
     int taps { 0 };
+};
+
+// A list with deletable rows, a search field whose return key is counted
+// and a button that opens an action sheet.
+class ListScreen : public ui::ViewController,
+                   public ui::TableViewDataSource,
+                   public ui::TableViewDelegate,
+                   public ui::TextFieldDelegate,
+                   public ui::ActionSheetDelegate {
+public:
+    void loadView() override
+    {
+        ui::ViewController::loadView();
+        search = std::make_shared<ui::TextField>(ui::Rect { 10, 10, 200, 30 });
+        search->setPlaceholder("搜索");
+        search->setDelegate(this);
+        view()->addSubview(search);
+        auto button = std::make_shared<ui::Button>(ui::ButtonType::RoundedRect, ui::Rect { 220, 10, 90, 30 });
+        button->setTitle("更多");
+        button->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) {
+            auto sheet = std::make_shared<ui::ActionSheet>("", this, "取消", "", std::vector<std::string> { "呼叫", "短信" });
+            sheet->showInView(*view());
+        });
+        view()->addSubview(button);
+        table = std::make_shared<ui::TableView>(ui::Rect { 0, 50, 320, 300 });
+        table->setDataSource(this);
+        table->setDelegate(this);
+        view()->addSubview(table);
+    }
+    int tableViewNumberOfRowsInSection(ui::TableView&, int) override { return static_cast<int>(rows.size()); }
+    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override
+    {
+        auto cell = std::make_shared<ui::TableViewCell>();
+        cell->textLabel().setText(rows[static_cast<std::size_t>(path.row)]);
+        return cell;
+    }
+    bool tableViewCanEditRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return true; }
+    void tableViewCommitEditingStyleForRowAtIndexPath(ui::TableView& view, ui::TableViewCellEditingStyle,
+                                                      const ui::IndexPath& path) override
+    {
+        rows.erase(rows.begin() + path.row);
+        view.deleteRowsAtIndexPaths({ path }, ui::TableViewRowAnimation::None);
+    }
+    bool textFieldShouldReturn(ui::TextField& field) override
+    {
+        returned.push_back(field.text());
+        return true;
+    }
+    void actionSheetClickedButtonAtIndex(ui::ActionSheet&, int index) override { pressed.push_back(index); }
+
+    std::shared_ptr<ui::TextField> search;
+    std::shared_ptr<ui::TableView> table;
+    std::vector<std::string> rows { "甲", "乙", "丙" };
+    std::vector<std::string> returned;
+    std::vector<int> pressed;
 };
 
 class ScriptRunnerTest : public ShellTest {
@@ -171,15 +230,45 @@ TEST_F(ScriptRunnerTest, PresentsRegisteredScreensInANavigationControllerAndDism
     ui::ScreenRegistry::unregisterClass("ProbeScreen");
 }
 
+TEST_F(ScriptRunnerTest, TwoScriptsPushASheetReturnAndDeleteInOrder)
+{
+    std::shared_ptr<ListScreen> list;
+    ui::ScreenRegistry::registerFactory("ListScreen", [&list] {
+        list = std::make_shared<ListScreen>();
+        return list;
+    });
+    ui::ScreenDriver::show(*window, ui::NavigationController::initWithRootViewController(std::make_shared<ProbeScreen>()));
+    const std::string first = dir.file("first.script");
+    std::ofstream(first) << "push ListScreen\nexpect-screen ListScreen\ntype 搜索 张\nreturn 搜索\n";
+    const std::string second = dir.file("second.script");
+    std::ofstream(second) << "tap 更多\npress-sheet 1\nswipe-delete 乙\n"
+                             "swipe-delete 丁\npush NoSuchScreen\nreturn 没有\npress-sheet 0 \n";
+    ScriptRunner runner(std::vector<std::string> { first, second }, dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    ui::ScreenRegistry::unregisterClass("ListScreen");
+    ASSERT_NE(list, nullptr);
+    // The missing row, the unknown screen, the missing field and the sheet
+    // that is no longer shown.
+    EXPECT_EQ(runner.failures(), 4);
+    EXPECT_EQ(list->returned, std::vector<std::string> { "张" });
+    EXPECT_EQ(list->pressed, std::vector<int> { 1 });
+    EXPECT_EQ(list->rows, (std::vector<std::string> { "甲", "丙" }));
+}
+
 TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
 {
     for (const char* text : { "jump 3\n", "wait soon\n", "shot ../escape\n", "tap\n", "expect-screen X later\n",
-                              "present\n", "dismiss now\n" }) {
+                              "present\n", "dismiss now\n", "press-sheet first\n", "push\n", "swipe-delete\n",
+                              "return\n" }) {
         ScriptRunner runner(writeScript(text), dir.file("shots"));
         EXPECT_FALSE(runner.start()) << text;
     }
     ScriptRunner missing(dir.file("absent.script"), dir.file("shots"));
     EXPECT_FALSE(missing.start());
+    // A later script that cannot be read stops the earlier one too.
+    ScriptRunner pair(std::vector<std::string> { writeScript("wait 0\n"), dir.file("absent.script") }, dir.file("shots"));
+    EXPECT_FALSE(pair.start());
 }
 
 } // namespace

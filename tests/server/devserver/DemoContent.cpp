@@ -267,7 +267,7 @@ std::string callerDatabase(const DemoDirectory& directory, const testserver::Cal
     const DirectoryDepartment* department = directory.department(person.departmentId);
     testserver::CallerPerson caller{person.userName, person.name, department ? department->name : "", person.station,
                                     {}, 0};
-    for (const std::string& number : {person.mobile, person.office}) {
+    for (const std::string& number : {person.mobile, person.office, person.otherMobile}) {
       if (!number.empty()) caller.numbers.push_back(number);
     }
     persons.push_back(std::move(caller));

@@ -114,6 +114,7 @@ struct FixedPerson {
   const char* id;
   const char* name;
   const char* userName;
+  const char* initials;
   const char* station;
   const char* department;
   const char* mobile;
@@ -121,18 +122,44 @@ struct FixedPerson {
 };
 
 constexpr std::array kFixedPeople{
-    FixedPerson{"10000", "李四", "lisi", "研发经理", "研发部", "13900139000", "010-88881000"},
-    FixedPerson{content::kUserId, "张三", "zhangsan", "软件工程师", "研发部", "13800138000", "010-88881001"},
-    FixedPerson{"10002", "王五", "wangwu", "高级软件工程师", "研发部", "13700137000", "010-88881002"},
-    FixedPerson{"10003", "赵六", "zhaoliu", "软件工程师", "研发部", "13600136000", "010-88881003"},
-    FixedPerson{"10004", "钱七", "qianqi", "客户经理", "销售一部", "13500135000", "021-66661004"},
+    FixedPerson{"10000", "李四", "lisi", "ls", "研发经理", "研发部", "13900139000", "010-88881000"},
+    FixedPerson{content::kUserId, "张三", "zhangsan", "zs", "软件工程师", "研发部", "13800138000", "010-88881001"},
+    FixedPerson{"10002", "王五", "wangwu", "ww", "高级软件工程师", "研发部", "13700137000", "010-88881002"},
+    FixedPerson{"10003", "赵六", "zhaoliu", "zl", "软件工程师", "研发部", "13600136000", "010-88881003"},
+    FixedPerson{"10004", "钱七", "qianqi", "qq", "客户经理", "销售一部", "13500135000", "021-66661004"},
 };
 
 constexpr int kFirstGeneratedId = 10100;
 
+// The persons the plan above makes with its own counts: the generated ones,
+// a head and an assistant per division and the fixed people.
+constexpr int kPlannedGenerated = 384;
+constexpr int kPlannedPersons = kPlannedGenerated + 2 * 5 + static_cast<int>(kFixedPeople.size());
+
+// A department larger than this keeps its manager and kStaff persons and
+// splits the rest into groups of about kGroupSize.
+constexpr int kSplitAbove = 100;
+constexpr int kStaff = 10;
+constexpr int kGroupSize = 80;
+
+// Office lines per place run from 2001 to this; those generated later have
+// none (and none reaches the public numbers' 6000s).
+constexpr int kLastOfficeLine = 5999;
+
+constexpr std::array kLatinGivenNames{"David", "Linda", "Kevin", "Grace", "Tony",   "Helen",
+                                      "Jason", "Cindy", "Peter", "Amy",   "Frank", "Sophie"};
+
+std::string chineseNumeral(int n) {
+  static constexpr std::array kDigits{"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+  if (n < 10) return kDigits[static_cast<size_t>(n)];
+  return std::string(n >= 20 ? kDigits[static_cast<size_t>(n / 10)] : "") + "十" + kDigits[static_cast<size_t>(n % 10)];
+}
+
 class Generator {
  public:
-  Generator() : random_(kSeed) {
+  // The variety (second numbers, Latin names) draws from a stream of its
+  // own, so the main sequence is the same with or without it.
+  Generator() : random_(kSeed), variety_(kSeed + 1) {
     for (const FixedPerson& person : kFixedPeople) {
       mobiles_.insert(person.mobile);
       userNames_.insert(person.userName);
@@ -140,37 +167,53 @@ class Generator {
   }
 
   size_t below(size_t n) { return static_cast<size_t>(random_() % n); }
+  size_t varietyBelow(size_t n) { return static_cast<size_t>(variety_() % n); }
+
+  struct Name {
+    std::string text;
+    std::string userName;
+    std::string initials;
+  };
 
   // A name of one surname and one or two given characters, with its unique
-  // user name (the pinyin, numbered on a clash).
-  std::pair<std::string, std::string> name() {
+  // user name (the pinyin, numbered on a clash); with `latin`, some are an
+  // English given name before the surname's pinyin instead.
+  Name name(bool latin) {
     const Syllable& surname = kSurnames[below(kSurnames.size())];
     std::string text = surname.text;
     std::string pinyin = surname.pinyin;
+    std::string initials(1, surname.pinyin[0]);
     const int given = below(3) == 0 ? 1 : 2;
     for (int i = 0; i < given; ++i) {
       const Syllable& part = kGivenNames[below(kGivenNames.size())];
       text += part.text;
       pinyin += part.pinyin;
+      initials += part.pinyin[0];
+    }
+    if (latin && varietyBelow(25) == 0) {
+      std::string first = kLatinGivenNames[varietyBelow(kLatinGivenNames.size())];
+      std::string last = surname.pinyin;
+      last[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(last[0])));
+      text = first + " " + last;
+      for (char& c : first) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      initials = std::string(1, first[0]) + surname.pinyin[0];
+      pinyin = first + "." + surname.pinyin;
     }
     std::string userName = pinyin;
     for (int n = 2; !userNames_.insert(userName).second; ++n) userName = pinyin + std::to_string(n);
-    return {text, userName};
+    return {text, userName, initials};
   }
 
-  std::string mobile() {
-    for (;;) {
-      char digits[16];
-      std::snprintf(digits, sizeof digits, "%s%08u", kMobilePrefixes[below(kMobilePrefixes.size())],
-                    static_cast<unsigned>(random_() % 100000000u));
-      if (mobiles_.insert(digits).second) return digits;
-    }
-  }
+  std::string mobile() { return mobileFrom(random_); }
+
+  // A second mobile for about one in four.
+  std::string otherMobile() { return varietyBelow(4) == 0 ? mobileFrom(variety_) : std::string(); }
 
   // Numbered per place, so no two persons share an office line.
   std::string office(const Place& place) {
     int& next = offices_[place.officePrefix];
     if (next == 0) next = 2001;
+    if (next > kLastOfficeLine) return "";
     return place.officePrefix + std::to_string(next++);
   }
 
@@ -182,7 +225,17 @@ class Generator {
   }
 
  private:
+  std::string mobileFrom(std::mt19937& random) {
+    for (;;) {
+      char digits[16];
+      const char* prefix = kMobilePrefixes[random() % kMobilePrefixes.size()];
+      std::snprintf(digits, sizeof digits, "%s%08u", prefix, static_cast<unsigned>(random() % 100000000u));
+      if (mobiles_.insert(digits).second) return digits;
+    }
+  }
+
   std::mt19937 random_;  // its sequence is fixed by the standard
+  std::mt19937 variety_;
   std::set<std::string> mobiles_;
   std::set<std::string> userNames_;
   std::map<std::string, int> offices_;
@@ -219,9 +272,20 @@ Json::Value object(std::initializer_list<std::pair<const char*, Json::Value>> me
   return value;
 }
 
+Json::Value publicNode(const DirectoryPublicNumber& number, const char* phoneKey) {
+  Json::Value node = object({{"id", number.id},
+                             {"type", "public_res"},
+                             {"name", number.name},
+                             {"place", number.place},
+                             {phoneKey, number.number}});
+  if (!number.mail.empty()) node["mail"] = number.mail;
+  return node;
+}
+
 }  // namespace
 
-DemoDirectory::DemoDirectory() {
+DemoDirectory::DemoDirectory(int size) {
+  size = std::clamp(size, kMinPersons, kMaxPersons);
   Generator generator;
   departments_.push_back({kCompanyId, "演示科技有限公司", "", {}, {}, 0});
 
@@ -229,41 +293,54 @@ DemoDirectory::DemoDirectory() {
     departments_[department].persons.push_back(persons_.size());
     persons_.push_back(std::move(person));
   };
-  const auto generated = [&](const std::string& station, const std::string& departmentId, const Place& place) {
-    auto [name, userName] = generator.name();
+  const auto generated = [&](const std::string& station, const std::string& departmentId, const Place& place,
+                             bool latin) {
+    Generator::Name name = generator.name(latin);
+    const std::string id = std::to_string(kFirstGeneratedId + static_cast<int>(persons_.size()));
     // A braced list runs its parts in order, so the draws stay in sequence.
-    return DirectoryPerson{std::to_string(kFirstGeneratedId + static_cast<int>(persons_.size())),
-                           name,
-                           userName,
+    return DirectoryPerson{id,
+                           name.text,
+                           name.userName,
                            station,
                            departmentId,
                            place.name,
+                           name.initials,
                            generator.mobile(),
                            generator.office(place),
-                           userName + "@example.com",
+                           generator.otherMobile(),
+                           "E" + id,
+                           name.userName + "@example.com",
                            generator.workState(),
                            ""};
+  };
+  const auto addDepartment = [&](const std::string& id, const std::string& name, size_t parent) {
+    departments_.push_back({id, name, departments_[parent].id, {}, {}, 0});
+    departments_[parent].children.push_back(id);
+    return departments_.size() - 1;
+  };
+  const auto idOf = [](const std::string& parentId, int number) {
+    char id[24];
+    std::snprintf(id, sizeof id, "%s%02d", parentId.c_str(), number);
+    return std::string(id);
   };
 
   int divisionNumber = 11;
   for (const DivisionPlan& division : plan()) {
-    const size_t divisionIndex = departments_.size();
     const std::string divisionId = std::to_string(divisionNumber++);
-    departments_.push_back({divisionId, division.name, kCompanyId, {}, {}, 0});
-    departments_.front().children.push_back(divisionId);
+    const size_t divisionIndex = addDepartment(divisionId, division.name, 0);
     // Each division's head and assistant sit in the division itself.
     const size_t head = persons_.size();
-    addPerson(generated(division.head, divisionId, *division.place), divisionIndex);
-    addPerson(generated("总监助理", divisionId, *division.place), divisionIndex);
+    addPerson(generated(division.head, divisionId, *division.place, false), divisionIndex);
+    addPerson(generated("总监助理", divisionId, *division.place, false), divisionIndex);
     persons_.back().managerId = persons_[head].id;
 
     int departmentNumber = 1;
     for (const DepartmentPlan& department : division.departments) {
-      const size_t index = departments_.size();
-      char id[16];
-      std::snprintf(id, sizeof id, "%s%02d", divisionId.c_str(), departmentNumber++);
-      departments_.push_back({id, department.name, divisionId, {}, {}, 0});
-      departments_[divisionIndex].children.push_back(id);
+      const std::string id = idOf(divisionId, departmentNumber++);
+      const size_t index = addDepartment(id, department.name, divisionIndex);
+      // The plan's counts are for its own size; other sizes scale them.
+      const int count = static_cast<int>(static_cast<int64_t>(department.persons) * (size - kPlannedPersons + kPlannedGenerated) /
+                                         kPlannedGenerated);
 
       bool hasManager = false;
       const size_t first = persons_.size();
@@ -274,28 +351,48 @@ DemoDirectory::DemoDirectory() {
           hasManager = true;
           managerIndex = persons_.size();
         }
-        addPerson({fixed.id, fixed.name, fixed.userName, fixed.station, id, department.place->name,
-                   fixed.mobile, fixed.office, std::string(fixed.userName) + "@example.com", "正常上班", ""},
+        addPerson({fixed.id, fixed.name, fixed.userName, fixed.station, id, department.place->name, fixed.initials,
+                   fixed.mobile, fixed.office, "", std::string("E") + fixed.id,
+                   std::string(fixed.userName) + "@example.com", "正常上班", ""},
                   index);
       }
-      for (int i = 0; i < department.persons; ++i) {
+      const bool split = count > kSplitAbove;
+      const int staff = split ? kStaff : count;
+      const auto station = [&](bool manager) {
+        return department.stations[manager ? 0 : 1 + generator.below(department.stations.size() - 1)];
+      };
+      for (int i = 0; i < staff; ++i) {
         const bool manager = i == 0 && !hasManager;
         if (manager) managerIndex = persons_.size();
-        const size_t station = manager ? 0 : 1 + generator.below(department.stations.size() - 1);
-        addPerson(generated(department.stations[station], id, *department.place), index);
+        addPerson(generated(station(manager), id, *department.place, false), index);
       }
       for (size_t i = first; i < persons_.size(); ++i) {
         persons_[i].managerId = i == managerIndex ? persons_[head].id : persons_[managerIndex].id;
+      }
+      if (!split) continue;
+      const int rest = count - staff;
+      const int groups = (rest + kGroupSize - 1) / kGroupSize;
+      for (int g = 0; g < groups; ++g) {
+        const std::string groupId = idOf(id, g + 1);
+        const size_t groupIndex = addDepartment(groupId, "第" + chineseNumeral(g + 1) + "组", index);
+        const int members = rest / groups + (g < rest % groups ? 1 : 0);
+        const size_t leader = persons_.size();
+        for (int i = 0; i < members; ++i) {
+          addPerson(generated(i == 0 ? "组长" : station(false), groupId, *department.place, true), groupIndex);
+          persons_.back().managerId = i == 0 ? persons_[managerIndex].id : persons_[leader].id;
+        }
       }
     }
   }
 
   // Counts from the bottom up: children follow their parents in the list.
+  std::map<std::string, size_t> indexOf;
+  for (size_t i = 0; i < departments_.size(); ++i) indexOf[departments_[i].id] = i;
   for (size_t i = departments_.size(); i-- > 0;) {
     DirectoryDepartment& node = departments_[i];
     node.allPersons += static_cast<int>(node.persons.size());
-    for (DirectoryDepartment& parent : departments_) {
-      if (parent.id == node.parentId) parent.allPersons += node.allPersons;
+    if (auto parent = indexOf.find(node.parentId); parent != indexOf.end()) {
+      departments_[parent->second].allPersons += node.allPersons;
     }
   }
 
@@ -313,28 +410,34 @@ DemoDirectory::DemoDirectory() {
     }
   }
 
+  for (size_t i = 0; i < departments_.size(); ++i) departmentIndex_[departments_[i].id] = i;
+  for (size_t i = 0; i < persons_.size(); ++i) {
+    personIndex_[persons_[i].id] = i;
+    if (!persons_[i].managerId.empty()) reports_[persons_[i].managerId].push_back(i);
+  }
+
   publicNumbers_ = {
-      {"pr1", "总部前台", "010-88886666", kBeijing.name},
-      {"pr2", "信息中心服务台", "010-88886001", kBeijing.name},
-      {"pr3", "行政服务热线", "010-88886100", kBeijing.name},
-      {"pr4", "保卫值班室", "010-88886110", kBeijing.name},
-      {"pr5", "班车服务", "010-88886200", kBeijing.name},
-      {"pr6", "上海分公司前台", "021-66668100", kShanghai.name},
+      {"pr1", "总部前台", "010-88886666", kBeijing.name, "reception@example.com"},
+      {"pr2", "信息中心服务台", "010-88886001、010-88886002", kBeijing.name, "it-help@example.com"},
+      {"pr3", "行政服务热线", "010-88886100", kBeijing.name, ""},
+      {"pr4", "保卫值班室", "010-88886110", kBeijing.name, ""},
+      {"pr5", "班车服务", "010-88886200、13911886200", kBeijing.name, ""},
+      {"pr6", "上海分公司前台", "021-66668100", kShanghai.name, "sh-reception@example.com"},
+      {"pr7", "广州分公司前台", "020-38886100", kGuangzhou.name, ""},
+      {"pr8", "成都研发中心前台", "028-65556100", kChengdu.name, ""},
+      {"pr9", "会议室预订", "010-88886300", kBeijing.name, "rooms@example.com"},
+      {"pr10", "员工餐厅", "010-88886400、010-88886401", kBeijing.name, ""},
   };
 }
 
 const DirectoryDepartment* DemoDirectory::department(std::string_view id) const {
-  for (const DirectoryDepartment& department : departments_) {
-    if (department.id == id) return &department;
-  }
-  return nullptr;
+  const auto found = departmentIndex_.find(std::string(id));
+  return found == departmentIndex_.end() ? nullptr : &departments_[found->second];
 }
 
 const DirectoryPerson* DemoDirectory::person(std::string_view id) const {
-  for (const DirectoryPerson& person : persons_) {
-    if (person.id == id) return &person;
-  }
-  return nullptr;
+  const auto found = personIndex_.find(std::string(id));
+  return found == personIndex_.end() ? nullptr : &persons_[found->second];
 }
 
 Json::Value DemoDirectory::personNode(const DirectoryPerson& person, Form form) const {
@@ -377,11 +480,7 @@ Json::Value DemoDirectory::structure(std::string_view id, Form form) const {
     if (asked->id == kCompanyId) {
       for (const DirectoryPublicNumber& number : publicNumbers_) {
         const bool plain = form == Form::Plain;
-        content.append(object({{"id", number.id},
-                               {"type", "public_res"},
-                               {"name", number.name},
-                               {"place", number.place},
-                               {plain ? "main_phone" : "main_number", number.number}}));
+        content.append(publicNode(number, plain ? "main_phone" : "main_number"));
       }
     }
     // From the company down to the department asked for; the top itself
@@ -402,19 +501,23 @@ Json::Value DemoDirectory::structure(std::string_view id, Form form) const {
   return result;
 }
 
+const std::vector<size_t>& DemoDirectory::reportIndexes(std::string_view managerId) const {
+  static const std::vector<size_t> kNone;
+  const auto found = reports_.find(std::string(managerId));
+  return found == reports_.end() ? kNone : found->second;
+}
+
 std::vector<const DirectoryPerson*> DemoDirectory::reportsOf(const DirectoryPerson& manager) const {
   std::vector<const DirectoryPerson*> reports;
-  for (const DirectoryPerson& person : persons_) {
-    if (person.managerId == manager.id) reports.push_back(&person);
-  }
+  for (size_t index : reportIndexes(manager.id)) reports.push_back(&persons_[index]);
   return reports;
 }
 
 Json::Value DemoDirectory::teamList(std::string_view managerId, const DirectoryPerson* except) const {
   Json::Value list(Json::arrayValue);
   if (managerId.empty()) return list;
-  for (const DirectoryPerson& person : persons_) {
-    if (person.managerId == managerId && &person != except) list.append(personNode(person, kPlainKeys));
+  for (size_t index : reportIndexes(managerId)) {
+    if (&persons_[index] != except) list.append(personNode(persons_[index], kPlainKeys));
   }
   return list;
 }
@@ -449,7 +552,10 @@ const DirectoryPerson* DemoDirectory::findPerson(std::string_view searchInfo) co
   const std::string number = bareNumber(searchInfo);
   for (const DirectoryPerson& person : persons_) {
     if (sameIgnoringAsciiCase(person.userName, searchInfo)) return &person;
-    if (!number.empty() && (number == person.mobile || number == bareNumber(person.office))) return &person;
+    if (number.empty()) continue;
+    for (const std::string* own : {&person.mobile, &person.office, &person.otherMobile}) {
+      if (!own->empty() && number == bareNumber(*own)) return &person;
+    }
   }
   return nullptr;
 }
@@ -457,7 +563,7 @@ const DirectoryPerson* DemoDirectory::findPerson(std::string_view searchInfo) co
 Json::Value DemoDirectory::personDetail(const DirectoryPerson& person, PersonShape shape) const {
   const DirectoryDepartment* home = department(person.departmentId);
   Json::Value value = object({{"person_id", person.id},
-                              {"id_code", "E" + person.id},
+                              {"id_code", person.accountCode},
                               {"email", person.mail},
                               {"department", home ? home->name : ""},
                               {"place", person.place},
@@ -465,26 +571,32 @@ Json::Value DemoDirectory::personDetail(const DirectoryPerson& person, PersonSha
                               {"work_state", person.workState}});
   const auto numbers = [](std::initializer_list<const std::string*> list) {
     Json::Value array(Json::arrayValue);
-    for (const std::string* number : list) array.append(object({{"number", *number}}));
+    for (const std::string* number : list) {
+      if (!number->empty()) array.append(object({{"number", *number}}));
+    }
     return array;
   };
-  if (shape == PersonShape::Older) {
-    value["vocation"] = person.station;
-    value["all_calls"]["matched_phones"] = numbers({&person.office});
-    value["all_calls"]["business_phones"] = numbers({});
-    value["all_calls"]["personal_phones"] = numbers({&person.mobile});
-    return value;
-  }
-  value["station"] = person.station;
-  Json::Value calls(Json::arrayValue);
-  calls.append(object({{"phone_number", person.office}, {"phone_type", "工作电话"}}));
-  calls.append(object({{"phone_number", person.mobile}, {"phone_type", "手机"}}));
-  value["all_calls"]["calls"] = calls;
   Json::Value manager(Json::arrayValue);
   if (const DirectoryPerson* boss = this->person(person.managerId)) manager.append(personNode(*boss, kPlainKeys));
   value["manager"]["contact"] = manager;
   value["same_manager"]["contact"] = teamList(person.managerId, &person);
   value["direct_reports"]["contact"] = teamList(person.id, nullptr);
+  if (shape == PersonShape::Older) {
+    value["vocation"] = person.station;
+    // The office line is the one calls are matched on; without one, the mobile.
+    value["all_calls"]["matched_phones"] = numbers({person.office.empty() ? &person.mobile : &person.office});
+    value["all_calls"]["business_phones"] = numbers({&person.office});
+    value["all_calls"]["personal_phones"] = numbers({&person.mobile, &person.otherMobile});
+    return value;
+  }
+  value["station"] = person.station;
+  Json::Value calls(Json::arrayValue);
+  if (!person.office.empty()) calls.append(object({{"phone_number", person.office}, {"phone_type", "工作电话"}}));
+  calls.append(object({{"phone_number", person.mobile}, {"phone_type", "手机"}}));
+  if (!person.otherMobile.empty()) {
+    calls.append(object({{"phone_number", person.otherMobile}, {"phone_type", "手机"}}));
+  }
+  value["all_calls"]["calls"] = calls;
   return value;
 }
 
@@ -499,8 +611,9 @@ Json::Value DemoDirectory::search(std::string_view key, int page) const {
       return !number.empty() && holds(bareNumber(phone), number);
     };
     for (const DirectoryPerson& person : persons_) {
-      if (!holds(person.name, key) && !holds(person.userName, lowerKey) && !dialled(person.mobile) &&
-          !dialled(person.office)) {
+      if (!holds(person.name, key) && !holds(person.userName, lowerKey) && !holds(person.initials, lowerKey) &&
+          !holds(person.accountCode, key) && !dialled(person.mobile) && !dialled(person.office) &&
+          !dialled(person.otherMobile)) {
         continue;
       }
       Json::Value node = personNode(person, kPlainKeys);
@@ -510,11 +623,7 @@ Json::Value DemoDirectory::search(std::string_view key, int page) const {
     }
     for (const DirectoryPublicNumber& entry : publicNumbers_) {
       if (!holds(entry.name, key) && !dialled(entry.number)) continue;
-      found.push_back(object({{"id", entry.id},
-                              {"type", "public_res"},
-                              {"name", entry.name},
-                              {"place", entry.place},
-                              {"main_phone", entry.number}}));
+      found.push_back(publicNode(entry, "main_phone"));
     }
   }
   const int total = static_cast<int>(found.size());

@@ -1,11 +1,14 @@
 #pragma once
 // The demo enterprise's directory: a company, five divisions and their
-// departments (about 25 departments on three levels), about 400 persons and
-// a handful of public numbers at the top. Generated from a fixed seed when
-// it is built, so every start of the server has the same people; the demo
-// user 张三 and his manager 李四 sit in 研发部 as the account records say.
-// Reporting lines: a division's head leads its assistant and its department
-// managers, a manager the rest of his department, and 张三 two of the
+// departments, a settable number of persons and about ten public numbers at
+// the top. At about 400 persons there are about 25 departments on two levels
+// below the company; larger departments split into groups, a third level
+// (about 60 departments at 3,000 persons). Generated from a fixed seed when
+// it is built, so every start with the same size has the same people; the
+// demo user 张三 and his manager 李四 sit in 研发部 as the account records
+// say, at every size. Reporting lines: a division's head leads its
+// assistant and its department managers, a manager his department's staff
+// and its group leaders, a group leader his group, and 张三 two of the
 // department's engineers.
 // Immutable once built; any thread.
 
@@ -14,6 +17,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace devserver {
@@ -25,8 +29,11 @@ struct DirectoryPerson {
   std::string station;
   std::string departmentId;
   std::string place;
+  std::string initials;  // of the name's pinyin or words, lower case: "zs"
   std::string mobile;
-  std::string office;
+  std::string office;  // empty for some in the largest directories
+  std::string otherMobile;  // a second mobile, for some
+  std::string accountCode;
   std::string mail;
   std::string workState;
   std::string managerId;  // empty for a division's head
@@ -44,8 +51,9 @@ struct DirectoryDepartment {
 struct DirectoryPublicNumber {
   std::string id;
   std::string name;
-  std::string number;
+  std::string number;  // several are joined by "、"
   std::string place;
+  std::string mail;  // may be empty
 };
 
 class DemoDirectory {
@@ -66,7 +74,11 @@ class DemoDirectory {
     const char* workState;
   };
 
-  DemoDirectory();
+  static constexpr int kDefaultPersons = 3000;
+  static constexpr int kMinPersons = 400;
+  static constexpr int kMaxPersons = 20000;
+  // About `persons` persons (clamped to the range above).
+  explicit DemoDirectory(int persons = kDefaultPersons);
 
   // The "result" of a structure answer for department `id`: its
   // sub-departments and persons (for the top, the divisions and the public
@@ -93,8 +105,8 @@ class DemoDirectory {
   enum class PersonShape { Domain, Older };
   Json::Value personDetail(const DirectoryPerson& person, PersonShape shape) const;
 
-  // One page (from 1) of the persons whose name, user name or a number
-  // holds `key`, followed by the public numbers whose name or number holds
+  // One page (from 1) of the persons whose name, user name, initials, a
+  // number or account code holds `key`, followed by the public numbers whose name or number holds
   // it, kPageSize entries a page: the "result" of a search answer with the
   // entries under "contacts" > "contact" and the "pager". Entries name the
   // work state under both keys the clients read.
@@ -116,10 +128,15 @@ class DemoDirectory {
   // The people under `managerId` but `except`, as nodes under "contact".
   Json::Value teamList(std::string_view managerId, const DirectoryPerson* except) const;
   Json::Value departmentNode(const DirectoryDepartment& department) const;
+  // The indexes of the people `managerId` leads, in directory order.
+  const std::vector<size_t>& reportIndexes(std::string_view managerId) const;
 
   std::vector<DirectoryDepartment> departments_;  // the company first, parents before children
   std::vector<DirectoryPerson> persons_;
   std::vector<DirectoryPublicNumber> publicNumbers_;
+  std::unordered_map<std::string, size_t> departmentIndex_;
+  std::unordered_map<std::string, size_t> personIndex_;
+  std::unordered_map<std::string, std::vector<size_t>> reports_;  // by manager id
 };
 
 }  // namespace devserver

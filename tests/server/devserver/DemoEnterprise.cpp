@@ -39,6 +39,7 @@ std::set<std::string> phoneNumbersOf(const DemoDirectory& directory) {
   for (const DirectoryPerson& person : directory.persons()) {
     if (!person.mobile.empty()) numbers.insert(person.mobile);
     if (!person.office.empty()) numbers.insert(person.office);
+    if (!person.otherMobile.empty()) numbers.insert(person.otherMobile);
   }
   return numbers;
 }
@@ -46,6 +47,8 @@ std::set<std::string> phoneNumbersOf(const DemoDirectory& directory) {
 }  // namespace
 
 struct DemoState {
+  explicit DemoState(int persons) : directory(persons) {}
+
   DemoSettings settings;
   std::string baseUrl;  // "http://127.0.0.1:<port>/"
   std::string pushAddress;
@@ -543,8 +546,10 @@ Response directoryUpdatePackage(State&, const Request&) {
 Response directoryStructure(State& state, const Request& request) {
   const bool enveloped = request.envelope.has_value();
   const auto form = enveloped ? DemoDirectory::Form::Enveloped : DemoDirectory::Form::Plain;
+  const std::string id = request.fieldValue("contacts_id");
+  if (id.empty()) return sealedFor(state, request, reply(payload(1, "缺少部门编号")));
   Json::Value zumet = payload(0, "success");
-  zumet["result"] = state.directory.structure(request.fieldValue("contacts_id"), form);
+  zumet["result"] = state.directory.structure(id, form);
   return sealedFor(state, request, reply(zumet));
 }
 
@@ -570,8 +575,14 @@ Response directoryPerson(State& state, const Request& request) {
   return sealedFor(state, request, reply(zumet));
 }
 
+// A page that is given must be a number; none asks for the first.
 Response directorySearch(State& state, const Request& request) {
-  const int64_t page = leadingInteger(request.fieldValue("page"));
+  const std::string text = request.fieldValue("page");
+  int64_t page = 1;
+  if (!text.empty()) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), page);
+    if (error != std::errc() || end != text.data() + text.size()) return reply(payload(1, "页码无效"));
+  }
   Json::Value zumet = payload(0, "success");
   zumet["result"] = state.directory.search(request.fieldValue("search_key"),
                                            static_cast<int>(std::clamp<int64_t>(page, 1, 1000000)));
@@ -877,7 +888,7 @@ constexpr RouteEntry kRoutes[] = {
 
 DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushAddress,
                                DemoSettings settings)
-    : state_(std::make_shared<DemoState>()) {
+    : state_(std::make_shared<DemoState>(settings.persons)) {
   state_->baseUrl = server.baseUrl();
   state_->pushAddress = std::move(pushAddress);
   state_->publicKey = server.publicKeyBase64();

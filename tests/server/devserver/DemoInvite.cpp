@@ -91,6 +91,15 @@ std::string dateText(std::time_t when, bool withTime) {
   return text;
 }
 
+// The server time of a backup, "yyyy-MM-ddTHH:mm:ss".
+std::string backupDate(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
 // The page of `count` (1 to kMaxPage, 20 when not given) after uid `since`.
 int pageSize(const testserver::Request& request) {
   const int count = std::atoi(request.fieldValue("count").c_str());
@@ -149,7 +158,9 @@ const std::vector<DemoInvite::Route>& DemoInvite::routes() {
   return kRoutes;
 }
 
-DemoInvite::DemoInvite(std::set<std::string> enterpriseNumbers) : enterpriseNumbers_(std::move(enterpriseNumbers)) {
+DemoInvite::DemoInvite(std::set<std::string> enterpriseNumbers, bool seedBackup)
+    : enterpriseNumbers_(std::move(enterpriseNumbers)) {
+  if (!seedBackup) return;
   const std::vector<Contact> seeded = seededAddressBook();
   Book& book = books_["3F2504E0-4F89-11D3-9A0C-0305E82C3301"];
   for (size_t i = 0; i < seeded.size(); ++i) book.segments[static_cast<int>(i) / kSegmentSize + 1].push_back(seeded[i]);
@@ -348,7 +359,7 @@ Json::Value DemoInvite::backup(const Request& request) {
     book.stamp = nextStamp_++;
   }
   Json::Value zumet = result(0, "备份成功");
-  zumet["result"]["contacts"]["date"] = dateText(std::time(nullptr), false);
+  zumet["result"]["contacts"]["date"] = backupDate(std::time(nullptr));
   return content::servedAnswer("zumet", zumet);
 }
 
@@ -384,7 +395,8 @@ Json::Value DemoInvite::restore(const Request& request) {
       list.append(contact);
     }
   }
-  Json::Value zumet = result(0, contacts.empty() ? "暂无备份" : "success");
+  if (contacts.empty()) return content::servedAnswer("zumet", result(3, "暂无备份"));
+  Json::Value zumet = result(0, "success");
   zumet["result"]["contacts"]["count"] = static_cast<int>(contacts.size());
   zumet["result"]["contacts"]["contact"] = list;
   return content::servedAnswer("zumet", zumet);

@@ -70,7 +70,8 @@ class DemoInvite {
 
   // `enterpriseNumbers`: the phone numbers of the enterprise's people, which
   // the look-up tells apart.
-  explicit DemoInvite(std::set<std::string> enterpriseNumbers = {});
+  // Without `seedBackup`, the server holds no backup to start with.
+  explicit DemoInvite(std::set<std::string> enterpriseNumbers = {}, bool seedBackup = true);
 
   // "contacts/group_update.json": an empty "old_group_name" creates
   // "group_name", otherwise the old group takes the new name; result code 1
@@ -99,11 +100,12 @@ class DemoInvite {
   // "events/send_again.json": the notice of "event_id" goes out again.
   Json::Value sendAgain(const Request& request);
   // "contacts/addressbook.json": keeps segment "sync_id" (from 1) of the run
-  // "book_uuid" and answers the day's date; result code 3 for an empty first
+  // "book_uuid" and answers the server time; result code 3 for an empty first
   // segment, 6 for a missing run or segment number.
   Json::Value backup(const Request& request);
   // "contacts/addressbook_restore.json": segment "sync_id" (20 contacts) of
-  // the latest complete run, with the run's total.
+  // the latest complete run, with the run's total; result code 3 when no
+  // complete run is stored.
   Json::Value restore(const Request& request);
   // "contacts/get_zumet_contancts.json": the uploaded contacts whose numbers
   // are the enterprise's, after uid "since_id", at most "count".

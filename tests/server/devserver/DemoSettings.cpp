@@ -1,6 +1,7 @@
 #include "tests/server/devserver/DemoSettings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -21,7 +22,19 @@ DemoSettings DemoSettings::fromEnvironment() {
   if (const char* password = std::getenv(kPasswordVariable); password && *password) {
     settings.password = password;
   }
+  if (const char* persons = std::getenv(kPersonsVariable); persons && *persons) {
+    if (const auto size = parsePersons(persons)) settings.persons = *size;
+  }
   return settings;
+}
+
+std::optional<int> DemoSettings::parsePersons(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 400 || value > 20000) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 std::optional<std::string> DemoSettings::passwordFromFile(const std::string& path) {

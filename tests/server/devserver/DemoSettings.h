@@ -11,6 +11,7 @@ namespace devserver {
 
 struct DemoSettings {
   static constexpr const char* kPasswordVariable = "CORVELA_DEMO_PASSWORD";
+  static constexpr const char* kPersonsVariable = "CORVELA_DEMO_PERSONS";
 
   std::string enterprise = "demo";  // the enterprise name typed at sign-in
   std::string userName = "zhangsan";
@@ -20,9 +21,12 @@ struct DemoSettings {
   // Whether an enveloped directory request is answered in the envelope too;
   // the client reads either.
   bool sealDirectoryAnswers = true;
+  // How many persons the generated directory holds (400 to 20,000).
+  int persons = 3000;
 
   // The defaults above with CORVELA_DEMO_PASSWORD as the password when it is
-  // set and not empty.
+  // set and not empty, and CORVELA_DEMO_PERSONS as the size when it is a
+  // number in range.
   static DemoSettings fromEnvironment();
 
   // The first line of the file at `path`, without its line end; none when
@@ -31,6 +35,9 @@ struct DemoSettings {
 
   // A fresh random password the sign-in form takes: 12 letters and digits.
   static std::string randomPassword();
+
+  // `text` as a directory size: digits only, 400 to 20,000.
+  static std::optional<int> parsePersons(std::string_view text);
 
   // The sign-in form takes 6 to 16 characters; a password outside that range
   // could never be typed in, so the server refuses to start with it.

@@ -39,6 +39,7 @@ struct Options {
   uint16_t pushPort = 0;
   std::string readyFile;
   std::string passwordFile;
+  std::optional<int> persons;
 };
 
 // Built from the settings' values, so the help cannot drift from them.
@@ -46,7 +47,7 @@ std::string usage() {
   const devserver::DemoSettings defaults;
   return std::string(
              "usage: corvela-devserver [--port N] [--push-port N] [--ready-file PATH]\n"
-             "                         [--password-file PATH]\n"
+             "                         [--password-file PATH] [--persons N]\n"
              "\n"
              "Serves the demo enterprise on 127.0.0.1 until SIGINT or SIGTERM.\n"
              "Once listening it prints one line on stdout:\n"
@@ -59,6 +60,9 @@ std::string usage() {
              "                       (mode 0600), as the lines \"http=...\", \"push=...\",\n"
              "                       \"api=...\" and \"password=...\"; removed at exit\n"
              "  --password-file PATH the demo user's password is the file's first line\n"
+             "  --persons N          the directory's size, 400 to 20000 (default: $" +
+         std::string(devserver::DemoSettings::kPersonsVariable) + ", else " + std::to_string(defaults.persons) +
+         ")\n"
              "\n"
              "Sign in to enterprise \"") +
          defaults.enterprise + "\" as user \"" + defaults.userName +
@@ -89,6 +93,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       options.readyFile = value;
     } else if (name == "--password-file" && !value.empty()) {
       options.passwordFile = value;
+    } else if (name == "--persons") {
+      options.persons = devserver::DemoSettings::parsePersons(value);
+      if (!options.persons) return std::nullopt;
     } else {
       return std::nullopt;
     }
@@ -145,6 +152,7 @@ void watchUnservedRequests(const testserver::HttpServer& http, const devserver::
 
 std::optional<devserver::DemoSettings> settingsFor(const Options& options) {
   devserver::DemoSettings settings = devserver::DemoSettings::fromEnvironment();
+  if (options.persons) settings.persons = *options.persons;
   if (!options.passwordFile.empty()) {
     const auto password = devserver::DemoSettings::passwordFromFile(options.passwordFile);
     if (!password) {

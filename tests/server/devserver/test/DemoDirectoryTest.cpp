@@ -1,13 +1,18 @@
 #include "tests/server/devserver/DemoDirectory.h"
 
 #include <gtest/gtest.h>
+#include <json/writer.h>
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/server/PushServer.h"
+#include "tests/server/test/CurlSession.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/server/devserver/test/DemoClient.h"
 #include "tests/server/devserver/test/TestSettings.h"
@@ -39,7 +44,7 @@ bool startsWithIdeograph(const std::string& text) {
 }
 
 TEST(DemoDirectoryTest, AboutFourHundredPersonsInAboutTwentyFiveDepartmentsOnThreeLevels) {
-  const DemoDirectory directory;
+  const DemoDirectory directory{kTestPersons};
   EXPECT_GE(directory.persons().size(), 300u);
   EXPECT_LE(directory.persons().size(), 500u);
   EXPECT_GE(directory.departments().size(), 20u);
@@ -87,7 +92,7 @@ TEST(DemoDirectoryTest, AboutFourHundredPersonsInAboutTwentyFiveDepartmentsOnThr
 }
 
 TEST(DemoDirectoryTest, TheDemoUserAndHisManagerSitInTheResearchDepartment) {
-  const DemoDirectory directory;
+  const DemoDirectory directory{kTestPersons};
   const DirectoryPerson* user = directory.person("10001");
   const DirectoryPerson* manager = directory.person("10000");
   ASSERT_NE(user, nullptr);
@@ -108,7 +113,7 @@ TEST(DemoDirectoryTest, TheDemoUserAndHisManagerSitInTheResearchDepartment) {
 }
 
 TEST(DemoDirectoryTest, ReportingLinesEndAtTheDivisionHeadsAndTheDemoUserLeadsTwo) {
-  const DemoDirectory directory;
+  const DemoDirectory directory{kTestPersons};
   int heads = 0;
   for (const DirectoryPerson& p : directory.persons()) {
     SCOPED_TRACE(p.id + " " + p.name);
@@ -141,13 +146,223 @@ TEST(DemoDirectoryTest, ReportingLinesEndAtTheDivisionHeadsAndTheDemoUserLeadsTw
 }
 
 TEST(DemoDirectoryTest, EveryBuildIsTheSame) {
-  const DemoDirectory first;
-  const DemoDirectory second;
+  const DemoDirectory first{kTestPersons};
+  const DemoDirectory second{kTestPersons};
   ASSERT_EQ(first.persons().size(), second.persons().size());
   for (const DirectoryDepartment& department : first.departments()) {
     SCOPED_TRACE(department.name);
     for (auto form : {DemoDirectory::Form::Plain, DemoDirectory::Form::Enveloped}) {
       EXPECT_EQ(first.structure(department.id, form), second.structure(department.id, form));
+    }
+  }
+}
+
+std::string writeJson(const Json::Value& value) { return Json::writeString(Json::StreamWriterBuilder(), value); }
+
+// Every answer the directory gives for one build, as text.
+std::string everyAnswer(const DemoDirectory& directory) {
+  std::string text;
+  for (const DirectoryDepartment& department : directory.departments()) {
+    for (auto form : {DemoDirectory::Form::Plain, DemoDirectory::Form::Enveloped}) {
+      text += writeJson(directory.structure(department.id, form));
+    }
+  }
+  for (size_t i = 0; i < directory.persons().size(); i += 7) {
+    text += writeJson(directory.personDetail(directory.persons()[i], DemoDirectory::PersonShape::Domain));
+  }
+  text += writeJson(directory.myDepartment("10001"));
+  text += writeJson(directory.search("张", 2));
+  return text;
+}
+
+TEST(DemoDirectorySizeTest, EverySizeIsRepeatableWithTheDemoUsersPlaceAndRelations) {
+  struct Case {
+    int persons;
+    size_t minDepartments, maxDepartments;
+    size_t levels;  // the company's included
+  };
+  const Case cases[] = {{400, 20, 30, 3}, {3000, 50, 75, 4}, {20000, 250, 450, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.persons);
+    const DemoDirectory first{c.persons};
+    const DemoDirectory second{c.persons};
+    EXPECT_EQ(everyAnswer(first), everyAnswer(second));
+
+    const auto& persons = first.persons();
+    EXPECT_GE(persons.size(), static_cast<size_t>(c.persons) * 95 / 100);
+    EXPECT_LE(persons.size(), static_cast<size_t>(c.persons) * 105 / 100);
+    EXPECT_GE(first.departments().size(), c.minDepartments);
+    EXPECT_LE(first.departments().size(), c.maxDepartments);
+
+    std::set<std::string> departmentIds;
+    std::set<size_t> levels;
+    for (const DirectoryDepartment& department : first.departments()) {
+      EXPECT_TRUE(departmentIds.insert(department.id).second) << department.id;
+      size_t level = 1;
+      for (const DirectoryDepartment* d = &department; !d->parentId.empty(); d = first.department(d->parentId)) {
+        ASSERT_NE(first.department(d->parentId), nullptr) << d->id;
+        ++level;
+      }
+      levels.insert(level);
+    }
+    EXPECT_EQ(levels.size(), c.levels);
+    EXPECT_EQ(first.department(DemoDirectory::kCompanyId)->allPersons, static_cast<int>(persons.size()));
+
+    std::set<std::string> ids, numbers;
+    for (const DirectoryPerson& p : persons) {
+      EXPECT_TRUE(ids.insert(p.id).second) << p.id;
+      ASSERT_NE(first.department(p.departmentId), nullptr) << p.id;
+      for (const std::string* number : {&p.mobile, &p.office, &p.otherMobile}) {
+        if (!number->empty()) {
+          EXPECT_TRUE(numbers.insert(*number).second) << *number;
+        }
+      }
+      if (!p.managerId.empty()) {
+        EXPECT_NE(first.person(p.managerId), nullptr) << p.id;
+      }
+    }
+
+    const DirectoryPerson* user = first.person("10001");
+    const DirectoryPerson* manager = first.person("10000");
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(user->name, "张三");
+    EXPECT_EQ(manager->name, "李四");
+    EXPECT_EQ(first.department(user->departmentId)->name, "研发部");
+    EXPECT_EQ(user->managerId, manager->id);
+
+    const Json::Value mine = first.myDepartment("10001");
+    EXPECT_EQ(namesOf(mine["manager"]["contact"]), std::vector<std::string>{"李四"});
+    EXPECT_GE(mine["same_manager"]["contact"].size(), 2u);
+    std::set<std::string> reportIds;
+    for (const Json::Value& report : mine["direct_reports"]["contact"]) reportIds.insert(report["id"].asString());
+    std::set<std::string> expectedReports;
+    for (const DirectoryPerson* report : first.reportsOf(*user)) expectedReports.insert(report->id);
+    EXPECT_EQ(reportIds.size(), 2u);
+    EXPECT_EQ(reportIds, expectedReports);
+  }
+}
+
+TEST(DemoDirectorySizeTest, TheDefaultSizeShowsTheVarietyTheScreensShow) {
+  const DemoDirectory directory;
+  int latin = 0, twoMobiles = 0, withoutOffice = 0, beijingOffices = 0;
+  std::set<std::string> states;
+  for (const DirectoryPerson& p : directory.persons()) {
+    if (!startsWithIdeograph(p.name)) {
+      ++latin;
+      EXPECT_NE(p.name.find(' '), std::string::npos) << p.name;
+    }
+    if (!p.otherMobile.empty()) ++twoMobiles;
+    if (p.office.empty()) ++withoutOffice;
+    if (p.office.rfind("010-", 0) == 0) ++beijingOffices;
+    EXPECT_EQ(p.accountCode, "E" + p.id);
+    EXPECT_FALSE(p.initials.empty()) << p.name;
+    states.insert(p.workState);
+  }
+  const int all = static_cast<int>(directory.persons().size());
+  EXPECT_GT(latin, 0);
+  EXPECT_LT(latin, all / 20);
+  EXPECT_GT(twoMobiles, all / 10);
+  EXPECT_EQ(withoutOffice, 0);
+  EXPECT_GT(beijingOffices, 0);
+  for (const char* state : {"正常上班", "出差", "年假", "病假"}) EXPECT_EQ(states.count(state), 1u) << state;
+
+  int joined = 0, mailed = 0;
+  for (const DirectoryPublicNumber& n : directory.publicNumbers()) {
+    if (n.number.find("、") != std::string::npos) ++joined;
+    if (!n.mail.empty()) ++mailed;
+  }
+  EXPECT_GE(directory.publicNumbers().size(), 9u);
+  EXPECT_GE(joined, 2);
+  EXPECT_GE(mailed, 1);
+
+  // The largest directories leave some without an office line rather than
+  // run into the public numbers.
+  const DemoDirectory largest{DemoDirectory::kMaxPersons};
+  std::set<std::string> publicNumbers;
+  for (const DirectoryPublicNumber& n : largest.publicNumbers()) publicNumbers.insert(n.number);
+  int noOffice = 0;
+  for (const DirectoryPerson& p : largest.persons()) {
+    if (p.office.empty()) ++noOffice;
+    EXPECT_EQ(publicNumbers.count(p.office), 0u) << p.office;
+    if (!p.office.empty()) {
+      EXPECT_EQ(p.office.size(), 12u) << p.office;
+    }
+  }
+  EXPECT_GT(noOffice, 0);
+}
+
+TEST(DemoDirectorySizeTest, SearchCountsEveryMatchAcrossPages) {
+  const DemoDirectory directory;
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  struct Case {
+    std::string key;
+    const char* mustFind;  // an id on one of the pages
+    bool severalPages;
+  };
+  const Case cases[] = {
+      {"张", "10001", true},        {"zs", "10001", false},   {"E10000", "10000", false},
+      {"0138000", "10001", false},  {"服务台", "pr2", false}, {"88886002", "pr2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto holds = [&](const std::string& text) { return !text.empty() && text.find(c.key) != std::string::npos; };
+    const auto dialled = [&](std::string number) {
+      number.erase(std::remove(number.begin(), number.end(), '-'), number.end());
+      return holds(number);
+    };
+    std::set<std::string> expected;
+    for (const DirectoryPerson& p : directory.persons()) {
+      if (holds(p.name) || holds(p.userName) || holds(p.initials) || holds(p.accountCode) || dialled(p.mobile) ||
+          dialled(p.office) || dialled(p.otherMobile) || holds(lower(p.userName))) {
+        expected.insert(p.id);
+      }
+    }
+    for (const DirectoryPublicNumber& n : directory.publicNumbers()) {
+      if (holds(n.name) || dialled(n.number)) expected.insert(n.id);
+    }
+    const Json::Value first = directory.search(c.key, 1);
+    const int total = first["pager"]["total_count"].asInt();
+    const int pages = first["pager"]["total_pages"].asInt();
+    EXPECT_EQ(total, static_cast<int>(expected.size()));
+    EXPECT_EQ(pages, (total + DemoDirectory::kPageSize - 1) / DemoDirectory::kPageSize);
+    EXPECT_EQ(pages > 1, c.severalPages) << pages;
+    std::set<std::string> seen;
+    for (int page = 1; page <= pages; ++page) {
+      const Json::Value found = directory.search(c.key, page);
+      EXPECT_EQ(found["pager"]["total_count"].asInt(), total);
+      for (const Json::Value& entry : found["contacts"]["contact"]) seen.insert(entry["id"].asString());
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seen.count(c.mustFind), 1u);
+  }
+}
+
+TEST(DemoDirectorySizeTest, EveryDetailCarriesNumbersMailAndReportingLines) {
+  const DemoDirectory directory{kTestPersons};
+  const DirectoryPerson* manager = directory.person("10000");
+  ASSERT_NE(manager, nullptr);
+  const Json::Value lead = directory.personDetail(*manager, DemoDirectory::PersonShape::Domain);
+  EXPECT_EQ(lead["manager"]["contact"].size(), 1u);
+  EXPECT_GE(lead["same_manager"]["contact"].size(), 1u);
+  EXPECT_GE(lead["direct_reports"]["contact"].size(), 3u);
+  for (const DirectoryPerson& p : directory.persons()) {
+    SCOPED_TRACE(p.id);
+    const Json::Value older = directory.personDetail(p, DemoDirectory::PersonShape::Older);
+    EXPECT_EQ(older["email"].asString(), p.mail);
+    EXPECT_EQ(older["id_code"].asString(), p.accountCode);
+    EXPECT_EQ(older["all_calls"]["business_phones"].size(), p.office.empty() ? 0u : 1u);
+    EXPECT_EQ(older["all_calls"]["personal_phones"].size(), p.otherMobile.empty() ? 1u : 2u);
+    EXPECT_EQ(older["all_calls"]["matched_phones"].size(), 1u);
+    const Json::Value domain = directory.personDetail(p, DemoDirectory::PersonShape::Domain);
+    EXPECT_EQ(domain["all_calls"]["calls"].size(), 1u + !p.office.empty() + !p.otherMobile.empty());
+    for (const Json::Value* shape : {&older, &domain}) {
+      EXPECT_EQ((*shape)["manager"]["contact"].size(), p.managerId.empty() ? 0u : 1u);
+      EXPECT_TRUE((*shape)["same_manager"]["contact"].isArray());
+      EXPECT_EQ((*shape)["direct_reports"]["contact"].size(), directory.reportsOf(p).size());
     }
   }
 }
@@ -172,6 +387,8 @@ class DemoDirectoryRouteTest : public ::testing::Test {
 };
 
 TEST_F(DemoDirectoryRouteTest, TopListsTheDivisionsAndThePublicNumbers) {
+  // The enterprise builds the directory at the size its settings give.
+  EXPECT_EQ(enterprise_.directory().persons().size(), DemoDirectory{kTestPersons}.persons().size());
   const Answer top = plain("0");
   ASSERT_EQ(top.code(), 0);
   ASSERT_EQ(top.resultCode(), 0);
@@ -243,6 +460,73 @@ TEST_F(DemoDirectoryRouteTest, UnknownDepartmentIsEmptyAndAStaleTokenExpires) {
   }
   const Answer stale = client_.post("contacts/structure.json?contacts_id=0&token=stale", "");
   EXPECT_EQ(stale.resultCode(), 2);
+}
+
+TEST_F(DemoDirectoryRouteTest, MalformedRequestsGetAnErrorAnswer) {
+  struct Case {
+    const char* name;
+    std::function<Answer()> send;
+  };
+  const Case cases[] = {
+      {"no contacts_id", [&] { return client_.post("contacts/structure.json?token=" + token_, ""); }},
+      {"no contacts_id, sealed",
+       [&] { return client_.postSealed("contacts/structure.json", server_.publicKeyBase64(), "token=" + token_ + "&"); }},
+      {"a page that is no number",
+       [&] { return client_.get("contacts/search_all.json?search_key=%E5%BC%A0&page=two&token=" + token_); }},
+      {"a page with a tail", [&] { return client_.get("contacts/search_all.json?search_key=a&page=2x&token=" + token_); }},
+      {"an empty accusation number",
+       [&] { return client_.post("contacts/accusation.json", "?accusation_number=&accusation_type=x&token=" + token_); }},
+      {"no person", [&] { return client_.get("contacts/person_detail.json?search_info=&token=" + token_); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer answer = c.send();
+    ASSERT_EQ(answer.code(), 0) << answer.body;
+    EXPECT_EQ(answer.resultCode(), 1) << answer.body;
+    EXPECT_FALSE(answer.zumet()["desc"].asString().empty());
+  }
+  EXPECT_TRUE(enterprise_.numberReports().empty());
+
+  // An envelope that does not open is refused before any route.
+  testserver::client::CurlSession session;
+  const auto fetched = session.fetch(
+      enterprise_.apiAddress() + "contacts/structure.json",
+      testserver::client::FetchOptions::send("POST", "key=bm90LWEta2V5&data=bm90LWRhdGE%3D",
+                                             {"Content-Security: 1", "Content-Type: application/x-www-form-urlencoded"}));
+  const Json::Value refused = parseJson(fetched.body);
+  EXPECT_EQ(refused["code"].asInt(), 1) << fetched.body;
+  // The server still answers afterwards.
+  EXPECT_EQ(plain("0").code(), 0);
+}
+
+TEST_F(DemoDirectoryRouteTest, AStaleTokenExpiresOnEveryContactsRoute) {
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* parameters;
+  };
+  const Case cases[] = {
+      {"POST", "contacts/structure.json", "contacts_id=0"},
+      {"POST", "contacts/get_my_department.json", ""},
+      {"GET", "contacts/search_all.json", "search_key=a&page=1"},
+      {"GET", "contacts/person_detail.json", "search_info=zhangsan&version=2"},
+      {"POST", "contacts/accusation.json", "accusation_number=13900000000"},
+      {"GET", "contacts/get_key.json", ""},
+      {"GET", "contacts/get_accessiable_resources.json", ""},
+      {"GET", "contacts/get_my_contacts_status.json", ""},
+      {"GET", "contacts/get_my_contacts.json", ""},
+      {"GET", "contacts/get_my_contacts_uppackage.json", ""},
+      {"POST", "contacts/addressbook.json", "book_uuid=B&sync_id=1"},
+      {"POST", "contacts/addressbook_restore.json", "sync_id=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string query = std::string(c.parameters) + (*c.parameters ? "&" : "") + "token=stale";
+    const Answer answer = std::string_view(c.method) == "GET" ? client_.get(std::string(c.path) + "?" + query)
+                                                              : client_.post(c.path, query);
+    EXPECT_EQ(answer.resultCode(), 2) << answer.body;
+  }
+  EXPECT_TRUE(enterprise_.numberReports().empty());
 }
 
 TEST(DemoDirectoryAnswerFormTest, EnvelopedAnswersMayBePlain) {

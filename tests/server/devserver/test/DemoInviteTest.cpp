@@ -50,7 +50,13 @@ TEST(DemoInviteTest, BackupResultCodes) {
     const Json::Value answer = backup(invite, c.book, c.segment, c.contacts);
     EXPECT_EQ(answer["code"].asInt(), 0);
     EXPECT_EQ(answer["zumet"]["result_code"].asInt(), c.resultCode);
-    EXPECT_EQ(answer["zumet"]["result"]["contacts"]["date"].asString().size(), c.resultCode == 0 ? 10u : 0u);
+    // Server time, "yyyy-MM-ddTHH:mm:ss".
+    const std::string date = answer["zumet"]["result"]["contacts"]["date"].asString();
+    EXPECT_EQ(date.size(), c.resultCode == 0 ? 19u : 0u);
+    if (c.resultCode == 0) {
+      EXPECT_EQ(date[10], 'T') << date;
+      EXPECT_EQ(date.find_first_not_of("0123456789-T:"), std::string::npos) << date;
+    }
   }
 }
 
@@ -84,6 +90,21 @@ TEST(DemoInviteTest, TheRestoreServesTheLatestCompleteRun) {
   ASSERT_EQ(restored["contacts"]["contact"].size(), 3u);
   EXPECT_EQ(restored["contacts"]["contact"][0]["uid"].asString(), "21");
   EXPECT_EQ(restored["contacts"]["contact"][0]["display_name"].asString(), "乙0");
+}
+
+TEST(DemoInviteTest, WithNothingStoredTheRestoreAnswersThree) {
+  DemoInvite invite({}, false);
+  const Json::Value empty = invite.restore(formRequest({{"token", "t"}, {"sync_id", "1"}}));
+  EXPECT_EQ(empty["code"].asInt(), 0);
+  EXPECT_EQ(empty["zumet"]["result_code"].asInt(), 3);
+  EXPECT_FALSE(empty["zumet"]["desc"].asString().empty());
+  // An incomplete run is still nothing to restore.
+  backup(invite, "partial", "2", contactsText(5, "乙"));
+  EXPECT_EQ(invite.restore(formRequest({{"token", "t"}, {"sync_id", "1"}}))["zumet"]["result_code"].asInt(), 3);
+  backup(invite, "partial", "1", contactsText(20, "乙"));
+  const Json::Value first = invite.restore(formRequest({{"token", "t"}, {"sync_id", "1"}}));
+  EXPECT_EQ(first["zumet"]["result_code"].asInt(), 0);
+  EXPECT_EQ(first["zumet"]["result"]["contacts"]["count"].asInt(), 25);
 }
 
 }  // namespace

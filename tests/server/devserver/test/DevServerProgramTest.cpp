@@ -231,7 +231,7 @@ TEST_F(DevServerProgramTest, HelpNamesTheDemoAccountAndThePasswordSetting) {
   EXPECT_EQ(exitStatus(), 0);
   const std::string help = readFile(stdoutPath());
   for (const char* text : {"--password-file", "CORVELA_DEMO_PASSWORD", "random", "password=", "\"zhangsan\"",
-                           "enterprise \"demo\"", "--ready-file", "api="}) {
+                           "enterprise \"demo\"", "--ready-file", "api=", "--persons", "CORVELA_DEMO_PERSONS"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
 }
@@ -239,7 +239,8 @@ TEST_F(DevServerProgramTest, HelpNamesTheDemoAccountAndThePasswordSetting) {
 TEST_F(DevServerProgramTest, RefusesBadOptions) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--port"}, {"--port", "70000"}, {"--port", "12x"},
-        {"--ready-file", ""}, {"--password-file", ""}, {"--colour", "blue"}}) {
+        {"--ready-file", ""}, {"--password-file", ""}, {"--colour", "blue"}, {"--persons", "399"},
+        {"--persons", "20001"}, {"--persons", "3k"}, {"--persons", ""}}) {
     start(arguments, "irrelevant");
     EXPECT_EQ(exitStatus(), 2) << arguments.front();
     EXPECT_NE(readFile(stderrPath()).find("usage:"), std::string::npos);

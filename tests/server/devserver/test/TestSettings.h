@@ -7,10 +7,13 @@
 namespace devserver::test {
 
 inline constexpr const char* kTestPassword = "demo123";
+// Small enough for quick answers, large enough for every shape the screens show.
+inline constexpr int kTestPersons = 400;
 
 inline DemoSettings testSettings() {
   DemoSettings settings;
   settings.password = kTestPassword;
+  settings.persons = kTestPersons;
   return settings;
 }
 

@@ -274,6 +274,21 @@ TEST_F(ClientContactsTest, CallerDataDownloadsAndNamesTheDemoUsersNumber) {
   EXPECT_STREQ(user.station, "软件工程师");
   EXPECT_STREQ(user.vem_code, "zhangsan");
   EXPECT_FALSE(queryEContactsByPhone("+8613800138000").found);
+  // Colleagues by either of their mobiles: the package holds the directory's persons.
+  const DemoDirectory& directory = enterprise_.directory();
+  const auto twoMobiles = std::find_if(directory.persons().begin(), directory.persons().end(),
+                                       [](const DirectoryPerson& p) { return !p.otherMobile.empty(); });
+  ASSERT_NE(twoMobiles, directory.persons().end());
+  const DirectoryPerson* manager = directory.person("10000");
+  ASSERT_NE(manager, nullptr);
+  for (const auto& [person, number] : {std::pair{manager, manager->mobile}, std::pair{&*twoMobiles, twoMobiles->mobile},
+                                       std::pair{&*twoMobiles, twoMobiles->otherMobile}}) {
+    SCOPED_TRACE(number);
+    const ContactBrief colleague = queryEContactsByPhone(number.c_str());
+    EXPECT_TRUE(colleague.found);
+    EXPECT_EQ(std::string(colleague.name), person->name);
+    EXPECT_EQ(std::string(colleague.department), directory.department(person->departmentId)->name);
+  }
   EXPECT_FALSE(isDbVersionOverdue(version.c_str()));
   EXPECT_EQ(ManagerModule::sharedManagerModule()->commandCount(), 0u);
   resetContactDBForTesting();
@@ -349,12 +364,13 @@ TEST_F(ClientContactsTest, SearchPagesThroughEveryMatchingDemoPersonWithConsiste
   ASSERT_FALSE(signIn().empty());
   const DemoDirectory& directory = enterprise_.directory();
   // A surname, a piece of pinyin user names, a piece of mobile numbers.
-  for (const std::string key : {"王", "li", "138"}) {
+  for (const std::string key : {"王", "li", "138", "张", "zs", "E1012"}) {
     SCOPED_TRACE(key);
     const auto holds = [&](const std::string& text) { return text.find(key) != std::string::npos; };
     std::set<std::string> expected;
     for (const DirectoryPerson& p : directory.persons()) {
-      if (holds(p.name) || holds(p.userName) || holds(p.mobile) || holds(withoutDashes(p.office))) {
+      if (holds(p.name) || holds(p.userName) || holds(p.initials) || holds(p.accountCode) || holds(p.mobile) ||
+          holds(withoutDashes(p.office)) || holds(p.otherMobile)) {
         expected.insert(p.id);
       }
     }
@@ -365,6 +381,10 @@ TEST_F(ClientContactsTest, SearchPagesThroughEveryMatchingDemoPersonWithConsiste
 
     const auto first = search(key, 1);
     EXPECT_EQ(first.result_code, 0);
+    // At the test size a piece of pinyin spans several pages ("张" does at the default size).
+    if (key == "li") {
+      EXPECT_GT(first.total_pages, 1);
+    }
     EXPECT_EQ(first.total_count, static_cast<int>(expected.size()));
     const int pages = first.total_pages;
     EXPECT_EQ(pages, (first.total_count + DemoDirectory::kPageSize - 1) / DemoDirectory::kPageSize);
@@ -401,6 +421,9 @@ TEST_F(ClientContactsTest, SearchPagesThroughEveryMatchingDemoPersonWithConsiste
       {"01088881000", "李四", "person"},
       {"前台", "总部前台", "public_res"},
       {"010-88886666", "总部前台", "public_res"},
+      {"zs", "张三", "person"},
+      {"E10001", "张三", "person"},
+      {"88886002", "信息中心服务台", "public_res"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -441,8 +464,9 @@ TEST_F(ClientContactsTest, PersonDetailOfASearchedColleagueCarriesHisNumbersInEi
     EXPECT_EQ(card.department, colleague.department);
     EXPECT_EQ(std::vector<std::string>(card.matched_phones.begin(), card.matched_phones.end()),
               std::vector<std::string>{known->office});
-    EXPECT_EQ(std::vector<std::string>(card.personal_phones.begin(), card.personal_phones.end()),
-              std::vector<std::string>{colleague.main_phone});
+    std::vector<std::string> personal{colleague.main_phone};
+    if (!known->otherMobile.empty()) personal.push_back(known->otherMobile);
+    EXPECT_EQ(std::vector<std::string>(card.personal_phones.begin(), card.personal_phones.end()), personal);
     if (c.domain && boss) {
       ASSERT_EQ(card.manager.size(), 1u);
       EXPECT_EQ(card.manager.front().id, boss->id);

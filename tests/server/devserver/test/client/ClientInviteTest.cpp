@@ -306,7 +306,7 @@ TEST_F(ClientInviteTest, AFreshServerRestoresItsSeededBackupAndABackupOfTwentyFi
     ASSERT_EQ(run([&] { invite().addressBook(&answers_, backup); }), 0);
     EXPECT_EQ(answers_.backups.back().result_code, 0);
     EXPECT_EQ(answers_.backups.back().sync_id, std::atoi(segment));
-    EXPECT_EQ(answers_.backups.back().date.size(), 10u);  // yyyy-MM-dd
+    EXPECT_EQ(answers_.backups.back().date.size(), 19u);  // yyyy-MM-ddTHH:mm:ss
   }
   std::list<ContactsStruct> restored;
   EXPECT_EQ(restoreAll(restored), (std::vector<size_t>{20, 5}));
@@ -314,6 +314,35 @@ TEST_F(ClientInviteTest, AFreshServerRestoresItsSeededBackupAndABackupOfTwentyFi
   EXPECT_EQ(restored.front().display_name, "同事1");
   EXPECT_EQ(restored.back().phone_number, "13700001024");
   EXPECT_EQ(answers_.pages.back().count, 25);
+}
+
+TEST_F(ClientInviteTest, ABackupOfFortyFiveComesBackInThreeSegmentsWithItsNamesUnchanged) {
+  ASSERT_FALSE(signIn().empty());
+  // Names the form encoding must carry through: "%", "&", "=", "+" and Chinese.
+  const std::string names[] = {"100% 张", "A&B 李", "x=y+z", "王 五", "Zoë", "陈%26"};
+  std::vector<ContactsStruct> sent;
+  for (int i = 0; i < 45; ++i) {
+    sent.push_back(person(names[i % 6] + std::to_string(i), "1590000" + std::to_string(1000 + i)));
+  }
+  for (int segment = 1; segment <= 3; ++segment) {
+    IInvite::AddressBookRequestStruct backup;
+    backup.book_uuid = "7D1E0C55-2222-4B3C-9D4E-000000000045";
+    backup.sync_id = std::to_string(segment);
+    const auto from = sent.begin() + (segment - 1) * 20;
+    backup.contacts.assign(from, sent.begin() + std::min(segment * 20, 45));
+    ASSERT_EQ(run([&] { invite().addressBook(&answers_, backup); }), 0);
+    EXPECT_EQ(answers_.backups.back().result_code, 0);
+  }
+  std::list<ContactsStruct> restored;
+  EXPECT_EQ(restoreAll(restored), (std::vector<size_t>{20, 20, 5}));
+  EXPECT_EQ(answers_.pages.back().count, 45);
+  ASSERT_EQ(restored.size(), sent.size());
+  auto back = restored.begin();
+  for (const ContactsStruct& c : sent) {
+    EXPECT_EQ(back->display_name, c.display_name);
+    EXPECT_EQ(back->phone_number, c.phone_number);
+    ++back;
+  }
 }
 
 TEST_F(ClientInviteTest, TheServiceListHoldsTwoCurrentPackagesAndAnExpiredOne) {
