@@ -29,6 +29,8 @@ public:
     void docancel();
 
     double height() const { return m_height; }
+    // Where the sheet lies in the window while shown.
+    ui::Rect sheetFrame() { return box().frame(); }
     ui::Button& cancelButton() { return *m_cancelButton; }
     ui::Button& okButton() { return *m_okButton; }
 

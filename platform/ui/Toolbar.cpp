@@ -1,5 +1,7 @@
 #include "platform/ui/Toolbar.h"
 
+#include <algorithm>
+
 #include "platform/graphics/DrawingContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -41,7 +43,7 @@ void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items)
             addSubview(view);
         m_views.push_back(std::move(view));
     }
-    setNeedsLayout();
+    layoutSubviews();
 }
 
 View* Toolbar::viewForItem(const BarButtonItem& item) const
@@ -59,20 +61,25 @@ void Toolbar::layoutSubviews()
             return m_items[i]->width();
         return m_views[i] ? m_views[i]->frame().width() : 0.0;
     };
-    double fixed = 0;
+    // Neighbouring fixed items keep a gap; a flexible space takes its place.
+    auto gapBefore = [&](std::size_t i) {
+        return i > 0 && !m_items[i]->isFlexibleSpace() && !m_items[i - 1]->isFlexibleSpace() ? kItemGap : 0.0;
+    };
+    double fixed = 2 * kEdgeMargin;
     int flexible = 0;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
+        fixed += gapBefore(i);
         if (m_items[i]->isFlexibleSpace())
             ++flexible;
         else
             fixed += widthOf(i);
     }
-    const double gaps = kItemGap * double(m_items.size() + 1);
-    const double share = flexible > 0 ? std::max(0.0, bounds().width() - fixed - gaps) / flexible : 0;
-    double x = kItemGap;
+    const double share = flexible > 0 ? std::max(0.0, bounds().width() - fixed) / flexible : 0;
+    double x = kEdgeMargin;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
+        x += gapBefore(i);
         if (m_items[i]->isFlexibleSpace()) {
-            x += share + kItemGap;
+            x += share;
             continue;
         }
         const double width = widthOf(i);
@@ -80,7 +87,7 @@ void Toolbar::layoutSubviews()
             const double height = std::min(view->frame().height(), bounds().height());
             view->setFrame({ x, (bounds().height() - height) / 2, width, height });
         }
-        x += width + kItemGap;
+        x += width;
     }
 }
 

@@ -16,7 +16,8 @@ namespace ui {
 class Toolbar : public View {
 public:
     static constexpr double kHeight = 44;
-    static constexpr double kItemGap = 8;
+    static constexpr double kEdgeMargin = 6;
+    static constexpr double kItemGap = 10;
 
     explicit Toolbar(const Rect& frame = { 0, 0, 320, kHeight });
 
