@@ -17,7 +17,8 @@ PersonalProfileCell::PersonalProfileCell(ui::TableViewCellStyle style, std::stri
     Label->setBackgroundColor(ui::Color::clear());
     contentView().addSubview(Label);
 
-    TextField = std::make_shared<ui::TextField>(ui::Rect { 95, 0, 200, kHeight });
+    // A field draws its text at the top: it sits on the caption's middle line.
+    TextField = std::make_shared<ui::TextField>(ui::Rect { 95, 12, 200, 20 });
     TextField->setFont(ui::Font::system(14));
     TextField->setTextColor(ui::Color::gray());
     TextField->setBackgroundColor(ui::Color::clear());

@@ -219,6 +219,8 @@ std::shared_ptr<ui::TableViewCell> PersonalStatusVC::tableViewCellForRowAtIndexP
     cell->TextField->setFont(ui::Font::system(14));
     cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    // The box pictures have round corners of their own.
+    cell->setBackgroundColor(ui::Color::clear());
     static const char* const kCaptions[] = { "工作状态:", "开始时间:", "结束时间:" };
     static const char* const kBoxes[] = { "box_a.png", "box_m.png", "box_b.png" };
     const int row = std::clamp(path.row, 0, 2);
