@@ -59,7 +59,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    std::shared_ptr<PersonalProfileModel> profileModel;
+    // An empty record until the opener hands over its own.
+    std::shared_ptr<PersonalProfileModel> profileModel { std::make_shared<PersonalProfileModel>() };
     ChangeStatusDelegate* delegate { nullptr };
 
     std::optional<std::string> strVaction;

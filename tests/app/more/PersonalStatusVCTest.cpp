@@ -162,6 +162,38 @@ TEST_F(PersonalStatusVCTest, IsCreatedByItsClassName)
     ui::ScreenRegistry::unregisterClass("PersonalStatusVC");
 }
 
+// What the demo run does: a user's taps on the screen, without a record
+// handed over; no first day is chosen, so leaving sends nothing.
+TEST_F(PersonalStatusVCTest, TapsOfTheDemoRunReachTheDateSheet)
+{
+    navigation = std::make_shared<ui::NavigationController>(owner);
+    ui::ScreenDriver::show(*window, navigation);
+    editor = std::make_shared<PersonalStatusVC>();
+    navigation->pushViewController(editor, false);
+    ui::ScreenDriver::settle();
+
+    ui::Driver::tapView(*row(0).Label);
+    auto* sheet = dynamic_cast<CustomActionSheet*>(ui::ScreenDriver::presentedSheet());
+    ASSERT_NE(sheet, nullptr);
+    ui::Driver::tap(*window, { 160, 394 });
+    EXPECT_EQ(sheet->titleLabel->text(), "出差");
+    ui::Driver::tapView(sheet->okButton());
+    EXPECT_EQ(row(0).TextField->text(), "出差");
+
+    ui::Driver::tapView(*row(1).Label);
+    sheet = dynamic_cast<CustomActionSheet*>(ui::ScreenDriver::presentedSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(editor->picker()->numberOfComponents(), 3);
+    ui::Driver::tapView(sheet->cancelButton());
+    EXPECT_EQ(ui::ScreenDriver::presentedSheet(), nullptr);
+
+    ui::Driver::tap(*window, { 30, 42 });
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(ui::ScreenDriver::visibleScreen(*window), owner.get());
+    EXPECT_EQ(ui::ScreenDriver::toasts(), std::vector<std::string> { "请选择开始时间" });
+    EXPECT_EQ(owner->changes, 0);
+}
+
 TEST_F(PersonalStatusVCTest, RowsShowCaptionsAndValuesOnTheirPictures)
 {
     struct Shown {
