@@ -155,6 +155,23 @@ protected:
     std::shared_ptr<PersonalStatusVC> editor;
 };
 
+TEST(PersonalStatusVCRulesTest, MonthLengthsAndStateCodes)
+{
+    struct Month {
+        int year, month, days;
+    };
+    for (const Month& m : { Month { 2024, 2, 29 }, Month { 2025, 2, 28 }, Month { 2000, 2, 29 }, Month { 2100, 2, 28 },
+                            Month { 2024, 4, 30 }, Month { 2024, 12, 31 }, Month { 2024, 0, 31 },
+                            Month { 2024, 13, 31 } })
+        EXPECT_EQ(PersonalStatusVC::daysInMonth(m.year, m.month), m.days) << m.year << "-" << m.month;
+
+    const std::pair<std::optional<std::string>, int> codes[] = {
+        { "正常上班", 1 }, { "出差", 2 }, { "婚假", 6 }, { "", 0 }, { std::nullopt, 0 }, { " 出差", 0 }, { "休假", 0 },
+    };
+    for (const auto& [text, code] : codes)
+        EXPECT_EQ(PersonalStatusVC::stateCode(text), code) << text.value_or("<none>");
+}
+
 TEST_F(PersonalStatusVCTest, IsCreatedByItsClassName)
 {
     registerMoreScreens();
@@ -225,6 +242,9 @@ TEST_F(PersonalStatusVCTest, StatePickerWithoutAStateKeepsItEmptyUntilSpun)
 {
     profile = std::make_shared<PersonalProfileModel>();
     open();
+    // Before any date wheel moved, the day list is that of month 0.
+    EXPECT_EQ(editor->dayList().size(), 31u);
+    EXPECT_EQ(editor->yearList().size(), 20u);
     CustomActionSheet& sheet = tapRow(0);
     ui::PickerView& picker = *editor->picker();
     ASSERT_EQ(picker.numberOfRowsInComponent(0), 6);
