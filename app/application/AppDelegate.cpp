@@ -17,6 +17,7 @@
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/invite/InviteScreens.h"
+#include "app/more/PersonalStatusVC.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"
@@ -175,6 +176,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     LocationGetContactsStruct::shareLocationGetContactsStruct();
 
     registerInviteScreens();
+    registerMoreScreens();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();

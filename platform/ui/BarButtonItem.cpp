@@ -23,6 +23,13 @@ BarButtonItem::BarButtonItem(std::shared_ptr<View> customView)
 {
 }
 
+std::shared_ptr<BarButtonItem> BarButtonItem::flexibleSpace()
+{
+    auto item = std::make_shared<BarButtonItem>(std::string(), BarButtonItemStyle::Plain, Action());
+    item->m_flexible = true;
+    return item;
+}
+
 void BarButtonItem::press()
 {
     if (!m_enabled || !m_action)

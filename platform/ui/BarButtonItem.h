@@ -22,6 +22,8 @@ public:
     BarButtonItem(std::string title, BarButtonItemStyle style, Action action);
     BarButtonItem(std::shared_ptr<Image> image, BarButtonItemStyle style, Action action);
     explicit BarButtonItem(std::shared_ptr<View> customView);
+    // A gap that a toolbar shares out among its flexible spaces.
+    static std::shared_ptr<BarButtonItem> flexibleSpace();
     BarButtonItem(const BarButtonItem&) = delete;
     BarButtonItem& operator=(const BarButtonItem&) = delete;
 
@@ -42,6 +44,8 @@ public:
     double width() const { return m_width; }
     void setWidth(double width) { m_width = width; }
 
+    bool isFlexibleSpace() const { return m_flexible; }
+
     // What a tap on the item's button does: the action, when enabled.
     void press();
 
@@ -54,6 +58,7 @@ private:
     bool m_enabled { true };
     int m_tag { 0 };
     double m_width { 0 };
+    bool m_flexible { false };
 };
 
 } // namespace ui

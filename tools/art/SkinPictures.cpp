@@ -112,6 +112,21 @@ void dropButton(Canvas& c, bool pressed)
     c.stroke({ { 11, 15 }, { 19, 23 }, { 27, 15 } }, 3, shade(rgb(0x4a5563), k));
 }
 
+// One part of a white box with a grey border drawn as a column of rows: the
+// round corners show only where `top`/`bottom` say; a row above another one
+// ends in a thin line.
+void boxPart(Canvas& c, bool top, bool bottom, const gfx::Color& fill)
+{
+    const gfx::Size size = c.size();
+    const double above = top ? 0 : -12;
+    const double height = size.height - above + (bottom ? 0 : 12);
+    const gfx::Color border = rgb(0xb4bac2);
+    c.roundedRect(0, above, size.width, height, 8, border);
+    c.roundedRect(1, above + 1, size.width - 2, height - 2, 7, fill);
+    if (!bottom)
+        c.rect(1, size.height - 1, size.width - 2, 1, rgb(0xd9dde2));
+}
+
 Picture skinPicture(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
 {
     Picture picture;
@@ -142,6 +157,13 @@ void addSkinPictures(std::vector<Picture>& out)
         [](Canvas& c) { bar(c, rgb(0xf0f0f0), rgb(0xc4c8cd), rgb(0x9a9ea4)); }));
     out.push_back(skinPicture("remind_Already_Date_button1.png", { 68, 36 },
         [](Canvas& c) { framedButton(c, 6, rgb(0xffffff), rgb(0xdde1e6), rgb(0x8d939a)); }));
+    // The work-status editor: its three rows, the remark's heading and box.
+    out.push_back(skinPicture("box_a.png", { 302, 44 }, [](Canvas& c) { boxPart(c, true, false, kWhite); }));
+    out.push_back(skinPicture("box_m.png", { 302, 44 }, [](Canvas& c) { boxPart(c, false, false, kWhite); }));
+    out.push_back(skinPicture("box_b.png", { 302, 44 }, [](Canvas& c) { boxPart(c, false, true, kWhite); }));
+    out.push_back(skinPicture("todo_title.png", { 302, 36 },
+        [](Canvas& c) { boxPart(c, true, false, rgb(0xe6edf5)); }));
+    out.push_back(skinPicture("todo_detail.png", { 302, 150 }, [](Canvas& c) { boxPart(c, false, true, kWhite); }));
     // The announcement page's reply bar and the detail page's separator.
     out.push_back(skinPicture("Corvela_assistant_Shop_button_bg.png", { 320, 48 },
         [](Canvas& c) { bar(c, rgb(0x3b3f45), rgb(0x1d2024), rgb(0x0b0c0e)); }));

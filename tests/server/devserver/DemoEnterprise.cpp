@@ -898,6 +898,8 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
   state_->infoKey = newToken();
   state_->phoneHashKey = newToken();
   state_->startTime = std::time(nullptr);
+  // The demo user's state runs over this week, so the profile shows its period.
+  state_->workStatus = {"正常上班", state_->startTime - 86400, state_->startTime + 6 * 86400, "我在正常上班"};
   state_->callerPackage = testserver::CallerDirectory::package(
       content::callerDatabase(state_->directory, {state_->phoneHashKey, state_->infoKey}),
       testserver::PackageForm::Gzip);

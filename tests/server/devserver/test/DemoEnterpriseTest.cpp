@@ -468,6 +468,10 @@ TEST_F(DemoEnterpriseTest, PersonDetailComesInBothVersionsAndShowsTheWorkStatus)
   EXPECT_EQ(v1["department"].asString(), "研发部");
   EXPECT_EQ(v1["station"].asString(), "软件工程师");
   EXPECT_EQ(v1["work_state"].asString(), "正常上班");
+  EXPECT_EQ(v1["work_state_desc"].asString(), "我在正常上班");
+  const int64_t now = std::time(nullptr);
+  EXPECT_LE(v1["work_state_start"].asInt64(), now);
+  EXPECT_GE(v1["work_state_end"].asInt64(), now);
   EXPECT_EQ(v1["all_calls"]["business_phones"][0]["number"].asString(), "010-88881001");
   EXPECT_EQ(v1["all_calls"]["personal_phones"][0]["number"].asString(), "13800138000");
   EXPECT_FALSE(v1["all_calls"].isMember("calls"));
