@@ -4,6 +4,7 @@
 #include "app/application/ModuleScreens.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
+#include "app/more/PersonalStatusVC.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
 #include "app/notify/AnnouncementAdapter.h"
@@ -105,6 +106,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     ASSERT_TRUE(seed.apply(&seedError)) << seedError;
     platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorization::Authorized);
     registerInviteScreens();
+    registerMoreScreens();
     SqlDabase::Destroy();
     ASSERT_TRUE(GlobalDB::shareDB().initData());
     InviteDataHandle::createContactsTable();
@@ -121,7 +123,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished) << out << err;
-    EXPECT_EQ(runner.failures(), 0);
+    EXPECT_EQ(runner.failures(), 0) << err;
 
     // No secret and no whole answer anywhere but in the log file's DEBUG lines.
     const std::string logPath = getDocumentDir() + "/ravo.log";
@@ -154,7 +156,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     EXPECT_TRUE(std::any_of(contacts.begin(), contacts.end(),
                             [](const auto& row) { return row.at("phone_number").string() == "13800138008"; }));
     for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png",
-                              "invite-new-contact.png", "invite-contacts.png" }) {
+                              "invite-new-contact.png", "invite-contacts.png", "profile-status-editor.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
