@@ -186,7 +186,7 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
                 shots.push_back(line.substr(5) + ".png");
         }
     }
-    for (const char* name : { "start-page.png", "home.png", "home-badge.png", "contacts-root.png" })
+    for (const char* name : { "start-page.png", "home.png", "home-badge.png", "profile-status-editor.png" })
         EXPECT_NE(std::find(shots.begin(), shots.end(), name), shots.end()) << name;
     for (const std::string& name : shots)
         EXPECT_TRUE(fs::exists(screens / name)) << name;
