@@ -1,4 +1,5 @@
 #include "app/application/AppDelegate.h"
+#include "tests/app/delegate/ApplicationTeardown.h"
 
 #include "app/shell/CustomStatueBar.h"
 
@@ -103,34 +104,7 @@ protected:
             http.route("GET", path, ok());
     }
 
-    void TearDown() override
-    {
-        std::weak_ptr<LocationGetContactsStruct> contacts = LocationGetContactsStruct::shareLocationGetContactsStruct();
-        ui::Application::shared().reset();
-        MessagerManager::attemptDealloc();
-        // Commands still under way go first: their callbacks are the adapters.
-        ManagerModule::resetForTesting();
-        AccountAdapter::resetForTesting();
-        MoreAdapter::resetForTesting();
-        AnnouncementAdapter::resetForTesting();
-        AssistantAdapter::resetForTesting();
-        ShortcutRemindAdapter::resetForTesting();
-        AssistantGetSessionData::attemptDealloc();
-        AssistantGetAssistantData::attemptDealloc();
-        AssistantGetGiftData::attemptDealloc();
-        AssistantGetPhizData::attemptDealloc();
-        ShortcutHandle::attemptDealloc();
-        ContactRootViewController::attemptDealloc();
-        // The sign-in made the enterprise store; the next test's sign-in
-        // makes its own, with observers on that test's notification centre.
-        EnterPriseGetContactsStruct::attemptDealloc();
-        LocationGetContactsStruct::attemptDealloc();
-        // The device contacts' load ends before the device root goes.
-        ASSERT_TRUE(test::pumpUntil([&] { return contacts.expired(); }));
-        // Pushed team messages show the status bar; it goes before the device root.
-        CustomStatueBar::atemptToDealloc();
-        GlobalDB::shareDB().destroyDB();
-    }
+    void TearDown() override { apptest::tearDownApplication(); }
 
     AppDelegate& launch()
     {

@@ -5,6 +5,7 @@
 // look-ups, and the user's own node comes from the personal information.
 
 #include "app/application/AppDelegate.h"
+#include "tests/app/delegate/ApplicationTeardown.h"
 #include "app/account/AccountAdapter.h"
 #include "app/assistant/AssistantAdapter.h"
 #include "app/more/MoreAdapter.h"
@@ -65,30 +66,7 @@ protected:
         ASSERT_TRUE(ui::Application::shared().launch());
     }
 
-    void TearDown() override
-    {
-        std::weak_ptr<LocationGetContactsStruct> contacts = LocationGetContactsStruct::shareLocationGetContactsStruct();
-        ui::Application::shared().reset();
-        MessagerManager::attemptDealloc();
-        // Commands still under way go first: their callbacks are the adapters.
-        ManagerModule::resetForTesting();
-        AccountAdapter::resetForTesting();
-        MoreAdapter::resetForTesting();
-        AnnouncementAdapter::resetForTesting();
-        AssistantAdapter::resetForTesting();
-        ShortcutRemindAdapter::resetForTesting();
-        ContactsAdapter::resetForTesting();
-        EnterPriseGetContactsStruct::attemptDealloc();
-        LocationGetContactsStruct::attemptDealloc();
-        // The device contacts' load ends before the device root goes.
-        ASSERT_TRUE(test::pumpUntil([&] { return contacts.expired(); }));
-        ContactRootViewController::attemptDealloc();
-        CustomStatueBar::atemptToDealloc();
-        GlobalDB::shareDB().destroyDB();
-        resetContactDBForTesting();
-        MCC_close();
-        platform::Reachability::clearNetworkStatusForTesting();
-    }
+    void TearDown() override { apptest::tearDownApplication(); }
 
     LoginViewController* loginScreen() const
     {
