@@ -304,7 +304,7 @@ std::shared_ptr<gfx::Image> TextDrawView::phizImage(const std::string& key, bool
         if (auto image = storedPhizPicture(names.front()))
             return image;
     }
-    for (const std::string& name : { key + "0", key + "0.jpg" }) {
+    for (const std::string& name : { key + "0.png", key + "0.jpg" }) {
         auto image = gfx::Image::named(name);
         if (image && !image->size().isEmpty())
             return image;
