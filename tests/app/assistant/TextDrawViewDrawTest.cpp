@@ -202,3 +202,20 @@ TEST_F(Draw, DrawingAgainLeavesOneSetOfRectangles)
 
 } // namespace
 } // namespace richtext_test
+
+namespace richtext_test {
+namespace {
+
+TEST(BundleEmoticons, EverySeededCodeHasAPictureOneLineHigh)
+{
+    // The application's own bundle, as the tests are given it.
+    for (const std::string& code : AssistantGetPhizData::seedCodes()) {
+        auto image = TextDrawView::phizImage(code);
+        ASSERT_TRUE(image) << code;
+        EXPECT_EQ(image->size(), (gfx::Size { 20, 20 })) << code;
+        EXPECT_EQ(TextDrawView::getHeightByText(code), (gfx::Size { 20, 20 })) << code;
+    }
+}
+
+} // namespace
+} // namespace richtext_test
