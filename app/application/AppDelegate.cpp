@@ -5,6 +5,7 @@
 
 #include "app/Image/SkinManager.h"
 #include "app/account/AppDelegateAdapter.h"
+#include "app/assistant/TextViewLinkPolicy.h"
 #include "app/assistant/AssistantGetAssistantData.h"
 #include "app/assistant/AssistantGetGiftData.h"
 #include "app/assistant/AssistantGetPhizData.h"
@@ -129,6 +130,8 @@ AppDelegate* AppDelegate::shared()
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, const platform::Dictionary&)
 {
     RAVO_LOG_INFO("ENTER");
+    // Links in every text view open inside the application, or not at all.
+    TextViewLinkPolicy::install();
     platform::NotificationCenter::defaultCenter().addObserver(
         this, "verifyToken_notification", [](const platform::Notification& notification) {
             // Result code 2 is the adapter's to handle; only errors show here.

@@ -75,6 +75,7 @@ public:
     bool messageServiceIsConnected() override;
     void setAnnouncementPopNum() override;
     std::shared_ptr<ui::NavigationController> mainViewController() const { return m_navigationController; }
+    std::shared_ptr<ui::NavigationController> navigationController() override { return mainViewController(); }
     void hideTabBar(bool) { }
     bool IsDisplayContruction() const { return m_isDisplayConstruction; }
     static bool isActive() { return true; }

@@ -5,6 +5,12 @@
 
 #include "platform/ui/Application.h"
 
+#include <memory>
+
+namespace ui {
+class NavigationController;
+}
+
 class AppDelegateHooks {
 public:
     virtual ~AppDelegateHooks() = default;
@@ -28,6 +34,9 @@ public:
     virtual bool messageServiceIsConnected() { return false; }
     // The home grid recounts its announcement badge.
     virtual void setAnnouncementPopNum() { }
+    // The main navigation controller, which in-app pages are pushed onto;
+    // null before the main screens exist.
+    virtual std::shared_ptr<ui::NavigationController> navigationController() { return nullptr; }
 
     // The application delegate's hooks, or null when there is no delegate or
     // it does not offer them (nothing is then done).

@@ -145,3 +145,19 @@ Size TextLayout::measure(std::string_view text, const Font& font, Size bound, Li
 }
 
 } // namespace gfx
+
+namespace gfx {
+
+std::optional<std::size_t> TextLayout::characterIndexAtPoint(Point point) const
+{
+    if (point.x < 0 || point.y < 0 || point.x >= m_size.width || point.y >= m_size.height)
+        return std::nullopt;
+    int index = 0;
+    int trailing = 0;
+    if (!pango_layout_xy_to_index(m_layout, static_cast<int>(point.x * kUnit), static_cast<int>(point.y * kUnit),
+            &index, &trailing))
+        return std::nullopt;
+    return static_cast<std::size_t>(index);
+}
+
+} // namespace gfx

@@ -4,7 +4,9 @@
 // layout computes is what drawing shows. Built on Pango; any thread, but one
 // layout object belongs to the thread that made it.
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/graphics/Color.h"
@@ -39,6 +41,11 @@ public:
     // Distance from the top of the layout to the first line's baseline; zero
     // for empty text. Lets a caller place text on a baseline it chose.
     double firstBaseline() const { return m_firstBaseline; }
+
+    // The byte offset of the character under `point` (from the layout's top
+    // left), or nothing when no character lies there. Offsets count in the
+    // text as given when it is valid UTF-8.
+    std::optional<std::size_t> characterIndexAtPoint(Point point) const;
 
     // Draws the kept lines from the top of `rect`, each aligned in its width.
     void draw(DrawingContext& context, const Rect& rect, const Color& color,

@@ -3,10 +3,33 @@
 #include <algorithm>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Regex.h"
+#include "platform/ui/Application.h"
 #include "platform/graphics/DrawingContext.h"
 
 namespace ui {
 namespace {
+
+TextView::LinkPolicy& linkPolicySlot()
+{
+    static TextView::LinkPolicy policy;
+    return policy;
+}
+
+const platform::text::Regex& linkPattern()
+{
+    static const platform::text::Regex pattern = *platform::text::Regex::compile(
+        "(?:[a-z][a-z0-9+.-]*://|www\\.)[^\\s<>\"]+", platform::text::Regex::CaseInsensitive);
+    return pattern;
+}
+
+const platform::text::Regex& phonePattern()
+{
+    static const platform::text::Regex pattern
+        = *platform::text::Regex::compile("(?<![0-9A-Za-z])\\+?[0-9](?:[0-9 -]{3,}[0-9])(?![0-9A-Za-z])");
+    return pattern;
+}
 
 void post(const char* name, const TextView* sender)
 {
@@ -133,12 +156,79 @@ bool TextView::deleteBackward()
     return replaceCharacters(lastCharacterRange(m_text), "");
 }
 
+void TextView::setLinkPolicy(LinkPolicy policy) { linkPolicySlot() = std::move(policy); }
+
+bool TextView::hasLinkPolicy() { return static_cast<bool>(linkPolicySlot()); }
+
+std::vector<TextView::DetectedLink> TextView::detectedLinks() const
+{
+    std::vector<DetectedLink> links;
+    if (m_editable || m_detectorTypes == DataDetectorNone)
+        return links;
+    if (m_detectorTypes & DataDetectorLink) {
+        for (const auto& match : linkPattern().findAll(m_text)) {
+            std::string url = match.text();
+            if (platform::text::startsWithIgnoringAsciiCase(url, "www."))
+                url = "http://" + url;
+            links.push_back({ match.bytes().begin, match.bytes().end, std::move(url) });
+        }
+    }
+    if (m_detectorTypes & DataDetectorPhoneNumber) {
+        for (const auto& match : phonePattern().findAll(m_text)) {
+            auto inside = [&](const DetectedLink& link) {
+                return match.bytes().begin < link.end && link.begin < match.bytes().end;
+            };
+            // Digits that are part of an address stay the address's.
+            if (std::any_of(links.begin(), links.end(), inside))
+                continue;
+            std::string digits;
+            for (char c : match.text())
+                if (c != ' ' && c != '-')
+                    digits += c;
+            links.push_back({ match.bytes().begin, match.bytes().end, "tel:" + digits });
+        }
+    }
+    std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) { return a.begin < b.begin; });
+    return links;
+}
+
+bool TextView::openDetectedLink(std::size_t index)
+{
+    auto links = detectedLinks();
+    if (index >= links.size())
+        return false;
+    if (const LinkPolicy& policy = linkPolicySlot()) {
+        // A copy: the policy may replace itself.
+        LinkPolicy call = policy;
+        call(*this, links[index].url);
+    } else {
+        Application::shared().openURL(links[index].url);
+    }
+    return true;
+}
+
 void TextView::touchesEnded(const TouchSet& touches, const Event& event)
 {
-    if (m_editable)
+    if (m_editable) {
         becomeFirstResponder();
-    else
-        ScrollView::touchesEnded(touches, event);
+        return;
+    }
+    if (!touches.empty()) {
+        auto links = detectedLinks();
+        if (!links.empty()) {
+            Point point = touches.front()->locationInView(this);
+            double width = std::max(0.0, bounds().width() - 2 * kTextInset);
+            gfx::TextLayout layout(m_text, m_font, { width, 0 });
+            auto at = layout.characterIndexAtPoint({ point.x - kTextInset, point.y - kTextInset });
+            for (std::size_t i = 0; at && i < links.size(); ++i) {
+                if (*at >= links[i].begin && *at < links[i].end) {
+                    openDetectedLink(i);
+                    return;
+                }
+            }
+        }
+    }
+    ScrollView::touchesEnded(touches, event);
 }
 
 void TextView::drawRect(gfx::DrawingContext& context, const Rect&)

@@ -7,7 +7,10 @@
 // "UITextViewTextDidEndEditingNotification" with the view as sender.
 // The delegate is not owned. Main thread only.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -34,6 +37,26 @@ public:
 
 class TextView : public ScrollView {
 public:
+    // What a non-editable view finds and marks in its text.
+    enum DataDetectorTypes : unsigned {
+        DataDetectorNone = 0,
+        DataDetectorPhoneNumber = 1u << 0,
+        DataDetectorLink = 1u << 1,
+        DataDetectorAll = ~0u,
+    };
+    // A found range (UTF-8 byte offsets into the text) and the address a tap
+    // on it goes to ("tel:..." for a phone number).
+    struct DetectedLink {
+        std::size_t begin { 0 };
+        std::size_t end { 0 };
+        std::string url;
+    };
+    // The one application-wide answer to a tapped link; while one is set, a
+    // tap calls it and nothing is opened by the view itself.
+    using LinkPolicy = std::function<void(TextView&, const std::string& url)>;
+    static void setLinkPolicy(LinkPolicy policy);
+    static bool hasLinkPolicy();
+
     static constexpr const char* kDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification";
     static constexpr const char* kDidChangeNotification = "UITextViewTextDidChangeNotification";
     static constexpr const char* kDidEndEditingNotification = "UITextViewTextDidEndEditingNotification";
@@ -61,6 +84,14 @@ public:
     // Shown above the keyboard on the phone; kept for the screens that set it.
     const std::shared_ptr<View>& inputAccessoryView() const { return m_accessory; }
     void setInputAccessoryView(std::shared_ptr<View> view) { m_accessory = std::move(view); }
+
+    unsigned dataDetectorTypes() const { return m_detectorTypes; }
+    void setDataDetectorTypes(unsigned types) { m_detectorTypes = types; }
+    // The links found in the text, in order; none while editable.
+    std::vector<DetectedLink> detectedLinks() const;
+    // A tap on detected link `index`: the link policy when there is one,
+    // else the application opens the address. False for no such link.
+    bool openDetectedLink(std::size_t index);
 
     TextViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(TextViewDelegate* delegate);
@@ -94,6 +125,7 @@ private:
     std::shared_ptr<View> m_accessory;
     TextViewDelegate* m_delegate { nullptr };
     bool m_editing { false };
+    unsigned m_detectorTypes { DataDetectorNone };
 };
 
 } // namespace ui

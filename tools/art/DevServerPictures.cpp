@@ -469,6 +469,16 @@ void addDevServerPictures(std::vector<Picture>& out)
             const std::string name = "phiz/" + std::string(word) + (frame ? "_" + std::to_string(frame) : "") + ".png";
             out.push_back(served(name, { 48, 48 }, [word = std::string(word), frame](Canvas& c) { phiz(c, word, frame); }));
         }
+        // The application's own still picture of the code, "[code]0", shown in
+        // message texts until the server's pictures are fetched; one line high.
+        Picture still;
+        still.destination = Destination::Bundle;
+        still.name = "[" + std::string(word) + "]0.png";
+        still.size = { 20, 20 };
+        still.scale = 2;
+        still.naming = Naming::Suffixed;
+        still.draw = [word = std::string(word)](Canvas& c) { phiz(c, word, 0); };
+        out.push_back(std::move(still));
     }
 }
 

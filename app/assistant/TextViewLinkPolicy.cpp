@@ -1,0 +1,24 @@
+#include "app/assistant/TextViewLinkPolicy.h"
+
+#include "app/shell/AppDelegateHooks.h"
+#include "app/shell/CorvelaWebViewController.h"
+#include "app/shell/NSLogEx.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TextView.h"
+
+void TextViewLinkPolicy::install() { ui::TextView::setLinkPolicy(&webViewDecidePolicyForNavigationAction); }
+
+void TextViewLinkPolicy::webViewDecidePolicyForNavigationAction(ui::TextView&, const std::string& url)
+{
+    NSLOGEX("url:%s", url.c_str());
+    if (platform::text::asciiLowercase(url).find("http://") == std::string::npos)
+        return;
+    AppDelegateHooks* hooks = AppDelegateHooks::shared();
+    auto navigation = hooks ? hooks->navigationController() : nullptr;
+    if (!navigation)
+        return;
+    platform::UrlRequest request;
+    request.url = url;
+    navigation->pushViewController(CorvelaWebViewController::initWithWebViewURLRequest(std::move(request)), true);
+}

@@ -1,0 +1,106 @@
+// Measuring message texts with the rich-text view (spans found, each
+// character measured on its own) against one bare layout measurement of
+// each whole text in the same font, wrapped at the same width.
+
+#include "app/assistant/TextDrawView.h"
+#include "bench/support/Targets.h"
+#include "platform/core/DeviceRoot.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// 10,000 texts of 5 to 200 characters mixing Chinese and Latin words,
+// numbers, addresses and emoticon codes, the same in every run.
+const std::vector<std::string>& texts()
+{
+    static const std::vector<std::string> all = [] {
+        const std::vector<std::string> pieces { "你好", "明天上午开会", "请查收", "谢谢", "hello", "meeting", "ok",
+            "the report", "12345", "911", "13800000000", "+8613800000000", "www.example.cn", "http://a.cn/x?y=1",
+            "li.ming@corp.cn", "[choumei]", "[zhayan]", "[hehe]", "，", "。", "\n", "2026", "好的[keai]" };
+        std::mt19937 random(20261216);
+        std::uniform_int_distribution<std::size_t> length(5, 200);
+        std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+        std::vector<std::string> out;
+        out.reserve(10000);
+        for (int i = 0; i < 10000; ++i) {
+            std::size_t want = length(random);
+            std::string text;
+            std::size_t characters = 0;
+            while (characters < want) {
+                const std::string& piece = pieces[pick(random)];
+                for (std::size_t at = 0; at < piece.size() && characters < want; ++characters) {
+                    std::size_t size = 1;
+                    unsigned char lead = static_cast<unsigned char>(piece[at]);
+                    if (lead >= 0xF0)
+                        size = 4;
+                    else if (lead >= 0xE0)
+                        size = 3;
+                    else if (lead >= 0xC0)
+                        size = 2;
+                    text.append(piece, at, size);
+                    at += size;
+                }
+                if (characters < want && random() % 3 == 0) {
+                    text += ' ';
+                    ++characters;
+                }
+            }
+            out.push_back(std::move(text));
+        }
+        return out;
+    }();
+    return all;
+}
+
+void BM_MeasureRichText(benchmark::State& state)
+{
+    const auto& all = texts();
+    for (auto _ : state) {
+        for (const std::string& text : all)
+            benchmark::DoNotOptimize(TextDrawView::getHeightByText(text));
+    }
+    state.counters["texts"] = static_cast<double>(all.size());
+}
+BENCHMARK(BM_MeasureRichText)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureBare(benchmark::State& state)
+{
+    const auto& all = texts();
+    const gfx::Font font = gfx::Font::system(14);
+    for (auto _ : state) {
+        for (const std::string& text : all)
+            benchmark::DoNotOptimize(gfx::TextLayout::measure(text, font, { 200, 0 }));
+    }
+    state.counters["texts"] = static_cast<double>(all.size());
+}
+BENCHMARK(BM_MeasureBare)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const std::string root
+        = (std::filesystem::temp_directory_path() / ("corvela-app-bench-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(root);
+    if (!platform::DeviceRoot::configure(root)) {
+        std::fprintf(stderr, "app_bench: no device root\n");
+        return 1;
+    }
+    bench::RatioReporter reporter;
+    bench::silenceStandardOutput();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int code = bench::checkTargets("app_bench", reporter, { { "BM_MeasureRichText", "BM_MeasureBare", 3.0 } });
+    benchmark::Shutdown();
+    std::filesystem::remove_all(root);
+    return code;
+}
