@@ -169,8 +169,9 @@ TEST_F(Tap, MailSpanWithoutAccountAlerts)
         EXPECT_EQ(alert->numberOfButtons(), 2);
         ASSERT_TRUE(ui::ScreenDriver::pressAlertButton(button));
         platform::RunLoop::main().runOnce();
-        if (button == 1)
+        if (button == 1) {
             EXPECT_TRUE(ui::Application::shared().openedURLs().empty());
+        }
     }
     EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string> { "mailto:a_b@x.cn" }));
     EXPECT_TRUE(platform::MessageComposer::shared().outbox().empty());
