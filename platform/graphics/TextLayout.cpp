@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -109,6 +110,26 @@ TextLayout::TextLayout(std::string_view text, const Font& font, Size bound, Line
 TextLayout::~TextLayout()
 {
     g_object_unref(m_layout);
+}
+
+void TextLayout::markRange(std::size_t begin, std::size_t end, const Color& color)
+{
+    if (begin >= end)
+        return;
+    PangoAttrList* current = pango_layout_get_attributes(m_layout);
+    PangoAttrList* list = current ? pango_attr_list_copy(current) : pango_attr_list_new();
+    auto channel = [](double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535.0 + 0.5); };
+    PangoAttribute* attributes[] = {
+        pango_attr_foreground_new(channel(color.r()), channel(color.g()), channel(color.b())),
+        pango_attr_underline_new(PANGO_UNDERLINE_SINGLE),
+    };
+    for (PangoAttribute* attribute : attributes) {
+        attribute->start_index = static_cast<guint>(begin);
+        attribute->end_index = static_cast<guint>(end);
+        pango_attr_list_insert(list, attribute);
+    }
+    pango_layout_set_attributes(m_layout, list);
+    pango_attr_list_unref(list);
 }
 
 void TextLayout::draw(DrawingContext& context, const Rect& rect, const Color& color, TextAlignment alignment) const

@@ -47,6 +47,10 @@ public:
     // text as given when it is valid UTF-8.
     std::optional<std::size_t> characterIndexAtPoint(Point point) const;
 
+    // Bytes [begin, end) of the text are drawn in `color` and underlined, the
+    // way a link shows among plain text. Offsets as for characterIndexAtPoint.
+    void markRange(std::size_t begin, std::size_t end, const Color& color);
+
     // Draws the kept lines from the top of `rect`, each aligned in its width.
     void draw(DrawingContext& context, const Rect& rect, const Color& color,
         TextAlignment alignment = TextAlignment::Left) const;

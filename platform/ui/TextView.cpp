@@ -237,6 +237,9 @@ void TextView::drawRect(gfx::DrawingContext& context, const Rect&)
         return;
     double width = std::max(0.0, bounds().width() - 2 * kTextInset);
     gfx::TextLayout layout(m_text, m_font, { width, 0 });
+    // Detected links show as links: a tap on one runs the link policy.
+    for (const DetectedLink& link : detectedLinks())
+        layout.markRange(link.begin, link.end, Color::blue());
     layout.draw(context, { kTextInset, kTextInset, width, layout.size().height }, m_textColor, m_alignment);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "tests/platform/graphics/Pixels.h"
 #include "tests/platform/ui/UiTest.h"
 
@@ -97,6 +98,42 @@ TEST_F(RenderTest, WrappedLabelGrowsWithItsText)
     Rect textRect = label->textRectForBounds(label->bounds(), 0);
     EXPECT_LE(textRect.height(), 50);
     EXPECT_NEAR(textRect.midY(), 25, 0.5);
+}
+
+TEST_F(RenderTest, TextViewDrawsDetectedLinksInBlueAndTheRestInItsColour)
+{
+    // Mostly blue pixels: the link colour, not the black text's grey edges.
+    auto bluePixels = [](const Image& image) {
+        int count = 0;
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            for (int x = 0; x < image.pixelWidth(); ++x) {
+                const Color c = image.pixelAt(x, y);
+                count += c.b() > 0.6 && c.r() < 0.4 && c.g() < 0.4;
+            }
+        return count;
+    };
+    const struct {
+        const char* text;
+        unsigned detectors;
+        bool editable;
+        bool blue;
+    } cases[] = {
+        { "请回电 13800138000 谢谢", ui::TextView::DataDetectorAll, false, true },
+        { "见 http://a.cn 的通知", ui::TextView::DataDetectorLink, false, true },
+        { "见 http://a.cn 的通知", ui::TextView::DataDetectorPhoneNumber, false, false },
+        { "请回电 13800138000 谢谢", ui::TextView::DataDetectorNone, false, false },
+        { "请回电 13800138000 谢谢", ui::TextView::DataDetectorAll, true, false },
+        { "今天下午开会", ui::TextView::DataDetectorAll, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto view = std::make_shared<ui::TextView>(Rect { 0, 0, 300, 60 });
+        view->setText(c.text);
+        view->setDataDetectorTypes(c.detectors);
+        view->setEditable(c.editable);
+        auto image = ui::renderToImage(*view, 2);
+        EXPECT_EQ(bluePixels(*image) > 0, c.blue);
+    }
 }
 
 TEST_F(RenderTest, MissingImageIsEmptyAndDrawsNothing)
