@@ -9,6 +9,7 @@
 #include "app/assistant/SessionDataHandle.h"
 #include "app/assistant/DownloadQueue.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "logic/push/Messager.h"
@@ -29,15 +30,6 @@ std::shared_ptr<Messager> messageOf(const platform::Dictionary& userInfo)
 {
     const auto entry = userInfo.find("kMessageContent");
     return entry == userInfo.end() ? nullptr : entry->second.objectAs<Messager>();
-}
-
-// The text of "iErrorCode", or none when absent.
-std::optional<std::string> errorCode(const platform::Dictionary& userInfo)
-{
-    const auto found = userInfo.find("iErrorCode");
-    if (found == userInfo.end() || !found->second.isString())
-        return std::nullopt;
-    return found->second.string();
 }
 
 template <class T>
@@ -243,7 +235,7 @@ void AssistantGetSessionData::markFailed(const std::string& clientMessId)
 
 void AssistantGetSessionData::sendMessageCallBack(const platform::Notification& notification)
 {
-    const auto code = errorCode(notification.userInfo);
+    const auto code = userInfoString(notification.userInfo, "iErrorCode");
     const auto answer = detailOf<AssistantMessageResponseEntity>(notification.userInfo);
     if (!code || !answer)
         return;
@@ -254,7 +246,7 @@ void AssistantGetSessionData::sendMessageCallBack(const platform::Notification& 
 
 void AssistantGetSessionData::giftUseCallBack(const platform::Notification& notification)
 {
-    const auto code = errorCode(notification.userInfo);
+    const auto code = userInfoString(notification.userInfo, "iErrorCode");
     const auto answer = detailOf<AssistantResponseObject>(notification.userInfo);
     if (code != "0" || !answer || answer->m_iCode == 0 || !answer->gift_uuid)
         return;
