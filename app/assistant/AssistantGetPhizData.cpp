@@ -117,8 +117,7 @@ void AssistantGetPhizData::addPhiz(const std::string& code)
 
 void AssistantGetPhizData::refreshData(const platform::Dictionary& userInfo)
 {
-    const auto detail = userInfo.find("dataDetail");
-    const auto item = detail == userInfo.end() ? nullptr : detail->second.objectAs<AssistantPhizItem>();
+    const auto item = userInfoObject<AssistantPhizItem>(userInfo, "dataDetail");
     if (userInfoString(userInfo, "iErrorCode") != "0" || !item) {
         requestAssistantData();
         return;
