@@ -5,12 +5,12 @@
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/UserInfo.h"
+#include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/contacts/ContactDBHandle.h"
 
 #include <cstdlib>
-#include <ctime>
 #include <list>
 
 namespace {
@@ -40,16 +40,6 @@ platform::Dictionary errorInfo(long long code, const std::string& msg)
     platform::Dictionary info = userInfoTexts({ { "strErrorMsg", msg } });
     setUserInfoNumber(info, "errorCode", code);
     return info;
-}
-
-std::string readableTime(const std::string& unixSeconds)
-{
-    const std::time_t seconds = static_cast<std::time_t>(std::strtoll(unixSeconds.c_str(), nullptr, 10));
-    std::tm local {};
-    if (!localtime_r(&seconds, &local))
-        return unixSeconds;
-    char text[32];
-    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) ? std::string(text) : unixSeconds;
 }
 
 } // namespace
@@ -248,7 +238,9 @@ void ContactsAdapter::ContactsGetContactsStatusCallback(const int& code, const s
 {
     if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
-    RAVO_LOG_INFO("directory last updated %s", readableTime(response.last_update_time).c_str());
+    const double updated = static_cast<double>(std::strtoll(response.last_update_time.c_str(), nullptr, 10));
+    RAVO_LOG_INFO("directory last updated %s",
+                  Utility::stringFromDateFormat(updated, "yyyy-MM-dd HH:mm:ss").c_str());
     platform::Dictionary info = errorInfo(code, msg);
     setUserInfoNumber(info, "RequstResultCode", response.result_code);
     setUserInfoText(info, "last_update_time", response.last_update_time);
