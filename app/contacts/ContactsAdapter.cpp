@@ -164,7 +164,7 @@ void ContactsAdapter::contactsSearchCallback(const int& code, const std::string&
         return;
     platform::Array found;
     for (const auto& record : response.contacts) {
-        if (record.id.empty() || record.id == "null")
+        if (!ContactEntityData::isListedRecord(record))
             continue;
         found.push_back(ContactEntityData::initWithEnterpriseContactStruct(record));
     }
