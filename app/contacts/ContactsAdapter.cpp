@@ -25,6 +25,16 @@ ContactEntityList nodesOf(const ContactRecords& records)
     return nodes;
 }
 
+// The card's manager, peers under the same manager and direct reports, as
+// both the own-department and the person answers carry them.
+template <class Answer>
+void setRelations(ContactPersonEntity& card, const Answer& response)
+{
+    card.setManager(nodesOf(response.manager));
+    card.setSame_manager(nodesOf(response.same_manager));
+    card.setDirect_reports(nodesOf(response.direct_reports));
+}
+
 // "iErrorCode", "strErrorMsg", "RequstResultCode" and "RequstResultDesc".
 platform::Dictionary requestInfo(int code, const std::string& msg, int resultCode, const std::string& desc)
 {
@@ -148,11 +158,8 @@ void ContactsAdapter::contactsMyDepartmentCallback(const int& code, const std::s
             detail->setChildrenArray(nodesOf(response.contacts));
             detail->setParentsArray(nodesOf(response.parents));
         }
-        if (const auto card = self ? self->detailAs<ContactPersonEntity>() : nullptr) {
-            card->setManager(nodesOf(response.manager));
-            card->setSame_manager(nodesOf(response.same_manager));
-            card->setDirect_reports(nodesOf(response.direct_reports));
-        }
+        if (const auto card = self ? self->detailAs<ContactPersonEntity>() : nullptr)
+            setRelations(*card, response);
     }
     postUserInfo(kMyDepartmentNotification, {});
 }
@@ -182,9 +189,7 @@ void ContactsAdapter::contactsPersonDetailCallback(const int& code, const std::s
     if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     auto card = ContactPersonEntity::initWithEnterpriseContactStruct(response);
-    card->setManager(nodesOf(response.manager));
-    card->setSame_manager(nodesOf(response.same_manager));
-    card->setDirect_reports(nodesOf(response.direct_reports));
+    setRelations(*card, response);
     platform::Dictionary info = requestInfo(code, msg, response.result_code, response.desc);
     setUserInfoNumber(info, "PersonDetailErrorCode", code);
     info["dataDetail"] = std::move(card);
