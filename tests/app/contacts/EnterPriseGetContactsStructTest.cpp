@@ -14,11 +14,6 @@ constexpr int kPublicResource = EnterPriseGetContactsStruct::PublicResourceReque
 
 class EnterPriseGetContactsStructTest : public contactstest::DirectoryFixture {
 protected:
-    static std::shared_ptr<EnterPriseGetContactsStruct> store()
-    {
-        return EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
-    }
-
     static void postPersonalInformation(Dictionary info)
     {
         platform::NotificationCenter::defaultCenter().post(EnterPriseGetContactsStruct::kPersonalInformationNotification,
