@@ -129,12 +129,17 @@ bool ContactsViewController::isListedNumber(std::string_view number)
 
 void ContactsViewController::saveContacts()
 {
+    reloadFromAddressBook();
+    getAssistantContactsByUID(0);
+    removeWaitingView();
+}
+
+void ContactsViewController::reloadFromAddressBook()
+{
     selectContact();
     saveContactsToDB();
     selectContactFromTable();
     groupAndSort(nameArray());
-    getAssistantContactsByUID(0);
-    removeWaitingView();
 }
 
 void ContactsViewController::selectContact()
@@ -284,10 +289,7 @@ void ContactsViewController::synchronizeContacts(const platform::Notification& n
 
 void ContactsViewController::rebuildFromAddressBook()
 {
-    selectContact();
-    saveContactsToDB();
-    selectContactFromTable();
-    groupAndSort(nameArray());
+    reloadFromAddressBook();
     synchronousPutContacts();
 }
 
