@@ -4,6 +4,7 @@
 #include "app/contacts/ABInterface.h"
 #include "app/invite/InviteAdapter.h"
 #include "app/invite/InviteDataHandle.h"
+#include "app/invite/InviteScreens.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/UserInfo.h"
@@ -34,11 +35,6 @@ void removeAll(std::string& text, std::string_view what)
 {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
         text.erase(at, what.size());
-}
-
-void topToast(const std::string& text)
-{
-    Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 });
 }
 
 std::shared_ptr<ui::Image> methodPicture(int method)
@@ -281,7 +277,7 @@ void ContactsViewController::synchronizeContacts(const platform::Notification& n
     const bool synced = userInfoString(info, "resultCode") == std::optional<std::string>("0");
     if (!isConstantly) {
         ui::Application::shared().setNetworkActivityIndicatorVisible(false);
-        topToast(synced ? kSyncedText : kSyncFailedText);
+        showInviteToast(synced ? kSyncedText : kSyncFailedText);
     }
     if (synced)
         getAssistantContactsByUID(0);
@@ -322,7 +318,7 @@ void ContactsViewController::remindButtonAction(ui::Button* sender)
     if (!stored)
         return;
     if (storedInteger(*stored, "is_assistant") != 0) {
-        topToast(kNotUserText);
+        showInviteToast(kNotUserText);
         return;
     }
     const auto samePhone = [&](const RowRecord& shown) { return userInfoText(shown, kPhoneNumberKey) == number; };
