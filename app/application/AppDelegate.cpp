@@ -674,8 +674,7 @@ void AppDelegate::messagerManagerMessage(MessagerManager&, const std::shared_ptr
 
 bool AppDelegate::handleMESSAGE_80(const platform::Dictionary& userInfo)
 {
-    const auto entry = userInfo.find("kMessageContent");
-    const auto message = entry != userInfo.end() ? entry->second.objectAs<Messager>() : nullptr;
+    const auto message = userInfoObject<Messager>(userInfo, "kMessageContent");
     const auto action = message ? std::dynamic_pointer_cast<MessagerContent80>(message->msg_content) : nullptr;
     if (!action)
         return true;

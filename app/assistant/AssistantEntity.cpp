@@ -190,9 +190,7 @@ void AssistantEntity::refreshStatu(const platform::Notification& notification)
 {
     if (m_status == oldStatus)
         return;
-    const auto detail = notification.userInfo.find("dataDetail");
-    const auto result = detail == notification.userInfo.end() ? nullptr
-                                                               : detail->second.objectAs<AssistantResponseObject>();
+    const auto result = userInfoObject<AssistantResponseObject>(notification.userInfo, "dataDetail");
     if (userInfoString(notification.userInfo, "iErrorCode") == "0" && result && result->m_iCode == 0) {
         AssaistantDataHandle::updateWithUa_item(*this);
         oldStatus = m_status;

@@ -4,6 +4,7 @@
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantPortraitQueue.h"
 #include "app/assistant/DownloadQueue.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "platform/core/DeviceRoot.h"
@@ -117,8 +118,7 @@ void AssistantGetAssistantData::refreshAssistantData(const platform::Notificatio
 
 void AssistantGetAssistantData::refreshData(const platform::Dictionary& userInfo)
 {
-    const auto code = userInfo.find("iErrorCode");
-    if (code == userInfo.end() || !code->second.isString() || code->second.string() != "0") {
+    if (userInfoString(userInfo, "iErrorCode") != "0") {
         setPending("0");
         reloadDataSourceArray();
         return;

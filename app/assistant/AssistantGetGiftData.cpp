@@ -5,6 +5,7 @@
 #include "app/assistant/AssistantGiftItem.h"
 #include "app/assistant/DownloadQueue.h"
 #include "app/shell/GlobalDB.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "platform/core/DeviceRoot.h"
@@ -28,29 +29,15 @@ std::string wholeNumber(double value)
     return text;
 }
 
-std::string text(const platform::Dictionary& entry, const char* key)
-{
-    const auto found = entry.find(key);
-    if (found == entry.end())
-        return {};
-    if (found->second.isString())
-        return found->second.string();
-    if (found->second.isInteger())
-        return std::to_string(found->second.integerValue());
-    if (found->second.isReal())
-        return wholeNumber(found->second.realValue());
-    return {};
-}
-
 std::shared_ptr<AssistantGiftItem> giftFromAnswer(const platform::Dictionary& entry)
 {
     auto item = AssistantGiftItem::init();
-    item->m_giftName = text(entry, "name");
-    item->m_giftCode = text(entry, "code");
-    item->m_imagePath = text(entry, "path");
-    item->m_price = std::strtod(text(entry, "price").c_str(), nullptr);
-    item->m_number = static_cast<int>(std::strtol(text(entry, "number").c_str(), nullptr, 10));
-    item->m_giftNote = text(entry, "memo");
+    item->m_giftName = userInfoText(entry, "name");
+    item->m_giftCode = userInfoText(entry, "code");
+    item->m_imagePath = userInfoText(entry, "path");
+    item->m_price = std::strtod(userInfoText(entry, "price").c_str(), nullptr);
+    item->m_number = static_cast<int>(std::strtol(userInfoText(entry, "number").c_str(), nullptr, 10));
+    item->m_giftNote = userInfoText(entry, "memo");
     const auto frames = entry.find("gift_images");
     if (frames != entry.end() && frames->second.isArray())
         for (const platform::Value& frame : frames->second.array())
@@ -164,8 +151,7 @@ void AssistantGetGiftData::refreshGiftData(const platform::Dictionary& userInfo)
 {
     m_restoreUnderWay = false;
     auto& defaults = platform::UserDefaults::standard();
-    const auto code = userInfo.find("iErrorCode");
-    if (code == userInfo.end() || !code->second.isString() || code->second.string() != "0") {
+    if (userInfoString(userInfo, "iErrorCode") != "0") {
         defaults.setObjectForKey("0", kPendingDefaultsKey);
         return;
     }

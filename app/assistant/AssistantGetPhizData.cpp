@@ -4,6 +4,7 @@
 #include "app/assistant/AssistantPhizItem.h"
 #include "app/assistant/DownloadQueue.h"
 #include "app/shell/NSLogEx.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "platform/core/DeviceRoot.h"
@@ -116,10 +117,8 @@ void AssistantGetPhizData::addPhiz(const std::string& code)
 
 void AssistantGetPhizData::refreshData(const platform::Dictionary& userInfo)
 {
-    const auto code = userInfo.find("iErrorCode");
-    const auto detail = userInfo.find("dataDetail");
-    const auto item = detail == userInfo.end() ? nullptr : detail->second.objectAs<AssistantPhizItem>();
-    if (code == userInfo.end() || !code->second.isString() || code->second.string() != "0" || !item) {
+    const auto item = userInfoObject<AssistantPhizItem>(userInfo, "dataDetail");
+    if (userInfoString(userInfo, "iErrorCode") != "0" || !item) {
         requestAssistantData();
         return;
     }

@@ -9,6 +9,7 @@
 #include "app/assistant/SessionDataHandle.h"
 #include "app/assistant/DownloadQueue.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "logic/push/Messager.h"
@@ -24,28 +25,6 @@
 namespace {
 
 std::shared_ptr<AssistantGetSessionData> gSessionData;
-
-std::shared_ptr<Messager> messageOf(const platform::Dictionary& userInfo)
-{
-    const auto entry = userInfo.find("kMessageContent");
-    return entry == userInfo.end() ? nullptr : entry->second.objectAs<Messager>();
-}
-
-// The text of "iErrorCode", or none when absent.
-std::optional<std::string> errorCode(const platform::Dictionary& userInfo)
-{
-    const auto found = userInfo.find("iErrorCode");
-    if (found == userInfo.end() || !found->second.isString())
-        return std::nullopt;
-    return found->second.string();
-}
-
-template <class T>
-std::shared_ptr<T> detailOf(const platform::Dictionary& userInfo)
-{
-    const auto found = userInfo.find("dataDetail");
-    return found == userInfo.end() ? nullptr : found->second.objectAs<T>();
-}
 
 std::list<ContactsStruct> contactsOf(const AssistantSessionItem& item)
 {
@@ -145,7 +124,7 @@ void AssistantGetSessionData::storeAndAnnounce(const std::shared_ptr<AssistantSe
 
 bool AssistantGetSessionData::handleMESSAGE_10(const platform::Dictionary& userInfo)
 {
-    const auto message = messageOf(userInfo);
+    const auto message = userInfoObject<Messager>(userInfo, "kMessageContent");
     if (!message)
         return true;
     auto item = AssistantSessionItem::initTextReceiveItemWithMessage(*message);
@@ -165,7 +144,7 @@ bool AssistantGetSessionData::isConversationAction(int actCode)
 bool AssistantGetSessionData::handleMESSAGE_80(const platform::Dictionary& userInfo)
 {
     ProjectTeamDatabaseHandle::insertTeamMessagesWithDictionary(userInfo);
-    const auto message = messageOf(userInfo);
+    const auto message = userInfoObject<Messager>(userInfo, "kMessageContent");
     const auto action = message ? std::dynamic_pointer_cast<MessagerContent80>(message->msg_content) : nullptr;
     if (!action || !isConversationAction(action->act_code))
         return true;
@@ -243,8 +222,8 @@ void AssistantGetSessionData::markFailed(const std::string& clientMessId)
 
 void AssistantGetSessionData::sendMessageCallBack(const platform::Notification& notification)
 {
-    const auto code = errorCode(notification.userInfo);
-    const auto answer = detailOf<AssistantMessageResponseEntity>(notification.userInfo);
+    const auto code = userInfoString(notification.userInfo, "iErrorCode");
+    const auto answer = userInfoObject<AssistantMessageResponseEntity>(notification.userInfo, "dataDetail");
     if (!code || !answer)
         return;
     // A refusal by the service, and a send that failed on the way, alike.
@@ -254,8 +233,8 @@ void AssistantGetSessionData::sendMessageCallBack(const platform::Notification& 
 
 void AssistantGetSessionData::giftUseCallBack(const platform::Notification& notification)
 {
-    const auto code = errorCode(notification.userInfo);
-    const auto answer = detailOf<AssistantResponseObject>(notification.userInfo);
+    const auto code = userInfoString(notification.userInfo, "iErrorCode");
+    const auto answer = userInfoObject<AssistantResponseObject>(notification.userInfo, "dataDetail");
     if (code != "0" || !answer || answer->m_iCode == 0 || !answer->gift_uuid)
         return;
     markFailed(*answer->gift_uuid);

@@ -10,7 +10,6 @@
 #include "foundation/ravo_log.h"
 #include "platform/core/Value.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -78,20 +77,6 @@ void SessionDataHandle::createSessionTable()
         "phone_number VARCHAR(15), client_mess_id VARCHAR(50), notice_type short, remind_type short, "
         "is_assist short, selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), column3 VARCHAR(60))",
         contactsTableName());
-}
-
-long long SessionDataHandle::unreadMessageCount()
-{
-    AssaistantDataHandle::createAssaistantTable();
-    createSessionTable();
-    AssaistantDataHandle::createAssaistantSessionView();
-    const auto view = quotedSessionName(AssaistantDataHandle::assaistantSessionViewName());
-    if (!view)
-        return 0;
-    const auto rows = sessionDb().Query("SELECT TOTAL(num) FROM " + *view);
-    if (rows.empty() || rows.begin()->second.empty())
-        return 0;
-    return std::strtoll(rows.begin()->second.front().c_str(), nullptr, 10);
 }
 
 void SessionDataHandle::insertWithID(const AssistantSessionItem& item)

@@ -38,9 +38,6 @@ public:
 
     // The message table, then the contacts table.
     static void createSessionTable();
-    // Unread messages of the user's assistants, summed over the session
-    // view; the tables are made first when missing.
-    static long long unreadMessageCount();
 
     // Stores the message and then each of its contacts (also when the message
     // row was refused). A stored message with a message id is acknowledged

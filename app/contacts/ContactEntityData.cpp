@@ -153,7 +153,7 @@ std::shared_ptr<ContactDepartmentEntity> ContactDepartmentEntity::initWithContac
     auto department = std::make_shared<ContactDepartmentEntity>();
     ContactEntityList children;
     for (const ContactRecord& record : reply.contacts) {
-        if (record.id.empty() || record.id == "null")
+        if (!ContactEntityData::isListedRecord(record))
             continue;
         placeByKind(children, ContactEntityData::initWithEnterpriseContactStruct(record));
     }

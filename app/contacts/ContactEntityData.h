@@ -49,6 +49,13 @@ public:
     static std::shared_ptr<ContactEntityData> contactEntityDataWithEnterpriseContactStruct(
         const IContactsCallback::EnterpriseContactStruct& record);
 
+    // Whether a directory answer's record names someone to list: an empty
+    // id, or the server's "null", lists nothing.
+    static bool isListedRecord(const IContactsCallback::EnterpriseContactStruct& record)
+    {
+        return !record.id.empty() && record.id != "null";
+    }
+
     // Takes the card's non-empty name, department, station and work state
     // when the card is of this node; the detail stays.
     void reloadByContactPersonEntity(const ContactPersonEntity& card);

@@ -5,12 +5,12 @@
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/UserInfo.h"
+#include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/contacts/ContactDBHandle.h"
 
 #include <cstdlib>
-#include <ctime>
 #include <list>
 
 namespace {
@@ -23,6 +23,16 @@ ContactEntityList nodesOf(const ContactRecords& records)
     for (const auto& record : records)
         nodes.push_back(ContactEntityData::initWithEnterpriseContactStruct(record));
     return nodes;
+}
+
+// The card's manager, peers under the same manager and direct reports, as
+// both the own-department and the person answers carry them.
+template <class Answer>
+void setRelations(ContactPersonEntity& card, const Answer& response)
+{
+    card.setManager(nodesOf(response.manager));
+    card.setSame_manager(nodesOf(response.same_manager));
+    card.setDirect_reports(nodesOf(response.direct_reports));
 }
 
 // "iErrorCode", "strErrorMsg", "RequstResultCode" and "RequstResultDesc".
@@ -40,16 +50,6 @@ platform::Dictionary errorInfo(long long code, const std::string& msg)
     platform::Dictionary info = userInfoTexts({ { "strErrorMsg", msg } });
     setUserInfoNumber(info, "errorCode", code);
     return info;
-}
-
-std::string readableTime(const std::string& unixSeconds)
-{
-    const std::time_t seconds = static_cast<std::time_t>(std::strtoll(unixSeconds.c_str(), nullptr, 10));
-    std::tm local {};
-    if (!localtime_r(&seconds, &local))
-        return unixSeconds;
-    char text[32];
-    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) ? std::string(text) : unixSeconds;
 }
 
 } // namespace
@@ -158,11 +158,8 @@ void ContactsAdapter::contactsMyDepartmentCallback(const int& code, const std::s
             detail->setChildrenArray(nodesOf(response.contacts));
             detail->setParentsArray(nodesOf(response.parents));
         }
-        if (const auto card = self ? self->detailAs<ContactPersonEntity>() : nullptr) {
-            card->setManager(nodesOf(response.manager));
-            card->setSame_manager(nodesOf(response.same_manager));
-            card->setDirect_reports(nodesOf(response.direct_reports));
-        }
+        if (const auto card = self ? self->detailAs<ContactPersonEntity>() : nullptr)
+            setRelations(*card, response);
     }
     postUserInfo(kMyDepartmentNotification, {});
 }
@@ -174,7 +171,7 @@ void ContactsAdapter::contactsSearchCallback(const int& code, const std::string&
         return;
     platform::Array found;
     for (const auto& record : response.contacts) {
-        if (record.id.empty() || record.id == "null")
+        if (!ContactEntityData::isListedRecord(record))
             continue;
         found.push_back(ContactEntityData::initWithEnterpriseContactStruct(record));
     }
@@ -192,9 +189,7 @@ void ContactsAdapter::contactsPersonDetailCallback(const int& code, const std::s
     if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     auto card = ContactPersonEntity::initWithEnterpriseContactStruct(response);
-    card->setManager(nodesOf(response.manager));
-    card->setSame_manager(nodesOf(response.same_manager));
-    card->setDirect_reports(nodesOf(response.direct_reports));
+    setRelations(*card, response);
     platform::Dictionary info = requestInfo(code, msg, response.result_code, response.desc);
     setUserInfoNumber(info, "PersonDetailErrorCode", code);
     info["dataDetail"] = std::move(card);
@@ -248,7 +243,9 @@ void ContactsAdapter::ContactsGetContactsStatusCallback(const int& code, const s
 {
     if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
-    RAVO_LOG_INFO("directory last updated %s", readableTime(response.last_update_time).c_str());
+    const double updated = static_cast<double>(std::strtoll(response.last_update_time.c_str(), nullptr, 10));
+    RAVO_LOG_INFO("directory last updated %s",
+                  Utility::stringFromDateFormat(updated, "yyyy-MM-dd HH:mm:ss").c_str());
     platform::Dictionary info = errorInfo(code, msg);
     setUserInfoNumber(info, "RequstResultCode", response.result_code);
     setUserInfoText(info, "last_update_time", response.last_update_time);

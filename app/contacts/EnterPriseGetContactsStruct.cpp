@@ -171,9 +171,13 @@ std::shared_ptr<ContactEntityData> EnterPriseGetContactsStruct::getEntityDataByC
             return found;
     }
     // A copy: nothing below changes the list, but a caller's node might.
+    // The root was searched above; the setter appends it, so it need not be
+    // the first entry, and a node registered before it must still be found.
     const ContactEntityList all = store->m_all;
-    for (std::size_t i = 1; i < all.size(); ++i) {
-        if (auto found = getEntityDataByContact_id(contactId, all[i]))
+    for (const auto& entry : all) {
+        if (entry == store->m_root)
+            continue;
+        if (auto found = getEntityDataByContact_id(contactId, entry))
             return found;
     }
     return nullptr;

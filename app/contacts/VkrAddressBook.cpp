@@ -266,17 +266,26 @@ platform::Dictionary VkrAddressBook::selectPropertysWith(const std::string& numb
         for (const platform::Value& entry : phones) {
             if (entry["value"].string() != number)
                 continue;
-            return platform::Dictionary {
-                { "name", textOrEmpty(person->lastName) + textOrEmpty(person->firstName) },
-                { "phoneArray", std::move(phones) },
-                { "emailArray", emailProperty(person) },
-                { "organization", textOrEmpty(person->organization) },
-                { "department", textOrEmpty(person->department) },
-                { "job", textOrEmpty(person->jobTitle) },
-            };
+            return ownerProperties(textOrEmpty(person->lastName) + textOrEmpty(person->firstName), std::move(phones),
+                                   emailProperty(person), textOrEmpty(person->organization),
+                                   textOrEmpty(person->department), textOrEmpty(person->jobTitle));
         }
     }
     return {};
+}
+
+platform::Dictionary VkrAddressBook::ownerProperties(std::string name, platform::Array phones,
+                                                     platform::Array emails, std::string organization,
+                                                     std::string department, std::string job)
+{
+    return platform::Dictionary {
+        { "name", std::move(name) },
+        { "phoneArray", std::move(phones) },
+        { "emailArray", std::move(emails) },
+        { "organization", std::move(organization) },
+        { "department", std::move(department) },
+        { "job", std::move(job) },
+    };
 }
 
 void VkrAddressBook::waitForReloadLocked(std::unique_lock<std::mutex>& lock)

@@ -118,6 +118,10 @@ private:
     void updateABRecordArrayLocked();
     // Asks for access on `book`; blocks until answered.
     static bool requestAccess(platform::AddressBook& book);
+    // The owner of a number as both owner look-ups answer it.
+    static platform::Dictionary ownerProperties(std::string name, platform::Array phones, platform::Array emails,
+                                                std::string organization, std::string department,
+                                                std::string job);
 
     std::mutex m_mutex;
     std::condition_variable m_reloadEnded;

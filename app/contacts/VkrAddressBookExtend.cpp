@@ -97,14 +97,9 @@ std::optional<platform::Dictionary> VkrAddressBook::getPropertyForCallHistory(co
                 value.remove_prefix(kChinaPrefix.size());
             if (value != number)
                 continue;
-            return platform::Dictionary {
-                { "name", entity->name().value_or(std::string()) },
-                { "phoneArray", *contact->phones() },
-                { "emailArray", contact->mails().value_or(platform::Array {}) },
-                { "organization", contact->organization() },
-                { "department", contact->department() },
-                { "job", contact->station() },
-            };
+            return ownerProperties(entity->name().value_or(std::string()), *contact->phones(),
+                                   contact->mails().value_or(platform::Array {}), contact->organization(),
+                                   contact->department(), contact->station());
         }
     }
     return std::nullopt;

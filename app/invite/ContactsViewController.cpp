@@ -4,8 +4,10 @@
 #include "app/contacts/ABInterface.h"
 #include "app/invite/InviteAdapter.h"
 #include "app/invite/InviteDataHandle.h"
+#include "app/invite/InviteScreens.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/LoadingView.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/text/Regex.h"
 #include "platform/ui/Application.h"
@@ -24,27 +26,15 @@ namespace {
 
 const char* const kRemovedFromNumbers[] = { "+86", "-", "(", ")", " " };
 
-const std::string& storedText(const platform::Dictionary& row, const char* key)
-{
-    static const std::string empty;
-    const auto found = row.find(key);
-    return found != row.end() && found->second.isString() ? found->second.string() : empty;
-}
-
 int storedInteger(const platform::Dictionary& row, const char* key)
 {
-    return std::atoi(storedText(row, key).c_str());
+    return std::atoi(userInfoText(row, key).c_str());
 }
 
 void removeAll(std::string& text, std::string_view what)
 {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
         text.erase(at, what.size());
-}
-
-void topToast(const std::string& text)
-{
-    Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 });
 }
 
 std::shared_ptr<ui::Image> methodPicture(int method)
@@ -135,12 +125,17 @@ bool ContactsViewController::isListedNumber(std::string_view number)
 
 void ContactsViewController::saveContacts()
 {
+    reloadFromAddressBook();
+    getAssistantContactsByUID(0);
+    removeWaitingView();
+}
+
+void ContactsViewController::reloadFromAddressBook()
+{
     selectContact();
     saveContactsToDB();
     selectContactFromTable();
     groupAndSort(nameArray());
-    getAssistantContactsByUID(0);
-    removeWaitingView();
 }
 
 void ContactsViewController::selectContact()
@@ -170,11 +165,11 @@ void ContactsViewController::saveContactsToDB()
     dbAllContactArray = InviteDataHandle::selectAllContacts();
     std::unordered_set<std::string> stored;
     for (const platform::Dictionary& row : dbAllContactArray)
-        stored.insert(storedText(row, "phone_number"));
+        stored.insert(userInfoText(row, "phone_number"));
     std::unordered_set<std::string> device;
     platform::Array added;
     for (const platform::Dictionary& entry : nameAndnumberArray) {
-        const std::string& number = storedText(entry, kPhoneNumberKey);
+        const std::string number = userInfoText(entry, kPhoneNumberKey);
         device.insert(number);
         if (!stored.count(number))
             added.emplace_back(entry);
@@ -183,7 +178,7 @@ void ContactsViewController::saveContactsToDB()
         InviteDataHandle::insertContactsWithArray(added);
     std::unordered_set<std::string> removed;
     for (const platform::Dictionary& row : dbAllContactArray) {
-        const std::string& number = storedText(row, "phone_number");
+        const std::string number = userInfoText(row, "phone_number");
         if (!device.count(number) && removed.insert(number).second)
             InviteDataHandle::removeContactWithPhone_number(number);
     }
@@ -195,12 +190,12 @@ void ContactsViewController::selectContactFromTable()
     Rows rows;
     rows.reserve(dbAllContactArray.size());
     for (const platform::Dictionary& stored : dbAllContactArray) {
-        const std::string& name = storedText(stored, "user_name");
-        rows.push_back({ { "contact_id", storedText(stored, "contact_id") },
+        const std::string name = userInfoText(stored, "user_name");
+        rows.push_back({ { "contact_id", userInfoText(stored, "contact_id") },
                          { kNameKey, name },
-                         { kPhoneNumberKey, storedText(stored, "phone_number") },
-                         { "is_assistant", storedText(stored, "is_assistant") },
-                         { "notification_method", storedText(stored, "notification_method") },
+                         { kPhoneNumberKey, userInfoText(stored, "phone_number") },
+                         { "is_assistant", userInfoText(stored, "is_assistant") },
+                         { "notification_method", userInfoText(stored, "notification_method") },
                          { kFirstLetterKey, sectionKeyForName(name) } });
     }
     setNameArray(std::move(rows));
@@ -222,20 +217,14 @@ void ContactsViewController::getAssistantContactsByUID(int sinceId)
 void ContactsViewController::getzumetContacts(const platform::Notification& notification)
 {
     const platform::Dictionary& info = notification.userInfo;
-    const auto text = [&](const char* key) -> std::optional<std::string> {
-        const auto found = info.find(key);
-        if (found == info.end() || !found->second.isString())
-            return std::nullopt;
-        return found->second.string();
-    };
-    if (Utility::hasNetErrorCodeErrorMsg(text("errorCode"), text("errorMessage"))) {
+    if (Utility::hasNetErrorCodeErrorMsg(userInfoString(info, "errorCode"), userInfoString(info, "errorMessage"))) {
         removeWaitingView();
         return;
     }
     const auto data = info.find("zumetData");
     const platform::Array page = data != info.end() && data->second.isArray() ? data->second.array() : platform::Array {};
     Assistant.insert(Assistant.end(), page.begin(), page.end());
-    const long total = std::atol(text("AssistantTotal").value_or("0").c_str());
+    const long total = std::atol(userInfoString(info, "AssistantTotal").value_or("0").c_str());
     if (static_cast<long>(Assistant.size()) < total && !page.empty()) {
         const int next = std::atoi(page.back()["id"].isString() ? page.back()["id"].string().c_str() : "0");
         // A cursor that does not move on would ask for the same page forever.
@@ -245,7 +234,7 @@ void ContactsViewController::getzumetContacts(const platform::Notification& noti
         }
     }
     for (const platform::Dictionary& row : dbAllContactArray) {
-        const std::string& number = storedText(row, "phone_number");
+        const std::string number = userInfoText(row, "phone_number");
         const auto found = std::find_if(Assistant.begin(), Assistant.end(), [&](const platform::Value& user) {
             return user["number"].isString() && user["number"].string() == number;
         });
@@ -271,8 +260,8 @@ void ContactsViewController::synchronousPutContacts()
     IInvite::ContactsSyncRequestStruct request;
     for (const platform::Dictionary& row : InviteDataHandle::selectAllContacts()) {
         ContactsStruct contact;
-        contact.display_name = storedText(row, "user_name");
-        contact.phone_number = storedText(row, "phone_number");
+        contact.display_name = userInfoText(row, "user_name");
+        contact.phone_number = userInfoText(row, "phone_number");
         request.contacts.push_back(std::move(contact));
     }
     InviteAdapter::sharedInviteAdapter()->contactsSync(request);
@@ -281,20 +270,14 @@ void ContactsViewController::synchronousPutContacts()
 void ContactsViewController::synchronizeContacts(const platform::Notification& notification)
 {
     const platform::Dictionary& info = notification.userInfo;
-    const auto text = [&](const char* key) -> std::optional<std::string> {
-        const auto found = info.find(key);
-        if (found == info.end() || !found->second.isString())
-            return std::nullopt;
-        return found->second.string();
-    };
-    if (Utility::hasNetErrorCodeErrorMsg(text("errorCode"), text("errorMessage"))) {
+    if (Utility::hasNetErrorCodeErrorMsg(userInfoString(info, "errorCode"), userInfoString(info, "errorMessage"))) {
         removeWaitingView();
         return;
     }
-    const bool synced = text("resultCode") == std::optional<std::string>("0");
+    const bool synced = userInfoString(info, "resultCode") == std::optional<std::string>("0");
     if (!isConstantly) {
         ui::Application::shared().setNetworkActivityIndicatorVisible(false);
-        topToast(synced ? kSyncedText : kSyncFailedText);
+        showInviteToast(synced ? kSyncedText : kSyncFailedText);
     }
     if (synced)
         getAssistantContactsByUID(0);
@@ -302,10 +285,7 @@ void ContactsViewController::synchronizeContacts(const platform::Notification& n
 
 void ContactsViewController::rebuildFromAddressBook()
 {
-    selectContact();
-    saveContactsToDB();
-    selectContactFromTable();
-    groupAndSort(nameArray());
+    reloadFromAddressBook();
     synchronousPutContacts();
 }
 
@@ -332,16 +312,16 @@ void ContactsViewController::remindButtonAction(ui::Button* sender)
     if (!row)
         return;
     const RowRecord record = *row;
-    const std::string number = storedText(record, kPhoneNumberKey);
+    const std::string number = userInfoText(record, kPhoneNumberKey);
     forgetStoredContacts();
     const platform::Dictionary* stored = storedContact(number);
     if (!stored)
         return;
     if (storedInteger(*stored, "is_assistant") != 0) {
-        topToast(kNotUserText);
+        showInviteToast(kNotUserText);
         return;
     }
-    const auto samePhone = [&](const RowRecord& shown) { return storedText(shown, kPhoneNumberKey) == number; };
+    const auto samePhone = [&](const RowRecord& shown) { return userInfoText(shown, kPhoneNumberKey) == number; };
     if (std::any_of(RemindSelectArray.begin(), RemindSelectArray.end(), samePhone)) {
         RemindSelectArray.erase(std::remove_if(RemindSelectArray.begin(), RemindSelectArray.end(), samePhone),
                                 RemindSelectArray.end());
@@ -408,7 +388,7 @@ IndexedContactList::CellLayout ContactsViewController::cellLayout() const
 
 bool ContactsViewController::isSamePerson(const RowRecord& chosen, const RowRecord& row) const
 {
-    return storedText(chosen, kPhoneNumberKey) == storedText(row, kPhoneNumberKey);
+    return userInfoText(chosen, kPhoneNumberKey) == userInfoText(row, kPhoneNumberKey);
 }
 
 void ContactsViewController::addCellColumns(ui::TableViewCell& cell)
@@ -427,7 +407,7 @@ void ContactsViewController::fillCellColumns(ui::TableViewCell& cell, const RowR
     if (!button)
         return;
     button->setHidden(false);
-    const platform::Dictionary* stored = storedContact(storedText(row, kPhoneNumberKey));
+    const platform::Dictionary* stored = storedContact(userInfoText(row, kPhoneNumberKey));
     const int method = stored ? storedInteger(*stored, "notification_method") : 0;
     button->setBackgroundImage(method == 1 || method == 2 ? methodPicture(method) : nullptr, ui::Normal);
     if (method == 1)

@@ -56,6 +56,9 @@ public:
     void saveContactsToDB();
     // nameArray from the contact table.
     void selectContactFromTable();
+    // Reads the address book, reconciles the contact table with it, then
+    // lists and groups the table's contacts.
+    void reloadFromAddressBook();
     // Asks for one page of product users after uid `sinceId`.
     void getAssistantContactsByUID(int sinceId);
     void getzumetContacts(const platform::Notification& notification);

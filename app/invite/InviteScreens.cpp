@@ -2,6 +2,7 @@
 
 #include "app/invite/ContactsViewController.h"
 #include "app/invite/NewContactViewController.h"
+#include "app/shell/Utility.h"
 #include "platform/ui/ScreenRegistry.h"
 
 void registerInviteScreens()
@@ -12,4 +13,9 @@ void registerInviteScreens()
         screen->setTitle("联系人");
         return screen;
     });
+}
+
+void showInviteToast(const std::string& text)
+{
+    Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 });
 }

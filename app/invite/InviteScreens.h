@@ -1,7 +1,12 @@
 #pragma once
 // The invitation area's screens that are created by class name (a script's
-// `present` step). Main thread.
+// `present` step), and what those screens share. Main thread.
+
+#include <string>
 
 // Registers NewContactViewController and ContactsViewController with
 // ui::ScreenRegistry.
 void registerInviteScreens();
+
+// The short notice the invitation screens show at the top.
+void showInviteToast(const std::string& text);

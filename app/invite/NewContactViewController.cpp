@@ -2,6 +2,7 @@
 
 #include "app/contacts/ABInterface.h"
 #include "app/invite/ContactsViewController.h"
+#include "app/invite/InviteScreens.h"
 #include "app/shell/Utility.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/storage/Bundle.h"
@@ -36,11 +37,6 @@ ui::TextField* rowField(ui::TableViewCell& cell)
             return field;
     }
     return nullptr;
-}
-
-void formToast(const std::string& text)
-{
-    Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 });
 }
 
 } // namespace
@@ -133,20 +129,20 @@ void NewContactViewController::rightButtonAcion()
     const std::string name = withoutSpaces(nameTextField ? nameTextField->text() : std::string());
     const std::string number = withoutSpaces(phoneTextField ? phoneTextField->text() : std::string());
     if (name.empty()) {
-        formToast(kEmptyNameText);
+        showInviteToast(kEmptyNameText);
         return;
     }
     if (number.empty()) {
-        formToast(kEmptyNumberText);
+        showInviteToast(kEmptyNumberText);
         return;
     }
     static const auto digits = platform::text::Regex::compile("^[0-9]*$");
     if (!digits || !digits->fullMatch(number)) {
-        formToast(kBadNumberText);
+        showInviteToast(kBadNumberText);
         return;
     }
     if (!ABInterface::insertContactToAddressBookWithNamePhone(name, number)) {
-        formToast(kSaveFailedText);
+        showInviteToast(kSaveFailedText);
         return;
     }
     platform::NotificationCenter::defaultCenter().post(ContactsViewController::kUpdateContactNotification);

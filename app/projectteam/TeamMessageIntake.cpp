@@ -5,6 +5,7 @@
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/DownloadHelper.h"
 #include "app/shell/NSLogEx.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "logic/push/Messager.h"
@@ -58,12 +59,6 @@ Arrival arrivalNow()
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%lf", now);
     return { seconds, Utility::stringFromDateFormat(now, "yyyy-MM-dd HH:mm:ss") };
-}
-
-std::shared_ptr<Messager> pushedMessage(const platform::Dictionary& userInfo)
-{
-    const auto entry = userInfo.find("kMessageContent");
-    return entry == userInfo.end() ? nullptr : entry->second.objectAs<Messager>();
 }
 
 void removeAll(std::string& text, std::string_view what)
@@ -265,7 +260,7 @@ private:
 
 void H::insertTeamMessagesWithDictionary(const platform::Dictionary& userInfo)
 {
-    const auto message = pushedMessage(userInfo);
+    const auto message = userInfoObject<Messager>(userInfo, "kMessageContent");
     const auto action = message ? std::dynamic_pointer_cast<MessagerContent80>(message->msg_content) : nullptr;
     if (!action)
         return;
@@ -357,7 +352,7 @@ void H::insertTeamMessagesWithDictionary(const platform::Dictionary& userInfo)
 
 void H::imageHandle(const platform::Dictionary& userInfo)
 {
-    const auto message = pushedMessage(userInfo);
+    const auto message = userInfoObject<Messager>(userInfo, "kMessageContent");
     const auto file = message ? std::dynamic_pointer_cast<MessagerContent90>(message->msg_content) : nullptr;
     if (!file)
         return;

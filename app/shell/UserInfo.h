@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,14 @@ inline std::optional<std::string> userInfoString(const platform::Dictionary& inf
 inline std::string userInfoText(const platform::Dictionary& info, const std::string& key)
 {
     return userInfoString(info, key).value_or(std::string());
+}
+
+// The object of type T under `key`; null when absent or of another type.
+template <class T>
+std::shared_ptr<T> userInfoObject(const platform::Dictionary& info, const std::string& key)
+{
+    const auto found = info.find(key);
+    return found == info.end() ? nullptr : found->second.objectAs<T>();
 }
 
 // The value as an integer the way a number is read from a text: a number,

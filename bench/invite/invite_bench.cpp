@@ -170,10 +170,7 @@ void emptyContactTable()
 std::size_t firstLoad()
 {
     ContactsViewController screen;
-    screen.selectContact();
-    screen.saveContactsToDB();
-    screen.selectContactFromTable();
-    screen.groupAndSort(screen.nameArray());
+    screen.reloadFromAddressBook();
     return shownRows(screen);
 }
 

@@ -1,11 +1,14 @@
 #include "app/contacts/ContactEntityData.h"
 
+#include "tests/app/contacts/DirectoryFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
 namespace {
 
+using contactstest::idsOf;
 using Record = IContactsCallback::EnterpriseContactStruct;
 using Structure = IContactsCallback::ContactsStructureResponseStruct;
 using platform::Dictionary;
@@ -34,15 +37,6 @@ Record fullRecord(const std::string& id, const std::string& type)
     return record;
 }
 
-std::vector<std::string> idsOf(const std::optional<ContactEntityList>& nodes)
-{
-    std::vector<std::string> ids;
-    if (!nodes)
-        return ids;
-    for (const auto& node : *nodes)
-        ids.push_back(node->contact_id().value_or("<absent>"));
-    return ids;
-}
 
 Structure structureOf(std::initializer_list<Record> contacts, std::initializer_list<Record> parents)
 {

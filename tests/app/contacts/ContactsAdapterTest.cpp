@@ -23,14 +23,6 @@ const Value& field(const platform::Notification& n, const std::string& key)
     return found == n.userInfo.end() ? Value::null() : found->second;
 }
 
-std::vector<std::string> nodeIds(const std::optional<ContactEntityList>& nodes)
-{
-    std::vector<std::string> ids;
-    for (const auto& node : nodes.value_or(ContactEntityList {}))
-        ids.push_back(node->contact_id().value_or("<absent>"));
-    return ids;
-}
-
 class ContactsAdapterTest : public DirectoryFixture {
 protected:
     // Sends, waits for one more notification and returns it; nothing when
@@ -63,11 +55,6 @@ protected:
         adapter().contactsStructure(request);
     }
 
-    static std::shared_ptr<EnterPriseGetContactsStruct> store()
-    {
-        return EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
-    }
-
     // The self node and department as the personal information leaves them,
     // without sending the department request.
     static void giveStoreItsOwnNodes()
@@ -86,8 +73,8 @@ protected:
     {
         const auto card = store()->selfEntityData()->detailAs<ContactPersonEntity>();
         const auto department = store()->myDepartment()->detailAs<ContactDepartmentEntity>();
-        return { nodeIds(card->manager()), nodeIds(card->same_manager()), nodeIds(card->direct_reports()),
-                 nodeIds(department->childrenArray()), nodeIds(department->parentsArray()) };
+        return { idsOf(card->manager()), idsOf(card->same_manager()), idsOf(card->direct_reports()),
+                 idsOf(department->childrenArray()), idsOf(department->parentsArray()) };
     }
 };
 
@@ -131,7 +118,7 @@ TEST_F(ContactsAdapterTest, DepartmentDetailArrivesAsAStructureNotification)
     ASSERT_TRUE(department);
     EXPECT_EQ(department->contact_id(), "D0");
     EXPECT_EQ(department->name(), "总部");
-    EXPECT_EQ(nodeIds(department->childrenArray()), (std::vector<std::string> { "D1", "P1" }));
+    EXPECT_EQ(idsOf(department->childrenArray()), (std::vector<std::string> { "D1", "P1" }));
 
     // A failed request still delivers a department, with the id "0".
     server.route("POST", kStructurePath, Response::text("<html>维护中</html>"));

@@ -4,6 +4,7 @@
 // delegate and a recorder of every directory notification. Everything the
 // adapter and the stores keep process-wide is dropped afterwards.
 
+#include "app/contacts/ContactEntityData.h"
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/shell/CustomStatueBar.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,16 @@ inline constexpr const char* kMyDepartmentPath = "/contacts/get_my_department.js
 inline constexpr const char* kPersonDetailPath = "/contacts/person_detail.json";
 inline constexpr const char* kSearchPath = "/contacts/search_all.json";
 inline constexpr const char* kStructurePath = "/contacts/structure.json";
+
+// The ids of the nodes in order, "<absent>" for a node without one; none
+// for an absent list.
+inline std::vector<std::string> idsOf(const std::optional<ContactEntityList>& nodes)
+{
+    std::vector<std::string> ids;
+    for (const auto& node : nodes.value_or(ContactEntityList {}))
+        ids.push_back(node->contact_id().value_or("<absent>"));
+    return ids;
+}
 
 // A directory node as the server lists it.
 inline std::string jsonNode(const std::string& id, const std::string& type = "person", const std::string& name = "王五")
@@ -91,6 +103,11 @@ protected:
     static void useToken(const std::string& token) { ASSERT_TRUE(platform::Keychain::shared().set("kToken", token)); }
 
     static ContactsAdapter& adapter() { return *ContactsAdapter::sharedContactsAdapter(); }
+
+    static std::shared_ptr<EnterPriseGetContactsStruct> store()
+    {
+        return EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
+    }
 
     // Waits until `count` directory notifications were posted, then lets
     // anything late arrive too.

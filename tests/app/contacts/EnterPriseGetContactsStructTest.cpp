@@ -14,11 +14,6 @@ constexpr int kPublicResource = EnterPriseGetContactsStruct::PublicResourceReque
 
 class EnterPriseGetContactsStructTest : public contactstest::DirectoryFixture {
 protected:
-    static std::shared_ptr<EnterPriseGetContactsStruct> store()
-    {
-        return EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
-    }
-
     static void postPersonalInformation(Dictionary info)
     {
         platform::NotificationCenter::defaultCenter().post(EnterPriseGetContactsStruct::kPersonalInformationNotification,
@@ -197,8 +192,8 @@ TEST_F(EnterPriseGetContactsStructTest, LookUpByIdFollowsOnlyTheFirstChild)
     EXPECT_EQ(EnterPriseGetContactsStruct::getEntityDataByContact_id("A1", a), a1);
     EXPECT_EQ(EnterPriseGetContactsStruct::getEntityDataByContact_id("A1", nullptr), nullptr);
 
-    // A registered node is found from the second entry of the list on; the
-    // record's node is made and registered only once.
+    // A registered node is found behind the root; the record's node is made
+    // and registered only once.
     IContactsCallback::EnterpriseContactStruct record;
     record.id = "N1";
     record.type = "person";
@@ -209,6 +204,26 @@ TEST_F(EnterPriseGetContactsStructTest, LookUpByIdFollowsOnlyTheFirstChild)
     EXPECT_EQ(store()->allContactEntityDataStore(), (ContactEntityList { root, made }));
     record.id = "A";
     EXPECT_EQ(ContactEntityData::contactEntityDataWithEnterpriseContactStruct(record), a);
+}
+
+TEST_F(EnterPriseGetContactsStructTest, ANodeRegisteredBeforeTheRootIsStillFound)
+{
+    IContactsCallback::EnterpriseContactStruct record;
+    record.id = "N1";
+    record.type = "person";
+    record.name = "新人";
+    // No root yet: the node is the list's first entry.
+    const auto made = ContactEntityData::contactEntityDataWithEnterpriseContactStruct(record);
+    EXPECT_EQ(ContactEntityData::contactEntityDataWithEnterpriseContactStruct(record), made);
+    EXPECT_EQ(store()->allContactEntityDataStore(), (ContactEntityList { made }));
+
+    // The root is appended behind it and the node is found all the same.
+    auto root = node("0", ContactEntityData::Department);
+    store()->setEnterPriseContactsStruct(root);
+    EXPECT_EQ(EnterPriseGetContactsStruct::getEntityDataByContact_id("N1"), made);
+    EXPECT_EQ(ContactEntityData::contactEntityDataWithEnterpriseContactStruct(record), made);
+    EXPECT_EQ(store()->allContactEntityDataStore(), (ContactEntityList { made, root }));
+    EXPECT_EQ(EnterPriseGetContactsStruct::getEntityDataByContact_id("0"), root);
 }
 
 TEST_F(EnterPriseGetContactsStructTest, AfterLogoutTheNextStoreIsFresh)

@@ -271,14 +271,6 @@ public:
         return out;
     }
 
-    std::size_t requestCount(const std::string& path) const
-    {
-        std::size_t count = 0;
-        for (const auto& r : server.requests())
-            count += r.path == path;
-        return count;
-    }
-
     // The look-up answers handled so far.
     std::size_t lookupAnswers() const { return countPosts(InviteAdapter::kGetZumetNotification); }
     std::size_t uploadAnswers() const { return countPosts(InviteAdapter::kSynchronizeContactsNotification); }

@@ -619,6 +619,17 @@ std::string compactJson(const Json::Value& value) {
   return Json::writeString(writer, value);
 }
 
+// A pushed frame: no error, then the type, the id and the content.
+std::string pushFrame(int type, const std::string& id, const Json::Value& content) {
+  Json::Value frame(Json::objectValue);
+  frame["code"] = 0;
+  frame["msg"] = "";
+  frame["msg_type"] = type;
+  frame["msg_id"] = id;
+  frame["msg_content"] = content;
+  return compactJson(frame);
+}
+
 std::string localNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -666,16 +677,12 @@ std::string assistantMessageFrame(State& state, const std::string& assistant, co
   content["message"] = text;
   content["client_mess_id"] = "";
   content["create_time"] = localNow();
-  Json::Value frame(Json::objectValue);
-  frame["code"] = 0;
-  frame["msg"] = "";
-  frame["msg_type"] = 10;
+  std::string id;
   {
     std::lock_guard lock(state.mutex);
-    frame["msg_id"] = "A-" + std::to_string(++state.lastMessageId);
+    id = "A-" + std::to_string(++state.lastMessageId);
   }
-  frame["msg_content"] = content;
-  return compactJson(frame);
+  return pushFrame(10, id, content);
 }
 
 // How long the assistant seems to think before it answers a message.
@@ -1000,13 +1007,7 @@ void DemoEnterprise::queueTeamPushes() {
   action["act_content"] = chat;
   action["act_extra"] = teamId;
   action["create_time"] = now;
-  Json::Value text(Json::objectValue);
-  text["code"] = 0;
-  text["msg"] = "";
-  text["msg_type"] = 80;
-  text["msg_id"] = "T-" + std::to_string(++state_->lastMessageId);
-  text["msg_content"] = action;
-  state_->teamPushes.push_back(compactJson(text));
+  state_->teamPushes.push_back(pushFrame(80, "T-" + std::to_string(++state_->lastMessageId), action));
 
   Json::Value file(Json::objectValue);
   file["create_time"] = now;
@@ -1014,13 +1015,7 @@ void DemoEnterprise::queueTeamPushes() {
   file["file_group_id"] = teamId;
   file["file_name"] = std::string(kTeamPhoto.substr(kTeamPhoto.rfind('/') + 1));
   file["file_source_url"] = state_->baseUrl + std::string(PictureFolder::kPrefix.substr(1)) + std::string(kTeamPhoto);
-  Json::Value photo(Json::objectValue);
-  photo["code"] = 0;
-  photo["msg"] = "";
-  photo["msg_type"] = 90;
-  photo["msg_id"] = "F-" + std::to_string(++state_->lastMessageId);
-  photo["msg_content"] = file;
-  state_->teamPushes.push_back(compactJson(photo));
+  state_->teamPushes.push_back(pushFrame(90, "F-" + std::to_string(++state_->lastMessageId), file));
 }
 
 std::vector<std::string> DemoEnterprise::takePendingPushes() {
@@ -1043,16 +1038,8 @@ std::vector<std::string> DemoEnterprise::takePendingPushes() {
   content["act_content"] = "李四给您设置了一条提醒";
   content["act_extra"] = std::to_string(state_->reminders.receivedReminderId());
   content["create_time"] = static_cast<Json::Int64>(std::time(nullptr));
-  Json::Value frame(Json::objectValue);
-  frame["code"] = 0;
-  frame["msg"] = "";
-  frame["msg_type"] = 80;
-  frame["msg_id"] = "P-" + std::to_string(state_->reminders.receivedReminderId());
-  frame["msg_content"] = content;
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  writer["emitUTF8"] = true;
-  pushes.insert(pushes.begin(), Json::writeString(writer, frame));
+  pushes.insert(pushes.begin(),
+                pushFrame(80, "P-" + std::to_string(state_->reminders.receivedReminderId()), content));
   return pushes;
 }
 
