@@ -34,6 +34,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/server/PushServer.h"
+#include "tests/server/devserver/test/TestSettings.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/support/TestSupport.h"
@@ -157,6 +158,7 @@ protected:
     {
         devserver::DemoSettings demoSettings;
         demoSettings.password = kPassword;
+        demoSettings.persons = devserver::test::kTestPersons;
         return demoSettings;
     }
 

@@ -28,6 +28,7 @@
 #include "tests/server/HttpServer.h"
 #include "tests/server/PushServer.h"
 #include "platform/graphics/Image.h"
+#include "tests/server/devserver/test/TestSettings.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/server/devserver/DemoPushWatcher.h"
 #include "tests/support/TestSupport.h"
@@ -158,6 +159,7 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     testserver::HttpServer http;
     devserver::DemoSettings settings;
     settings.password = "program-pw-5";
+    settings.persons = devserver::test::kTestPersons;
     devserver::DemoEnterprise demo(http, push.address(), settings);
     // The pushes the signed-in user gets: the chief assistant's welcome among them.
     devserver::DemoPushWatcher watcher(push, demo, [](const std::string&) {});

@@ -16,6 +16,7 @@
 #include "app/invite/InviteAdapter.h"
 #include "platform/device/AddressBook.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/server/devserver/test/TestSettings.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 
 #include "logic/core/Settings.h"
@@ -95,6 +96,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     // is given from the environment, as `make run` passes it.
     devserver::DemoSettings settings;
     settings.password = "script-pw-42";
+    settings.persons = devserver::test::kTestPersons;
     test::ScopedEnv password("CORVELA_DEMO_PASSWORD", settings.password.c_str());
     devserver::DemoEnterprise demo(server, "127.0.0.1:9", settings);
     platform::UserDefaults::standard().setObjectForKey(demo.apiAddress(), "kAddress");
