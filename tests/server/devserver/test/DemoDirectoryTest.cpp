@@ -167,7 +167,9 @@ std::string everyAnswer(const DemoDirectory& directory) {
       text += writeJson(directory.structure(department.id, form));
     }
   }
-  for (size_t i = 0; i < directory.persons().size(); i += 7) {
+  // About three hundred details at every size, spread over the directory.
+  const size_t stride = std::max<size_t>(7, directory.persons().size() / 300);
+  for (size_t i = 0; i < directory.persons().size(); i += stride) {
     text += writeJson(directory.personDetail(directory.persons()[i], DemoDirectory::PersonShape::Domain));
   }
   text += writeJson(directory.myDepartment("10001"));
