@@ -37,6 +37,29 @@ std::string signOf(int i)
     return "今天的签名 " + std::to_string(i) + " — 在路上";
 }
 
+// The rows' texts, made once and outside the timed loops of both sides.
+const std::vector<std::string>& rowNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < kRows; ++i)
+            texts.push_back(nameOf(i));
+        return texts;
+    }();
+    return names;
+}
+
+const std::vector<std::string>& rowSigns()
+{
+    static const std::vector<std::string> signs = [] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < kRows; ++i)
+            texts.push_back(signOf(i));
+        return texts;
+    }();
+    return signs;
+}
+
 void BM_WrapperInsert(benchmark::State& state)
 {
     auto db = std::make_shared<SqlDabase>("bench-wrapper.sqlite3");
@@ -44,11 +67,8 @@ void BM_WrapperInsert(benchmark::State& state)
         state.SkipWithError("cannot open the wrapper's file");
         return;
     }
-    std::vector<std::string> names, signs;
-    for (int i = 0; i < kRows; ++i) {
-        names.push_back(nameOf(i));
-        signs.push_back(signOf(i));
-    }
+    const std::vector<std::string>& names = rowNames();
+    const std::vector<std::string>& signs = rowSigns();
     for (auto _ : state) {
         state.PauseTiming();
         db->execute("DELETE FROM people");
@@ -72,9 +92,7 @@ void BM_WrapperLookUp(benchmark::State& state)
         state.SkipWithError("the wrapper's table is missing");
         return;
     }
-    std::vector<std::string> names;
-    for (int i = 0; i < kRows; ++i)
-        names.push_back(nameOf(i));
+    const std::vector<std::string>& names = rowNames();
     std::size_t found = 0;
     for (auto _ : state) {
         found = 0;
@@ -105,11 +123,8 @@ void BM_BareInsert(benchmark::State& state)
         state.SkipWithError("cannot prepare");
         return;
     }
-    std::vector<std::string> names, signs;
-    for (int i = 0; i < kRows; ++i) {
-        names.push_back(nameOf(i));
-        signs.push_back(signOf(i));
-    }
+    const std::vector<std::string>& names = rowNames();
+    const std::vector<std::string>& signs = rowSigns();
     for (auto _ : state) {
         state.PauseTiming();
         sqlite3_exec(bare.db, "DELETE FROM people", nullptr, nullptr, nullptr);
@@ -135,9 +150,7 @@ void BM_BareLookUp(benchmark::State& state)
         state.SkipWithError("cannot prepare");
         return;
     }
-    std::vector<std::string> names;
-    for (int i = 0; i < kRows; ++i)
-        names.push_back(nameOf(i));
+    const std::vector<std::string>& names = rowNames();
     std::size_t found = 0;
     for (auto _ : state) {
         found = 0;
