@@ -1,4 +1,5 @@
 #include "app/application/DemoSeed.h"
+#include "app/shell/SqlBlackListDabase.h"
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
@@ -23,7 +24,6 @@ constexpr const char* kDeviceFile = "device.json";
 constexpr const char* kCallLogFile = "call-log.json";
 constexpr const char* kBlacklistFile = "blacklist.json";
 constexpr const char* kJailbreakMarker = "/Applications/Cydia.app";
-constexpr const char* kBlacklistFileName = "myblacklist.sqlite3";
 
 bool failWith(std::string* error, const std::string& reason)
 {
@@ -175,7 +175,7 @@ bool readNumbers(const Json::Value& root, std::vector<std::string>& out, std::st
 // Rows with only the number set, as the application adds them.
 bool writeBlacklist(const std::vector<std::string>& numbers, std::string& reason)
 {
-    const std::string path = platform::DeviceRoot::dataDirectory() + "/" + kBlacklistFileName;
+    const std::string path = platform::DeviceRoot::dataDirectory() + "/" + SqlBlackListDabase::kFileName;
     sqlite3* db = platform::sqlite::openPrivate(path, SQLITE_OPEN_CREATE, DemoSeed::kBlacklistSchema);
     if (!db) {
         reason = "cannot open the blacklist " + path;

@@ -1,4 +1,5 @@
 #include "app/assistant/AssaistantDataHandle.h"
+#include "app/shell/SqlDabase.h"
 
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGiftItem.h"
@@ -222,13 +223,13 @@ std::vector<platform::Dictionary> AssaistantDataHandle::getAssaistantDetailInfo(
     const Row& row = rows.begin()->second;
     const char* const titles[] = { "昵称", "姓名", "血型", "身高", "体重", "星座", "性格", "爱好", "技能", "专长", "最喜欢" };
     for (std::size_t i = 0; i < std::size(titles); ++i)
-        list.push_back({ { "title", titles[i] }, { "value", i < row.size() ? row[i] : std::string() } });
+        list.push_back({ { "title", titles[i] }, { "value", SqlDabase::columnText(row, i) } });
     return list;
 }
 
 platform::Dictionary AssaistantDataHandle::getAssaistantDictionaryWithValue(const Row& row)
 {
-    auto value = [&row](std::size_t index) { return index < row.size() ? row[index] : std::string(); };
+    auto value = [&row](std::size_t index) { return SqlDabase::columnText(row, index); };
     return { { "ua_id", value(1) },        { "name", value(2) },      { "chinese_name", value(3) },
              { "status", value(4) },       { "introduce", value(5) }, { "head_img", value(6) } };
 }
@@ -296,7 +297,7 @@ std::vector<std::shared_ptr<AssistantGiftItem>> AssaistantDataHandle::getGiftLis
         return list;
     const auto rows = assistantDb().Query("SELECT id, name, alias, file_url, price, num, giftnote FROM " + *gifts);
     for (const Row& row : rowsByFirstValue(rows)) {
-        auto value = [&row](std::size_t index) { return index < row.size() ? row[index] : std::string(); };
+        auto value = [&row](std::size_t index) { return SqlDabase::columnText(row, index); };
         auto item = AssistantGiftItem::init();
         item->m_giftName = value(1);
         item->m_giftCode = value(2);

@@ -1,4 +1,5 @@
 #include "app/assistant/AssistantContactItem.h"
+#include "app/shell/SqlDabase.h"
 
 #include <cstdlib>
 
@@ -19,7 +20,7 @@ const platform::Value& contactMember(const platform::Dictionary& dict, const cha
 
 std::string contactValueAt(const std::vector<std::string>& row, std::size_t index)
 {
-    return index < row.size() ? row[index] : std::string();
+    return SqlDabase::columnText(row, index);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/assistant/AssistantEntity.h"
+#include "app/shell/SqlDabase.h"
 
 #include "app/Image/SkinManager.h"
 #include "app/assistant/AssaistantDataHandle.h"
@@ -117,7 +118,7 @@ std::shared_ptr<AssistantEntity> AssistantEntity::initWithAssistantResponseStruc
 
 std::shared_ptr<AssistantEntity> AssistantEntity::initAllWithAssistantDataValue(const std::vector<std::string>& row)
 {
-    auto value = [&row](std::size_t index) { return index < row.size() ? row[index] : std::string(); };
+    auto value = [&row](std::size_t index) { return SqlDabase::columnText(row, index); };
     // A stored "(null)" is an empty text, except in the id.
     auto text = [&value](std::size_t index) {
         std::string found = value(index);

@@ -1,10 +1,11 @@
 #include "app/assistant/AssistantGiftItem.h"
+#include "app/shell/SqlDabase.h"
 
 #include <cstdlib>
 
 void AssistantGiftItem::reloadItemByDataArray(const std::vector<std::string>& row)
 {
-    auto value = [&row](std::size_t index) { return index < row.size() ? row[index] : std::string(); };
+    auto value = [&row](std::size_t index) { return SqlDabase::columnText(row, index); };
     m_giftName = value(1);
     m_giftCode = value(2);
     m_imagePath = value(3);

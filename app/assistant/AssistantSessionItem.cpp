@@ -1,4 +1,5 @@
 #include "app/assistant/AssistantSessionItem.h"
+#include "app/shell/SqlDabase.h"
 
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantContactItem.h"
@@ -118,7 +119,7 @@ std::string pictureFileName(const std::string& address, const std::string& msgId
 
 std::string itemValueAt(const std::vector<std::string>& row, std::size_t index)
 {
-    return index < row.size() ? row[index] : std::string();
+    return SqlDabase::columnText(row, index);
 }
 
 } // namespace

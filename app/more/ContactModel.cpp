@@ -1,24 +1,18 @@
 #include "app/more/ContactModel.h"
 
-std::optional<std::string> textUnderKey(const platform::Dictionary& dictionary, const char* key)
-{
-    auto found = dictionary.find(key);
-    if (found == dictionary.end() || !found->second.isString())
-        return std::nullopt;
-    return found->second.string();
-}
+#include "app/shell/UserInfo.h"
 
 ContactModel ContactModel::initWithDictionary(const platform::Dictionary& dictionary)
 {
     ContactModel contact;
-    contact.strDepartment = textUnderKey(dictionary, "department");
-    contact.strPersonID = textUnderKey(dictionary, "id");
-    contact.strMainPhone = textUnderKey(dictionary, "main_phone");
-    contact.strName = textUnderKey(dictionary, "name");
-    contact.strPlace = textUnderKey(dictionary, "place");
-    contact.strStation = textUnderKey(dictionary, "station");
-    contact.strType = textUnderKey(dictionary, "type");
-    contact.strUserName = textUnderKey(dictionary, "user_name");
-    contact.strWorkState = textUnderKey(dictionary, "work_state");
+    contact.strDepartment = userInfoString(dictionary, "department");
+    contact.strPersonID = userInfoString(dictionary, "id");
+    contact.strMainPhone = userInfoString(dictionary, "main_phone");
+    contact.strName = userInfoString(dictionary, "name");
+    contact.strPlace = userInfoString(dictionary, "place");
+    contact.strStation = userInfoString(dictionary, "station");
+    contact.strType = userInfoString(dictionary, "type");
+    contact.strUserName = userInfoString(dictionary, "user_name");
+    contact.strWorkState = userInfoString(dictionary, "work_state");
     return contact;
 }

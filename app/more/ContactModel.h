@@ -24,5 +24,3 @@ public:
     std::optional<std::string> strWorkState; // "work_state"
 };
 
-// The text under `key`, or nothing when the key is missing or holds no text.
-std::optional<std::string> textUnderKey(const platform::Dictionary& dictionary, const char* key);

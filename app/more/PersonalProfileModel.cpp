@@ -1,4 +1,5 @@
 #include "app/more/PersonalProfileModel.h"
+#include "app/shell/UserInfo.h"
 
 #include "app/account/AccountAdapter.h"
 #include "platform/storage/PropertyList.h"
@@ -85,7 +86,7 @@ PersonalProfileModel PersonalProfileModel::initWithDic(const Dictionary& diction
 {
     PersonalProfileModel record;
     for (const TextKey& text : kTextKeys)
-        record.*text.field = textUnderKey(dictionary, text.key);
+        record.*text.field = userInfoString(dictionary, text.key);
     record.mArrayPersonalPhones = phoneList(dictionary, "personal_phones");
     record.mArrayBusinessPhones = phoneList(dictionary, "business_phones");
     record.mArrayCalls = callList(dictionary, "calls");

@@ -396,11 +396,8 @@ void PersonalStatusVC::textViewDidChange(ui::TextView& textView)
     const std::string& text = textView.text();
     if (platform::text::utf16Length(text) <= kRemarkLimit)
         return;
-    // Drop the character just typed; a longer paste keeps its first part.
-    std::string shorter = platform::text::cutToUtf16Units(text, platform::text::utf16Length(text) - 1);
-    if (platform::text::utf16Length(shorter) > kRemarkLimit)
-        shorter = platform::text::cutToUtf16Units(shorter, kRemarkLimit);
-    textView.setText(shorter);
+    // The character just typed goes; a longer paste keeps its first part.
+    textView.setText(platform::text::cutToUtf16Units(text, kRemarkLimit));
 }
 
 void PersonalStatusVC::keyboardWillShow(const platform::Notification& notification)

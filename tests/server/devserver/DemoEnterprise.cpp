@@ -86,6 +86,7 @@ struct DemoState {
   DemoInvite invite{phoneNumbersOf(directory)};  // contact groups, backups; locks itself
 
   std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
+  std::string picturesAddress() const { return baseUrl + std::string(PictureFolder::kPrefix.substr(1)); }
 };
 
 namespace {
@@ -280,7 +281,7 @@ Response uploadPushToken(State& state, const Request& request) {
 // ---- account ----
 
 Response policy(State& state, const Request&) {
-  const std::string pictures = state.baseUrl + std::string(PictureFolder::kPrefix.substr(1));
+  const std::string pictures = state.picturesAddress();
   return reply(withResult(userPayload(0, "success"), "policy", content::policy(pictures)));
 }
 
@@ -612,13 +613,6 @@ Response readReceipt(State&, const Request& request) {
 
 constexpr size_t kMaxVoiceBytes = 2 * 1024 * 1024;
 
-std::string compactJson(const Json::Value& value) {
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  writer["emitUTF8"] = true;
-  return Json::writeString(writer, value);
-}
-
 // A pushed frame: no error, then the type, the id and the content.
 std::string pushFrame(int type, const std::string& id, const Json::Value& content) {
   Json::Value frame(Json::objectValue);
@@ -627,7 +621,7 @@ std::string pushFrame(int type, const std::string& id, const Json::Value& conten
   frame["msg_type"] = type;
   frame["msg_id"] = id;
   frame["msg_content"] = content;
-  return compactJson(frame);
+  return writeJson(frame);
 }
 
 std::string localNow() {
@@ -911,7 +905,7 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
       content::callerDatabase(state_->directory, {state_->phoneHashKey, state_->infoKey}),
       testserver::PackageForm::Gzip);
   state_->assistants =
-      std::make_unique<DemoAssistants>(state_->baseUrl + std::string(PictureFolder::kPrefix.substr(1)));
+      std::make_unique<DemoAssistants>(state_->picturesAddress());
 
   server.setBadEnvelopeResponse(refusal(1, "请求无法解密"));
   for (const RouteEntry& entry : kRoutes) {
@@ -1014,7 +1008,7 @@ void DemoEnterprise::queueTeamPushes() {
   file["file_from"] = from;
   file["file_group_id"] = teamId;
   file["file_name"] = std::string(kTeamPhoto.substr(kTeamPhoto.rfind('/') + 1));
-  file["file_source_url"] = state_->baseUrl + std::string(PictureFolder::kPrefix.substr(1)) + std::string(kTeamPhoto);
+  file["file_source_url"] = state_->picturesAddress() + std::string(kTeamPhoto);
   state_->teamPushes.push_back(pushFrame(90, "F-" + std::to_string(++state_->lastMessageId), file));
 }
 

@@ -1,4 +1,5 @@
 #include "tests/server/devserver/DemoSettings.h"
+#include "tests/server/devserver/DemoDirectory.h"
 
 #include <algorithm>
 #include <charconv>
@@ -31,7 +32,7 @@ DemoSettings DemoSettings::fromEnvironment() {
 std::optional<int> DemoSettings::parsePersons(std::string_view text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 400 || value > 20000) {
+  if (error != std::errc() || end != text.data() + text.size() || value < DemoDirectory::kMinPersons || value > DemoDirectory::kMaxPersons) {
     return std::nullopt;
   }
   return value;

@@ -26,6 +26,7 @@
 
 #include "tests/server/HttpServer.h"
 #include "tests/server/PushServer.h"
+#include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/server/devserver/DemoPushWatcher.h"
 #include "tests/server/devserver/DemoSettings.h"
@@ -60,7 +61,9 @@ std::string usage() {
              "                       (mode 0600), as the lines \"http=...\", \"push=...\",\n"
              "                       \"api=...\" and \"password=...\"; removed at exit\n"
              "  --password-file PATH the demo user's password is the file's first line\n"
-             "  --persons N          the directory's size, 400 to 20000 (default: $" +
+             "  --persons N          the directory's size, " +
+         std::to_string(devserver::DemoDirectory::kMinPersons) + " to " +
+         std::to_string(devserver::DemoDirectory::kMaxPersons) + " (default: $" +
          std::string(devserver::DemoSettings::kPersonsVariable) + ", else " + std::to_string(defaults.persons) +
          ")\n"
              "\n"
