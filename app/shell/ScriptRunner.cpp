@@ -35,7 +35,7 @@ namespace {
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, Push, ExpectScreen, Shot, Present, Dismiss };
+enum class Op { Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, Push, ExpectScreen, Shot, Present, Dismiss, Back };
 
 struct Step {
     Op op;
@@ -156,6 +156,12 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
             error = "dismiss takes nothing";
             return std::nullopt;
         }
+    } else if (command == "back") {
+        step.op = Op::Back;
+        if (!rest.empty()) {
+            error = "back takes nothing";
+            return std::nullopt;
+        }
     } else if (command == "shot") {
         step.op = Op::Shot;
         step.target = rest;
@@ -168,6 +174,7 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
         return std::nullopt;
     }
     if (step.op != Op::Wait && step.op != Op::PressAlert && step.op != Op::PressSheet && step.op != Op::Dismiss
+        && step.op != Op::Back
         && step.target.empty()) {
         error = command + " needs a target";
         return std::nullopt;
@@ -403,6 +410,15 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
         case Op::Dismiss:
             dismiss(step);
             break;
+        case Op::Back: {
+            ui::ViewController* top = window ? ui::ScreenDriver::visibleScreen(*ui::Window::keyWindow()) : nullptr;
+            ui::NavigationController* navigation = top ? top->navigationController() : nullptr;
+            if (!navigation || navigation->viewControllers().size() < 2)
+                fail(step, "nothing to go back from");
+            else
+                navigation->popViewControllerAnimated(false);
+            break;
+        }
         case Op::Shot: {
             std::error_code error;
             std::filesystem::create_directories(screensDir, error);

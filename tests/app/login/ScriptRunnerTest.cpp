@@ -254,13 +254,20 @@ TEST_F(ScriptRunnerTest, TwoScriptsPushASheetReturnAndDeleteInOrder)
     EXPECT_EQ(list->returned, std::vector<std::string> { "张" });
     EXPECT_EQ(list->pressed, std::vector<int> { 1 });
     EXPECT_EQ(list->rows, (std::vector<std::string> { "甲", "丙" }));
+
+    // Back pops the pushed screen; at the root there is nothing to go back from.
+    ScriptRunner back(writeScript("back\nback\n"), dir.file("shots"));
+    ASSERT_TRUE(back.start());
+    ASSERT_TRUE(runToEnd(back));
+    EXPECT_EQ(back.failures(), 1);
+    EXPECT_NE(dynamic_cast<ProbeScreen*>(ui::ScreenDriver::visibleScreen(*window)), nullptr);
 }
 
 TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
 {
     for (const char* text : { "jump 3\n", "wait soon\n", "shot ../escape\n", "tap\n", "expect-screen X later\n",
                               "present\n", "dismiss now\n", "press-sheet first\n", "push\n", "swipe-delete\n",
-                              "return\n" }) {
+                              "return\n", "back now\n" }) {
         ScriptRunner runner(writeScript(text), dir.file("shots"));
         EXPECT_FALSE(runner.start()) << text;
     }
