@@ -23,7 +23,7 @@ namespace {
 
 class EventStoreTest : public testing::Test {
 protected:
-    test::ScopedEnv m_zone { "TZ", "Asia/Shanghai" };
+    test::PinnedTimeZone m_zone { "Asia/Shanghai" };
 
     // Local wall-clock time in the pinned zone.
     static double at(int year, int month, int day, int hour = 0, int minute = 0)
@@ -293,7 +293,7 @@ TEST_F(EventStoreTest, RuleTextRoundTrips)
 
 TEST_F(EventStoreTest, AWeeklyEventKeepsItsWallClockTimeAcrossDaylightSaving)
 {
-    test::ScopedEnv newYork("TZ", "America/New_York");
+    test::PinnedTimeZone newYork("America/New_York");
     EventStore store;
     // Monday 30 October 2023, a week before clocks went back.
     Event weekly = event("站会", at(2023, 10, 30, 9, 0), at(2023, 10, 30, 9, 15), this->weekly({ 2 }));

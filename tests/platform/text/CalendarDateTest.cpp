@@ -26,7 +26,7 @@ void expectDate(const std::optional<CalendarDate>& d, CalendarDate want)
 
 TEST(CalendarDateTest, FieldsInZone)
 {
-  test::ScopedEnv pinned("TZ", "Asia/Shanghai");
+  test::PinnedTimeZone pinned("Asia/Shanghai");
   expectDate(calendarDateOf(kTue20241231At2330Shanghai), { 2024, 12, 31, 3, 23, 30, 0 });
   expectDate(calendarDateOf(kTue20241231At2330Shanghai + 3600 + 59), { 2025, 1, 1, 4, 0, 30, 59 });
   expectDate(calendarDateOf(kTue20241231At2330Shanghai, "UTC"), { 2024, 12, 31, 3, 15, 30, 0 });
@@ -35,15 +35,15 @@ TEST(CalendarDateTest, FieldsInZone)
 
 TEST(CalendarDateTest, DefaultZoneFollowsTz)
 {
-  test::ScopedEnv pinned("TZ", "Asia/Shanghai");
+  test::PinnedTimeZone pinned("Asia/Shanghai");
   EXPECT_EQ(calendarDateOf(kTue20241231At2330Shanghai)->hour, 23);
-  test::ScopedEnv london("TZ", "Europe/London");
+  test::PinnedTimeZone london("Europe/London");
   EXPECT_EQ(calendarDateOf(kTue20241231At2330Shanghai)->hour, 15);
 }
 
 TEST(CalendarDateTest, SecondsOfRoundTripsAndCarries)
 {
-  test::ScopedEnv pinned("TZ", "Asia/Shanghai");
+  test::PinnedTimeZone pinned("Asia/Shanghai");
   EXPECT_EQ(secondsOf({ 2024, 12, 31, 0, 23, 30, 0 }), kTue20241231At2330Shanghai);
   // Out-of-range fields carry: day 0 of January is 31 December, hour 24 the next day.
   EXPECT_EQ(secondsOf({ 2025, 1, 0, 0, 23, 30, 0 }), kTue20241231At2330Shanghai);

@@ -18,7 +18,7 @@ constexpr double kSat20240615At123456 = 1718426096; // 2024-06-15 12:34:56
 
 class DateFormatterTest : public ::testing::Test {
 protected:
-  test::ScopedEnv m_zone { "TZ", "Asia/Shanghai" };
+  test::PinnedTimeZone m_zone { "Asia/Shanghai" };
 };
 
 struct NewYearCase {
@@ -89,9 +89,9 @@ TEST_F(DateFormatterTest, ParseTakesMissingFieldsFromDefaults)
 TEST_F(DateFormatterTest, DefaultZoneFollowsTz)
 {
   EXPECT_EQ(formatDate(kWed20250101At0030, "yyyy-MM-dd HH:mm"), "2025-01-01 00:30");
-  test::ScopedEnv newYork("TZ", "America/New_York");
+  test::PinnedTimeZone newYork("America/New_York");
   EXPECT_EQ(formatDate(kWed20250101At0030, "yyyy-MM-dd HH:mm"), "2024-12-31 11:30");
-  test::ScopedEnv utc("TZ", "UTC");
+  test::PinnedTimeZone utc("UTC");
   EXPECT_EQ(formatDate(kWed20250101At0030, "yyyy-MM-dd HH:mm"), "2024-12-31 16:30");
 }
 

@@ -63,7 +63,7 @@ class ClientPushedReminderTest : public ClientSession {
     return server_.hits(method, "/" + std::string(DemoEnterprise::kApiPrefix) + path);
   }
 
-  ::test::ScopedEnv zone_{"TZ", "Asia/Shanghai"};
+  ::test::PinnedTimeZone zone_{"Asia/Shanghai"};
   std::optional<DemoPushWatcher> watcher_;
   PushedReminderDelegate delegate_;
 };
