@@ -37,17 +37,15 @@ bool CallHistory::append(const std::vector<CallHistoryRecord>& calls, std::strin
     sqlite3* db = sqlite::openPrivate(path, SQLITE_OPEN_CREATE, kCallSchema);
     if (!db)
         return failWithReason(error, "cannot open the call history " + path);
-    bool written = sqlite::execute(db, "BEGIN");
-    for (const CallHistoryRecord& call : calls) {
-        if (!written)
-            break;
-        sqlite::Statement insert(db, "INSERT INTO call (address, date, duration, flags, id, read) "
-                                     "VALUES (?, ?, ?, ?, -1, 1)");
-        written = insert.bind(1, call.address).bind(2, call.date).bind(3, call.duration).bind(4, call.flags).run();
-    }
-    written = written && sqlite::execute(db, "COMMIT");
-    if (!written)
-        sqlite::execute(db, "ROLLBACK");
+    const bool written = sqlite::transaction(db, [&] {
+        for (const CallHistoryRecord& call : calls) {
+            sqlite::Statement insert(db, "INSERT INTO call (address, date, duration, flags, id, read) "
+                                         "VALUES (?, ?, ?, ?, -1, 1)");
+            if (!insert.bind(1, call.address).bind(2, call.date).bind(3, call.duration).bind(4, call.flags).run())
+                return false;
+        }
+        return true;
+    });
     sqlite3_close(db);
     return written || failWithReason(error, "cannot write the call history " + path);
 }

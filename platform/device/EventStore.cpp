@@ -383,23 +383,6 @@ struct EventStore::Impl {
         return std::any_of(calendars.begin(), calendars.end(),
                            [&](const Calendar& calendar) { return calendar.calendarIdentifier == identifier; });
     }
-
-    // Runs `write` in one transaction; false (and nothing written) on failure.
-    template <class Write>
-    bool transaction(Write write)
-    {
-        if (!execute(db, "BEGIN IMMEDIATE"))
-            return false;
-        if (!write()) {
-            execute(db, "ROLLBACK");
-            return false;
-        }
-        if (!execute(db, "COMMIT")) {
-            execute(db, "ROLLBACK");
-            return false;
-        }
-        return true;
-    }
 };
 
 // ---------------------------------------------------------------------------
@@ -427,7 +410,7 @@ bool EventStore::openLocked()
     impl->db = sqlite::openPrivate(m_path, 0, kSchema);
     if (!impl->db)
         return false;
-    const bool created = impl->transaction([&] {
+    const bool created = sqlite::transaction(impl->db, [&] {
         Statement count(impl->db, "SELECT COUNT(*) FROM calendars");
         if (!count.step())
             return false;
@@ -554,7 +537,7 @@ bool EventStore::saveEvent(Event& event, EventSpan span, std::string* error)
         return fail("the calendar could not be written");
     }
 
-    const bool written = impl.transaction([&] {
+    const bool written = sqlite::transaction(impl.db, [&] {
         Statement insert(impl.db, "INSERT OR REPLACE INTO events(identifier, calendar, title, location, notes, "
                                   "start, end, all_day, rrule) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.bind(1, stored.eventIdentifier)
@@ -615,7 +598,7 @@ bool EventStore::removeEvent(const Event& event, EventSpan span, std::string* er
                                               [&](double start) { return sameInstant(start, event.startDate); });
         if (!isOccurrence || entry.isException(event.startDate))
             return fail("no occurrence starts then");
-        const bool written = impl.transaction([&] {
+        const bool written = sqlite::transaction(impl.db, [&] {
             return Statement(impl.db, "INSERT INTO exdates(event, start) VALUES(?, ?)")
                 .bind(1, entry.event.eventIdentifier)
                 .bind(2, event.startDate)
@@ -630,7 +613,7 @@ bool EventStore::removeEvent(const Event& event, EventSpan span, std::string* er
     if (entry.event.recurrenceRule && !fromFirst)
         return fail("only a whole series can be removed");
 
-    const bool written = impl.transaction([&] {
+    const bool written = sqlite::transaction(impl.db, [&] {
         const char* const statements[] = { "DELETE FROM events WHERE identifier = ?",
                                             "DELETE FROM alarms WHERE event = ?",
                                             "DELETE FROM exdates WHERE event = ?" };

@@ -114,6 +114,19 @@ inline bool execute(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Runs `write` (a callable answering bool) in one IMMEDIATE transaction:
+// true only when it and the commit succeed; otherwise nothing is kept.
+template <class Write>
+bool transaction(sqlite3* db, Write&& write)
+{
+    if (!execute(db, "BEGIN IMMEDIATE"))
+        return false;
+    if (write() && execute(db, "COMMIT"))
+        return true;
+    execute(db, "ROLLBACK");
+    return false;
+}
+
 // Opens the stand-in's file at `path` (folder 0700, file 0600, both made
 // private before SQLite sees them, so its journal takes the same mode) and
 // runs `schema`. Null, with nothing left open, on any failure.
