@@ -23,7 +23,6 @@ constexpr const char* kAddressBookFile = "address-book.json";
 constexpr const char* kDeviceFile = "device.json";
 constexpr const char* kCallLogFile = "call-log.json";
 constexpr const char* kBlacklistFile = "blacklist.json";
-constexpr const char* kJailbreakMarker = "/Applications/Cydia.app";
 
 bool failWith(std::string* error, const std::string& reason)
 {
@@ -270,7 +269,7 @@ bool DemoSeed::apply(std::string* error) const
 {
     // The marker first: it decides where the data folder is.
     if (m_jailbroken) {
-        const std::string marker = platform::DeviceRoot::resolve(kJailbreakMarker);
+        const std::string marker = platform::DeviceRoot::resolve(platform::DeviceRoot::kJailbreakMarker);
         if (!platform::Files::makeDirectories(marker, 0755))
             return failWith(error, "cannot make the jailbreak marker " + marker);
     }

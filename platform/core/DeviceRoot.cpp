@@ -235,8 +235,8 @@ bool DeviceRoot::isJailbroken()
 {
     std::error_code error;
     const std::string root = path();
-    const bool jailbroken = fs::exists(resolve("/Applications/Cydia.app"), error)
-        || fs::is_directory(resolve("/private/var/lib/apt/"), error);
+    const bool jailbroken = fs::exists(resolve(kJailbreakMarker), error)
+        || fs::is_directory(resolve(kAptMarker), error);
     // Markers that came or went since the data folder was decided decide it again.
     std::lock_guard lock(gMutex);
     if (gDataFolder && (gDataFolder->root != root || gDataFolder->jailbroken != jailbroken))

@@ -50,8 +50,10 @@ public:
     // Maps an absolute path of the phone ("/Applications/Cydia.app") into the
     // root. Returns "" for a path that is not absolute or contains "..".
     static std::string resolve(std::string_view devicePath);
-    // "/Applications/Cydia.app" or "/private/var/lib/apt/" exists in the root;
-    // looked at on every call.
+    // The package-manager folders whose presence marks a jailbroken phone.
+    static constexpr const char* kJailbreakMarker = "/Applications/Cydia.app";
+    static constexpr const char* kAptMarker = "/private/var/lib/apt/";
+    // Either marker exists in the root; looked at on every call.
     static bool isJailbroken();
 
     // Made once per root (an upper-case UUID) and kept in the root.

@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         // Only a jailbroken phone takes the caller data.
-        std::filesystem::create_directories(platform::DeviceRoot::resolve("/Applications/Cydia.app"));
+        std::filesystem::create_directories(platform::DeviceRoot::resolve(platform::DeviceRoot::kJailbreakMarker));
         platform::Reachability::setNetworkStatusForTesting(platform::NetworkStatus::ReachableViaWiFi);
         auto& defaults = platform::UserDefaults::standard();
         defaults.setObjectForKey(demo.apiAddress(), "kAddress");

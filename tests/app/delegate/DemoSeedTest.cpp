@@ -94,7 +94,7 @@ TEST_F(DemoSeedTest, TheBundledPhoneIsJailbrokenWithACallLogAndABlacklist)
     const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr));
 
     EXPECT_TRUE(platform::DeviceRoot::isJailbroken());
-    EXPECT_TRUE(std::filesystem::is_directory(platform::DeviceRoot::resolve("/Applications/Cydia.app")));
+    EXPECT_TRUE(std::filesystem::is_directory(platform::DeviceRoot::resolve(platform::DeviceRoot::kJailbreakMarker)));
 
     // The calls of the last 30 days, today included, of every kind.
     const auto calls = platform::CallHistory::readAll();

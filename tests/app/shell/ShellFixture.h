@@ -49,7 +49,7 @@ protected:
         Utility::setToastPresenter([this](const Utility::Toast& toast) { toasts.push_back(toast); });
     }
 
-    static void makeJailbroken(const char* marker = "/Applications/Cydia.app")
+    static void makeJailbroken(const char* marker = platform::DeviceRoot::kJailbreakMarker)
     {
         std::filesystem::create_directories(platform::DeviceRoot::resolve(marker));
         // The data folder follows the markers once the check has seen them.

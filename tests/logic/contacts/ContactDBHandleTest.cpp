@@ -140,7 +140,7 @@ protected:
     {
         resetContactDBForTesting();
         if (GetParam())
-            std::filesystem::create_directories(platform::DeviceRoot::resolve("/Applications/Cydia.app"));
+            std::filesystem::create_directories(platform::DeviceRoot::resolve(platform::DeviceRoot::kJailbreakMarker));
         ASSERT_EQ(isJailbroken(), GetParam());
         platform::UserDefaults::standard().setObjectForKey("http://127.0.0.1:9/interface2/", "kAddress");
         platform::UserDefaults::standard().setObjectForKey(kEnterprise, "kEenterpriseName");
