@@ -1,6 +1,7 @@
 #include "app/contacts/VkrAddressBook.h"
 
 #include "app/shell/NSLogEx.h"
+#include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "platform/core/Semaphore.h"
 #include "platform/storage/Bundle.h"
@@ -16,7 +17,7 @@ std::shared_ptr<VkrAddressBook> gSharedBridge;
 
 bool systemIsSixOrLater()
 {
-    return std::strtod(platform::AddressBook::systemVersion().c_str(), nullptr) >= 6.0;
+    return Utility::getDeviceSystemVersion() >= 6.0;
 }
 
 std::string textOrEmpty(const std::optional<std::string>& text)

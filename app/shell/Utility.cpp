@@ -7,6 +7,7 @@
 #include "logic/core/MessageCacheCenter.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
+#include "platform/device/DeviceFacts.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
@@ -155,6 +156,17 @@ std::string Utility::getVersion()
 bool Utility::isJailbroken()
 {
     return platform::DeviceRoot::isJailbroken();
+}
+
+bool Utility::isIphoneMachine()
+{
+    const std::string model = platform::DeviceFacts::hardwareModel();
+    return model.find("iPad") == std::string::npos && model.find("iPod") == std::string::npos;
+}
+
+double Utility::getDeviceSystemVersion()
+{
+    return std::strtod(platform::DeviceFacts::systemVersion().c_str(), nullptr);
 }
 
 std::string Utility::getDocumentsDirectory()

@@ -50,6 +50,10 @@ public:
     // "CFBundleVersion" of the bundle's Info.plist; "" when missing.
     static std::string getVersion();
     static bool isJailbroken();
+    // The device facts: YES unless the hardware model names an iPad or an
+    // iPod; the system version as a number ("6.1" is 6.1, unreadable 0).
+    static bool isIphoneMachine();
+    static double getDeviceSystemVersion();
     // The data folder (any thread): the documents folder, or on a
     // jailbroken device "Document" in the home directory.
     static std::string getDocumentsDirectory();

@@ -1,4 +1,5 @@
 #include "platform/device/AddressBook.h"
+#include "platform/device/DeviceFacts.h"
 #include "platform/device/SqliteStatement.h"
 
 #include "platform/core/DeviceRoot.h"
@@ -45,7 +46,6 @@ constexpr AddressBookMultiProperty kMultiProperties[] = {
 struct BookRootState {
     AddressBookAuthorization status { AddressBookAuthorization::NotDetermined };
     bool answer { true };
-    std::string systemVersion { "6.0" };
     bool hasAccessRequest { true };
 };
 
@@ -317,7 +317,7 @@ bool AddressBook::accessible() const
         return true;
     std::lock_guard lock(gBookStateMutex);
     const BookRootState& state = bookStateLocked();
-    return !versionAtLeastSix(state.systemVersion) || state.status == AddressBookAuthorization::Authorized;
+    return !versionAtLeastSix(DeviceFacts::systemVersion()) || state.status == AddressBookAuthorization::Authorized;
 }
 
 std::vector<AddressBookRecord> AddressBook::copyPeopleOfDefaultSourceByFirstName()
@@ -430,18 +430,6 @@ void AddressBook::setAccessAnswer(bool grant)
 {
     std::lock_guard lock(gBookStateMutex);
     bookStateLocked().answer = grant;
-}
-
-std::string AddressBook::systemVersion()
-{
-    std::lock_guard lock(gBookStateMutex);
-    return bookStateLocked().systemVersion;
-}
-
-void AddressBook::setSystemVersion(std::string version)
-{
-    std::lock_guard lock(gBookStateMutex);
-    bookStateLocked().systemVersion = std::move(version);
 }
 
 bool AddressBook::hasAccessRequest()

@@ -129,12 +129,11 @@ public:
     static std::string localizedLabel(std::string_view rawLabel);
 
     // Access settings of the current device root (defaults: NotDetermined,
-    // the user grants, system "6.0", the request call exists).
+    // the user grants, the request call exists). Below system 6.0 (the
+    // device facts' version) the book needs no grant.
     static AddressBookAuthorization authorizationStatus();
     static void setAuthorizationStatus(AddressBookAuthorization status);
     static void setAccessAnswer(bool grant);
-    static std::string systemVersion();
-    static void setSystemVersion(std::string version);
     static bool hasAccessRequest();
     static void setHasAccessRequest(bool exists);
     // Asks once while NotDetermined (the answer becomes the status); the

@@ -14,7 +14,8 @@
 
 namespace platform {
 
-enum class MessageComposeResult { Cancelled, Sent, Failed };
+// Saved: the user kept a mail as a draft (mail only).
+enum class MessageComposeResult { Cancelled, Saved, Sent, Failed };
 
 struct ComposedMessage {
     enum class Kind { Text, Mail };

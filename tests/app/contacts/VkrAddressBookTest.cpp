@@ -1,5 +1,6 @@
 #include "app/contacts/VkrAddressBook.h"
 
+#include "platform/device/DeviceFacts.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/ScreenDriver.h"
 #include "tests/app/contacts/AddressBookFixture.h"
@@ -11,6 +12,7 @@ namespace {
 
 using platform::AddressBook;
 using platform::AddressBookAuthorization;
+using platform::DeviceFacts;
 using platform::Dictionary;
 using platform::Value;
 
@@ -69,7 +71,7 @@ TEST_F(VkrAddressBookTest, ReloadLoadsPeopleOnlyWithAccess)
         SCOPED_TRACE(std::string(each.version) + " status " + std::to_string(static_cast<int>(each.status))
                      + (each.hasRequest ? "" : " without request"));
         AddressBook::resetProcessState();
-        AddressBook::setSystemVersion(each.version);
+        DeviceFacts::setSystemVersion(each.version);
         AddressBook::setAuthorizationStatus(each.status);
         AddressBook::setAccessAnswer(each.answer);
         AddressBook::setHasAccessRequest(each.hasRequest);
@@ -307,7 +309,7 @@ TEST_F(VkrAddressBookTest, NoAccessAlertWhenGrantedOrBeforeSix)
     EXPECT_EQ(ui::ScreenDriver::presentedAlert(), nullptr);
     EXPECT_NE(console().find("The user has not yet made a choice"), std::string::npos);
 
-    AddressBook::setSystemVersion("5.0");
+    DeviceFacts::setSystemVersion("5.0");
     AddressBook::setAuthorizationStatus(AddressBookAuthorization::Restricted);
     bridge.addressBookAdaptation();
     EXPECT_EQ(ui::ScreenDriver::presentedAlert(), nullptr);

@@ -1,6 +1,7 @@
 #include "platform/device/AddressBook.h"
 
 #include "platform/core/DeviceRoot.h"
+#include "platform/device/DeviceFacts.h"
 #include "platform/core/Semaphore.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 
 using platform::AddressBook;
 using platform::AddressBookAuthorization;
+using platform::DeviceFacts;
 using platform::AddressBookPerson;
 using platform::AddressBookRecord;
 
@@ -197,7 +199,7 @@ TEST_F(AddressBookTest, AccessFollowsStatusAnswerAndSystemVersion)
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(std::string(each.version) + " status " + std::to_string(static_cast<int>(each.status)));
-        AddressBook::setSystemVersion(each.version);
+        DeviceFacts::setSystemVersion(each.version);
         AddressBook::setAuthorizationStatus(each.status);
         AddressBook::setAccessAnswer(each.answer);
         auto book = AddressBook::create();
