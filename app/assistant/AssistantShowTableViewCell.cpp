@@ -583,7 +583,10 @@ void AssistantShowTableViewCell::layoutPicture(
         }
     }
     const gfx::Size fitted = fittedPictureSize(image->size());
-    const double inner = std::trunc(sizes.padded.width > fitted.width ? sizes.measured.width : fitted.width);
+    // A caption wider than the picture widens the bubble; a short caption
+    // padded past a small picture must not make the bubble narrower than it.
+    const double inner
+        = std::trunc(sizes.padded.width > fitted.width ? std::max(sizes.measured.width, fitted.width) : fitted.width);
     const double th = sizes.measured.height;
     if (isSelf) {
         m_contentView->setFrame({ 0, 0, 170, th + 20 });
