@@ -41,6 +41,7 @@ const std::vector<Picture>& catalogue()
         addSkinPictures(out);
         addScreenPictures(out);
         addInvitePictures(out);
+        addMessageCellPictures(out);
         addDevServerPictures(out);
         return out;
     }();

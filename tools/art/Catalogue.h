@@ -52,6 +52,7 @@ const std::vector<Picture>& catalogue();
 void addSkinPictures(std::vector<Picture>& out);
 void addScreenPictures(std::vector<Picture>& out);
 void addInvitePictures(std::vector<Picture>& out);
+void addMessageCellPictures(std::vector<Picture>& out);
 void addDevServerPictures(std::vector<Picture>& out);
 
 // Draws the picture at its scale.

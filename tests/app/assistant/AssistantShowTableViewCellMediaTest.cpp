@@ -10,6 +10,7 @@
 #include "platform/ui/Render.h"
 
 #include <cmath>
+#include <cstdlib>
 
 using msgcell_test::kHotelSize;
 using msgcell_test::kScreenWidth;
@@ -252,6 +253,7 @@ TEST_F(MessageCellTest, ThePersonalInformationNoticeWidensWithItsText)
 
 TEST_F(MessageCellTest, EveryKindDrawsToAPicture)
 {
+    useRealBundle();
     documentPicture(AssistantGetSessionData::pictureFolder(), "shot.png", { 120, 80 });
     documentPicture(AssistantGetGiftData::pictureFolder(), "rose0.png", { 60, 60 });
     struct Case {
@@ -262,13 +264,14 @@ TEST_F(MessageCellTest, EveryKindDrawsToAPicture)
     };
     const std::vector<Case> cases {
         { "text", 1, true, {} },
-        { "named-picture", 2, false, { { "imagePath", "square.png" } } },
+        { "named-picture", 2, false, { { "imagePath", "hotelImage.png" } } },
         { "voice", 3, true, { { "audioTime", "12" } } },
         { "gift", 11, false, {} },
         { "picture", 12, true, {} },
         { "action", 9996, false, {} },
     };
     test::TempDir out;
+    const char* keep = std::getenv("CORVELA_RENDER_DIR");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = makeItem(c.kind, "明天上午十点开会，电话13800000000", c.own, 0);
@@ -276,11 +279,17 @@ TEST_F(MessageCellTest, EveryKindDrawsToAPicture)
         auto cell = laidOut(rowOf(item, c.extra));
         cell->setFrame({ 0, 0, kScreenWidth, height() });
         cell->layoutIfNeeded();
-        const std::string path = out.file(std::string(c.name) + ".png");
-        ASSERT_TRUE(ui::renderToPNG(*cell, path, 1));
+        const std::string path = (keep ? std::string(keep) : out.path()) + "/message-cell-" + c.name + ".png";
+        ASSERT_TRUE(ui::renderToPNG(*cell, path, 2));
         auto drawn = gfx::Image::fromFile(path);
         ASSERT_TRUE(drawn && !drawn->isEmpty());
-        EXPECT_EQ(drawn->pixelWidth(), static_cast<int>(kScreenWidth));
-        EXPECT_EQ(drawn->pixelHeight(), static_cast<int>(height()));
+        EXPECT_EQ(drawn->pixelWidth(), static_cast<int>(kScreenWidth * 2));
+        EXPECT_EQ(drawn->pixelHeight(), static_cast<int>(height() * 2));
+        // The bubble picture is drawn where the bubble stands.
+        const gfx::Rect bubble = cell->m_cellBackView->frame();
+        const gfx::Color inside = drawn->pixelAt(static_cast<int>((bubble.origin.x + 12) * 2),
+                                                 static_cast<int>((bubble.origin.y + bubble.size.height / 2) * 2));
+        EXPECT_NE(inside, gfx::Color::white());
+        EXPECT_GT(inside.a(), 0);
     }
 }

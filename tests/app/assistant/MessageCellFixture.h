@@ -110,6 +110,13 @@ protected:
         return cell;
     }
 
+    // The application's own bundle, with the pictures the generator drew.
+    void useRealBundle()
+    {
+        platform::DeviceRoot::setBundleDirectory(m_savedBundle);
+        SkinManager::resetCache();
+    }
+
     double height() const { return AssistantShowTableViewCell::getCellHight(rows.at(0)); }
 
     // Data source and delegate of the table.
