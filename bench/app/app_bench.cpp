@@ -1,8 +1,15 @@
 // Measuring message texts with the rich-text view (spans found, each
 // character measured on its own) against one bare layout measurement of
-// each whole text in the same font, wrapped at the same width.
+// each whole text in the same font, wrapped at the same width; and the row
+// heights of mixed conversation rows (texts, voice, gifts, pictures on disk,
+// action items) against one bare measurement of each row's text.
 
+#include "app/assistant/AssistantGetSessionData.h"
+#include "app/assistant/AssistantSessionItem.h"
+#include "app/assistant/AssistantShowTableViewCell.h"
 #include "app/assistant/TextDrawView.h"
+#include "platform/core/Files.h"
+#include "platform/graphics/Image.h"
 #include "bench/support/Targets.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/graphics/Font.h"
@@ -84,6 +91,82 @@ void BM_MeasureBare(benchmark::State& state)
 }
 BENCHMARK(BM_MeasureBare)->Unit(benchmark::kMillisecond);
 
+// 10,000 rows: six in ten texts, then one each of voice, gift, picture (one
+// of 50 files on disk) and action item (kinds 9991 to 9998) in every ten.
+const std::vector<platform::Dictionary>& mixedRows()
+{
+    static const std::vector<platform::Dictionary> rows = [] {
+        const std::string folder = AssistantGetSessionData::pictureFolder();
+        platform::Files::makeDirectories(folder);
+        for (int i = 0; i < 50; ++i)
+            gfx::Image::filled(gfx::Color::blue(), { 60.0 + 7 * i, 400.0 - 5 * i })
+                ->writePNG(folder + "/p" + std::to_string(i) + ".png");
+        const auto& all = texts();
+        std::vector<platform::Dictionary> out;
+        out.reserve(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            auto item = std::make_shared<AssistantSessionItem>();
+            platform::Dictionary row;
+            switch (i % 10) {
+            case 6:
+                item->setCellType(3);
+                item->setTmessage("[音频]");
+                row["audioTime"] = platform::Value(std::to_string(i % 70));
+                break;
+            case 7:
+                item->setCellType(11);
+                item->setTmessage("[玫瑰]");
+                item->setFilename("rose");
+                item->setUrl("3");
+                break;
+            case 8:
+                item->setCellType(12);
+                item->setTmessage(all[i].substr(0, all[i].size() % 24));
+                item->setFilename("p" + std::to_string(i % 50) + ".png");
+                break;
+            case 9:
+                item->setCellType(9991 + static_cast<int>(i / 10 % 8));
+                item->setTmessage(all[i]);
+                break;
+            default:
+                item->setCellType(1);
+                item->setTmessage(all[i]);
+                break;
+            }
+            row["SessionItem"] = platform::Value(item);
+            out.push_back(std::move(row));
+        }
+        return out;
+    }();
+    return rows;
+}
+
+void BM_CellHeights(benchmark::State& state)
+{
+    const auto& rows = mixedRows();
+    for (auto _ : state) {
+        for (const platform::Dictionary& row : rows)
+            benchmark::DoNotOptimize(AssistantShowTableViewCell::getCellHight(row));
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_CellHeights)->Unit(benchmark::kMillisecond);
+
+void BM_CellHeightsBare(benchmark::State& state)
+{
+    const auto& rows = mixedRows();
+    std::vector<std::string> rowTexts;
+    for (const platform::Dictionary& row : rows)
+        rowTexts.push_back(row.at("SessionItem").objectAs<AssistantSessionItem>()->tmessage());
+    const gfx::Font font = gfx::Font::system(14);
+    for (auto _ : state) {
+        for (const std::string& text : rowTexts)
+            benchmark::DoNotOptimize(gfx::TextLayout::measure(text, font, { 200, 0 }));
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_CellHeightsBare)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,7 +182,7 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     bench::silenceStandardOutput();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const int code = bench::checkTargets("app_bench", reporter, { { "BM_MeasureRichText", "BM_MeasureBare", 3.0 } });
+    const int code = bench::checkTargets("app_bench", reporter, { { "BM_MeasureRichText", "BM_MeasureBare", 3.0 }, { "BM_CellHeights", "BM_CellHeightsBare", 4.0 } });
     benchmark::Shutdown();
     std::filesystem::remove_all(root);
     return code;
