@@ -14,6 +14,7 @@
 #include "app/assistant/AssistantStores.h"
 #include "app/assistant/SessionDataHandle.h"
 #include "app/contacts/ContactsStores.h"
+#include "app/invite/GroupViewController.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"

@@ -48,7 +48,59 @@ void InviteAdapter::resetForTesting()
     s_pInviteAdapter = nullptr;
 }
 
+// Receives the answer to one group request and hands it to the adapter with
+// the request's group name.
+class InviteAdapter::NamedAnswer : public InviteAdapter {
+public:
+    NamedAnswer(InviteAdapter* owner, std::string groupName)
+        : InviteAdapter(nullptr), m_owner(owner), m_groupName(std::move(groupName))
+    {
+    }
+
+    void groupUpdateCallback(const int& code, const std::string& msg,
+                             const GroupOperateResponseStruct& result) override
+    {
+        InviteAdapter* owner = m_owner;
+        const std::string name = m_groupName;
+        const auto self = owner->releaseNamedAnswer(this);
+        owner->postGroupUpdate(code, msg, result, &name);
+    }
+
+    void getContactsByGroupCallback(const int& code, const std::string& msg,
+                                    const std::list<ContactsStruct>& result) override
+    {
+        InviteAdapter* owner = m_owner;
+        const std::string name = m_groupName;
+        const auto self = owner->releaseNamedAnswer(this);
+        owner->postMembersByGroup(code, msg, result, &name);
+    }
+
+private:
+    InviteAdapter* m_owner;
+    std::string m_groupName;
+};
+
 InviteAdapter::InviteAdapter(IInvite* invite) : m_pInvite(invite) { }
+
+InviteAdapter::~InviteAdapter() = default;
+
+InviteAdapter::NamedAnswer* InviteAdapter::namedAnswer(const std::string& groupName)
+{
+    m_namedAnswers.push_back(std::make_unique<NamedAnswer>(this, groupName));
+    return m_namedAnswers.back().get();
+}
+
+std::unique_ptr<InviteAdapter::NamedAnswer> InviteAdapter::releaseNamedAnswer(NamedAnswer* answer)
+{
+    for (auto it = m_namedAnswers.begin(); it != m_namedAnswers.end(); ++it) {
+        if (it->get() == answer) {
+            std::unique_ptr<NamedAnswer> owned = std::move(*it);
+            m_namedAnswers.erase(it);
+            return owned;
+        }
+    }
+    return nullptr;
+}
 
 // Forwarders.
 
@@ -59,7 +111,7 @@ void InviteAdapter::contactsSync(const IInvite::ContactsSyncRequestStruct& reque
 
 void InviteAdapter::groupUpdate(const IInvite::GroupUpdateRequestStruct& request)
 {
-    m_pInvite->groupUpdate(this, request);
+    m_pInvite->groupUpdate(namedAnswer(request.group_name), request);
 }
 
 void InviteAdapter::groupDelete(const IInvite::GroupRequestStruct& request)
@@ -74,7 +126,7 @@ void InviteAdapter::groupListALL()
 
 void InviteAdapter::getContactsByGroup(const IInvite::GroupRequestStruct& request)
 {
-    m_pInvite->getContactsByGroup(this, request);
+    m_pInvite->getContactsByGroup(namedAnswer(request.group_name), request);
 }
 
 void InviteAdapter::addContactsToGroup(const IInvite::ContactsInGroupRequestStruct& request)
@@ -123,10 +175,18 @@ void InviteAdapter::contactsSyncCallback(const int& code, const std::string& msg
 void InviteAdapter::groupUpdateCallback(const int& code, const std::string& msg,
                                         const GroupOperateResponseStruct& result)
 {
+    postGroupUpdate(code, msg, result, nullptr);
+}
+
+void InviteAdapter::postGroupUpdate(const int& code, const std::string& msg, const GroupOperateResponseStruct& result,
+                                    const std::string* requestName)
+{
     Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "groupID", result.group_id);
     setUserInfoText(info, "groupName", result.group_name);
     setUserInfoNumber(info, "resultCode", result.result_code);
+    if (requestName)
+        setUserInfoText(info, kRequestGroupNameKey, *requestName);
     postUserInfo(kAddGroupNotification, std::move(info));
 }
 
@@ -175,8 +235,16 @@ void InviteAdapter::groupListAllCallback(const int& code, const std::string& msg
 void InviteAdapter::getContactsByGroupCallback(const int& code, const std::string& msg,
                                                const std::list<ContactsStruct>& result)
 {
+    postMembersByGroup(code, msg, result, nullptr);
+}
+
+void InviteAdapter::postMembersByGroup(const int& code, const std::string& msg,
+                                       const std::list<ContactsStruct>& result, const std::string* requestName)
+{
     Dictionary info = errorCodeUserInfo(code, msg);
     info["zumetData"] = contactArray(result);
+    if (requestName)
+        setUserInfoText(info, kRequestGroupNameKey, *requestName);
     postUserInfo(kGetMembersByGroupNotification, std::move(info));
 }
 

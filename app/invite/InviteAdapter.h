@@ -10,11 +10,11 @@
 //
 // Notifications (besides "errorCode" and "errorMessage"):
 //   "SYNCHRONIZE_CONTACTS_NOTIFICATION"      resultCode, syncCount
-//   "ADD_GROUP_NOTIFICATION"                 groupID, groupName, resultCode
+//   "ADD_GROUP_NOTIFICATION"                 groupID, groupName, resultCode, requestGroupName
 //   "DELETE_GROUP_NOTIFICATION"              group_id, group_name, result_code
 //   "GET_GROUP_NOTIFICATION"                 groupData [groupID, groupName]
 //   "GET_GROUPS_AND_MEMBERS_NOTIFICATION"    groupData [groupID, groupName, membersArray [contact]]
-//   "GET_MEMBERS_BY_GROUPID_NOTIFICATION"    zumetData [contact]
+//   "GET_MEMBERS_BY_GROUPID_NOTIFICATION"    zumetData [contact], requestGroupName
 //   "ADD_MEMBERS_TO_GROUP_NOTIFICATION"      result_code, code_description, membersCount
 //   "DELETE_MEMBER_FROM_GROUP_NOTIFICATION"  result_code, code_description, deleteCount
 //   "GET_ZUMET_NOTIFICATION"                 AssistantTotal, zumetData [contact]
@@ -23,9 +23,15 @@
 //   "RESTORE_CONTACTS_NOTIFICATION"          result_code, segmentIndex, descrip, total,
 //                                            zumetData [name, phone_number]
 // A contact is id, name, number, noticeType, remindType, isAssist; a service
-// the nine texts of its record under their own names.
+// the nine texts of its record under their own names. "requestGroupName" is
+// the group name of the request answered: several screens create, rename and
+// read groups at once, and the server's answer names none.
 
 #include "logic/invite/IInvite.h"
+
+#include <list>
+#include <memory>
+#include <string>
 
 class InviteAdapter : public IInviteCallback {
 public:
@@ -41,6 +47,7 @@ public:
     static constexpr const char* kGetServiceNotification = "GET_SERVICE_NOTIFICATION";
     static constexpr const char* kBackupContactsNotification = "BACKUP_CONTACTS_NOTIFICATION";
     static constexpr const char* kRestoreContactsNotification = "RESTORE_CONTACTS_NOTIFICATION";
+    static constexpr const char* kRequestGroupNameKey = "requestGroupName";
 
     // Made on the first call with the module manager's IInvite; never freed.
     static InviteAdapter* sharedInviteAdapter();
@@ -48,6 +55,7 @@ public:
     static void resetForTesting();
 
     explicit InviteAdapter(IInvite* invite);
+    ~InviteAdapter() override;
 
     void contactsSync(const IInvite::ContactsSyncRequestStruct& request);
     void groupUpdate(const IInvite::GroupUpdateRequestStruct& request);
@@ -91,7 +99,19 @@ public:
                                     const getContanctsResponseStruct& result) override;
 
 private:
+    class NamedAnswer;
+
+    void postGroupUpdate(const int& code, const std::string& msg, const GroupOperateResponseStruct& result,
+                         const std::string* requestName);
+    void postMembersByGroup(const int& code, const std::string& msg, const std::list<ContactsStruct>& result,
+                            const std::string* requestName);
+    NamedAnswer* namedAnswer(const std::string& groupName);
+    std::unique_ptr<NamedAnswer> releaseNamedAnswer(NamedAnswer* answer);
+
     static InviteAdapter* s_pInviteAdapter;
+
+    // One per group request under way; each goes with its answer.
+    std::list<std::unique_ptr<NamedAnswer>> m_namedAnswers;
 
     IInvite* m_pInvite { nullptr }; // the module manager's; not owned
 };

@@ -1,7 +1,9 @@
 #include "app/invite/InviteScreens.h"
 
 #include "app/invite/ContactsViewController.h"
+#include "app/invite/InvitePlaceholders.h"
 #include "app/invite/NewContactViewController.h"
+#include "app/invite/SegmentedViewController.h"
 #include "app/shell/Utility.h"
 #include "platform/ui/ScreenRegistry.h"
 
@@ -13,6 +15,9 @@ void registerInviteScreens()
         screen->setTitle("联系人");
         return screen;
     });
+    ui::ScreenRegistry::registerClass<SegmentedViewController>("SegmentedViewController");
+    ui::ScreenRegistry::registerClass<InviteViewController>("InviteViewController");
+    ui::ScreenRegistry::registerClass<InvitedArrangeViewController>("InvitedArrangeViewController");
 }
 
 void showInviteToast(const std::string& text)

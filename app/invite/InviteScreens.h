@@ -4,7 +4,8 @@
 
 #include <string>
 
-// Registers NewContactViewController and ContactsViewController with
+// Registers NewContactViewController, ContactsViewController,
+// SegmentedViewController and the two placeholder screens with
 // ui::ScreenRegistry.
 void registerInviteScreens();
 
