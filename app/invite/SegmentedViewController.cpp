@@ -410,8 +410,9 @@ int SegmentedViewController::getTheSurplusCount()
             if (date && *date <= now)
                 continue;
         }
+        // The answer gives a missing count as an empty text.
         const platform::Value& count = package["surplus_count"];
-        if (!count.isString() || std::atoi(count.string().c_str()) < 0) {
+        if (!count.isString() || count.string().empty() || std::atoi(count.string().c_str()) < 0) {
             surplusCount = -1;
             return surplusCount;
         }
