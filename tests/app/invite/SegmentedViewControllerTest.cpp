@@ -123,6 +123,8 @@ TEST_F(SegmentedViewControllerTest, TheUploadPanelCoversTheSegmentUntilTheContac
 
 TEST_F(SegmentedViewControllerTest, TheSmsAllowanceOfTheLastServiceList)
 {
+    // On a whole minute, so that an end time of this minute is now exactly.
+    platform::RunLoop::main().useVirtualClock(1700000040.0);
     platform::UserDefaults::standard().setObjectForKey(true, SegmentedViewController::kIsPromptKey);
     const std::string later = localTime(60);
     struct Case {
