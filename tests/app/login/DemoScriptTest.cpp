@@ -26,6 +26,8 @@
 #include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
+#include <string>
+#include <vector>
 
 namespace logintest {
 namespace {
@@ -112,6 +114,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     SqlDabase::Destroy();
     ASSERT_TRUE(GlobalDB::shareDB().initData());
     InviteDataHandle::createContactsTable();
+    InviteDataHandle::createGroupTable();
+    InviteDataHandle::createGroupPersonTable();
     auto window = std::make_shared<ui::Window>();
     window->makeKeyAndVisible();
     ui::ScreenDriver::show(*window, StartPageViewController::init());
@@ -157,8 +161,15 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
               3);
     EXPECT_TRUE(std::any_of(contacts.begin(), contacts.end(),
                             [](const auto& row) { return row.at("phone_number").string() == "13800138008"; }));
+    // The groups segment stored the demo groups and created the default one
+    // the server did not have yet.
+    std::vector<std::string> groupNames;
+    for (const auto& row : InviteDataHandle::getGroups())
+        groupNames.push_back(row.at("name").string());
+    EXPECT_EQ(groupNames, (std::vector<std::string> { "同事", "家人", "项目A" }));
     for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png",
-                              "invite-new-contact.png", "invite-contacts.png", "profile-status-editor.png" }) {
+                              "invite-new-contact.png", "invite-upload.png", "invite-contacts.png", "invite-groups.png",
+                              "invite-hint.png", "invite-view.png", "invite-arranged.png", "profile-status-editor.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
