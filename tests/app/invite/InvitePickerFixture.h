@@ -170,6 +170,7 @@ public:
     void TearDown() override
     {
         GroupViewController::attemptDealloc();
+        GroupViewController::setGroupManageFactory({});
         SegmentedViewController::setConversationFactory({});
         InviteScreenTest::TearDown();
     }

@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScreenRegistry.h"
 #include "tests/app/invite/InvitePickerFixture.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,36 @@ TEST_F(SegmentedViewControllerTest, NextGathersTheInviteesOfTheSegmentShown)
     EXPECT_EQ(opened.back().size(), 2u);
     picker->decreaseSelectedContacts();
     EXPECT_TRUE(picker->contactsViewController->selectArray.empty());
+}
+
+TEST_F(SegmentedViewControllerTest, TheGroupsSegmentOpensItsScreensOnThePicker)
+{
+    InviteDataHandle::insertWithNameName(5, "亲戚");
+    std::vector<std::pair<int, std::string>> asked;
+    GroupViewController::setGroupManageFactory([&](int id, const std::string& name) {
+        asked.emplace_back(id, name);
+        return std::make_shared<ui::ViewController>();
+    });
+    ui::ScreenRegistry::registerClass<ui::ViewController>("NewGroupViewController");
+    auto picker = open();
+
+    // The add button belongs to the groups segment.
+    ui::Driver::sendControlEvent(*picker->addButton, ui::TouchUpInside);
+    EXPECT_FALSE(ui::ScreenDriver::presentedScreen(*navigation));
+    ui::Driver::sendControlEvent(*picker->segmentedRightBtn, ui::TouchUpInside);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(GroupViewController::shareGroupViewController(), picker->groupViewController);
+    ui::ScreenDriver::selectRow(*picker->groupViewController->tableView, { 0, 0 });
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>> { { 5, "亲戚" } }));
+    EXPECT_EQ(ui::ScreenDriver::navigationStack(*navigation).size(), 2u);
+    navigation->popViewControllerAnimated(false);
+    ui::Driver::sendControlEvent(*picker->addButton, ui::TouchUpInside);
+    ui::ScreenDriver::settle();
+    EXPECT_TRUE(ui::ScreenDriver::presentedScreen(*navigation));
+
+    ui::ScreenRegistry::unregisterClass("NewGroupViewController");
+    GroupViewController::setGroupManageFactory({});
 }
 
 TEST_F(SegmentedViewControllerTest, TheHintShowsOnceTickedAndTheInviteesGoToTheLogOnly)
