@@ -1,5 +1,7 @@
 #include "app/invite/SegmentedViewController.h"
 
+#include "app/assistant/AssaistantDataHandle.h"
+#include "app/assistant/SessionDataHandle.h"
 #include "app/invite/ContactsViewController.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
@@ -273,10 +275,19 @@ TEST_F(SegmentedViewControllerTest, TheHintShowsOnceTickedAndTheInviteesGoToTheL
     test::TempDir logs;
     ASSERT_EQ(ravo_log_init(logs.path().c_str()), 0);
     testing::internal::CaptureStdout();
+    AssaistantDataHandle::createAssaistantTable();
+    SessionDataHandle::createSessionTable();
+    AssaistantDataHandle::createAssaistantSessionView();
+    AssaistantDataHandle::insertWithIDNameChinese_nameStatusIntroduceHead_img(3, "阿杰", "李杰", 1, "", "");
+    AssaistantDataHandle::insertWithIDNameChinese_nameStatusIntroduceHead_img(7, "小薇", "王薇", 2, "", "");
     auto picker = open();
     choose(*picker, { kNumbers[0], kNumbers[1] });
     pressNext(*picker);
     ASSERT_TRUE(overlay());
+    // The chief assistant's name on its portrait.
+    const auto texts = ui::Driver::visibleTexts(*overlay());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "小薇"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "阿杰"), texts.end());
     EXPECT_TRUE(window->viewWithTag(SegmentedViewController::kBackViewTag));
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(picker->invitedArray.size(), 2u);
