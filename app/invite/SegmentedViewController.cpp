@@ -113,6 +113,9 @@ SegmentedViewController::~SegmentedViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     removeHintOverlay();
+    // The shared groups segment may outlive its picker.
+    if (groupViewController)
+        groupViewController->superController = nullptr;
 }
 
 void SegmentedViewController::viewDidLoad()
