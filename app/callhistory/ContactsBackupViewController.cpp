@@ -155,7 +155,7 @@ void ContactsBackupViewController::viewDidLoad()
     navigationLeftButton->setHidden(false);
     setNavigationTitle("设置");
 
-    const ui::Size screen = ui::Screen::main().bounds().size;
+    const ui::Size screen = view()->bounds().size;
     double y = kBarHeight;
     auto banner = std::make_shared<ui::ImageView>(ui::Rect { 0, y, screen.width, 50 });
     banner->setImage(SkinManager::getImageWithName("box_m.png"));
@@ -220,7 +220,10 @@ void ContactsBackupViewController::viewDidLoad()
                              [this](ui::Control&, ui::ControlEvent) { unstallButtonClicked(); });
     view()->addSubview(unstallButton);
 
-    auto note = std::make_shared<ui::Label>(ui::Rect { 10, screen.height - 80, screen.width - 20, 40 });
+    // 80 points above the bottom, but never over the uninstall button on a
+    // short screen.
+    const double noteY = std::max(screen.height - 80, y + 45 + 8);
+    auto note = std::make_shared<ui::Label>(ui::Rect { 10, noteY, screen.width - 20, 40 });
     note->setBackgroundColor(ui::Color::clear());
     note->setFont(ui::Font::system(14));
     note->setTextColor(ui::Color::gray());
@@ -241,7 +244,7 @@ void ContactsBackupViewController::viewDidLoad()
     if (platform::UserDefaults::standard().stringForKey(kInstalledKey) != "1") {
         helperView = std::make_shared<ContactshelperViewController>();
         helperView->delegate = this;
-        helperView->view()->setFrame({ 0, 0, screen.width, screen.height });
+        helperView->view()->setFrame(view()->bounds());
         view()->addSubview(helperView->view());
     }
     m_bStopInBg->store(false);
@@ -264,7 +267,7 @@ void ContactsBackupViewController::loadingViewAction()
 {
     if (loadingview)
         return;
-    const ui::Size screen = ui::Screen::main().bounds().size;
+    const ui::Size screen = view()->bounds().size;
     loadingview = LoadingView::initWithFrameTitle({ 0, kBarHeight, screen.width, screen.height - kBarHeight }, "处理中...");
     view()->addSubview(loadingview);
 }

@@ -561,7 +561,7 @@ TEST_F(ContactsBackupTest, ThePromptPageGatesTheScreen)
     open();
     ASSERT_NE(screen->helperView, nullptr);
     EXPECT_EQ(screen->helperView->view()->superview(), screen->view().get());
-    EXPECT_EQ(screen->helperView->view()->frame(), ui::Rect(0, 0, 320, 480));
+    EXPECT_EQ(screen->helperView->view()->frame(), screen->view()->bounds());
     ui::Driver::sendControlEvent(*screen->helperView->installButton, ui::TouchUpInside);
     EXPECT_EQ(defaults.stringForKey(Screen::kInstalledKey), "1");
     EXPECT_EQ(screen->helperView->view()->superview(), nullptr);
