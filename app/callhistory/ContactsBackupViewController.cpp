@@ -8,7 +8,6 @@
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/core/RunLoop.h"
-#include "platform/device/AddressBook.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -19,7 +18,6 @@
 #include "platform/ui/ScreenRegistry.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -87,11 +85,6 @@ std::vector<ContactsBackupViewController::Contact> phoneContacts(bool encoded)
     return out;
 }
 
-bool versionIsSixOrLater(const std::string& version)
-{
-    return std::strtod(version.c_str(), nullptr) >= 6.0;
-}
-
 } // namespace
 
 void ContactsBackupViewController::setWorkerStepHookForTesting(std::function<void(std::size_t)> hook)
@@ -117,7 +110,7 @@ std::string ContactsBackupViewController::backupDateText()
 
 std::string ContactsBackupViewController::restoreFailureText()
 {
-    return versionIsSixOrLater(platform::AddressBook::systemVersion()) ? "恢复失败、请打开通讯录访问权限!" : "恢复失败!";
+    return Utility::getDeviceSystemVersion() >= 6.0 ? "恢复失败、请打开通讯录访问权限!" : "恢复失败!";
 }
 
 std::shared_ptr<ui::Button> ContactsBackupViewController::workButton(double y, const std::string& icon,
@@ -245,6 +238,7 @@ void ContactsBackupViewController::viewDidLoad()
         helperView = std::make_shared<ContactshelperViewController>();
         helperView->delegate = this;
         helperView->view()->setFrame(view()->bounds());
+        helperView->view()->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
         view()->addSubview(helperView->view());
     }
     m_bStopInBg->store(false);

@@ -6,6 +6,7 @@
 
 #include "app/contacts/VkrAddressBook.h"
 #include "app/shell/UserInfo.h"
+#include "platform/device/DeviceFacts.h"
 #include "platform/text/Regex.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/AlertView.h"
@@ -91,7 +92,7 @@ public:
         defaults.setObjectForKey(enterprise->apiAddress(), "kAddress");
         defaults.setObjectForKey(platform::Value(std::string("1")), Screen::kInstalledKey);
         defaults.removeObjectForKey(Screen::kBackupDateKey);
-        platform::AddressBook::setSystemVersion("6.0");
+        platform::DeviceFacts::setSystemVersion("6.0");
         server.clearRecords();
     }
 
@@ -423,7 +424,7 @@ TEST_F(ContactsBackupTest, RestoreRefusalsAndAddressBookRefusalsAreTold)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::AddressBook::setSystemVersion(c.version);
+        platform::DeviceFacts::setSystemVersion(c.version);
         if (c.denied) {
             platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorization::Denied);
             // Before 6.0 nothing asks; the book itself cannot be opened.
