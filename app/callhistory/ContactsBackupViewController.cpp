@@ -521,7 +521,8 @@ void ContactsBackupViewController::startInsertToAddressBookThread()
                                                [&](const Contact& own) { return own.phone == number; });
                 if (known)
                     continue;
-                const bool added = writable && book->addressBookSaveWithName(decodedOrRaw(entry.name), {}, {}, { number }, {});
+                const bool added
+                    = writable && book->addressBookSaveWithName(decodedOrRaw(entry.name), {}, {}, { number }, {});
                 state->restoreBool = added;
                 if (!added) {
                     platform::RunLoop::main().post([] { toast(restoreFailureText(), 70); });
