@@ -93,11 +93,18 @@ public:
         defaults.setObjectForKey(platform::Value(std::string("1")), Screen::kInstalledKey);
         defaults.removeObjectForKey(Screen::kBackupDateKey);
         platform::DeviceFacts::setSystemVersion("6.0");
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &restoreThreads, Screen::kRestoreNotification, [this](const platform::Notification&) {
+                if (!platform::RunLoop::isMainThread())
+                    restoreThreads.postedOffMain = true;
+            });
         server.clearRecords();
     }
 
     void TearDown() override
     {
+        platform::NotificationCenter::defaultCenter().removeObserver(&restoreThreads);
+        EXPECT_FALSE(restoreThreads.postedOffMain.load());
         Screen::setWorkerStepHookForTesting({});
         if (screen) {
             EXPECT_TRUE(settled());
@@ -187,6 +194,9 @@ public:
     std::shared_ptr<Screen> screen;
     std::shared_ptr<ui::NavigationController> navigation;
     test::PostRecorder restorePosts { { Screen::kRestoreNotification } };
+    struct {
+        std::atomic<bool> postedOffMain { false };
+    } restoreThreads;
 };
 
 TEST_F(ContactsBackupTest, FortyFiveContactsGoInThreeSegmentsEachTextEncodedOnce)
