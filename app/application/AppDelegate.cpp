@@ -18,6 +18,7 @@
 #include "app/invite/InviteDataHandle.h"
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
+#include "app/callhistory/ContactsBackupViewController.h"
 #include "app/invite/InviteScreens.h"
 #include "app/more/PersonalStatusVC.h"
 #include "logic/contacts/ContactDBHandle.h"
@@ -180,6 +181,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     LocationGetContactsStruct::shareLocationGetContactsStruct();
 
     registerInviteScreens();
+    registerCallHistoryScreens();
     registerMoreScreens();
     registerModuleScreens();
     installScreenEnvironments();

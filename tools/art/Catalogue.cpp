@@ -42,6 +42,7 @@ const std::vector<Picture>& catalogue()
         addScreenPictures(out);
         addInvitePictures(out);
         addMessageCellPictures(out);
+        addBackupPictures(out);
         addDevServerPictures(out);
         return out;
     }();
