@@ -6,6 +6,7 @@
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
 #include "app/shell/AppDelegateHooks.h"
+#include "app/shell/GlobalDB.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -133,8 +135,12 @@ void ContactsViewController::saveContacts()
 void ContactsViewController::reloadFromAddressBook()
 {
     selectContact();
-    saveContactsToDB();
-    selectContactFromTable();
+    // After a committed reconciliation the table's rows are known without
+    // reading them back.
+    if (saveContactsToDB())
+        listStoredContacts();
+    else
+        selectContactFromTable();
     groupAndSort(nameArray());
 }
 
@@ -160,43 +166,83 @@ void ContactsViewController::selectContact()
     nameAndnumberArray = std::move(entries);
 }
 
-void ContactsViewController::saveContactsToDB()
+bool ContactsViewController::saveContactsToDB()
 {
-    dbAllContactArray = InviteDataHandle::selectAllContacts();
-    std::unordered_set<std::string> stored;
-    for (const platform::Dictionary& row : dbAllContactArray)
-        stored.insert(userInfoText(row, "phone_number"));
+    using Record = InviteDataHandle::ContactRecord;
+    dbAllContactArray = InviteDataHandle::selectAllContactRecords();
+    std::unordered_set<std::string_view> stored;
+    stored.reserve(dbAllContactArray.size());
+    for (const Record& row : dbAllContactArray)
+        stored.insert(row.phoneNumber);
     std::unordered_set<std::string> device;
-    platform::Array added;
+    device.reserve(nameAndnumberArray.size());
+    std::vector<Record> added;
     for (const platform::Dictionary& entry : nameAndnumberArray) {
-        const std::string number = userInfoText(entry, kPhoneNumberKey);
-        device.insert(number);
+        std::string number = userInfoText(entry, kPhoneNumberKey);
         if (!stored.count(number))
-            added.emplace_back(entry);
+            added.push_back({ {}, userInfoText(entry, kNameKey), number, {}, {} });
+        device.insert(std::move(number));
     }
-    if (!added.empty())
-        InviteDataHandle::insertContactsWithArray(added);
-    std::unordered_set<std::string> removed;
-    for (const platform::Dictionary& row : dbAllContactArray) {
-        const std::string number = userInfoText(row, "phone_number");
-        if (!device.count(number) && removed.insert(number).second)
-            InviteDataHandle::removeContactWithPhone_number(number);
+    std::vector<std::string> removed;
+    std::unordered_set<std::string_view> seen;
+    for (const Record& row : dbAllContactArray) {
+        if (!device.count(row.phoneNumber) && seen.insert(row.phoneNumber).second)
+            removed.push_back(row.phoneNumber);
     }
+    if (added.empty() && removed.empty())
+        return true;
+    std::optional<std::vector<Record>> written = InviteDataHandle::replaceContacts(std::move(added), removed);
+    if (!written)
+        return false;
+    // As a read lists them: by name, and among equal names the older rows
+    // (lower ids) first, the new ones in the order they went in.
+    const auto byName = [](const Record& a, const Record& b) { return a.userName < b.userName; };
+    std::vector<Record*> order;
+    order.reserve(written->size());
+    for (Record& row : *written)
+        order.push_back(&row);
+    std::stable_sort(order.begin(), order.end(), [&](const Record* a, const Record* b) { return byName(*a, *b); });
+    std::vector<Record> sorted;
+    sorted.reserve(order.size());
+    for (Record* row : order)
+        sorted.push_back(std::move(*row));
+    *written = std::move(sorted);
+    const std::unordered_set<std::string_view> gone(removed.begin(), removed.end());
+    std::vector<Record> kept;
+    kept.reserve(dbAllContactArray.size());
+    for (Record& row : dbAllContactArray) {
+        if (!gone.count(row.phoneNumber))
+            kept.push_back(std::move(row));
+    }
+    std::vector<Record> table;
+    table.reserve(kept.size() + written->size());
+    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+               std::make_move_iterator(written->begin()), std::make_move_iterator(written->end()),
+               std::back_inserter(table), byName);
+    dbAllContactArray = std::move(table);
+    return true;
 }
 
 void ContactsViewController::selectContactFromTable()
 {
-    dbAllContactArray = InviteDataHandle::selectAllContacts();
+    dbAllContactArray = InviteDataHandle::selectAllContactRecords();
+    listStoredContacts();
+}
+
+void ContactsViewController::listStoredContacts()
+{
     Rows rows;
     rows.reserve(dbAllContactArray.size());
-    for (const platform::Dictionary& stored : dbAllContactArray) {
-        const std::string name = userInfoText(stored, "user_name");
-        rows.push_back({ { "contact_id", userInfoText(stored, "contact_id") },
-                         { kNameKey, name },
-                         { kPhoneNumberKey, userInfoText(stored, "phone_number") },
-                         { "is_assistant", userInfoText(stored, "is_assistant") },
-                         { "notification_method", userInfoText(stored, "notification_method") },
-                         { kFirstLetterKey, sectionKeyForName(name) } });
+    for (const InviteDataHandle::ContactRecord& stored : dbAllContactArray) {
+        // Keys in their map order, each placed at the end.
+        RowRecord row;
+        row.emplace_hint(row.end(), "contact_id", stored.contactId);
+        row.emplace_hint(row.end(), "is_assistant", stored.isAssistant);
+        row.emplace_hint(row.end(), kFirstLetterKey, sectionKeyForName(stored.userName));
+        row.emplace_hint(row.end(), kNameKey, stored.userName);
+        row.emplace_hint(row.end(), "notification_method", stored.notificationMethod);
+        row.emplace_hint(row.end(), kPhoneNumberKey, stored.phoneNumber);
+        rows.push_back(std::move(row));
     }
     setNameArray(std::move(rows));
 }
@@ -233,19 +279,23 @@ void ContactsViewController::getzumetContacts(const platform::Notification& noti
             return;
         }
     }
-    for (const platform::Dictionary& row : dbAllContactArray) {
-        const std::string number = userInfoText(row, "phone_number");
-        const auto found = std::find_if(Assistant.begin(), Assistant.end(), [&](const platform::Value& user) {
-            return user["number"].isString() && user["number"].string() == number;
-        });
-        if (found != Assistant.end()) {
-            Assistant.erase(found);
-            if (storedInteger(row, "is_assistant") != 0)
-                InviteDataHandle::updateContactsWithPhone_numberIs_assistantNotification_method(number, 0, 1);
-        } else {
-            InviteDataHandle::updateContactsWithPhone_numberIs_assistantNotification_method(number, 1, 2);
+    // One commit for the whole answer, not one per row.
+    GlobalDB::shareDB().runInTransaction([&](SqlDabase&) {
+        for (const InviteDataHandle::ContactRecord& row : dbAllContactArray) {
+            const std::string& number = row.phoneNumber;
+            const auto found = std::find_if(Assistant.begin(), Assistant.end(), [&](const platform::Value& user) {
+                return user["number"].isString() && user["number"].string() == number;
+            });
+            if (found != Assistant.end()) {
+                Assistant.erase(found);
+                if (std::atoi(row.isAssistant.c_str()) != 0)
+                    InviteDataHandle::updateContactsWithPhone_numberIs_assistantNotification_method(number, 0, 1);
+            } else {
+                InviteDataHandle::updateContactsWithPhone_numberIs_assistantNotification_method(number, 1, 2);
+            }
         }
-    }
+        return true;
+    });
     Assistant.clear();
     selectContactFromTable();
     groupAndSort(nameArray());

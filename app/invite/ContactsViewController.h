@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include "app/invite/IndexedContactList.h"
+#include "app/invite/InviteDataHandle.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 
@@ -52,10 +53,14 @@ public:
     void saveContacts();
     // Reads the address book into nameAndnumberArray.
     void selectContact();
-    // Brings the contact table in step with nameAndnumberArray.
-    void saveContactsToDB();
+    // Brings the contact table in step with nameAndnumberArray, in one
+    // transaction. True when dbAllContactArray then holds the table's rows
+    // (nothing to change, or the change committed).
+    bool saveContactsToDB();
     // nameArray from the contact table.
     void selectContactFromTable();
+    // nameArray from dbAllContactArray.
+    void listStoredContacts();
     // Reads the address book, reconciles the contact table with it, then
     // lists and groups the table's contacts.
     void reloadFromAddressBook();
@@ -81,8 +86,8 @@ public:
     std::shared_ptr<ui::ImageView> textView;
     // Device entries of the last read: "nameKey", "phoneNumber".
     std::vector<platform::Dictionary> nameAndnumberArray;
-    // Stored contact rows as last read.
-    std::vector<platform::Dictionary> dbAllContactArray;
+    // Stored contact rows as last read or written, ordered by name.
+    std::vector<InviteDataHandle::ContactRecord> dbAllContactArray;
     // Rows shown with the in-app notice method (a row may appear twice).
     Rows RemindSelectArray;
     // Product users gathered page by page during one look-up.

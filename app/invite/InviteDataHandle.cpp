@@ -43,6 +43,16 @@ InviteDataHandle::DictionaryList sortedByName(const InviteDataHandle::Rows& rows
 
 std::string text(int value) { return std::to_string(value); }
 
+// "INSERT ... values(?, ...), ..." for `rows` new contacts.
+std::string contactsInsert(std::size_t rows)
+{
+    std::string sql = "INSERT INTO \"InviteContacts\"(contact_id, user_name, phone_number, is_assistant, "
+                      "notification_method, selfNo) values";
+    for (std::size_t i = 0; i < rows; ++i)
+        sql += i ? ",(?,?,?,?,?,?)" : "(?,?,?,?,?,?)";
+    return sql;
+}
+
 } // namespace
 
 // Groups
@@ -168,17 +178,48 @@ void InviteDataHandle::createContactsTable()
 
 void InviteDataHandle::insertContactsWithArray(const platform::Array& contacts)
 {
+    std::vector<ContactRecord> added;
+    added.reserve(contacts.size());
+    for (const platform::Value& contact : contacts)
+        added.push_back({ {}, contact["nameKey"].string(), contact["phoneNumber"].string(), {}, {} });
+    replaceContacts(std::move(added), {});
+}
+
+std::optional<std::vector<InviteDataHandle::ContactRecord>>
+InviteDataHandle::replaceContacts(std::vector<ContactRecord> written, const std::vector<std::string>& removedNumbers)
+{
+    // Rows go in by statements of many rows: SQLite's cost per statement
+    // outweighs its cost per row. At most two texts, prepared once each.
+    constexpr std::size_t kRowsPerStatement = 64;
+    static const std::string full = contactsInsert(kRowsPerStatement);
     const std::string selfNo = Utility::getSelfPhoneNo();
-    db().runInTransaction([&](SqlDabase& store) {
-        for (std::size_t i = 0; i < contacts.size(); ++i) {
-            const platform::Value& contact = contacts[i];
-            if (!store.insertFieldsValues(kContactsTable, { "contact_id", "user_name", "phone_number", "selfNo" },
-                                          { std::to_string(i), contact["nameKey"].string(),
-                                            contact["phoneNumber"].string(), selfNo }))
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        written[i].contactId = std::to_string(i);
+        written[i].isAssistant = text(kNewIsAssistant);
+        written[i].notificationMethod = text(kNewNotificationMethod);
+    }
+    const bool committed = db().runInTransaction([&](SqlDabase& store) {
+        SqlDabase::Values values;
+        for (std::size_t first = 0; first < written.size(); first += kRowsPerStatement) {
+            const std::size_t rows = std::min(kRowsPerStatement, written.size() - first);
+            values.clear();
+            for (std::size_t i = first; i < first + rows; ++i) {
+                const ContactRecord& row = written[i];
+                values.insert(values.end(), { row.contactId, row.userName, row.phoneNumber, row.isAssistant,
+                                              row.notificationMethod, selfNo });
+            }
+            if (!store.execute(rows == kRowsPerStatement ? full : contactsInsert(rows), values))
+                return false;
+        }
+        for (const std::string& number : removedNumbers) {
+            if (!store.execute("DELETE FROM \"InviteContacts\" WHERE phone_number = ?", { number }))
                 return false;
         }
         return true;
     });
+    if (!committed)
+        return std::nullopt;
+    return written;
 }
 
 void InviteDataHandle::insertContactsWithContact_idUser_namePhone_number(int contactId, const std::string& userName,
@@ -206,6 +247,25 @@ void InviteDataHandle::updateContactsWithPhone_numberNotification_method(const s
 InviteDataHandle::DictionaryList InviteDataHandle::selectAllContacts()
 {
     return sortContactsByName(db().Query(kContactSelection));
+}
+
+std::vector<InviteDataHandle::ContactRecord> InviteDataHandle::selectAllContactRecords()
+{
+    Rows rows = db().Query(
+        "SELECT contact_id, user_name, phone_number, is_assistant, notification_method FROM \"InviteContacts\"");
+    std::vector<Row*> ordered;
+    ordered.reserve(rows.size());
+    for (auto& [number, row] : rows)
+        ordered.push_back(&row);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Row* a, const Row* b) { return at(*a, 1) < at(*b, 1); });
+    std::vector<ContactRecord> records;
+    records.reserve(ordered.size());
+    for (Row* row : ordered) {
+        row->resize(5);
+        records.push_back({ std::move((*row)[0]), std::move((*row)[1]), std::move((*row)[2]), std::move((*row)[3]),
+                            std::move((*row)[4]) });
+    }
+    return records;
 }
 
 InviteDataHandle::DictionaryList InviteDataHandle::selectContactsPhone_number(const std::string& phoneNumber)

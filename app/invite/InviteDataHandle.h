@@ -10,6 +10,7 @@
 #include "app/shell/SqlDabase.h"
 #include "platform/core/Value.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,26 @@ public:
     // Contacts: "InviteContacts". Contact row: "contact_id", "user_name",
     // "phone_number", "is_assistant", "notification_method".
     static void createContactsTable();
+    // One stored contact's texts, for readers of the whole table.
+    struct ContactRecord {
+        std::string contactId;
+        std::string userName;
+        std::string phoneNumber;
+        std::string isAssistant;
+        std::string notificationMethod;
+    };
     // Elements are dictionaries with "nameKey" and "phoneNumber"; element i
     // gets contact_id i. All rows go in with one commit, or none do.
     static void insertContactsWithArray(const platform::Array& contacts);
+    // A new contact's flags: not known to use the product, notified by SMS.
+    static constexpr int kNewIsAssistant = 1;
+    static constexpr int kNewNotificationMethod = 2;
+    // Adds the names and numbers of `added` as insertContactsWithArray does
+    // (ids and flags are set here), then removes the rows of
+    // `removedNumbers`, with one commit. The added rows as written, or none
+    // when nothing was committed.
+    static std::optional<std::vector<ContactRecord>> replaceContacts(std::vector<ContactRecord> added,
+                                                                     const std::vector<std::string>& removedNumbers);
     static void insertContactsWithContact_idUser_namePhone_number(int contactId, const std::string& userName,
                                                                   const std::string& phoneNumber);
     static void updateContactsWithPhone_numberIs_assistantNotification_method(const std::string& phoneNumber,
@@ -64,6 +82,8 @@ public:
     static void updateContactsWithPhone_numberNotification_method(const std::string& phoneNumber,
                                                                   int notificationMethod);
     static DictionaryList selectAllContacts();
+    // The rows of selectAllContacts, in its order, without a dictionary each.
+    static std::vector<ContactRecord> selectAllContactRecords();
     static DictionaryList selectContactsPhone_number(const std::string& phoneNumber);
     static DictionaryList selectContactsWithUser_namePhone_number(const std::string& userName,
                                                                   const std::string& phoneNumber);

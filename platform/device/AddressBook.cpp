@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <thread>
+#include <tuple>
 
 namespace platform {
 
@@ -132,7 +133,7 @@ enum class BookSelection { All, DefaultSource, OneId };
 
 std::vector<AddressBookRecord> readPeople(sqlite3* db, BookSelection selection, std::int64_t id = 0)
 {
-    std::map<std::int64_t, std::shared_ptr<AddressBookPerson>> byId;
+    // Ordered by id, so an entry finds its person by binary search.
     std::vector<std::shared_ptr<AddressBookPerson>> people;
     {
         const char* where = selection == BookSelection::OneId ? " WHERE id = ?"
@@ -152,18 +153,44 @@ std::vector<AddressBookRecord> readPeople(sqlite3* db, BookSelection selection, 
             person->kind = static_cast<int>(rows.integer(16));
             person->imageData = rows.blob(17);
             person->recordId = static_cast<std::int32_t>(rows.integer(18));
-            byId[person->recordId] = person;
-            people.push_back(person);
+            people.push_back(std::move(person));
         }
     }
-    sqlite::Statement entries(db, "SELECT person, property, label, value FROM entries ORDER BY person, property, position");
-    while (entries.step()) {
-        const auto found = byId.find(entries.integer(0));
-        const std::int64_t property = entries.integer(1);
-        if (found == byId.end() || property < 0 || property >= static_cast<std::int64_t>(std::size(kMultiProperties)))
+    if (people.empty())
+        return {};
+    const auto personWithId = [&people](std::int64_t recordId) -> AddressBookPerson* {
+        const auto found = std::lower_bound(people.begin(), people.end(), recordId,
+                                            [](const auto& person, std::int64_t want) { return person->recordId < want; });
+        return found != people.end() && (*found)->recordId == recordId ? found->get() : nullptr;
+    };
+    // Read in storage order and ordered here only when needed: entries are
+    // written person by person in value order, and having SQLite sort the
+    // whole table costs more than reading it.
+    struct Read {
+        std::int64_t person, property, position;
+        AddressBookEntry entry;
+        auto order() const { return std::tie(person, property, position); }
+    };
+    std::vector<Read> read;
+    const char* entrySql = selection == BookSelection::OneId
+        ? "SELECT person, property, position, label, value FROM entries WHERE person = ?"
+        : "SELECT person, property, position, label, value FROM entries";
+    sqlite::Statement entries(db, entrySql);
+    if (selection == BookSelection::OneId)
+        entries.bind(1, id);
+    while (entries.step())
+        read.push_back({ entries.integer(0), entries.integer(1), entries.integer(2),
+                         { entries.optionalText(3), entries.text(4) } });
+    const auto before = [](const Read& a, const Read& b) { return a.order() < b.order(); };
+    if (!std::is_sorted(read.begin(), read.end(), before))
+        std::stable_sort(read.begin(), read.end(), before);
+    AddressBookPerson* person = nullptr;
+    for (Read& each : read) {
+        if (!person || person->recordId != each.person)
+            person = personWithId(each.person);
+        if (!person || each.property < 0 || each.property >= static_cast<std::int64_t>(std::size(kMultiProperties)))
             continue;
-        found->second->multiValue(kMultiProperties[property])
-            .push_back({ entries.optionalText(2), entries.text(3) });
+        person->multiValue(kMultiProperties[each.property]).push_back(std::move(each.entry));
     }
     return { people.begin(), people.end() };
 }
@@ -284,9 +311,14 @@ std::string AddressBook::pathForCurrentRoot()
 
 std::shared_ptr<AddressBook> AddressBook::create()
 {
-    sqlite3* db = sqlite::openPrivate(pathForCurrentRoot(), SQLITE_OPEN_FULLMUTEX, kBookSchema);
+    // The handle's own lock serialises every use of its connection, so
+    // SQLite's per-call lock would only be paid twice.
+    sqlite3* db = sqlite::openPrivate(pathForCurrentRoot(), SQLITE_OPEN_NOMUTEX, kBookSchema);
     if (!db)
         return nullptr;
+    // Every handle starts with an empty page cache and most read the whole
+    // book: mapped pages spare a copy of each page per read. Best effort.
+    sqlite::execute(db, "PRAGMA mmap_size = 67108864");
     return std::shared_ptr<AddressBook>(new AddressBook(db, true));
 }
 

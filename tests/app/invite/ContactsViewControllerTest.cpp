@@ -161,6 +161,29 @@ TEST_F(ContactsViewControllerTest, ReconcilingMatchesByNumberOnly)
               stored.end());
 }
 
+// The list made right after a reconciliation is the table as a read gives
+// it: same rows, flags and ids, equal names in the same order.
+TEST_F(ContactsViewControllerTest, TheListAfterReconcilingIsTheTableAsRead)
+{
+    storePeople({ { "王", "五", { "13800138000" } }, { "李", "雷", { "13900139000" } }, { "韩", "梅", { "13700137000" } } });
+    auto screen = open();
+    removePeopleWithNumber("13700137000");
+    storePeople({ { "王", "五", { "15000150000" } }, { "阿", "明", { "15100151000" } }, { "李", "雷", { "13600136000" } } });
+    screen->reloadFromAddressBook();
+
+    using Columns = std::vector<std::string>;
+    std::vector<Columns> listed, read;
+    for (const auto& row : screen->nameArray())
+        listed.push_back({ row.at("contact_id").string(), row.at(IndexedContactList::kNameKey).string(),
+                           row.at(IndexedContactList::kPhoneNumberKey).string(), row.at("is_assistant").string(),
+                           row.at("notification_method").string() });
+    for (const auto& row : InviteDataHandle::selectAllContacts())
+        read.push_back({ row.at("contact_id").string(), row.at("user_name").string(), row.at("phone_number").string(),
+                         row.at("is_assistant").string(), row.at("notification_method").string() });
+    EXPECT_EQ(listed.size(), 5u);
+    EXPECT_EQ(listed, read);
+}
+
 TEST_F(ContactsViewControllerTest, TheLookUpPagesThroughTheTotalAndMarksUsers)
 {
     // 45 product users among 47 people; 同事3 was known with SMS notices,

@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -152,6 +153,40 @@ TEST_F(AddressBookTest, EveryPropertyAndEntryComesBackAsStored)
     EXPECT_EQ(read->dates, full.dates);
     EXPECT_EQ(read->instantMessages, full.instantMessages);
     EXPECT_EQ(read->urls, full.urls);
+}
+
+// The file may hold entries in any row order (another writer, an older
+// file); each person still gets only its own values, in position order.
+TEST_F(AddressBookTest, EntriesComeBackByPersonAndPositionWhateverTheirRowOrder)
+{
+    auto book = AddressBook::create();
+    AddressBookPerson first = person("甲", "1");
+    first.phones.push_back({ "work", "2" });
+    first.emails = { { "home", "a@x" }, { "work", "b@x" } };
+    AddressBookPerson second = person("乙", "3");
+    second.phones.push_back({ "home", "4" });
+    book->addRecord(first);
+    book->addRecord(second);
+    ASSERT_TRUE(book->save());
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AddressBook::pathForCurrentRoot().c_str(), &db), SQLITE_OK);
+    const char* reverse = "CREATE TEMP TABLE copied AS SELECT * FROM entries;"
+                          "DELETE FROM entries;"
+                          "INSERT INTO entries SELECT * FROM copied ORDER BY rowid DESC;";
+    const int written = sqlite3_exec(db, reverse, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(written, SQLITE_OK);
+
+    const auto people = AddressBook::create()->copyAllPeople();
+    ASSERT_EQ(people.size(), 2u);
+    EXPECT_EQ(people[0]->phones, first.phones);
+    EXPECT_EQ(people[0]->emails, first.emails);
+    EXPECT_EQ(people[1]->phones, second.phones);
+    EXPECT_TRUE(people[1]->emails.empty());
+    const AddressBookRecord alone = AddressBook::create()->personWithRecordId(people[1]->recordId);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->phones, second.phones);
 }
 
 TEST_F(AddressBookTest, DefaultSourceIsSortedByFirstNameRemovalsWaitForSave)

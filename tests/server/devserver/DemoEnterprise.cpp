@@ -65,6 +65,7 @@ struct DemoState {
   std::string password;
   std::string token;
   std::string device;  // the device id of the latest sign-in
+  std::string user;    // the user id of the latest sign-in
   content::WorkStatus workStatus;
   std::map<std::string, std::string> pushTokens;  // device id -> push token
   std::vector<content::PublicContact> contacts;
@@ -245,6 +246,7 @@ Response credentials(State& state, const Request& request) {
   }
   state.token = newToken();
   state.device = request.fieldValue("imei");
+  state.user = content::kUserId;
   Json::Value zumet = payload(0, "登录成功");
   zumet["uid"] = content::kUserId;
   Json::Value result(Json::objectValue);
@@ -822,6 +824,22 @@ void addStoreRoutes(testserver::HttpServer& server, const std::shared_ptr<State>
   }
 }
 
+// The contact routes that keep or read the data of the user signed in on
+// the requesting device.
+void addInviteUserRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
+  for (const DemoInvite::UserRoute& entry : DemoInvite::userRoutes()) {
+    addRoute(server, state, entry.method, "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path, Access::Device,
+             [state, handler = entry.handler](const Request& request) {
+               std::string user;
+               {
+                 std::lock_guard lock(state->mutex);
+                 user = state->user;
+               }
+               return Response::json(writeJson((state->invite.*handler)(user, request)));
+             });
+  }
+}
+
 // The project-team routes; each takes its parameters from the query or
 // the form alike.
 void addTeamRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
@@ -921,6 +939,7 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
                                 Access::SignedIn);
   addTeamRoutes(server, state_);
   addStoreRoutes<DemoInvite>(server, state_, [](State& s) -> DemoInvite& { return s.invite; }, Access::Device);
+  addInviteUserRoutes(server, state_);
   addStoreRoutes<DemoInvite>(server, state_, [](State& s) -> DemoInvite& { return s.invite; }, Access::SignedIn,
                              DemoInvite::signedInRoutes());
 }
@@ -939,12 +958,14 @@ bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
   const auto& teams = DemoTeams::routes();
   const auto& invite = DemoInvite::routes();
   const auto& signedInInvite = DemoInvite::signedInRoutes();
+  const auto& userInvite = DemoInvite::userRoutes();
   return std::any_of(std::begin(kRoutes), std::end(kRoutes), matches) ||
          std::any_of(events.begin(), events.end(), matches) ||
          std::any_of(assistants.begin(), assistants.end(), matches) ||
          std::any_of(reminders.begin(), reminders.end(), matches) ||
          std::any_of(invite.begin(), invite.end(), matches) ||
          std::any_of(signedInInvite.begin(), signedInInvite.end(), matches) ||
+         std::any_of(userInvite.begin(), userInvite.end(), matches) ||
          std::any_of(teams.begin(), teams.end(),
                      [&](const DemoTeams::Route& entry) { return method == "POST" && path == pathOf(entry.path); });
 }

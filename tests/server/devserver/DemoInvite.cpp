@@ -142,7 +142,6 @@ const std::vector<DemoInvite::Route>& DemoInvite::signedInRoutes() {
 const std::vector<DemoInvite::Route>& DemoInvite::routes() {
   static const std::vector<Route> kRoutes = {
       {"POST", "events/send_again.json", &DemoInvite::sendAgain},
-      {"POST", "contacts/sync.json", &DemoInvite::syncContacts},
       {"POST", "contacts/group_update.json", &DemoInvite::update},
       {"POST", "contacts/group_del.json", &DemoInvite::remove},
       {"GET", "contacts/group_list.json", &DemoInvite::list},
@@ -151,9 +150,16 @@ const std::vector<DemoInvite::Route>& DemoInvite::routes() {
       {"POST", "contacts/add_contacts_to_group.json", &DemoInvite::addMembers},
       {"POST", "contacts/del_contacts_from_group.json", &DemoInvite::removeMembers},
       {"POST", "contacts/lazy_group_contacts_sync.json", &DemoInvite::syncMembers},
-      {"GET", "contacts/get_zumet_contancts.json", &DemoInvite::lookup},
       {"GET", "contacts/restore.json", &DemoInvite::contactsRestore},
       {"GET", "service/list.json", &DemoInvite::serviceList},
+  };
+  return kRoutes;
+}
+
+const std::vector<DemoInvite::UserRoute>& DemoInvite::userRoutes() {
+  static const std::vector<UserRoute> kRoutes = {
+      {"POST", "contacts/sync.json", &DemoInvite::syncContacts},
+      {"GET", "contacts/get_zumet_contancts.json", &DemoInvite::lookup},
   };
   return kRoutes;
 }
@@ -305,7 +311,7 @@ Json::Value DemoInvite::syncMembers(const Request& request) {
   return content::servedAnswer("zumet", zumet);
 }
 
-Json::Value DemoInvite::syncContacts(const Request& request) {
+Json::Value DemoInvite::syncContacts(const std::string& user, const Request& request) {
   const Json::Value contacts = contactsOf(request);
   std::vector<std::pair<std::string, std::string>> received;
   for (const Json::Value& element : contacts) {
@@ -315,7 +321,7 @@ Json::Value DemoInvite::syncContacts(const Request& request) {
   const int count = static_cast<int>(received.size());
   {
     std::lock_guard lock(mutex_);
-    synced_ = std::move(received);
+    synced_[user] = std::move(received);
   }
   Json::Value zumet = result(0, "通讯录已上传");
   zumet["sync_count"] = count;
@@ -402,15 +408,18 @@ Json::Value DemoInvite::restore(const Request& request) {
   return content::servedAnswer("zumet", zumet);
 }
 
-Json::Value DemoInvite::lookup(const Request& request) {
+Json::Value DemoInvite::lookup(const std::string& user, const Request& request) {
   const long since = std::atol(request.fieldValue("since_id").c_str());
   const int count = pageSize(request);
   std::lock_guard lock(mutex_);
-  // A user's uid is 2000 plus the contact's place in the latest upload.
+  static const std::vector<std::pair<std::string, std::string>> kNone;
+  const auto found = synced_.find(user);
+  const auto& uploaded = found == synced_.end() ? kNone : found->second;
+  // A colleague's uid is 2000 plus the contact's place in the user's latest upload.
   Json::Value list(Json::arrayValue);
   int total = 0;
-  for (size_t i = 0; i < synced_.size(); ++i) {
-    const auto& [name, number] = synced_[i];
+  for (size_t i = 0; i < uploaded.size(); ++i) {
+    const auto& [name, number] = uploaded[i];
     if (!enterpriseNumbers_.count(number)) continue;
     ++total;
     const long uid = 2001 + static_cast<long>(i);
@@ -478,9 +487,10 @@ std::vector<DemoInvite::Group> DemoInvite::groups() const {
   return groups_;
 }
 
-std::vector<std::pair<std::string, std::string>> DemoInvite::syncedContacts() const {
+std::vector<std::pair<std::string, std::string>> DemoInvite::syncedContacts(const std::string& user) const {
   std::lock_guard lock(mutex_);
-  return synced_;
+  const auto found = synced_.find(user);
+  return found == synced_.end() ? std::vector<std::pair<std::string, std::string>>{} : found->second;
 }
 
 }  // namespace devserver

@@ -38,6 +38,16 @@ class DemoInvite {
   // The routes; they carry the device id and no token, and are served only
   // to the device of the latest sign-in (the enterprise checks that).
   static const std::vector<Route>& routes();
+  // Routes that read or keep data of one user: the enterprise passes the
+  // user signed in on the requesting device.
+  using UserHandler = Json::Value (DemoInvite::*)(const std::string& user, const Request&);
+  struct UserRoute {
+    const char* method;
+    const char* path;  // after the API prefix
+    UserHandler handler;
+  };
+  // Served like routes(), to the device of the latest sign-in.
+  static const std::vector<UserRoute>& userRoutes();
   // The backup and its restore, which carry the token instead.
   static const std::vector<Route>& signedInRoutes();
 
@@ -94,9 +104,9 @@ class DemoInvite {
   // "contacts/lazy_group_contacts_sync.json": the group's members become
   // the ones sent.
   Json::Value syncMembers(const Request& request);
-  // "contacts/sync.json": keeps the contacts received, in place of earlier
-  // ones, and counts them.
-  Json::Value syncContacts(const Request& request);
+  // "contacts/sync.json": keeps the contacts received as `user`'s list, in
+  // place of that user's earlier one, and answers their count.
+  Json::Value syncContacts(const std::string& user, const Request& request);
   // "events/send_again.json": the notice of "event_id" goes out again.
   Json::Value sendAgain(const Request& request);
   // "contacts/addressbook.json": keeps segment "sync_id" (from 1) of the run
@@ -107,9 +117,10 @@ class DemoInvite {
   // the latest complete run, with the run's total; result code 3 when no
   // complete run is stored.
   Json::Value restore(const Request& request);
-  // "contacts/get_zumet_contancts.json": the uploaded contacts whose numbers
-  // are the enterprise's, after uid "since_id", at most "count".
-  Json::Value lookup(const Request& request);
+  // "contacts/get_zumet_contancts.json": the contacts of `user`'s list whose
+  // numbers are the enterprise's, after uid "since_id", at most "count",
+  // with how many there are in all.
+  Json::Value lookup(const std::string& user, const Request& request);
   // "contacts/restore.json": the latest complete run's contacts after uid
   // "since_id" (their position from 1), at most "count"; at the root.
   Json::Value contactsRestore(const Request& request);
@@ -121,8 +132,8 @@ class DemoInvite {
   std::vector<Contact> latestBackup() const;
 
   std::vector<Group> groups() const;
-  // The latest uploaded contacts (name, number), for the look-ups.
-  std::vector<std::pair<std::string, std::string>> syncedContacts() const;
+  // `user`'s latest uploaded contacts (name, number), for the look-ups.
+  std::vector<std::pair<std::string, std::string>> syncedContacts(const std::string& user) const;
 
  private:
   // One backup run: its segments by number, and when it last changed.
@@ -137,7 +148,8 @@ class DemoInvite {
   mutable std::mutex mutex_;
   std::vector<Group> groups_;
   int nextId_ = 1;
-  std::vector<std::pair<std::string, std::string>> synced_;
+  // User id -> that user's latest upload.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> synced_;
   const std::set<std::string> enterpriseNumbers_;
   std::map<std::string, Book> books_;
   uint64_t nextStamp_ = 1;

@@ -107,5 +107,59 @@ TEST(DemoInviteTest, WithNothingStoredTheRestoreAnswersThree) {
   EXPECT_EQ(first["zumet"]["result"]["contacts"]["count"].asInt(), 25);
 }
 
+// Each user's upload is that user's list: another user's upload neither
+// replaces it nor shows in its look-up, and a new upload replaces only the
+// uploader's own. The look-up pages by since_id and count with the total.
+TEST(DemoInviteTest, UploadsAndLookUpsArePerUser) {
+  DemoInvite invite({"13900000001", "13900000002", "13900000003"}, false);
+  const auto upload = [&](const std::string& user, const std::string& contacts) {
+    return invite.syncContacts(user, formRequest({{"imei", "d"}, {"contacts", contacts}}))["zumet"]["sync_count"];
+  };
+  const auto numbersOf = [](const Json::Value& page) {
+    std::vector<std::string> numbers;
+    for (const Json::Value& contact : page["zumet"]["contact"]) numbers.push_back(contact["phone_number"].asString());
+    return numbers;
+  };
+  const auto lookup = [&](const std::string& user, const std::string& since, const std::string& count) {
+    testserver::Request request;
+    request.method = "GET";
+    request.queryPairs = {{"imei", "d"}, {"since_id", since}, {"count", count}};
+    return invite.lookup(user, request);
+  };
+
+  EXPECT_EQ(upload("1", R"([{"display_name":"a","phone_number":"13900000001"},{"display_name":"x","phone_number":"13500000000"},)"
+                         R"({"display_name":"b","phone_number":"13900000002"},{"display_name":"c","phone_number":"13900000003"}])")
+                .asInt(),
+            4);
+  EXPECT_EQ(upload("2", R"([{"display_name":"b","phone_number":"13900000002"}])").asInt(), 1);
+
+  struct Case {
+    const char* user;
+    const char* since;
+    const char* count;
+    int total;
+    std::vector<std::string> numbers;
+  };
+  const Case cases[] = {
+      {"1", "0", "2", 3, {"13900000001", "13900000002"}},
+      {"1", "2003", "2", 3, {"13900000003"}},
+      {"1", "2004", "20", 3, {}},
+      {"2", "0", "20", 1, {"13900000002"}},
+      {"3", "0", "20", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + " after " + c.since);
+    const Json::Value page = lookup(c.user, c.since, c.count);
+    EXPECT_EQ(page["zumet"]["count"].asInt(), c.total);
+    EXPECT_EQ(numbersOf(page), c.numbers);
+  }
+
+  EXPECT_EQ(upload("2", "[]").asInt(), 0);
+  EXPECT_EQ(lookup("2", "0", "20")["zumet"]["count"].asInt(), 0);
+  EXPECT_EQ(lookup("1", "0", "20")["zumet"]["count"].asInt(), 3);
+  EXPECT_EQ(invite.syncedContacts("1").size(), 4u);
+  EXPECT_TRUE(invite.syncedContacts("2").empty());
+}
+
 }  // namespace
 }  // namespace devserver::test

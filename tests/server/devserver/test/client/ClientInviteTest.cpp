@@ -15,6 +15,7 @@
 
 #include "logic/command/ManagerModule.h"
 #include "logic/invite/IInvite.h"
+#include "tests/server/devserver/DemoContent.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoInvite.h"
 #include "tests/server/devserver/test/client/ClientSession.h"
@@ -240,7 +241,7 @@ TEST_F(ClientInviteTest, UploadedContactsAreCountedAndKeptAndAResendIsAnswered) 
   sync.contacts = {person("张伟", "13812345678"), person("", "13900001111"), person("李娜", "")};
   ASSERT_EQ(run([&] { invite().contactsSync(&answers_, sync); }), 0);
   EXPECT_EQ(answers_.synced.back().sync_count, 3);
-  const auto kept = enterprise_.invite().syncedContacts();
+  const auto kept = enterprise_.invite().syncedContacts(content::kUserId);
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept[0], std::make_pair(std::string("张伟"), std::string("13812345678")));
   EXPECT_EQ(kept[1].second, "13900001111");
