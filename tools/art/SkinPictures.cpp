@@ -127,6 +127,34 @@ void boxPart(Canvas& c, bool top, bool bottom, const gfx::Color& fill)
         c.rect(1, size.height - 1, size.width - 2, 1, rgb(0xd9dde2));
 }
 
+// The directory rows' marks: the work-state badge (stretched between 15-point
+// caps), the disclosure arrow and the two check boxes.
+const gfx::Color kBadgeOrange = rgb(0xf08a24);
+const gfx::Color kCheckBlue = rgb(0x2f7fd8);
+
+void workStateBadge(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.roundedRect(0, 0, size.width, size.height, 6, shade(kBadgeOrange, 0.85));
+    c.roundedRect(1, 1, size.width - 2, size.height - 2, 5, kBadgeOrange);
+}
+
+void disclosureArrow(Canvas& c)
+{
+    c.stroke({ { 5, 2.5 }, { 10.5, 7.5 }, { 5, 12.5 } }, 2.5, rgb(0x8c949e));
+}
+
+void checkBox(Canvas& c, bool checked)
+{
+    if (checked) {
+        c.roundedRect(1, 1, 23, 23, 5, kCheckBlue);
+        c.stroke({ { 6.5, 12.5 }, { 11, 17 }, { 18.5, 8 } }, 2.8, kWhite);
+    } else {
+        c.roundedRect(1, 1, 23, 23, 5, rgb(0x9aa3ad));
+        c.roundedRect(2.5, 2.5, 20, 20, 4, kWhite);
+    }
+}
+
 Picture skinPicture(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
 {
     Picture picture;
@@ -175,6 +203,11 @@ void addSkinPictures(std::vector<Picture>& out)
     out.push_back(skinPicture("active_page_image.png", { 7, 7 }, [](Canvas& c) { c.circle(3.5, 3.5, 3.5, kBlueBottom); }));
     out.push_back(skinPicture("inactive_page_image.png", { 7, 7 },
         [](Canvas& c) { c.circle(3.5, 3.5, 3.5, rgb(0xb9c3cf)); }));
+
+    out.push_back(skinPicture("travel_label.png", { 36, 20 }, workStateBadge));
+    out.push_back(skinPicture("jt_icon.png", { 15, 15 }, disclosureArrow));
+    out.push_back(skinPicture("gouxuan.png", { 25, 25 }, [](Canvas& c) { checkBox(c, true); }));
+    out.push_back(skinPicture("gouxuan_down.png", { 25, 25 }, [](Canvas& c) { checkBox(c, false); }));
 
     struct Tab {
         const char* name;
