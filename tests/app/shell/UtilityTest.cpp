@@ -5,6 +5,7 @@
 #include "logic/core/MessageCacheCenter.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
+#include "platform/device/DeviceFacts.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
@@ -61,6 +62,26 @@ class UtilityTest : public ShellTest {
 };
 
 // Validation and texts
+
+TEST_F(UtilityTest, TheDeviceFactsTellAPhoneAndTheSystemVersion)
+{
+    EXPECT_TRUE(Utility::isIphoneMachine()) << "the default device is a phone";
+    EXPECT_DOUBLE_EQ(Utility::getDeviceSystemVersion(), 6.0);
+    struct Case {
+        const char* model;
+        bool phone;
+    };
+    const Case cases[] = { { "iPod5,1", false }, { "iPad3,4", false }, { "iPhone4,1", true }, { "x86_64", true } };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.model);
+        platform::DeviceFacts::setHardwareModel(each.model);
+        EXPECT_EQ(Utility::isIphoneMachine(), each.phone);
+    }
+    platform::DeviceFacts::setSystemVersion("5.1");
+    EXPECT_DOUBLE_EQ(Utility::getDeviceSystemVersion(), 5.1);
+    platform::DeviceFacts::setSystemVersion("10.3.1");
+    EXPECT_DOUBLE_EQ(Utility::getDeviceSystemVersion(), 10.3);
+}
 
 TEST_F(UtilityTest, ValidateEmailAcceptsDotSeparatedWordPiecesOnBothSides)
 {
