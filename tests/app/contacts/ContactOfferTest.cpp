@@ -214,6 +214,34 @@ TEST_F(ContactOfferTest, MailOpensTheComposerOrTheOwnersWayToTheSettings)
     EXPECT_EQ(platform::MessageComposer::shared().outbox().size(), outbox);
 }
 
+TEST_F(ContactOfferTest, ACallerWordsItsOwnAlertsAndToasts)
+{
+    ContactOffer::Texts texts;
+    texts.cannotCall = "没有插入SIM卡";
+    texts.cannotText = "当前设备不支持拨号或号码有误";
+    texts.textCancelled = "取消操作";
+    ContactOffer offer(texts);
+    ui::Application::shared().setCanOpenScheme("tel", false);
+    ui::Application::shared().setCanOpenScheme("sms", false);
+    offer.call("13800138000");
+    ASSERT_NE(ui::ScreenDriver::presentedAlert(), nullptr);
+    EXPECT_EQ(ui::ScreenDriver::presentedAlert()->message(), "没有插入SIM卡");
+    ASSERT_TRUE(ui::ScreenDriver::pressAlertButton(0));
+    offer.sendText("13800138000");
+    ASSERT_NE(ui::ScreenDriver::presentedAlert(), nullptr);
+    EXPECT_EQ(ui::ScreenDriver::presentedAlert()->message(), "当前设备不支持拨号或号码有误");
+    ASSERT_TRUE(ui::ScreenDriver::pressAlertButton(0));
+
+    ui::Application::shared().setCanOpenScheme("sms", true);
+    offer.sendText("13800138000");
+    ui::ScreenDriver::settle();
+    auto* sms = dynamic_cast<ui::MessageComposeViewController*>(composer());
+    ASSERT_NE(sms, nullptr);
+    ASSERT_TRUE(platform::MessageComposer::shared().finish(sms->identifier(), MessageComposeResult::Cancelled));
+    platform::RunLoop::main().poll();
+    EXPECT_EQ(ui::ScreenDriver::toasts(), (std::vector<std::string> { "取消操作" }));
+}
+
 TEST_F(ContactOfferTest, ARowWithoutNumberOffersNothingWhileTheCardAlwaysOffers)
 {
     tapNumberOf("");
