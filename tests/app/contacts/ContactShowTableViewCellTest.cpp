@@ -159,8 +159,9 @@ TEST_F(ContactShowCellTest, MemberSelectionRowsMarkTheChoiceAndLeaveOutTheUserHi
         SCOPED_TRACE(each.name);
         ContactShowTableViewCell& cell = show({ { Variant::MemberSelection, entity(each.type, each.name, std::string("出差")), each.selected } });
         EXPECT_EQ(shown(cell), each.image ? "xxxxx-xx-" : "xxxxx--x-");
-        if (each.image)
+        if (each.image) {
             EXPECT_EQ(cell.cellButton1().image(), SkinManager::getImageWithName(each.image));
+        }
         expectFrame(cell.cellButton1(), { 3, 9, 25, 25 }, "check box");
         expectFrame(cell.cellLabel1(), { 31, 2, 80, 25 }, "name");
         expectFrame(cell.cellLabel2(), { 151, 2, W - 191, 25 }, "department");
@@ -283,10 +284,12 @@ TEST_F(ContactShowCellTest, TheDrawnRowsShowTheirMarksWhereTheFramesSay)
             EXPECT_GT(pixelsNear(*image, inWindow(cell.cellButton2()), orange), 100) << "the badge";
         else
             EXPECT_EQ(pixelsNear(*image, { 6, name.origin.y, 300, 55 }, orange), 0);
-        if (row == 1)
+        if (row == 1) {
             EXPECT_GT(pixelsNear(*image, inWindow(cell.cellButton1()), blue), 100) << "the ticked box";
-        if (row == 2)
+        }
+        if (row == 2) {
             EXPECT_GT(pixelsNear(*image, inWindow(cell.cellButton1()), gfx::Color::fromHex(0x9aa3ad)), 30) << "the empty box";
+        }
         if (row != 1)
             EXPECT_GT(pixelsNear(*image, inWindow(cell.rightImageView()), arrowGrey), 5) << "the arrow";
         else

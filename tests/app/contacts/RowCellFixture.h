@@ -34,6 +34,12 @@ namespace rowcell_test {
 enum class Variant { Standard, MemberSelection, RecipientSelection, Detail, Relationship };
 
 struct Row {
+    Row(Variant variant, std::shared_ptr<ContactEntityData> item, bool selected = false,
+        std::shared_ptr<ContactModel> manager = nullptr, bool notManager = false)
+        : variant(variant), item(std::move(item)), selected(selected), manager(std::move(manager)), notManager(notManager)
+    {
+    }
+
     Variant variant { Variant::Standard };
     std::shared_ptr<ContactEntityData> item;
     bool selected { false };
