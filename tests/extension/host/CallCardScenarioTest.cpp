@@ -6,6 +6,7 @@
 #include "tests/extension/host/HostProcess.h"
 
 #include "platform/core/DeviceRoot.h"
+#include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/server/HttpServer.h"
 
@@ -444,6 +445,58 @@ TEST_F(CallCardScenarioTest, NoRequestWithoutTheValuesItNeeds)
         EXPECT_EQ(server.hits("POST", kCheckPath), c.checks);
         EXPECT_EQ(server.hits("POST", kSmsPath), c.invitations);
     }
+}
+
+// The pixels of `rect` in `image` for which `test` holds.
+template <class Test>
+int pixelsWhere(const gfx::Image& image, const gfx::Rect& rect, Test test)
+{
+    int count = 0;
+    for (int y = int(rect.y()); y < int(rect.maxY()); ++y)
+        for (int x = int(rect.x()); x < int(rect.maxX()); ++x)
+            count += test(image.pixelAt(x, y));
+    return count;
+}
+
+TEST_F(CallCardScenarioTest, TheDemoScriptOfMakeRunShowsTheCardAndTheInvitation)
+{
+    // The demo's numbers: 17012345678 on the blacklist, 李四 a colleague
+    // without the application.
+    createBlackList();
+    blockNumber("1", "17012345678");
+    ringwardtest::CallerDirectory directory({ ringwardtest::kHashKey, ringwardtest::kInfoKey });
+    directory.add({ "lisi", "李四", "研发部", "研发经理", { "13900139000" }, 0 });
+    signIn(directory.bytes());
+    originalHandOff = platform::Files::read(handOffPath()).value_or("");
+    useServer();
+    server.route("POST", kCheckPath, reply("0", "false"));
+    server.route("POST", kSmsPath, reply("0", "true"));
+
+    const std::string screens = platform::DeviceRoot::path() + "/../screens";
+    const auto result = runHost(platform::DeviceRoot::path(),
+                                { "--virtual-clock", "--screens", screens, "--script",
+                                  CORVELA_SOURCE_DIR "/extension/run/demo.script" });
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(eventsOfKind(result.events, "expect-failed").empty());
+    EXPECT_EQ(eventsOfKind(result.events, "disconnect").size(), 1u);
+    ASSERT_EQ(server.hits("POST", kSmsPath), 1);
+    EXPECT_EQ(server.lastRequestTo(kSmsPath)->formValue("phoneNumber"), "13900139000");
+
+    const auto card = gfx::Image::fromFile(screens + "/ringward-card.png");
+    const auto invite = gfx::Image::fromFile(screens + "/ringward-invite.png");
+    ASSERT_TRUE(card && invite);
+    for (const auto* image : { card.get(), invite.get() }) {
+        EXPECT_EQ(image->pixelWidth(), 320);
+        EXPECT_EQ(image->pixelHeight(), 480);
+    }
+    const auto yellow = [](const gfx::Color& c) { return c.r() > 0.7 && c.g() > 0.7 && c.b() < 0.3; };
+    const auto light = [](const gfx::Color& c) { return c.r() > 0.8 && c.g() > 0.8 && c.b() > 0.8; };
+    // The name in yellow on the card; the card went with the call.
+    EXPECT_GT(pixelsWhere(*card, { 25, 143, 140, 40 }, yellow), 20);
+    EXPECT_EQ(pixelsWhere(*invite, { 25, 143, 140, 40 }, yellow), 0);
+    // The alert's lowest button, with its white title, below where the card was.
+    EXPECT_GT(pixelsWhere(*invite, { 30, 295, 260, 45 }, light), 20);
+    EXPECT_EQ(pixelsWhere(*card, { 30, 295, 260, 45 }, light), 0);
 }
 
 } // namespace callcardtest
