@@ -24,13 +24,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ringward {
 
@@ -66,7 +68,7 @@ struct State {
     std::optional<std::string> numberUnderCheck;
     // The invitation alerts on screen, each with the number it offers to
     // invite: a press acts for that number whatever was checked since.
-    std::map<const HostObject*, std::string> invitationAlerts;
+    std::vector<std::pair<std::weak_ptr<HostObject>, std::string>> invitationAlerts;
     std::vector<std::shared_ptr<platform::Object>> requestsInFlight;
 };
 
@@ -283,7 +285,7 @@ Value applicationDidFinishLoadData1(HostObject* self, const char*, const Args& a
         const auto alert = homescreen::showAlert({}, "对方还没有安装企业Corvela,是否推荐对方安装?", delegate, "取消",
                                                  { "推荐", "不再显示" });
         if (alert)
-            state().invitationAlerts[alert.get()] = request->number;
+            state().invitationAlerts.emplace_back(alert, request->number);
     } else if (reply->result == "true") {
         platform::SystemLog::write("不用发送邀请");
     }
@@ -421,7 +423,9 @@ Value alertViewClickedButtonAtIndex(HostObject* self, const char* selector, cons
     // Only the invitation alert is the extension's; every other alert of the
     // home screen goes to the home screen's own handler.
     const auto alert = argument(args, 0).objectAs<HostObject>();
-    const auto found = alert ? s.invitationAlerts.find(alert.get()) : s.invitationAlerts.end();
+    std::erase_if(s.invitationAlerts, [](const auto& entry) { return entry.first.expired(); });
+    const auto found = std::find_if(s.invitationAlerts.begin(), s.invitationAlerts.end(),
+                                    [&](const auto& entry) { return alert && entry.first.lock() == alert; });
     if (found == s.invitationAlerts.end()) {
         if (s.originalAlertButton)
             return s.originalAlertButton(self, selector, args);
