@@ -64,8 +64,8 @@ fuzz:
 # pictures written (or, when the script fails, its complaints). The demo
 # password is the one the server made for this run (its ready file, 0600).
 run: configure
-	@echo "run: building corvela and corvela-devserver (sanitizer build in $(BUILD)/)"
-	@cmake --build $(BUILD) --target corvela-devserver corvela -j $(JOBS) >$(BUILD)/run-build.log 2>&1 \
+	@echo "run: building corvela, corvela-devserver and ringward-host (sanitizer build in $(BUILD)/)"
+	@cmake --build $(BUILD) --target corvela-devserver corvela ringward-host ringward -j $(JOBS) >$(BUILD)/run-build.log 2>&1 \
 	  || { tail -n 40 $(BUILD)/run-build.log; echo "run: the build failed, see $(BUILD)/run-build.log"; exit 1; }
 	@rm -rf $(RUNDIR)/device $(RUNDIR)/screens; mkdir -p $(RUNDIR)/screens; \
 	ready=$(RUNDIR)/devserver.ready; rm -f $$ready; \
@@ -88,6 +88,10 @@ run: configure
 	  >$(RUNDIR)/console.log 2>&1 \
 	  || { grep -h "\.script:" $(RUNDIR)/console.log; \
 	       echo "run: the script did not finish cleanly, see $(RUNDIR)/console.log"; exit 1; }; \
+	echo "run: playing extension/run/demo.script in ringward-host (log: $(RUNDIR)/ringward.log)"; \
+	$(BUILD)/extension/host/ringward-host --device-root $(RUNDIR)/device --script extension/run/demo.script \
+	  --screens $(RUNDIR)/screens 2>$(RUNDIR)/ringward.log \
+	  || { echo "run: the Ringward script did not finish cleanly, see $(RUNDIR)/ringward.log"; exit 1; }; \
 	echo "run: pictures written:"; for shot in $(RUNDIR)/screens/*.png; do echo "  $$shot"; done
 
 clean:

@@ -38,9 +38,10 @@ foreach(table "--dynamic" "")
       set(type "${CMAKE_MATCH_1}")
       set(name "${CMAKE_MATCH_2}")
       # Weak definitions (inline functions, templates, type information of
-      # the platform's headers) are no copy of the platform; a function,
-      # variable or table of the platform itself is.
-      if(type MATCHES "^[VvWwu]$")
+      # the platform's headers) and absolute marks at address 0 are no copy
+      # of the platform; a function, variable or table of the platform
+      # itself is.
+      if(type MATCHES "^[VvWwuAa]$")
         continue()
       endif()
       if(name MATCHES "^((vtable|typeinfo|typeinfo name|guard variable|VTT) for )?platform::"

@@ -104,6 +104,9 @@ void registerHomeScreenClasses()
             { kIncomingCallControllerClass, "updateLCDWithName:label:breakPoint:", &controllerUpdateLCD },
             { kIncomingCallControllerClass, "description", &objectDescription },
             { kAlertClass, "description", &objectDescription },
+            { kOtherCallerControllerClass, "updateLCDWithName:label:breakPoint:", &controllerUpdateLCD },
+            { kOtherCallerControllerClass, "description", &objectDescription },
+            { kPlainAlertControllerClass, "description", &objectDescription },
         };
         for (const Entry& entry : entries) {
             registerClass(entry.cls);

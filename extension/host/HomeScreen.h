@@ -23,6 +23,11 @@ inline constexpr const char* kApplicationClass = "SpringBoard";
 inline constexpr const char* kAlertAdapterClass = "SBUIFullscreenAlertAdapter";
 inline constexpr const char* kIncomingCallControllerClass = "MPIncomingPhoneCallController";
 inline constexpr const char* kAlertClass = "UIAlertView";
+// Full-screen alert controllers that are no incoming call: one that still
+// shows a caller (it answers updateLCDWithName:label:breakPoint:), one that
+// does not.
+inline constexpr const char* kOtherCallerControllerClass = "HostCallerAlertController";
+inline constexpr const char* kPlainAlertControllerClass = "HostPlainAlertController";
 
 // Registers the classes with their own methods; harmless when repeated.
 void registerHomeScreenClasses();
@@ -32,13 +37,6 @@ std::shared_ptr<HostObject> application();
 
 // "<library>/Preferences/home-screen.plist" of the device root.
 std::string homeScreenDefaultsPath();
-
-// A view carried in a Value.
-class ViewReference : public platform::Object {
-public:
-    explicit ViewReference(std::shared_ptr<ui::View> view) : view(std::move(view)) {}
-    std::shared_ptr<ui::View> view;
-};
 
 // The incoming-call screen's controller: the caller's number (none when
 // withheld) and a 320 x 480 background view that shows it.

@@ -10,6 +10,8 @@
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SystemLog.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Window.h"
@@ -85,6 +87,7 @@ std::variant<std::vector<ScriptEvent>, ScriptError> parseScript(const std::strin
         { "answer", Argument::None },       { "end", Argument::None },       { "press-alert", Argument::Index },
         { "shot", Argument::Name },         { "expect", Argument::Required }, { "post", Argument::Required },
         { "launch", Argument::None },       { "home-alert", Argument::Required },
+        { "other-screen", Argument::Name },
     };
     std::vector<ScriptEvent> events;
     std::istringstream in(text);
@@ -273,6 +276,60 @@ void collectTexts(const ui::View& view, Json::Value& texts)
         collectTexts(*child, texts);
 }
 
+Json::Value jsonRect(const ui::Rect& rect)
+{
+    Json::Value out(Json::arrayValue);
+    for (const double v : { rect.origin.x, rect.origin.y, rect.size.width, rect.size.height })
+        out.append(v);
+    return out;
+}
+
+Json::Value jsonColor(const ui::Color& color)
+{
+    Json::Value out(Json::arrayValue);
+    for (const double v : { color.r(), color.g(), color.b(), color.a() })
+        out.append(v);
+    return out;
+}
+
+// What a view shows, with its subviews: for a test to compare with what the
+// screen should hold.
+Json::Value describeView(const ui::View& view)
+{
+    Json::Value out;
+    out["frame"] = jsonRect(view.frame());
+    out["backgroundColor"] = jsonColor(view.backgroundColor());
+    out["alpha"] = view.alpha();
+    out["cornerRadius"] = view.cornerRadius();
+    out["clipsToBounds"] = view.clipsToBounds();
+    out["borderWidth"] = view.borderWidth();
+    out["borderColor"] = jsonColor(view.borderColor());
+    if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
+        out["kind"] = "label";
+        out["text"] = label->text();
+        out["font"] = label->font().name();
+        out["fontSize"] = label->font().pointSize();
+        const ui::Font fitted = label->fittedFont();
+        out["drawnFontSize"] = fitted.pointSize();
+        out["minimumFontSize"] = label->minimumFontSize();
+        out["textColor"] = jsonColor(label->textColor());
+        out["cutAtTail"] = label->lineBreakMode() == ui::LineBreakMode::TruncateTail
+            && gfx::TextLayout(label->text(), fitted, label->bounds().size, label->lineBreakMode(), 1).isTruncated();
+    } else if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) {
+        out["kind"] = "image";
+        if (const auto& image = imageView->image()) {
+            out["imagePixels"].append(image->pixelWidth());
+            out["imagePixels"].append(image->pixelHeight());
+        }
+    } else {
+        out["kind"] = "view";
+    }
+    out["subviews"] = Json::Value(Json::arrayValue);
+    for (const auto& child : view.subviews())
+        out["subviews"].append(describeView(*child));
+    return out;
+}
+
 class Host {
 public:
     explicit Host(const HostOptions& options) : m_options(options) {}
@@ -338,6 +395,7 @@ private:
             return false;
         }
         m_module = module;
+        m_requestsInFlight = reinterpret_cast<int (*)()>(::dlsym(module, "ringwardRequestsInFlight"));
         const Snapshot after = snapshot();
         Json::Value event;
         event["event"] = "loaded";
@@ -427,6 +485,8 @@ private:
                 CFNotificationCenterPostNotification(CFNotificationCenterGetLocalCenter(), event.argument,
                                                      Value("home-screen"), { { "line", Value(event.line) } }, true);
             });
+        } else if (kind == "other-screen") {
+            showOtherScreen(event.argument);
         } else if (kind == "home-alert") {
             // One of the home screen's own alerts, answered by its own handler.
             homeScreenAlert(event.argument);
@@ -469,6 +529,17 @@ private:
         EventLog::shared().record(event);
         m_adapter = std::make_shared<FullscreenAlertAdapter>();
         send(m_adapter.get(), "initWithAlertController:", { Value(std::static_pointer_cast<HostObject>(m_controller)) });
+    }
+
+    // A full-screen alert that is no incoming call: "lcd" for a controller
+    // of another class that still shows a caller, anything else for one that
+    // does not.
+    void showOtherScreen(const std::string& which)
+    {
+        const auto controller = std::make_shared<HostObject>(which == "lcd" ? kOtherCallerControllerClass
+                                                                             : kPlainAlertControllerClass);
+        m_otherAdapter = std::make_shared<FullscreenAlertAdapter>();
+        send(m_otherAdapter.get(), "initWithAlertController:", { Value(controller) });
     }
 
     void closeIncomingCallScreen()
@@ -521,6 +592,7 @@ private:
             event["frame"].append(frame.size.height);
             event["texts"] = Json::Value(Json::arrayValue);
             collectTexts(*view, event["texts"]);
+            event["view"] = describeView(*view);
             EventLog::shared().record(event);
         }
     }
@@ -542,6 +614,10 @@ private:
         if (m_options.virtualClock) {
             // In small steps, so that what a timer did is seen near its time.
             while (elapsed() + 1e-9 < at) {
+                // The network keeps real time: give a request in flight a
+                // moment of it before the clock moves on.
+                if (m_requestsInFlight && m_requestsInFlight() > 0)
+                    loop.runUntil([this] { return m_requestsInFlight() == 0; }, 0.05);
                 loop.advance(std::min(0.1, at - elapsed()));
                 settle();
             }
@@ -562,6 +638,8 @@ private:
     std::unique_ptr<TelephonyThread> m_telephony;
     std::shared_ptr<IncomingCallController> m_controller;
     std::shared_ptr<FullscreenAlertAdapter> m_adapter;
+    std::shared_ptr<FullscreenAlertAdapter> m_otherAdapter;
+    int (*m_requestsInFlight)() { nullptr };
     std::set<const ui::View*> m_seenViews;
 };
 

@@ -23,6 +23,9 @@
 //                       "取消" and "好"), the application object its delegate
 //   launch              launches the home screen here (otherwise it launches
 //                       right after the extension was loaded)
+//   other-screen <kind> a full-screen alert that is no incoming call: "lcd"
+//                       for a controller that shows a caller, else one that
+//                       does not
 
 #include <optional>
 #include <string>

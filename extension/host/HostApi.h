@@ -23,11 +23,21 @@
 namespace platform {
 class UserDefaults;
 }
+namespace ui {
+class View;
+}
 
 namespace homescreen {
 
 using platform::Value;
 using Args = std::vector<Value>;
+
+// A view carried in a Value.
+class ViewReference : public platform::Object {
+public:
+    explicit ViewReference(std::shared_ptr<ui::View> view) : view(std::move(view)) {}
+    std::shared_ptr<ui::View> view;
+};
 
 // The argument at `index`, or null when the sender passed fewer.
 inline const Value& argument(const Args& args, std::size_t index)

@@ -2,6 +2,9 @@
 
 #include "platform/graphics/DrawingContext.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ui {
 
 Label::Label(const Rect& frame)
@@ -17,16 +20,39 @@ Size Label::sizeThatFits(Size size) const
     return gfx::TextLayout::measure(m_text, m_font, { width, 0 }, m_lineBreakMode, m_numberOfLines);
 }
 
+Font Label::fittedFont() const
+{
+    const double width = bounds().width();
+    if (!m_adjustsFontSizeToFitWidth || m_numberOfLines != 1 || m_text.empty() || width <= 0)
+        return m_font;
+    const auto fits = [&](double size) {
+        return gfx::TextLayout::measure(m_text, m_font.withSize(size), {}, m_lineBreakMode, 1).width <= width;
+    };
+    const double largest = m_font.pointSize();
+    const double smallest = std::min(std::max(m_minimumFontSize, 1.0), largest);
+    if (fits(largest))
+        return m_font;
+    if (!fits(smallest))
+        return m_font.withSize(smallest);
+    // Half-point steps: the largest that fits.
+    double low = smallest, high = largest;
+    while (high - low > 0.5) {
+        const double middle = (low + high) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return m_font.withSize(std::max(smallest, std::floor(low * 2) / 2));
+}
+
 Rect Label::textRectForBounds(const Rect& bounds, int numberOfLines) const
 {
-    gfx::TextLayout layout(m_text, m_font, bounds.size, m_lineBreakMode, numberOfLines);
+    gfx::TextLayout layout(m_text, fittedFont(), bounds.size, m_lineBreakMode, numberOfLines);
     double height = layout.size().height;
     return { bounds.x(), bounds.y() + (bounds.height() - height) / 2, bounds.width(), height };
 }
 
 int Label::visibleLineCount() const
 {
-    return gfx::TextLayout(m_text, m_font, bounds().size, m_lineBreakMode, m_numberOfLines).lineCount();
+    return gfx::TextLayout(m_text, fittedFont(), bounds().size, m_lineBreakMode, m_numberOfLines).lineCount();
 }
 
 Color Label::currentTextColor() const
@@ -49,7 +75,7 @@ void Label::drawTextInRect(gfx::DrawingContext& context, const Rect& rect)
         return;
     // The layout gets the height the lines need, so the same lines come out.
     gfx::TextLayout layout(
-        m_text, m_font, { rect.width(), std::max(rect.height(), 1.0) }, m_lineBreakMode, m_numberOfLines);
+        m_text, fittedFont(), { rect.width(), std::max(rect.height(), 1.0) }, m_lineBreakMode, m_numberOfLines);
     if (!m_shadowColor.isClear())
         layout.draw(context, rect.offsetBy(m_shadowOffset.width, m_shadowOffset.height), m_shadowColor, m_alignment);
     layout.draw(context, rect, currentTextColor(), m_alignment);

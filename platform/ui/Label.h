@@ -38,6 +38,16 @@ public:
     Size shadowOffset() const { return m_shadowOffset; }
     void setShadowOffset(Size offset) { m_shadowOffset = offset; }
 
+    // With one line, a text wider than the label is drawn smaller, down to
+    // the minimum font size, before the line-break mode cuts it.
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts) { m_adjustsFontSizeToFitWidth = adjusts; }
+    double minimumFontSize() const { return m_minimumFontSize; }
+    void setMinimumFontSize(double size) { m_minimumFontSize = size < 0 ? 0 : size; }
+    // The font drawing uses now: the label's font, or a smaller size of it
+    // that fits the width (never below the minimum, nor the label's own size).
+    Font fittedFont() const;
+
     // One line: the whole text's width; more: wrapped within `size.width`.
     Size sizeThatFits(Size size) const override;
     // Where the text goes within `bounds`: full width, the height of the
@@ -67,6 +77,8 @@ private:
     LineBreakMode m_lineBreakMode { LineBreakMode::TruncateTail };
     Color m_shadowColor;
     Size m_shadowOffset { 0, -1 };
+    bool m_adjustsFontSizeToFitWidth { false };
+    double m_minimumFontSize { 0 };
 };
 
 } // namespace ui

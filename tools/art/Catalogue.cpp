@@ -44,6 +44,7 @@ const std::vector<Picture>& catalogue()
         addMessageCellPictures(out);
         addBackupPictures(out);
         addDevServerPictures(out);
+        addRingwardPictures(out);
         return out;
     }();
     return pictures;

@@ -55,6 +55,7 @@ void addInvitePictures(std::vector<Picture>& out);
 void addMessageCellPictures(std::vector<Picture>& out);
 void addBackupPictures(std::vector<Picture>& out);
 void addDevServerPictures(std::vector<Picture>& out);
+void addRingwardPictures(std::vector<Picture>& out);
 
 // Draws the picture at its scale.
 std::shared_ptr<gfx::Image> render(const Picture& picture);

@@ -33,6 +33,7 @@
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "tests/extension/host/HostProcess.h"
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/test/TestSettings.h"
 #include "tests/server/devserver/DemoDirectory.h"
@@ -217,6 +218,28 @@ TEST_F(CallerDataFlowTest, TheFirstSignInDownloadsTheCallerDataAndALaterOneOnlyR
     EXPECT_EQ(handOff()["sql"].asString(), database);
     EXPECT_EQ(handOff()["tokenValue"].asString(), demo.currentToken());
     EXPECT_TRUE(queryEContactsByPhone(colleague().mobile.c_str()).found);
+}
+
+// Ringward on the phone the application signed in on: it finds the colleague
+// by the number the server lists and asks the same server about him.
+TEST_F(CallerDataFlowTest, RingwardRecognisesAColleagueByTheNumberTheServerLists)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn(true));
+    const std::string number = colleague().mobile;
+    const auto run = hosttest::runHost(platform::DeviceRoot::path(),
+                                       { "--virtual-clock", "--call", number, "--duration", "1" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto cards = hosttest::eventsOfKind(run.events, "view-added");
+    ASSERT_EQ(cards.size(), 1u);
+    ASSERT_GE(cards[0]["texts"].size(), 1u);
+    EXPECT_EQ(cards[0]["texts"][0].asString(), colleague().name);
+    const auto check = server.lastRequestTo(
+        "/" + std::string(devserver::DemoEnterprise::kApiPrefix) + "app/check_phone_number.json");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->formValue("phoneNumber"), number);
+    EXPECT_EQ(check->formValue("org_name"), "demo");
+    // The server's answer for a colleague without the application.
+    EXPECT_EQ(hosttest::eventsOfKind(run.events, "alert-shown").size(), 1u);
 }
 
 TEST_F(CallerDataFlowTest, AFailedDownloadIsOfferedAgainAndTheRetryDownloads)

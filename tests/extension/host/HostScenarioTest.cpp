@@ -63,6 +63,18 @@ std::vector<Json::Value> aboutNumber(const std::vector<Json::Value>& events, con
     return out;
 }
 
+// The colleague checks scheduled (the card and the number check have
+// scheduled performs of their own).
+std::vector<Json::Value> colleagueChecks(const std::vector<Json::Value>& events)
+{
+    std::vector<Json::Value> out;
+    for (const Json::Value& event : eventsOfKind(events, "perform")) {
+        if (event["selector"].asString() == "checkCompanyNumber:")
+            out.push_back(event);
+    }
+    return out;
+}
+
 class HostScenarioTest : public ringwardtest::RingwardTest {
 protected:
     void SetUp() override
@@ -191,7 +203,7 @@ TEST_F(HostScenarioTest, AnyOtherCallReachesTheHomeScreenUnchangedAndIsCheckedTw
         const auto lines = logLines(run.events);
         EXPECT_EQ(hasLine(lines, "呼出电话:3"), c.dialled);
         EXPECT_TRUE(hasLine(lines, "挂断:5"));
-        const auto performs = eventsOfKind(run.events, "perform");
+        const auto performs = colleagueChecks(run.events);
         ASSERT_EQ(performs.size(), 1u);
         EXPECT_EQ(performs[0]["selector"].asString(), "checkCompanyNumber:");
         EXPECT_EQ(performs[0]["class"].asString(), "SpringBoard");
@@ -217,7 +229,7 @@ TEST_F(HostScenarioTest, AnotherNamePassesUntouchedWithoutTheBlacklistAndAWithhe
     // The blacklist test ran for the four call notifications only.
     const auto lines = logLines(run.events);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "开始检测黑名单"), 4);
-    const auto performs = eventsOfKind(run.events, "perform");
+    const auto performs = colleagueChecks(run.events);
     ASSERT_EQ(performs.size(), 1u);
     EXPECT_TRUE(performs[0]["argument"].isNull());
     EXPECT_FALSE(hasLine(lines, "是公司电话"));
@@ -238,7 +250,7 @@ TEST_F(HostScenarioTest, OnATelephonyThreadTheTestRunsThereAndTheCheckOnTheMainL
     ASSERT_EQ(delivered.size(), 3u);
     for (const Json::Value& event : delivered)
         EXPECT_EQ(event["thread"].asString(), "telephony");
-    const auto performs = eventsOfKind(run.events, "perform");
+    const auto performs = colleagueChecks(run.events);
     ASSERT_EQ(performs.size(), 1u);
     EXPECT_EQ(performs[0]["thread"].asString(), "main");
     EXPECT_NEAR(performs[0]["t"].asDouble(), 5.0, 1e-6);
@@ -254,6 +266,10 @@ std::vector<std::string> outcomes(const std::vector<Json::Value>& events)
             continue;
         Json::Value content = postContent(event);
         content["kind"] = kind;
+        // A failed request's text carries how long the connection took.
+        const std::string line = content["line"].asString();
+        if (line.starts_with("Error Domain="))
+            content["line"] = line.substr(0, line.find('"'));
         content["at"] = std::round(event["t"].asDouble() * 1000) / 1000;
         out.push_back(content.toStyledString());
     }
@@ -276,7 +292,7 @@ TEST_F(HostScenarioTest, AHundredCallsFromTheTelephonyThreadEndAsFromTheMainThre
     ASSERT_EQ(onMain.status, 0) << onMain.err;
     ASSERT_EQ(onThread.status, 0) << onThread.err;
     EXPECT_EQ(eventsOfKind(onMain.events, "disconnect").size(), 34u);
-    EXPECT_EQ(eventsOfKind(onMain.events, "perform").size(), 66u);
+    EXPECT_EQ(colleagueChecks(onMain.events).size(), 66u);
     EXPECT_EQ(outcomes(onThread.events), outcomes(onMain.events));
 }
 
@@ -284,7 +300,7 @@ TEST_F(HostScenarioTest, TheCommandLineCallAndShotsOfTheScreen)
 {
     const auto run = runHost(root(), { "--virtual-clock", "--call", zhang().numbers[0], "--duration", "3" });
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto performs = eventsOfKind(run.events, "perform");
+    const auto performs = colleagueChecks(run.events);
     ASSERT_EQ(performs.size(), 1u);
     EXPECT_NEAR(performs[0]["t"].asDouble(), 6.0, 1e-6) << "rings at 0, answered at 1, ends at 4";
 

@@ -100,6 +100,68 @@ TEST_F(RenderTest, WrappedLabelGrowsWithItsText)
     EXPECT_NEAR(textRect.midY(), 25, 0.5);
 }
 
+TEST_F(RenderTest, ALabelThatFitsItsWidthShrinksThenCutsAtTheTail)
+{
+    // Rows of ink: the height the drawn text takes.
+    auto inkRows = [](const Image& image) {
+        int rows = 0;
+        for (int y = 0; y < image.pixelHeight(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < image.pixelWidth() && !ink; ++x)
+                ink = image.pixelAt(x, y).a() > 0;
+            rows += ink;
+        }
+        return rows;
+    };
+    const std::string word = "Station";
+    const double natural = gfx::TextLayout::measure(word, Font::named("Helvetica", 30)).width;
+    const struct {
+        const char* name;
+        std::string text;
+        double width;
+        bool adjusts;
+        double minimum;
+        bool shrinks;   // drawn below 30
+        bool atMinimum; // drawn at the minimum
+        bool cut;
+    } cases[] = {
+        { "fits", word, natural + 2, true, 10, false, false, false },
+        { "shrinks", word, natural * 0.6, true, 10, true, false, false },
+        { "shrinks then cuts", word + word + word + word, natural * 0.6, true, 12, true, true, true },
+        { "no adjusting", word, natural * 0.6, false, 10, false, false, true },
+        { "minimum above the size", word, natural * 0.6, true, 40, false, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto label = std::make_shared<ui::Label>(Rect { 0, 0, c.width, 40 });
+        label->setText(c.text);
+        label->setFont(Font::named("Helvetica", 30));
+        label->setAdjustsFontSizeToFitWidth(c.adjusts);
+        label->setMinimumFontSize(c.minimum);
+        const Font fitted = label->fittedFont();
+        EXPECT_EQ(fitted.name(), label->font().name());
+        EXPECT_EQ(fitted.pointSize() < 30, c.shrinks) << fitted.pointSize();
+        EXPECT_EQ(fitted.pointSize() == c.minimum, c.atMinimum) << fitted.pointSize();
+        if (c.shrinks && !c.atMinimum) {
+            EXPECT_LE(gfx::TextLayout::measure(c.text, fitted).width, c.width);
+            EXPECT_GT(gfx::TextLayout::measure(c.text, fitted.withSize(fitted.pointSize() + 1)).width, c.width);
+        }
+        EXPECT_EQ(gfx::TextLayout(c.text, fitted, label->bounds().size, ui::LineBreakMode::TruncateTail, 1)
+                      .isTruncated(),
+            c.cut);
+        // Drawing uses the fitted size: smaller letters take fewer rows.
+        auto full = std::make_shared<ui::Label>(label->frame());
+        full->setText(c.text);
+        full->setFont(label->font());
+        const int drawn = inkRows(*ui::renderToImage(*label, 2));
+        const int unshrunk = inkRows(*ui::renderToImage(*full, 2));
+        if (c.shrinks)
+            EXPECT_LT(drawn, unshrunk);
+        else
+            EXPECT_EQ(drawn, unshrunk);
+    }
+}
+
 TEST_F(RenderTest, TextViewDrawsDetectedLinksInBlueAndTheRestInItsColour)
 {
     // Mostly blue pixels: the link colour, not the black text's grey edges.

@@ -77,6 +77,7 @@ struct DemoState {
   const DemoDirectory directory;  // built once, read without the lock
   DemoTeams teams{directory, content::kUserId, std::time(nullptr)};  // locks itself
   std::vector<NumberReport> reports;
+  std::vector<std::string> invitations;  // numbers an invitation SMS went to
   std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
   DemoReminders reminders{std::time(nullptr)};
   bool reminderPushed = false;  // guarded by mutex
@@ -606,6 +607,47 @@ Response numberReport(State& state, const Request& request) {
   return reply(payload(0, "举报已受理"));
 }
 
+// ---- call-screening extension ----
+
+// The directory person one of whose numbers is exactly `number`.
+const DirectoryPerson* personByNumber(const DemoDirectory& directory, const std::string& number) {
+  if (number.empty()) return nullptr;
+  for (const DirectoryPerson& person : directory.persons()) {
+    if (person.mobile == number || person.office == number || person.otherMobile == number) return &person;
+  }
+  return nullptr;
+}
+
+bool hasApplication(const DirectoryPerson& person) {
+  return std::find(std::begin(DemoEnterprise::kApplicationUsers), std::end(DemoEnterprise::kApplicationUsers),
+                   person.id) != std::end(DemoEnterprise::kApplicationUsers);
+}
+
+Response checkPhoneNumber(State& state, const Request& request) {
+  if (!testserver::equalsIgnoringAsciiCase(request.fieldValue("org_name"), state.settings.enterprise)) {
+    return reply(payload(1, "企业不存在"));
+  }
+  const DirectoryPerson* person = personByNumber(state.directory, request.fieldValue("phoneNumber"));
+  if (!person) return reply(payload(3, "不是企业号码"));
+  Json::Value zumet = payload(0, "success");
+  zumet["result"] = hasApplication(*person) ? "true" : "false";
+  return reply(zumet);
+}
+
+Response sendSms(State& state, const Request& request) {
+  const std::string number = request.fieldValue("phoneNumber");
+  const DirectoryPerson* person = personByNumber(state.directory, number);
+  if (!person) return reply(payload(3, "不是企业号码"));
+  Json::Value zumet = payload(0, "success");
+  zumet["result"] = hasApplication(*person) ? "false" : "true";
+  if (!hasApplication(*person)) {
+    std::lock_guard lock(state.mutex);
+    if (state.invitations.size() >= kMaxNumberReports) state.invitations.erase(state.invitations.begin());
+    state.invitations.push_back(number);
+  }
+  return reply(zumet);
+}
+
 // ---- assistant ----
 
 Response readReceipt(State&, const Request& request) {
@@ -898,6 +940,9 @@ constexpr RouteEntry kRoutes[] = {
     // Checks the token of its multipart form itself.
     {"POST", "message/file.json", Access::Open, teamImage},
     {"GET", "message/read.json", Access::Open, messageRead},
+    // The call-screening extension's: the number check carries no token.
+    {"POST", "app/check_phone_number.json", Access::Open, checkPhoneNumber},
+    {"POST", "app/sendSMS.json", Access::SignedIn, sendSms},
     // The pages check the token themselves: they answer HTML, not JSON.
     {"GET", "/help/index.html", Access::Open, helpPage},
     {"GET", "/notice/detail.html", Access::Open, announcementPage},
@@ -971,6 +1016,11 @@ bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
 }
 
 const DemoInvite& DemoEnterprise::invite() const { return state_->invite; }
+
+std::vector<std::string> DemoEnterprise::invitations() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->invitations;
+}
 
 std::string DemoEnterprise::apiAddress() const { return state_->apiAddress(); }
 

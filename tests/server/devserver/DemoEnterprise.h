@@ -91,6 +91,13 @@ class DemoEnterprise {
   static constexpr std::string_view kTeamPhoto = "teams/meeting.jpg";
   // The nuisance reports received, oldest first (the latest 1000).
   std::vector<NumberReport> numberReports() const;
+  // The call-screening extension asks whether a colleague's number belongs
+  // to someone who has the application: these persons (the demo user and
+  // 王五) have it, every other person of the directory not. An invitation
+  // SMS goes only to a person without it; the numbers it went to, oldest
+  // first (the latest 1000).
+  static constexpr const char* kApplicationUsers[] = {"10001", "10002"};
+  std::vector<std::string> invitations() const;
   // Called on the server's thread after each answer of a route.
   void setObserver(Observer observer);
 

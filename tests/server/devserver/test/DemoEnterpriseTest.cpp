@@ -173,6 +173,7 @@ const std::vector<TokenRequest> kTokenRequests{
     {"POST", "message/textsend.json",
      "imei=TEST-DEVICE-1&tmessage=hi&client_mess_id=c1&remind_type=0&ua_id=101&token=%s"},
     {"POST", "message/telsend.json?token=%s", ""},
+    {"POST", "app/sendSMS.json", "phoneNumber=13900139000&token=%s"},
     {"POST", "shortcut/add.json",
      "imei=X&token=%s&shortcut_remind_type=a&title=t&repeat_condition=&repeat_count=0&remind_time=1"
      "&operate_time=1&desc_text=&extra_info=&word=&contacts_person=&contacts_group="},
@@ -647,6 +648,38 @@ TEST_F(DemoEnterpriseTest, DownloadInformationNeedsTheCurrentTokenAndCarriesBase
     EXPECT_EQ(refused.zumet()["result_code "], Json::Value(2));
     EXPECT_FALSE(refused.zumet().isMember("result"));
   }
+}
+
+TEST_F(DemoEnterpriseTest, TheCallScreeningChecksTellColleaguesWithTheApplicationAndInviteTheOthers) {
+  const std::string token = signInToken();
+  // 李四 lacks the application, 王五 has it; 13912345678 is nobody's.
+  const struct {
+    const char* number;
+    const char* enterprise;
+    int checkCode;
+    const char* checkResult;
+    int smsCode;
+    const char* smsResult;
+  } cases[] = {
+      {"13900139000", "demo", 0, "false", 0, "true"},
+      {"010-88881000", "DEMO", 0, "false", 0, "true"},
+      {"13700137000", "demo", 0, "true", 0, "false"},
+      {"13912345678", "demo", 3, "", 3, ""},
+      {"13900139000", "another", 1, "", 0, "true"},
+  };
+  std::vector<std::string> invited;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.number) + " " + c.enterprise);
+    const Answer check = client_.post("app/check_phone_number.json", "phoneNumber=" + percentEncode(c.number) +
+                                                                         "&org_name=" + percentEncode(c.enterprise));
+    EXPECT_EQ(check.resultCode(), c.checkCode);
+    EXPECT_EQ(check.zumet()["result"].asString(), c.checkResult);
+    const Answer sms = client_.post("app/sendSMS.json", "phoneNumber=" + percentEncode(c.number) + "&token=" + token);
+    EXPECT_EQ(sms.resultCode(), c.smsCode);
+    EXPECT_EQ(sms.zumet()["result"].asString(), c.smsResult);
+    if (std::string(c.smsResult) == "true") invited.push_back(c.number);
+  }
+  EXPECT_EQ(enterprise_.invitations(), invited);
 }
 
 TEST_F(DemoEnterpriseTest, PushTokenUploadNeedsADeviceId) {
