@@ -8,7 +8,6 @@
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
 #include "app/notify/AnnouncementAdapter.h"
-#include "app/notify/AnnouncementsDataHandle.h"
 #include "app/notify/AnnouncementsViewController.h"
 #include "app/account/AppDelegateAdapter.h"
 #include "platform/ui/WebView.h"
