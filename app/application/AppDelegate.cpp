@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/Image/SkinManager.h"
+#include "app/account/AccountAdapter.h"
 #include "app/account/AppDelegateAdapter.h"
 #include "app/assistant/TextViewLinkPolicy.h"
 #include "app/assistant/AssistantGetAssistantData.h"
@@ -24,6 +25,7 @@
 #include "logic/contacts/ContactDBHandle.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"
+#include "app/notify/AnnouncementsViewController.h"
 #include "app/proceeding/ProceedingDataHandle.h"
 #include "app/proceeding/ShortcutDataHandle.h"
 #include "app/proceeding/ShortcutHandle.h"
@@ -183,6 +185,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     registerInviteScreens();
     registerCallHistoryScreens();
     registerMoreScreens();
+    registerAnnouncementScreens();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
@@ -239,6 +242,10 @@ void AppDelegate::installScreenEnvironments()
     // the grid are left as they are.
     MainViewController::Environment& grid = MainViewController::environment();
     grid.announcementUnreadCount = [] { return AnnouncementsDataHandle::getUnReadAnnouncementsCount(); };
+    AnnouncementsViewController::setEnvironment({
+        [] { AppDelegateAdapter::getBroadcast(); },
+        [] { AccountAdapter::sharedAccountAdapter()->verifyToken(nullptr); },
+    });
     grid.assistantUnreadCount = [] {
         return static_cast<long long>(AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray());
     };

@@ -3,8 +3,12 @@
 #include "app/shell/GlobalDB.h"
 #include "app/shell/Utility.h"
 
+#include "platform/text/DateFormatter.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -84,4 +88,44 @@ std::string AnnouncementsDataHandle::getTimespn()
     if (rows.empty() || rows.begin()->second.empty() || rows.begin()->second.front().empty())
         return "0";
     return rows.begin()->second.front();
+}
+
+std::vector<std::shared_ptr<BroadcastModel>> AnnouncementsDataHandle::getAllAnnouncement()
+{
+    std::vector<std::shared_ptr<BroadcastModel>> result;
+    const auto table = quotedTable();
+    if (!table)
+        return result;
+    const auto rows = GlobalDB::shareDB().Query("SELECT * FROM " + *table + " ORDER BY id");
+    // Each date is parsed once; one that does not parse sorts as the oldest.
+    const platform::text::DateFormatter formatter("yyyy-MM-dd HH:mm:ss");
+    std::vector<std::pair<std::optional<double>, const SqlDabase::Row*>> dated;
+    dated.reserve(rows.size());
+    for (const auto& [key, row] : rows)
+        dated.emplace_back(formatter.parse(SqlDabase::columnText(row, 3)), &row);
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    result.reserve(dated.size());
+    for (auto it = dated.rbegin(); it != dated.rend(); ++it) {
+        auto model = std::make_shared<BroadcastModel>();
+        model->reloadItemByDataArray(*it->second);
+        result.push_back(std::move(model));
+    }
+    return result;
+}
+
+bool AnnouncementsDataHandle::removeAnnouncementWithid(const std::string& broadId)
+{
+    const auto table = quotedTable();
+    if (!table)
+        return false;
+    return GlobalDB::shareDB().DeleteSQL("DELETE FROM " + *table + " WHERE broad_id = ?", { broadId });
+}
+
+bool AnnouncementsDataHandle::removeAll()
+{
+    const auto table = quotedTable();
+    if (!table)
+        return false;
+    return GlobalDB::shareDB().DeleteSQL("DELETE FROM " + *table);
 }

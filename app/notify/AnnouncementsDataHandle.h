@@ -5,7 +5,9 @@
 
 #include "app/notify/BroadcastModel.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class AnnouncementsDataHandle {
 public:
@@ -19,6 +21,12 @@ public:
     // read_flag is 1 when bHaveRead, else 0.
     static bool insertAnnouncements(const BroadcastModel& model);
     static bool updateAnnouncementReadFlagReadFlag(const std::string& broadId, bool readFlag);
+    // Every row, newest "broad_date" first; rows whose date does not parse
+    // count as the oldest (ties: the later stored first).
+    static std::vector<std::shared_ptr<BroadcastModel>> getAllAnnouncement();
+    static bool removeAnnouncementWithid(const std::string& broadId);
+    // Empties the table; the table stays.
+    static bool removeAll();
     // The smallest stored "timeaspn" by integer value, as stored; "0" with no
     // row (or an empty value).
     static std::string getTimespn();

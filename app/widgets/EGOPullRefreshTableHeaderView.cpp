@@ -1,5 +1,6 @@
 #include "app/widgets/EGOPullRefreshTableHeaderView.h"
 
+#include "app/widgets/RefreshLabel.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/text/DateFormatter.h"
@@ -8,38 +9,16 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-constexpr double kShowDuration = 0.2;
-constexpr double kHideDuration = 0.3;
-
-ui::Color textColor() { return ui::Color::fromRGB255(87, 108, 137); }
-
-std::shared_ptr<ui::Label> footerLabel(const ui::Rect& frame, const ui::Font& font)
-{
-    auto label = std::make_shared<ui::Label>(frame);
-    label->setAutoresizingMask(ui::View::FlexibleWidth);
-    label->setFont(font);
-    label->setTextColor(textColor());
-    label->setShadowColor(ui::Color::fromWhite(0.9));
-    label->setShadowOffset({ 0, 1 });
-    label->setBackgroundColor(ui::Color::clear());
-    label->setTextAlignment(ui::TextAlignment::Center);
-    return label;
-}
-
-} // namespace
-
 EGOPullRefreshTableHeaderView::EGOPullRefreshTableHeaderView(const ui::Rect& frame)
     : ui::View(frame)
 {
     setAutoresizingMask(FlexibleWidth);
-    setBackgroundColor(ui::Color::fromRGB255(226, 231, 237));
+    setBackgroundColor(refreshview::background());
     setOpaque(true);
 
-    m_lastUpdatedLabel = footerLabel({ 0, 35, frame.width(), 20 }, ui::Font::system(12));
+    m_lastUpdatedLabel = refreshview::label({ 0, 35, frame.width(), 20 }, ui::Font::system(12));
     addSubview(m_lastUpdatedLabel);
-    m_statusLabel = footerLabel({ 0, 17, frame.width(), 20 }, ui::Font::boldSystem(13));
+    m_statusLabel = refreshview::label({ 0, 17, frame.width(), 20 }, ui::Font::boldSystem(13));
     addSubview(m_statusLabel);
 
     // Image::named reads the @2x picture for the screen's scale when there is one.
@@ -150,12 +129,12 @@ void EGOPullRefreshTableHeaderView::egoRefreshScrollViewDidEndDragging(ui::Scrol
         m_delegate->egoRefreshTableHeaderDidTriggerRefresh(*this);
     setState(Loading);
     ui::ScrollView* target = &scrollView;
-    ui::Animation::animate(kShowDuration, [target] { target->setContentInset({ 0, 0, kTriggerDistance, 0 }); });
+    ui::Animation::animate(refreshview::kShowDuration, [target] { target->setContentInset({ 0, 0, kTriggerDistance, 0 }); });
 }
 
 void EGOPullRefreshTableHeaderView::egoRefreshScrollViewDataSourceDidFinishedLoading(ui::ScrollView& scrollView)
 {
     ui::ScrollView* target = &scrollView;
-    ui::Animation::animate(kHideDuration, [target] { target->setContentInset({}); });
+    ui::Animation::animate(refreshview::kHideDuration, [target] { target->setContentInset({}); });
     setState(Normal);
 }

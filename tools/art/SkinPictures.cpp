@@ -200,6 +200,9 @@ void addSkinPictures(std::vector<Picture>& out)
     out.push_back(skinPicture("Corvela_assistant_Drop.png", { 38, 38 }, [](Canvas& c) { dropButton(c, false); }));
     out.push_back(skinPicture("Corvela_assistant_Drop_press.png", { 38, 38 }, [](Canvas& c) { dropButton(c, true); }));
     out.push_back(skinPicture("ann_line.png", { 292, 1 }, [](Canvas& c) { c.fillAll(rgb(0xc8ccd2)); }));
+    // A row of the announcements list, stretched to the row's width.
+    out.push_back(skinPicture("list_bg.png", { 40, 50 },
+        [](Canvas& c) { bar(c, rgb(0xffffff), rgb(0xeef1f5), rgb(0xd3d8de)); }));
     out.push_back(skinPicture("active_page_image.png", { 7, 7 }, [](Canvas& c) { c.circle(3.5, 3.5, 3.5, kBlueBottom); }));
     out.push_back(skinPicture("inactive_page_image.png", { 7, 7 },
         [](Canvas& c) { c.circle(3.5, 3.5, 3.5, rgb(0xb9c3cf)); }));

@@ -32,6 +32,7 @@
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
 #include "app/application/ModuleScreens.h"
+#include "app/notify/AnnouncementsViewController.h"
 #include "app/shell/StartPageViewController.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/push/Messager.h"
@@ -334,9 +335,12 @@ TEST_F(AppDelegateTest, HomeGridBadgesCountTheStoresAfterSignInAndOnEachChange)
 
 TEST_F(AppDelegateTest, AModulesPlaceholderScreenHasABackButtonToTheGrid)
 {
-    signedIn(policy({ "企业公告" }));
+    signedIn(policy({ "待办事项", "企业公告" }));
     auto* home = dynamic_cast<MainViewController*>(root());
     ASSERT_NE(home, nullptr);
+    // The announcements module has its own screen; the to-do list stands in.
+    ASSERT_EQ(home->viewControllers().size(), 2u);
+    EXPECT_NE(dynamic_cast<AnnouncementsViewController*>(home->viewControllers()[1].get()), nullptr);
     ui::ScreenDriver::settle();
     home->modulePressed(MainViewController::kFirstIconTag);
     ui::ScreenDriver::settle();
@@ -346,7 +350,7 @@ TEST_F(AppDelegateTest, AModulesPlaceholderScreenHasABackButtonToTheGrid)
     ASSERT_NE(module, nullptr);
     ASSERT_TRUE(module->navigationLeftButton);
     EXPECT_TRUE(ui::Driver::isVisible(*module->navigationLeftButton));
-    EXPECT_EQ(module->navigationTitleLabel->text(), "企业公告");
+    EXPECT_EQ(module->navigationTitleLabel->text(), "待办事项");
     ASSERT_TRUE(ui::Driver::tapView(*module->navigationLeftButton));
     ui::ScreenDriver::settle();
     EXPECT_EQ(navigation->topViewController(), home);

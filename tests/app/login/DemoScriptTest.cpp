@@ -8,6 +8,9 @@
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
 #include "app/notify/AnnouncementAdapter.h"
+#include "app/notify/AnnouncementsViewController.h"
+#include "app/account/AppDelegateAdapter.h"
+#include "platform/ui/WebView.h"
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
 #include "app/shell/ScriptRunner.h"
@@ -49,8 +52,14 @@ public:
         if (items.isArray())
             for (const auto& item : items.array()) {
                 icons.push_back(platform::Dictionary { { "icon", item["icon"] }, { "title", item["title"] } });
-                auto screen = std::make_shared<ModulePlaceholderViewController>("Module");
-                screen->setTitle(item["title"].isString() ? item["title"].string() : std::string());
+                const std::string title = item["title"].isString() ? item["title"].string() : std::string();
+                // The announcements list is built; the other modules stand in.
+                std::shared_ptr<ui::ViewController> screen;
+                if (title == "企业公告")
+                    screen = std::make_shared<AnnouncementsViewController>();
+                else
+                    screen = std::make_shared<ModulePlaceholderViewController>("Module");
+                screen->setTitle(title);
                 screens.push_back(std::move(screen));
             }
         auto home = MainViewController::initWithCustomConfig(icons);
@@ -121,7 +130,15 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     ui::ScreenDriver::show(*window, StartPageViewController::init());
 
     test::TempDir shots;
-    ScriptRunner runner(std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script", shots.path());
+    // The announcements list reaches the services as the application wires it.
+    AnnouncementsViewController::setEnvironment({
+        [] { AppDelegateAdapter::getBroadcast(); },
+        [] { AccountAdapter::sharedAccountAdapter()->verifyToken(nullptr); },
+    });
+    ui::WebView::setFetchesPages(true);
+    ScriptRunner runner({ std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script",
+                          std::string(CORVELA_SOURCE_DIR) + "/app/run/announcements.script" },
+                        shots.path());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     ASSERT_TRUE(runner.start());
@@ -169,7 +186,9 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     EXPECT_EQ(groupNames, (std::vector<std::string> { "同事", "家人", "项目A" }));
     for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png",
                               "invite-new-contact.png", "invite-upload.png", "invite-contacts.png", "invite-groups.png",
-                              "invite-hint.png", "invite-view.png", "invite-arranged.png", "profile-status-editor.png" }) {
+                              "invite-hint.png", "invite-view.png", "invite-arranged.png", "profile-status-editor.png",
+                              "announcement-list.png", "announcement-page.png", "announcement-reply.png",
+                              "announcement-detail.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
@@ -179,6 +198,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
 
     ui::ViewController::setRootViewController(*window, nullptr);
     platform::RunLoop::main().poll();
+    AnnouncementsViewController::setEnvironment({});
+    ui::WebView::setFetchesPages(false);
     platform::Reachability::clearNetworkStatusForTesting();
     AccountAdapter::resetForTesting();
     MoreAdapter::resetForTesting();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 
 namespace devserver::content {
 
@@ -167,20 +168,42 @@ Json::Value person(const WorkStatus& status, bool version2) {
 }
 
 const std::vector<Announcement>& announcements() {
-  static const std::vector<Announcement> list{
-      {"1", "关于春节放假安排的通知", "2024-02-01 09:30:00", "行政部", "通知",
-       "2月10日至2月17日放假调休，共8天。",
-       "根据国家规定，公司2月10日至2月17日放假调休，共8天。2月4日、2月18日正常上班。"
-       "请各部门提前安排好值班工作。",
-       1706751000},
-      {"2", "企业助理新版本上线", "2024-03-15 14:00:00", "信息中心", "公告",
-       "新版支持项目组聊天和快捷提醒。",
-       "企业助理新版本已上线，新增项目组聊天、会议邀请和快捷提醒功能。"
-       "如有问题请联系信息中心服务台。",
-       1710482400},
-      {"3", "年度体检安排", "2024-01-08 10:00:00", "人力资源部", "通知",
-       "<b>1月15日</b>起分批体检，请留意各部门通知。", "", 1704679200, false},
-  };
+  static const std::vector<Announcement> list = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string year = std::to_string(local.tm_year + 1900);
+    const std::string lastYear = std::to_string(local.tm_year + 1899);
+    return std::vector<Announcement>{
+        {"1", "关于春节放假安排的通知", year + "-02-01 09:30:00", "行政部", "通知",
+         "2月10日至2月17日放假调休，共8天。",
+         "根据国家规定，公司2月10日至2月17日放假调休，共8天。2月4日、2月18日正常上班。"
+         "请各部门提前安排好值班工作。",
+         1706751000},
+        {"2", "企业助理新版本上线", year + "-03-15 14:00:00", "信息中心", "公告",
+         "新版支持项目组聊天和快捷提醒。",
+         "企业助理新版本已上线，新增项目组聊天、会议邀请和快捷提醒功能。"
+         "如有问题请联系信息中心服务台。",
+         1710482400},
+        {"3", "年度体检安排", year + "-01-08 10:00:00", "人力资源部", "通知",
+         "<b>1月15日</b>起分批体检，请留意各部门通知。", "", 1704679200, false},
+        {"4", "第三季度安全检查通报", year + "-09-12 16:20:00", "安全保卫部", "通报",
+         "各楼层消防通道已全部检查，三处问题已整改。",
+         "第三季度安全检查已结束。各楼层消防通道畅通，灭火器均在有效期内；"
+         "检查中发现的三处插线板超负荷问题已当场整改。",
+         1710483000, true, true},
+        {"5", "员工食堂就餐时间调整", year + "-11-20 08:45:00", "行政部", "通知",
+         "自下周一起午餐时间调整为11:30至13:00。",
+         "为缓解就餐高峰，自下周一起员工食堂午餐时间调整为11:30至13:00，"
+         "晚餐时间不变。请各部门错峰就餐。",
+         1710483600},
+        {"6", "上年度优秀员工表彰名单", lastYear + "-12-28 15:00:00", "人力资源部", "公告",
+         "二十名同事获评年度优秀员工。",
+         "经各部门推荐和公司评审，二十名同事获评年度优秀员工，表彰大会将在年会上举行。"
+         "感谢大家一年来的辛勤付出。",
+         1703746800},
+    };
+  }();
   return list;
 }
 
@@ -199,7 +222,7 @@ Json::Value toJson(const Announcement& announcement, const std::string& pageUrl)
                  {"broad_kind", announcement.kind},
                  {"broad_href", pageUrl},
                  {"broad_desc", announcement.desc},
-                 {"read_status", "0"}});
+                 {"read_status", announcement.read ? "1" : "0"}});
 }
 
 std::vector<PublicContact> publicContacts() {

@@ -72,7 +72,10 @@ struct Announcement {
   std::string text;  // the body of its web page
   int64_t timestamp = 0;
   bool hasPage = true;  // false: no page address, the client shows it natively
+  bool read = false;    // the server's "read_status" for the demo user
 };
+// The demo's announcements: dated in the current year (one in the year
+// before), so the list shows both of its date forms.
 const std::vector<Announcement>& announcements();
 const Announcement* findAnnouncement(std::string_view id);
 // One element of "broadcast"; `pageUrl` is the address of its web page.

@@ -520,14 +520,23 @@ TEST_F(DemoEnterpriseTest, AnnouncementsArriveOnceAndTheirPagesNeedTheToken) {
   const std::string token = signInToken();
   const Answer all = client_.get("org/broadcast.json?imei=X&token=" + token + "&timestamp=0");
   const Json::Value& list = all.zumet()["result"]["broadcast"];
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 6u);
   EXPECT_EQ(list[0]["broad_title"].asString(), "关于春节放假安排的通知");
-  EXPECT_EQ(list[1]["broad_date"].asString(), "2024-03-15 14:00:00");
   // One announcement has no page: the client shows it natively.
   EXPECT_EQ(list[2]["broad_href"].asString(), "");
   EXPECT_NE(list[2]["broad_desc"].asString(), "");
+  // One is already read, and one is of the year before the others.
+  int read = 0;
+  std::set<std::string> years;
+  for (const Json::Value& item : list) {
+    read += item["read_status"].asString() == "1";
+    years.insert(item["broad_date"].asString().substr(0, 4));
+  }
+  EXPECT_EQ(read, 1);
+  ASSERT_EQ(years.size(), 2u);
+  EXPECT_EQ(std::stoi(*years.rbegin()) - std::stoi(*years.begin()), 1);
   const int64_t newest = all.zumet()["timestamp"].asInt64();
-  EXPECT_EQ(newest, 1710482400);
+  EXPECT_EQ(newest, 1710483600);
 
   const Answer none = client_.get("org/broadcast.json?imei=X&token=" + token +
                                   "&timestamp=" + std::to_string(newest));
