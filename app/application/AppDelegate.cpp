@@ -21,6 +21,7 @@
 #include "app/callhistory/ContactsBackupViewController.h"
 #include "app/invite/InviteScreens.h"
 #include "app/more/PersonalStatusVC.h"
+#include "app/shortcutremind/ShortcutRootViewController.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"
@@ -183,6 +184,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     registerInviteScreens();
     registerCallHistoryScreens();
     registerMoreScreens();
+    registerShortcutRemindScreens();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
