@@ -43,6 +43,7 @@ const std::vector<Picture>& catalogue()
         addInvitePictures(out);
         addMessageCellPictures(out);
         addBackupPictures(out);
+        addReminderPictures(out);
         addDevServerPictures(out);
         return out;
     }();

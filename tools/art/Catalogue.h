@@ -54,6 +54,7 @@ void addScreenPictures(std::vector<Picture>& out);
 void addInvitePictures(std::vector<Picture>& out);
 void addMessageCellPictures(std::vector<Picture>& out);
 void addBackupPictures(std::vector<Picture>& out);
+void addReminderPictures(std::vector<Picture>& out);
 void addDevServerPictures(std::vector<Picture>& out);
 
 // Draws the picture at its scale.
