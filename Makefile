@@ -80,11 +80,11 @@ run: configure
 	api=$$(sed -n 's/^api=//p' $$ready); push=$$(sed -n 's/^push=//p' $$ready); \
 	password=$$(sed -n 's/^password=//p' $$ready); \
 	echo "run: development server at $$api, push at $$push (log: $(RUNDIR)/devserver.log)"; \
-	echo "run: playing app/run/demo.script and app/run/contacts.script (log: $(RUNDIR)/device/home/Document/ravo.log)"; \
+	echo "run: playing app/run/demo.script, app/run/contacts.script and app/run/reminders.script (log: $(RUNDIR)/device/home/Document/ravo.log)"; \
 	CORVELA_DEMO_PASSWORD=$$password CORVELA_API_ADDRESS=$$api CORVELA_ALIVE_ADDRESS=$$push \
 	  $(BUILD)/app/application/corvela \
 	  --device-root $(RUNDIR)/device --seed app/run/seed --script app/run/demo.script \
-	  --script app/run/contacts.script --screens $(RUNDIR)/screens \
+	  --script app/run/contacts.script --script app/run/reminders.script --screens $(RUNDIR)/screens \
 	  >$(RUNDIR)/console.log 2>&1 \
 	  || { grep -h "\.script:" $(RUNDIR)/console.log; \
 	       echo "run: the script did not finish cleanly, see $(RUNDIR)/console.log"; exit 1; }; \

@@ -27,7 +27,8 @@ Picture reminderPicture(const std::string& name, gfx::Size size, std::function<v
 
 enum class Sign { Clock, Meeting, Report, Calendar, Cake };
 
-void sign(Canvas& c, Sign kind, double cx, double cy, double r, const gfx::Color& ink)
+// `ink` draws the sign, `ground` its inner marks (the colour behind it).
+void sign(Canvas& c, Sign kind, double cx, double cy, double r, const gfx::Color& ink, const gfx::Color& ground)
 {
     switch (kind) {
     case Sign::Clock:
@@ -44,12 +45,13 @@ void sign(Canvas& c, Sign kind, double cx, double cy, double r, const gfx::Color
     case Sign::Report:
         c.roundedRect(cx - r * 0.7, cy - r, r * 1.4, r * 2, r * 0.15, ink);
         for (double dy : { -0.5, 0.0, 0.5 })
-            c.rect(cx - r * 0.45, cy + dy * r - r * 0.06, r * 0.9, r * 0.12, kWhite);
+            c.rect(cx - r * 0.45, cy + dy * r - r * 0.06, r * 0.9, r * 0.12, ground);
         break;
     case Sign::Calendar:
         c.roundedRect(cx - r, cy - r * 0.8, r * 2, r * 1.8, r * 0.2, ink);
-        c.rect(cx - r * 0.85, cy - r * 0.35, r * 1.7, r * 1.0, kWhite);
-        c.circle(cx, cy + r * 0.15, r * 0.25, ink);
+        c.rect(cx - r * 0.85, cy - r * 0.35, r * 1.7, r * 1.05, ground);
+        for (double dx : { -0.5, 0.0, 0.5 })
+            c.rect(cx + dx * r - r * 0.15, cy - r * 0.05, r * 0.3, r * 0.3, ink);
         break;
     case Sign::Cake:
         c.roundedRect(cx - r, cy - r * 0.1, r * 2, r * 1.0, r * 0.15, ink);
@@ -67,7 +69,7 @@ void templateButton(Canvas& c, Sign kind, const std::string& title, const gfx::C
     const gfx::Color bottom = pressed ? shade(colour, 0.6) : colour;
     c.roundedRect(0, 0, size.width, size.height, 12, shade(colour, 0.55));
     c.roundedRect(1.5, 1.5, size.width - 3, size.height - 3, 11, Paint::vertical(0, size.height, top, bottom));
-    sign(c, kind, size.width / 2, size.height * 0.38, size.width * 0.2, kWhite);
+    sign(c, kind, size.width / 2, size.height * 0.38, size.width * 0.2, kWhite, colour);
     c.text(title, gfx::Font::boldSystem(14), kWhite, size.width / 2, size.height * 0.86, TextAnchor::Center);
 }
 
@@ -87,7 +89,7 @@ void listIcon(Canvas& c, Sign kind, const gfx::Color& colour)
 {
     const gfx::Size size = c.size();
     c.circle(size.width / 2, size.height / 2, size.width / 2 - 1, Paint::vertical(0, size.height, shade(colour, 1.2), colour));
-    sign(c, kind, size.width / 2, size.height / 2, size.width * 0.26, kWhite);
+    sign(c, kind, size.width / 2, size.height / 2, size.width * 0.26, kWhite, colour);
 }
 
 void rowBackground(Canvas& c, bool selected)

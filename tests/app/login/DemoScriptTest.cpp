@@ -12,10 +12,12 @@
 #include "app/shell/MainViewController.h"
 #include "app/shell/ScriptRunner.h"
 #include "app/shell/StartPageViewController.h"
+#include "app/shortcutremind/ShortcutRootViewController.h"
 #include "platform/graphics/Image.h"
 #include "app/invite/InviteAdapter.h"
 #include "platform/device/AddressBook.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenRegistry.h"
 #include "tests/server/devserver/test/TestSettings.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 
@@ -49,13 +51,24 @@ public:
         if (items.isArray())
             for (const auto& item : items.array()) {
                 icons.push_back(platform::Dictionary { { "icon", item["icon"] }, { "title", item["title"] } });
-                auto screen = std::make_shared<ModulePlaceholderViewController>("Module");
-                screen->setTitle(item["title"].isString() ? item["title"].string() : std::string());
+                const std::string title = item["title"].isString() ? item["title"].string() : std::string();
+                std::shared_ptr<ui::ViewController> screen = builtScreen(title);
+                if (!screen)
+                    screen = std::make_shared<ModulePlaceholderViewController>("Module");
+                screen->setTitle(title);
                 screens.push_back(std::move(screen));
             }
         auto home = MainViewController::initWithCustomConfig(icons);
         home->setViewControllers(std::move(screens));
         show(home);
+    }
+    // The module screens the scripts visit, by their title; the others are
+    // placeholders.
+    static std::shared_ptr<ui::ViewController> builtScreen(const std::string& title)
+    {
+        if (title == "快捷提醒")
+            return ui::ScreenRegistry::create(ShortcutRootViewController::kClassName);
+        return nullptr;
     }
     void show(std::shared_ptr<ui::ViewController> root)
     {
@@ -111,6 +124,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorization::Authorized);
     registerInviteScreens();
     registerMoreScreens();
+    registerShortcutRemindScreens();
     SqlDabase::Destroy();
     ASSERT_TRUE(GlobalDB::shareDB().initData());
     InviteDataHandle::createContactsTable();
@@ -121,7 +135,9 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     ui::ScreenDriver::show(*window, StartPageViewController::init());
 
     test::TempDir shots;
-    ScriptRunner runner(std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script", shots.path());
+    ScriptRunner runner(std::vector<std::string> { std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script",
+                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script" },
+                        shots.path());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     ASSERT_TRUE(runner.start());
@@ -169,7 +185,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     EXPECT_EQ(groupNames, (std::vector<std::string> { "同事", "家人", "项目A" }));
     for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png",
                               "invite-new-contact.png", "invite-upload.png", "invite-contacts.png", "invite-groups.png",
-                              "invite-hint.png", "invite-view.png", "invite-arranged.png", "profile-status-editor.png" }) {
+                              "invite-hint.png", "invite-view.png", "invite-arranged.png", "profile-status-editor.png",
+                              "reminder-grid.png", "reminder-list.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
