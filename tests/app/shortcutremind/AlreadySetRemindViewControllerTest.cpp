@@ -199,23 +199,29 @@ TEST_F(AlreadySetListTest, OpeningARowHandsTheEditorTheReminder)
 {
     recordEditors();
     ShortcutDataHandle::insertInviteMemberWithIDShortcut_uuidPhone_numberDisplay_nameNotice_typeRemind_type(
-        "", "report", "13900000001", "李四", 1, 1);
+        "12", "report", "13900000001", "李四", 1, 1);
     store("report", "工作汇报", "2023-11-15 17:30");
     ShortcutDataHandle::setShortcut_idWithShortcut_uuid("12", "report");
     ShortcutDataHandle::shortcut_eventIdentifierWithShortcut_uuid("ev-1", "report");
     ShortcutDataHandle::setRemindStatusWithShortcut_uuid("0", "report");
     store("meeting", "会议提醒", minutesFromNow(90), "", "不重复");
+    store("birthday", "生日提醒", "2023-12-24 09:05", "", "每年");
     openList();
-    ASSERT_EQ(shownTitles(), (std::vector<std::string> { "meeting", "report" }));
+    ASSERT_EQ(shownTitles(), (std::vector<std::string> { "birthday", "meeting", "report" }));
 
     const struct {
         int row;
         std::vector<std::string> arguments;
         std::vector<std::string> ids;
         const char* state;
+        std::vector<std::string> recipients;
     } cases[] = {
-        { 1, { kStyleOne, "工作汇报", "report", "备注", "17:30", "工作日", "同事", "" }, { "12", "report", "ev-1" }, "0" },
-        { 0, { kStyleTwo, "会议提醒", "meeting", "备注", minutesFromNow(90), "不重复", "同事", "" }, { "", "meeting", "" }, "1" },
+        { 2, { kStyleOne, "工作汇报", "report", "备注", "17:30", "工作日", "同事", "" }, { "12", "report", "ev-1" }, "0",
+          { "李四" } },
+        { 1, { kStyleTwo, "会议提醒", "meeting", "备注", minutesFromNow(90), "不重复", "同事", "" },
+          { "", "meeting", "" }, "1", {} },
+        { 0, { kStyleTwo, "生日提醒", "birthday", "备注", "2023-12-24 09:05", "每年", "同事", "" },
+          { "", "birthday", "" }, "1", {} },
     };
     for (const auto& c : cases) {
         made.clear();
@@ -225,6 +231,10 @@ TEST_F(AlreadySetListTest, OpeningARowHandsTheEditorTheReminder)
         RecordingEditor& editor = *made[0];
         EXPECT_EQ(editor.arguments, c.arguments);
         EXPECT_EQ(editor.ids, c.ids);
+        std::vector<std::string> recipients;
+        for (const platform::Dictionary& contact : editor.contacts)
+            recipients.push_back(contact.at("user_name").string());
+        EXPECT_EQ(recipients, c.recipients);
         EXPECT_EQ(editor.pageType, "update");
         EXPECT_EQ(editor.stateBtnstate, c.state);
         EXPECT_TRUE(editor.stateViewAdded);
@@ -233,20 +243,6 @@ TEST_F(AlreadySetListTest, OpeningARowHandsTheEditorTheReminder)
         EXPECT_FALSE(table().indexPathForSelectedRow().has_value());
         popCover();
     }
-    ASSERT_EQ(made[0]->contacts.size(), 0u);
-}
-
-TEST_F(AlreadySetListTest, RecipientsOfTheReminderReachItsEditor)
-{
-    recordEditors();
-    ShortcutDataHandle::insertInviteMemberWithIDShortcut_uuidPhone_numberDisplay_nameNotice_typeRemind_type(
-        "", "report", "13900000001", "李四", 1, 1);
-    store("report", "工作汇报", "2023-11-15 17:30");
-    openList();
-    ui::ScreenDriver::selectRow(table(), ui::IndexPath::forRow(0, 0));
-    ASSERT_EQ(made.size(), 1u);
-    ASSERT_EQ(made[0]->contacts.size(), 1u);
-    EXPECT_EQ(made[0]->contacts[0].at("user_name").string(), "李四");
 }
 
 TEST_F(AlreadySetListTest, RowsWithoutAnEditorOnlyClearTheSelection)

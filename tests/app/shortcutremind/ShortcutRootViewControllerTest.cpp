@@ -78,6 +78,12 @@ TEST_F(ShortcutRootTest, TemplateTapsOpenAFreshEditorMadeWithTheTemplate)
         ui::ScreenDriver::settle();
         EXPECT_EQ(ui::ScreenDriver::navigationStack(*navigation).size(), 1u) << i;
     }
+    // A tag that names no template, and no button at all.
+    ui::Button stray;
+    stray.setTag(3);
+    root->srController->btnPressed(&stray);
+    root->srController->btnPressed(nullptr);
+    EXPECT_TRUE(made.empty());
     for (int tap = 0; tap < 2; ++tap) {
         if (tap == 1)
             popCover();
