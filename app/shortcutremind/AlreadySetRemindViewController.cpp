@@ -6,6 +6,7 @@
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "app/shortcutremind/AlreadySetTableCell.h"
+#include "app/shortcutremind/SegmentContentView.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -73,12 +74,7 @@ AlreadySetRemindViewController::~AlreadySetRemindViewController()
 
 void AlreadySetRemindViewController::loadView()
 {
-    const ui::Rect screen = ui::Screen::main().bounds();
-    auto view = std::make_shared<ui::View>(ui::Rect(0, 44, screen.width(), screen.height() - 112));
-    auto background = std::make_shared<ui::ImageView>(ui::Rect(0, -1, view->bounds().width(), view->bounds().height()));
-    background->setImage(SkinManager::getImageWithName("app_bg.png"));
-    view->addSubview(background);
-    setView(view);
+    setView(makeSegmentContentView());
 }
 
 void AlreadySetRemindViewController::viewDidLoad()

@@ -3,10 +3,9 @@
 #include "app/Image/SkinManager.h"
 #include "app/shell/ElementScreens.h"
 #include "app/shell/Utility.h"
+#include "app/shortcutremind/SegmentContentView.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
 
 std::shared_ptr<ShortcutRemindViewController> ShortcutRemindViewController::initWithSuperController(
     ui::ViewController* superController)
@@ -24,12 +23,7 @@ ui::Rect ShortcutRemindViewController::buttonFrame(int index, double width)
 
 void ShortcutRemindViewController::loadView()
 {
-    const ui::Rect screen = ui::Screen::main().bounds();
-    auto view = std::make_shared<ui::View>(ui::Rect(0, 44, screen.width(), screen.height() - 112));
-    auto background = std::make_shared<ui::ImageView>(ui::Rect(0, -1, view->bounds().width(), view->bounds().height()));
-    background->setImage(SkinManager::getImageWithName("app_bg.png"));
-    view->addSubview(background);
-    setView(view);
+    setView(makeSegmentContentView());
 }
 
 void ShortcutRemindViewController::viewDidLoad()

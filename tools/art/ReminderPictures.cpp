@@ -14,17 +14,6 @@ namespace reminder {
 const gfx::Color kWhite = rgb(0xffffff);
 const gfx::Color kInk = rgb(0x4a5360);
 
-Picture reminderPicture(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
-{
-    Picture picture;
-    picture.name = "skin2/" + name;
-    picture.size = size;
-    picture.scale = 2;
-    picture.naming = Naming::Suffixed;
-    picture.draw = std::move(draw);
-    return picture;
-}
-
 enum class Sign { Clock, Meeting, Report, Calendar, Cake };
 
 // `ink` draws the sign, `ground` its inner marks (the colour behind it).
@@ -133,28 +122,28 @@ void addReminderPictures(std::vector<Picture>& out)
     };
     const gfx::Size tile { 87, 87 };
     for (const Template& t : templates) {
-        out.push_back(reminderPicture(std::string(t.icon) + ".png", tile,
+        out.push_back(doubledSkinPicture(std::string(t.icon) + ".png", tile,
                                       [t](Canvas& c) { templateButton(c, t.sign, t.title, t.colour, false); }));
-        out.push_back(reminderPicture(std::string(t.icon) + "_down.png", tile,
+        out.push_back(doubledSkinPicture(std::string(t.icon) + "_down.png", tile,
                                       [t](Canvas& c) { templateButton(c, t.sign, t.title, t.colour, true); }));
     }
     const gfx::Size half { 160, 48 };
-    out.push_back(reminderPicture("remind_l_butto.png", half, [](Canvas& c) { segment(c, "提醒模板", false); }));
-    out.push_back(reminderPicture("remind_l_butto_down.png", half, [](Canvas& c) { segment(c, "提醒模板", true); }));
-    out.push_back(reminderPicture("remind_r_butto.png", half, [](Canvas& c) { segment(c, "已设提醒", false); }));
-    out.push_back(reminderPicture("remind_r_butto_down.png", half, [](Canvas& c) { segment(c, "已设提醒", true); }));
+    out.push_back(doubledSkinPicture("remind_l_butto.png", half, [](Canvas& c) { segment(c, "提醒模板", false); }));
+    out.push_back(doubledSkinPicture("remind_l_butto_down.png", half, [](Canvas& c) { segment(c, "提醒模板", true); }));
+    out.push_back(doubledSkinPicture("remind_r_butto.png", half, [](Canvas& c) { segment(c, "已设提醒", false); }));
+    out.push_back(doubledSkinPicture("remind_r_butto_down.png", half, [](Canvas& c) { segment(c, "已设提醒", true); }));
 
     const gfx::Size icon { 40, 40 };
-    out.push_back(reminderPicture("remind_already_clock.png", icon, [](Canvas& c) { listIcon(c, Sign::Clock, rgb(0xe58a22)); }));
-    out.push_back(reminderPicture("remind_already_report.png", icon, [](Canvas& c) { listIcon(c, Sign::Report, rgb(0x3aa55a)); }));
-    out.push_back(reminderPicture("remind_already_metting02.png", icon, [](Canvas& c) { listIcon(c, Sign::Meeting, rgb(0x2f74c8)); }));
-    out.push_back(reminderPicture("remind_already_birthday.png", icon, [](Canvas& c) { listIcon(c, Sign::Cake, rgb(0xd9485a)); }));
-    out.push_back(reminderPicture("remind_already_metting.png", icon, [](Canvas& c) { listIcon(c, Sign::Calendar, rgb(0x7a55c0)); }));
-    out.push_back(reminderPicture("remind_expired_metting.png", icon, [](Canvas& c) { listIcon(c, Sign::Calendar, rgb(0xa3a8ae)); }));
-    out.push_back(reminderPicture("remind_icon_closed_down.png", { 23, 23 }, pausedMark));
-    out.push_back(reminderPicture("list_bg.png", { 320, 65 }, [](Canvas& c) { rowBackground(c, false); }));
-    out.push_back(reminderPicture("list_click_on_bg.png", { 320, 65 }, [](Canvas& c) { rowBackground(c, true); }));
-    out.push_back(reminderPicture("nil.png", { 220, 16 }, emptyLine));
+    out.push_back(doubledSkinPicture("remind_already_clock.png", icon, [](Canvas& c) { listIcon(c, Sign::Clock, rgb(0xe58a22)); }));
+    out.push_back(doubledSkinPicture("remind_already_report.png", icon, [](Canvas& c) { listIcon(c, Sign::Report, rgb(0x3aa55a)); }));
+    out.push_back(doubledSkinPicture("remind_already_metting02.png", icon, [](Canvas& c) { listIcon(c, Sign::Meeting, rgb(0x2f74c8)); }));
+    out.push_back(doubledSkinPicture("remind_already_birthday.png", icon, [](Canvas& c) { listIcon(c, Sign::Cake, rgb(0xd9485a)); }));
+    out.push_back(doubledSkinPicture("remind_already_metting.png", icon, [](Canvas& c) { listIcon(c, Sign::Calendar, rgb(0x7a55c0)); }));
+    out.push_back(doubledSkinPicture("remind_expired_metting.png", icon, [](Canvas& c) { listIcon(c, Sign::Calendar, rgb(0xa3a8ae)); }));
+    out.push_back(doubledSkinPicture("remind_icon_closed_down.png", { 23, 23 }, pausedMark));
+    out.push_back(doubledSkinPicture("list_bg.png", { 320, 65 }, [](Canvas& c) { rowBackground(c, false); }));
+    out.push_back(doubledSkinPicture("list_click_on_bg.png", { 320, 65 }, [](Canvas& c) { rowBackground(c, true); }));
+    out.push_back(doubledSkinPicture("nil.png", { 220, 16 }, emptyLine));
 }
 
 } // namespace art
