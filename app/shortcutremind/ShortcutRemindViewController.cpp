@@ -38,8 +38,12 @@ void ShortcutRemindViewController::viewDidLoad()
         button->setBackgroundImage(SkinManager::getImageWithName(item.stringValue("Icon")), ui::Normal);
         button->setBackgroundImage(SkinManager::getImageWithName(item.stringValue("HightLightIcon")),
                                    ui::Highlighted);
-        button->addTarget(this, ui::TouchUpInside,
-                          [this](ui::Control& sender, ui::ControlEvent) { btnPressed(dynamic_cast<ui::Button*>(&sender)); });
+        // The button may outlive the grid inside the root's view.
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        button->addTarget(this, ui::TouchUpInside, [weak](ui::Control& sender, ui::ControlEvent) {
+            if (auto self = std::static_pointer_cast<ShortcutRemindViewController>(weak.lock()))
+                self->btnPressed(dynamic_cast<ui::Button*>(&sender));
+        });
         view()->addSubview(button);
     }
 }
