@@ -11,6 +11,8 @@ FUZZBUILD  ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS  ?= 2
 RUNDIR     ?= run
+# The scripts `make run` plays, in order; each ends on the home grid.
+RUN_SCRIPTS := app/run/demo.script app/run/contacts.script app/run/announcements.script app/run/reminders.script
 JOBS       ?= $(shell nproc)
 # Line tables are enough for sanitizer reports and cost a quarter less to build
 # than full debug information.
@@ -80,11 +82,10 @@ run: configure
 	api=$$(sed -n 's/^api=//p' $$ready); push=$$(sed -n 's/^push=//p' $$ready); \
 	password=$$(sed -n 's/^password=//p' $$ready); \
 	echo "run: development server at $$api, push at $$push (log: $(RUNDIR)/devserver.log)"; \
-	echo "run: playing app/run/demo.script, app/run/contacts.script and app/run/announcements.script (log: $(RUNDIR)/device/home/Document/ravo.log)"; \
+	echo "run: playing $(RUN_SCRIPTS) (log: $(RUNDIR)/device/home/Document/ravo.log)"; \
 	CORVELA_DEMO_PASSWORD=$$password CORVELA_API_ADDRESS=$$api CORVELA_ALIVE_ADDRESS=$$push \
 	  $(BUILD)/app/application/corvela \
-	  --device-root $(RUNDIR)/device --seed app/run/seed --script app/run/demo.script \
-	  --script app/run/contacts.script --script app/run/announcements.script --screens $(RUNDIR)/screens \
+	  --device-root $(RUNDIR)/device --seed app/run/seed $(addprefix --script ,$(RUN_SCRIPTS)) --screens $(RUNDIR)/screens \
 	  >$(RUNDIR)/console.log 2>&1 \
 	  || { grep -h "\.script:" $(RUNDIR)/console.log; \
 	       echo "run: the script did not finish cleanly, see $(RUNDIR)/console.log"; exit 1; }; \

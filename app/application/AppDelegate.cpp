@@ -22,6 +22,7 @@
 #include "app/callhistory/ContactsBackupViewController.h"
 #include "app/invite/InviteScreens.h"
 #include "app/more/PersonalStatusVC.h"
+#include "app/shortcutremind/ShortcutRootViewController.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsDataHandle.h"
@@ -186,6 +187,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     registerCallHistoryScreens();
     registerMoreScreens();
     registerAnnouncementScreens();
+    registerShortcutRemindScreens();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();

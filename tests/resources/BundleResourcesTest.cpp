@@ -6,6 +6,7 @@
 #include "platform/storage/Bundle.h"
 #include "platform/core/Files.h"
 #include "platform/storage/PropertyList.h"
+#include "platform/storage/XmlDocument.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <sstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -103,6 +105,40 @@ TEST(BundleResources, ProvinceFileListsEveryProvinceWithCities)
     EXPECT_EQ(provinces.size(), 34u);
     for (const char* expected : { "北京市", "广东省", "新疆维吾尔自治区", "香港特别行政区", "澳门特别行政区", "台湾省" })
         EXPECT_TRUE(provinces.contains(expected)) << expected;
+}
+
+TEST(BundleResources, ReminderTemplatesPairTitlesWithTheirEditors)
+{
+    const auto doc = platform::XmlDocument::parseFile(Bundle::mainBundle().pathForResourceOfType("ShortcutRemind", "xml"));
+    ASSERT_NE(doc, nullptr);
+    const struct {
+        const char* title;
+        const char* className;
+        std::optional<std::string> style;
+    } expected[] = {
+        { "起床闹钟", "ShortcutStyleOneViewController", std::nullopt },
+        { "例会提醒", "ShortcutStyleOneViewController", std::nullopt },
+        { "工作汇报", "ShortcutStyleOneViewController", std::nullopt },
+        { "会议提醒", "ShortcutStyleTwoViewController", "不重复" },
+        { "生日提醒", "ShortcutStyleTwoViewController", "每年" },
+    };
+    const auto items = doc->elementsForXPath("//root/Item");
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        EXPECT_EQ(item.stringValue("Title"), expected[i].title);
+        EXPECT_EQ(item.stringValue("ClassName"), expected[i].className) << expected[i].title;
+        EXPECT_EQ(item.attribute("Style"), expected[i].style) << expected[i].title;
+        EXPECT_FALSE(item.stringValue("RemindTo").empty()) << expected[i].title;
+        EXPECT_FALSE(item.stringValue("AnalyticsKey").empty()) << expected[i].title;
+        for (const char* image : { "Icon", "HightLightIcon" }) {
+            const std::string name = item.stringValue(image);
+            const std::string base = name.substr(0, name.rfind('.'));
+            EXPECT_TRUE(fs::exists(Bundle::mainBundle().bundlePath() + "/skin2/" + base + "@2x.png"))
+                << expected[i].title << " " << name;
+        }
+    }
+    EXPECT_TRUE(doc->elementsForXPath("//root/Group").empty());
 }
 
 TEST(BundleResources, InfoListNamesTheApplication)

@@ -34,6 +34,17 @@ int Picture::pixelHeight() const
     return static_cast<int>(std::lround(size.height * scale));
 }
 
+Picture doubledSkinPicture(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
+{
+    Picture picture;
+    picture.name = "skin2/" + name;
+    picture.size = size;
+    picture.scale = 2;
+    picture.naming = Naming::Suffixed;
+    picture.draw = std::move(draw);
+    return picture;
+}
+
 const std::vector<Picture>& catalogue()
 {
     static const std::vector<Picture> pictures = [] {
@@ -43,6 +54,7 @@ const std::vector<Picture>& catalogue()
         addInvitePictures(out);
         addMessageCellPictures(out);
         addBackupPictures(out);
+        addReminderPictures(out);
         addDevServerPictures(out);
         addRingwardPictures(out);
         return out;

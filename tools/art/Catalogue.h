@@ -45,6 +45,9 @@ struct Picture {
     int pixelHeight() const;
 };
 
+// A bundle skin picture ("skin2/<name>") at two pixels per point, named "@2x".
+Picture doubledSkinPicture(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw);
+
 // Every picture, in a fixed order.
 const std::vector<Picture>& catalogue();
 
@@ -54,6 +57,7 @@ void addScreenPictures(std::vector<Picture>& out);
 void addInvitePictures(std::vector<Picture>& out);
 void addMessageCellPictures(std::vector<Picture>& out);
 void addBackupPictures(std::vector<Picture>& out);
+void addReminderPictures(std::vector<Picture>& out);
 void addDevServerPictures(std::vector<Picture>& out);
 void addRingwardPictures(std::vector<Picture>& out);
 

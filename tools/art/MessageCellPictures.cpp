@@ -78,37 +78,26 @@ void placeholder(Canvas& c)
         rgb(0x7f97b0));
 }
 
-Picture doubled(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
-{
-    Picture picture;
-    picture.name = "skin2/" + name;
-    picture.size = size;
-    picture.scale = 2;
-    picture.naming = Naming::Suffixed;
-    picture.draw = std::move(draw);
-    return picture;
-}
-
 } // namespace cell
 
 void addMessageCellPictures(std::vector<Picture>& out)
 {
     using namespace cell;
     // The bubbles stretch between caps 21 and 14, so they are a little wider.
-    out.push_back(doubled("chat_bluebg.png", { 44, 30 }, [](Canvas& c) {
+    out.push_back(doubledSkinPicture("chat_bluebg.png", { 44, 30 }, [](Canvas& c) {
         bubble(c, true, kBubbleBlueEdge, Paint::vertical(0, 30, kBubbleBlueTop, kBubbleBlueBottom));
     }));
-    out.push_back(doubled("chat_Transparentbg.png", { 44, 30 }, [](Canvas& c) { bubble(c, false, kPaleEdge, kPaleFill); }));
-    out.push_back(doubled("phone_bg_icon.png", { 57, 59 }, [](Canvas& c) {
+    out.push_back(doubledSkinPicture("chat_Transparentbg.png", { 44, 30 }, [](Canvas& c) { bubble(c, false, kPaleEdge, kPaleFill); }));
+    out.push_back(doubledSkinPicture("phone_bg_icon.png", { 57, 59 }, [](Canvas& c) {
         c.ring(28.5, 28.5, 27.5, 2, rgb(0xffffff, 0.9));
         c.ring(28.5, 28.5, 28.2, 0.8, rgb(0xb8c2cc));
     }));
-    out.push_back(doubled("me_pic.png", { 52, 52 }, [](Canvas& c) {
+    out.push_back(doubledSkinPicture("me_pic.png", { 52, 52 }, [](Canvas& c) {
         c.fillAll(Paint::vertical(0, 52, rgb(0x8cc4f5), rgb(0x4b8fd6)));
         c.circle(26, 19, 9, kWhite);
         c.ellipse(26, 46, 17, 13, kWhite);
     }));
-    out.push_back(doubled("time_bg.png", { 11, 17 }, [](Canvas& c) { c.roundedRect(0, 0, 11, 17, 5, rgb(0x000000, 0.28)); }));
+    out.push_back(doubledSkinPicture("time_bg.png", { 11, 17 }, [](Canvas& c) { c.roundedRect(0, 0, 11, 17, 5, rgb(0x000000, 0.28)); }));
     {
         Picture mark;
         mark.name = "skin2/unsuccese.png";
@@ -122,17 +111,17 @@ void addMessageCellPictures(std::vector<Picture>& out)
         };
         out.push_back(std::move(mark));
     }
-    out.push_back(doubled("Speech_r_sound_icon.png", { 16, 25 }, [](Canvas& c) { speaker(c, 3, false, kWhite); }));
-    out.push_back(doubled("Speech_l_sound_icon.png", { 16, 25 }, [](Canvas& c) { speaker(c, 3, true, kInkGrey); }));
+    out.push_back(doubledSkinPicture("Speech_r_sound_icon.png", { 16, 25 }, [](Canvas& c) { speaker(c, 3, false, kWhite); }));
+    out.push_back(doubledSkinPicture("Speech_l_sound_icon.png", { 16, 25 }, [](Canvas& c) { speaker(c, 3, true, kInkGrey); }));
     for (int waves = 0; waves <= 3; ++waves) {
-        out.push_back(doubled("sound" + std::to_string(waves) + "_right.png", { 16, 25 },
+        out.push_back(doubledSkinPicture("sound" + std::to_string(waves) + "_right.png", { 16, 25 },
             [waves](Canvas& c) { speaker(c, waves, false, kWhite); }));
-        out.push_back(doubled("sound" + std::to_string(waves) + ".png", { 16, 25 },
+        out.push_back(doubledSkinPicture("sound" + std::to_string(waves) + ".png", { 16, 25 },
             [waves](Canvas& c) { speaker(c, waves, true, kInkGrey); }));
     }
-    out.push_back(doubled("daiban_list_Refuse_button1.png", { 50, 30 }, [](Canvas& c) { actionButton(c, false); }));
-    out.push_back(doubled("daiban_list_Refuse_button1_highlight.png", { 50, 30 }, [](Canvas& c) { actionButton(c, true); }));
-    out.push_back(doubled("hotelImage.png", { 120, 90 }, placeholder));
+    out.push_back(doubledSkinPicture("daiban_list_Refuse_button1.png", { 50, 30 }, [](Canvas& c) { actionButton(c, false); }));
+    out.push_back(doubledSkinPicture("daiban_list_Refuse_button1_highlight.png", { 50, 30 }, [](Canvas& c) { actionButton(c, true); }));
+    out.push_back(doubledSkinPicture("hotelImage.png", { 120, 90 }, placeholder));
 }
 
 } // namespace art

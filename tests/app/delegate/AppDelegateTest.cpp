@@ -34,6 +34,7 @@
 #include "app/application/ModuleScreens.h"
 #include "app/notify/AnnouncementsViewController.h"
 #include "app/shell/StartPageViewController.h"
+#include "app/shortcutremind/ShortcutRootViewController.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/push/Messager.h"
 #include "platform/core/Clock.h"
@@ -354,6 +355,15 @@ TEST_F(AppDelegateTest, AModulesPlaceholderScreenHasABackButtonToTheGrid)
     ASSERT_TRUE(ui::Driver::tapView(*module->navigationLeftButton));
     ui::ScreenDriver::settle();
     EXPECT_EQ(navigation->topViewController(), home);
+}
+
+TEST_F(AppDelegateTest, TheQuickReminderTitleOpensItsOwnTabRoot)
+{
+    signedIn(policy({ "快捷提醒" }));
+    auto* home = dynamic_cast<MainViewController*>(root());
+    ASSERT_NE(home, nullptr);
+    ASSERT_EQ(home->viewControllers().size(), 1u);
+    EXPECT_NE(dynamic_cast<ShortcutRootViewController*>(home->viewControllers()[0].get()), nullptr);
 }
 
 TEST_F(AppDelegateTest, ModulesFollowThePolicyTitles)

@@ -169,7 +169,8 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     const int status = run({ "--device-root", device.string(), "--seed",
                              std::string(CORVELA_SOURCE_DIR) + "/app/run/seed", "--script",
                              std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script", "--script",
-                             std::string(CORVELA_SOURCE_DIR) + "/app/run/contacts.script",
+                             std::string(CORVELA_SOURCE_DIR) + "/app/run/contacts.script", "--script",
+                             std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script",
                              "--screens=" + screens.string() },
                            { "CORVELA_API_ADDRESS=" + demo.apiAddress(), "CORVELA_ALIVE_ADDRESS=" + push.address(),
                              "CORVELA_DEMO_PASSWORD=" + settings.password });
@@ -181,14 +182,15 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     // Every picture the scripts name.
     std::vector<std::string> shots;
-    for (const char* script : { "/app/run/demo.script", "/app/run/contacts.script" }) {
+    for (const char* script : { "/app/run/demo.script", "/app/run/contacts.script", "/app/run/reminders.script" }) {
         std::istringstream lines(readFile(std::string(CORVELA_SOURCE_DIR) + script));
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("shot ", 0) == 0)
                 shots.push_back(line.substr(5) + ".png");
         }
     }
-    for (const char* name : { "start-page.png", "home.png", "home-badge.png", "profile-status-editor.png" })
+    for (const char* name : { "start-page.png", "home.png", "home-badge.png", "profile-status-editor.png",
+                              "reminder-grid.png", "reminder-list.png" })
         EXPECT_NE(std::find(shots.begin(), shots.end(), name), shots.end()) << name;
     for (const std::string& name : shots)
         EXPECT_TRUE(fs::exists(screens / name)) << name;

@@ -15,10 +15,12 @@
 #include "app/shell/MainViewController.h"
 #include "app/shell/ScriptRunner.h"
 #include "app/shell/StartPageViewController.h"
+#include "app/shortcutremind/ShortcutRootViewController.h"
 #include "platform/graphics/Image.h"
 #include "app/invite/InviteAdapter.h"
 #include "platform/device/AddressBook.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenRegistry.h"
 #include "tests/server/devserver/test/TestSettings.h"
 #include "tests/server/devserver/DemoEnterprise.h"
 
@@ -53,11 +55,8 @@ public:
             for (const auto& item : items.array()) {
                 icons.push_back(platform::Dictionary { { "icon", item["icon"] }, { "title", item["title"] } });
                 const std::string title = item["title"].isString() ? item["title"].string() : std::string();
-                // The announcements list is built; the other modules stand in.
-                std::shared_ptr<ui::ViewController> screen;
-                if (title == "企业公告")
-                    screen = std::make_shared<AnnouncementsViewController>();
-                else
+                std::shared_ptr<ui::ViewController> screen = builtScreen(title);
+                if (!screen)
                     screen = std::make_shared<ModulePlaceholderViewController>("Module");
                 screen->setTitle(title);
                 screens.push_back(std::move(screen));
@@ -65,6 +64,16 @@ public:
         auto home = MainViewController::initWithCustomConfig(icons);
         home->setViewControllers(std::move(screens));
         show(home);
+    }
+    // The module screens the scripts visit, by their title; the others are
+    // placeholders.
+    static std::shared_ptr<ui::ViewController> builtScreen(const std::string& title)
+    {
+        if (title == "快捷提醒")
+            return ui::ScreenRegistry::create(ShortcutRootViewController::kClassName);
+        if (title == "企业公告")
+            return std::make_shared<AnnouncementsViewController>();
+        return nullptr;
     }
     void show(std::shared_ptr<ui::ViewController> root)
     {
@@ -120,6 +129,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorization::Authorized);
     registerInviteScreens();
     registerMoreScreens();
+    registerShortcutRemindScreens();
     SqlDabase::Destroy();
     ASSERT_TRUE(GlobalDB::shareDB().initData());
     InviteDataHandle::createContactsTable();
@@ -136,8 +146,9 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         [] { AccountAdapter::sharedAccountAdapter()->verifyToken(nullptr); },
     });
     ui::WebView::setFetchesPages(true);
-    ScriptRunner runner({ std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script",
-                          std::string(CORVELA_SOURCE_DIR) + "/app/run/announcements.script" },
+    ScriptRunner runner(std::vector<std::string> { std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script",
+                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/announcements.script",
+                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script" },
                         shots.path());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -188,7 +199,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "invite-new-contact.png", "invite-upload.png", "invite-contacts.png", "invite-groups.png",
                               "invite-hint.png", "invite-view.png", "invite-arranged.png", "profile-status-editor.png",
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
-                              "announcement-detail.png" }) {
+                              "announcement-detail.png", "reminder-grid.png", "reminder-list.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
