@@ -75,6 +75,15 @@ public:
         owner->postMembersByGroup(code, msg, result, &name);
     }
 
+    void addContactsToGroupCallback(const int& code, const std::string& msg,
+                                    const AddContactsToGroupResponseStruct& result) override
+    {
+        InviteAdapter* owner = m_owner;
+        const std::string name = m_groupName;
+        const auto self = owner->releaseNamedAnswer(this);
+        owner->postAddedMembers(code, msg, result, &name);
+    }
+
 private:
     InviteAdapter* m_owner;
     std::string m_groupName;
@@ -131,7 +140,7 @@ void InviteAdapter::getContactsByGroup(const IInvite::GroupRequestStruct& reques
 
 void InviteAdapter::addContactsToGroup(const IInvite::ContactsInGroupRequestStruct& request)
 {
-    m_pInvite->addContactsToGroup(this, request);
+    m_pInvite->addContactsToGroup(namedAnswer(request.group_name), request);
 }
 
 void InviteAdapter::deleteContactsFromGroup(const IInvite::ContactsInGroupRequestStruct& request)
@@ -251,10 +260,18 @@ void InviteAdapter::postMembersByGroup(const int& code, const std::string& msg,
 void InviteAdapter::addContactsToGroupCallback(const int& code, const std::string& msg,
                                                const AddContactsToGroupResponseStruct& result)
 {
+    postAddedMembers(code, msg, result, nullptr);
+}
+
+void InviteAdapter::postAddedMembers(const int& code, const std::string& msg,
+                                     const AddContactsToGroupResponseStruct& result, const std::string* requestName)
+{
     Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", result.result_code);
     setUserInfoText(info, "code_description", result.desc);
     setUserInfoNumber(info, "membersCount", result.add_count);
+    if (requestName)
+        setUserInfoText(info, kRequestGroupNameKey, *requestName);
     postUserInfo(kAddMembersNotification, std::move(info));
 }
 

@@ -15,7 +15,8 @@
 //   "GET_GROUP_NOTIFICATION"                 groupData [groupID, groupName]
 //   "GET_GROUPS_AND_MEMBERS_NOTIFICATION"    groupData [groupID, groupName, membersArray [contact]]
 //   "GET_MEMBERS_BY_GROUPID_NOTIFICATION"    zumetData [contact], requestGroupName
-//   "ADD_MEMBERS_TO_GROUP_NOTIFICATION"      result_code, code_description, membersCount
+//   "ADD_MEMBERS_TO_GROUP_NOTIFICATION"      result_code, code_description, membersCount,
+//                                            requestGroupName
 //   "DELETE_MEMBER_FROM_GROUP_NOTIFICATION"  result_code, code_description, deleteCount
 //   "GET_ZUMET_NOTIFICATION"                 AssistantTotal, zumetData [contact]
 //   "GET_SERVICE_NOTIFICATION"               result_code, descrip, zumetData [service]
@@ -105,6 +106,8 @@ private:
                          const std::string* requestName);
     void postMembersByGroup(const int& code, const std::string& msg, const std::list<ContactsStruct>& result,
                             const std::string* requestName);
+    void postAddedMembers(const int& code, const std::string& msg, const AddContactsToGroupResponseStruct& result,
+                          const std::string* requestName);
     NamedAnswer* namedAnswer(const std::string& groupName);
     std::unique_ptr<NamedAnswer> releaseNamedAnswer(NamedAnswer* answer);
 

@@ -30,6 +30,12 @@ public:
         server.route("GET", "/contacts/group_list_all.json",
                      [state](const testserver::Request&) { return state->listAll(); });
         server.route("GET", "/service/list.json", [state](const testserver::Request&) { return state->services(); });
+        server.route("GET", "/contacts/get_contacts_by_group.json",
+                     [state](const testserver::Request& r) { return state->members(r); });
+        server.route("POST", "/contacts/add_contacts_to_group.json",
+                     [state](const testserver::Request& r) { return state->addMembers(r); });
+        server.route("POST", "/contacts/del_contacts_from_group.json",
+                     [state](const testserver::Request& r) { return state->removeMembers(r); });
     }
 
     // Back to no groups, answering every request.
@@ -40,6 +46,9 @@ public:
         m_state->nextId = 50;
         m_state->failUpdates = false;
         m_state->refuseDeletes = false;
+        m_state->refuseUpdates = false;
+        m_state->memberResult = 0;
+        m_state->addCount.reset();
     }
     void addGroup(Group group)
     {
@@ -56,6 +65,25 @@ public:
     {
         std::lock_guard lock(m_state->mutex);
         m_state->failUpdates = fail;
+    }
+    // Group updates answer result code 1.
+    void refuseUpdates(bool refuse)
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->refuseUpdates = refuse;
+    }
+    // The result code of member additions and removals, and the count an
+    // addition claims (by default the number added).
+    void setMemberResult(int code, std::optional<int> addCount = std::nullopt)
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->memberResult = code;
+        m_state->addCount = addCount;
+    }
+    std::vector<Group> stored() const
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->groups;
     }
     void refuseDeletes(bool refuse)
     {
@@ -76,6 +104,9 @@ private:
         int nextId { 50 };
         bool failUpdates { false };
         bool refuseDeletes { false };
+        bool refuseUpdates { false };
+        int memberResult { 0 };
+        std::optional<int> addCount;
         Json::Value packages { Json::arrayValue };
 
         static testserver::Response answer(const char* member, const Json::Value& payload)
@@ -103,9 +134,19 @@ private:
             if (failUpdates)
                 return testserver::Response::text("down", 500);
             const std::string name = r.fieldValue("group_name");
+            const std::string old = r.fieldValue("old_group_name");
             for (const Group& group : groups) {
                 if (group.name == name)
                     return answer("zumet", outcome(1, group.id));
+            }
+            if (refuseUpdates)
+                return answer("zumet", outcome(1, 0));
+            if (!old.empty()) {
+                Group* renamed = find(old);
+                if (!renamed)
+                    return answer("zumet", outcome(1, 0));
+                renamed->name = name;
+                return answer("zumet", outcome(0, renamed->id));
             }
             groups.push_back({ nextId++, name, {} });
             return answer("zumet", outcome(0, groups.back().id));
@@ -120,6 +161,69 @@ private:
             const int id = found->id;
             groups.erase(found);
             return answer("zumet", outcome(0, id));
+        }
+        Group* find(const std::string& name)
+        {
+            const auto found = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.name == name; });
+            return found == groups.end() ? nullptr : &*found;
+        }
+        static std::vector<std::pair<std::string, std::string>> contactsOf(const testserver::Request& r)
+        {
+            std::vector<std::pair<std::string, std::string>> out;
+            Json::Value contacts;
+            if (Json::Reader().parse(r.fieldValue("contacts"), contacts) && contacts.isArray()) {
+                for (const Json::Value& c : contacts)
+                    out.emplace_back(c.get("display_name", "").asString(), c.get("phone_number", "").asString());
+            }
+            return out;
+        }
+        testserver::Response members(const testserver::Request& r)
+        {
+            std::lock_guard lock(mutex);
+            Json::Value list(Json::arrayValue);
+            if (const Group* group = find(r.fieldValue("group_name"))) {
+                for (const auto& [name, number] : group->members) {
+                    Json::Value c(Json::objectValue);
+                    c["display_name"] = name;
+                    c["phone_number"] = number;
+                    list.append(c);
+                }
+            }
+            Json::Value zumet(Json::objectValue);
+            zumet["result_code"] = 0;
+            zumet["contact"] = list;
+            return answer("zumet", zumet);
+        }
+        testserver::Response addMembers(const testserver::Request& r)
+        {
+            std::lock_guard lock(mutex);
+            Group* group = find(r.fieldValue("group_name"));
+            int added = 0;
+            if (group && memberResult == 0) {
+                for (const auto& contact : contactsOf(r)) {
+                    group->members.push_back(contact);
+                    ++added;
+                }
+            }
+            Json::Value zumet(Json::objectValue);
+            zumet["result_code"] = group ? memberResult : 1;
+            zumet["add_count"] = addCount.value_or(added);
+            return answer("zumet", zumet);
+        }
+        testserver::Response removeMembers(const testserver::Request& r)
+        {
+            std::lock_guard lock(mutex);
+            Group* group = find(r.fieldValue("group_name"));
+            int removed = 0;
+            if (group && memberResult == 0) {
+                for (const auto& contact : contactsOf(r))
+                    removed += static_cast<int>(std::erase_if(
+                        group->members, [&](const auto& m) { return m.second == contact.second; }));
+            }
+            Json::Value zumet(Json::objectValue);
+            zumet["result_code"] = group ? memberResult : 1;
+            zumet["del_count"] = removed;
+            return answer("zumet", zumet);
         }
         testserver::Response listAll()
         {

@@ -28,6 +28,61 @@ Json::Value backup(DemoInvite& invite, const std::string& book, const std::strin
   return invite.backup(formRequest({{"token", "t"}, {"book_uuid", book}, {"sync_id", segment}, {"contacts", contacts}}));
 }
 
+std::vector<std::string> memberNumbers(DemoInvite& invite, const std::string& group) {
+  testserver::Request request;
+  request.method = "GET";
+  request.queryPairs = {{"group_name", group}};
+  std::vector<std::string> numbers;
+  const Json::Value answer = invite.members(request);
+  for (const Json::Value& contact : answer["zumet"]["contact"])
+    numbers.push_back(contact["phone_number"].asString());
+  return numbers;
+}
+
+// Members of one group are read, added and removed by the group's name;
+// every step works on the list the one before left.
+TEST(DemoInviteTest, MembersAreAddedAndRemovedByGroupName) {
+  using Numbers = std::vector<std::string>;
+  struct Step {
+    const char* name;
+    const char* path;  // "" reads only
+    std::string group;
+    std::string contacts;
+    int resultCode;
+    int count;  // "add_count" or "del_count"
+    Numbers members;
+  };
+  const std::string two = R"([{"display_name":"甲","phone_number":"13700000001"},)"
+                          R"({"display_name":"乙","phone_number":"13901234567"}])";
+  const Step steps[] = {
+      {"an unknown group has none", "", "家 & 人", "", 0, 0, {}},
+      {"created", "update", "家 & 人", "", 0, 0, {}},
+      {"a new and a present number", "add", "家人", two, 0, 1,
+       {"13901234567", "13812345678", "15098765432", "13700000001"}},
+      {"the other group untouched", "", "家 & 人", "", 0, 0, {}},
+      {"added to the new group", "add", "家 & 人", two, 0, 2, {"13700000001", "13901234567"}},
+      {"removed by number", "del", "家 & 人", R"([{"display_name":"x","phone_number":"13700000001"}])", 0, 1,
+       {"13901234567"}},
+      {"unknown group refused", "add", "无此组", two, 1, 0, {}},
+  };
+  DemoInvite invite;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::string kind = step.path;
+    if (kind == "update") {
+      EXPECT_EQ(invite.update(formRequest({{"group_name", step.group}, {"old_group_name", ""}}))["zumet"]["result_code"]
+                    .asInt(),
+                step.resultCode);
+    } else if (!kind.empty()) {
+      const auto request = formRequest({{"group_name", step.group}, {"contacts", step.contacts}});
+      const Json::Value answer = kind == "add" ? invite.addMembers(request) : invite.removeMembers(request);
+      EXPECT_EQ(answer["zumet"]["result_code"].asInt(), step.resultCode);
+      if (step.resultCode == 0) EXPECT_EQ(answer["zumet"][kind == "add" ? "add_count" : "del_count"].asInt(), step.count);
+    }
+    if (step.resultCode == 0) EXPECT_EQ(memberNumbers(invite, step.group), step.members);
+  }
+}
+
 TEST(DemoInviteTest, BackupResultCodes) {
   struct Case {
     const char* name;
