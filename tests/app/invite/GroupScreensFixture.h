@@ -42,6 +42,7 @@ public:
 
     void TearDown() override
     {
+        groups.holdMemberAdditions(false);
         ui::ScreenRegistry::unregisterClass("NewGroupViewController");
         InvitePickerTest::TearDown();
     }

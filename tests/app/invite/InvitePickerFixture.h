@@ -9,6 +9,7 @@
 #include "tests/app/invite/InviteScreenFixture.h"
 #include "tests/support/Fixtures.h"
 
+#include <condition_variable>
 #include <map>
 
 namespace invitetest {
@@ -80,6 +81,15 @@ public:
         m_state->memberResult = code;
         m_state->addCount = addCount;
     }
+    // While held, member additions are answered only once released.
+    void holdMemberAdditions(bool hold)
+    {
+        {
+            std::lock_guard lock(m_state->gateMutex);
+            m_state->held = hold;
+        }
+        m_state->gate.notify_all();
+    }
     std::vector<Group> stored() const
     {
         std::lock_guard lock(m_state->mutex);
@@ -107,6 +117,9 @@ private:
         bool refuseUpdates { false };
         int memberResult { 0 };
         std::optional<int> addCount;
+        std::mutex gateMutex;
+        std::condition_variable gate;
+        bool held { false };
         Json::Value packages { Json::arrayValue };
 
         static testserver::Response answer(const char* member, const Json::Value& payload)
@@ -196,6 +209,10 @@ private:
         }
         testserver::Response addMembers(const testserver::Request& r)
         {
+            {
+                std::unique_lock wait(gateMutex);
+                gate.wait(wait, [this] { return !held; });
+            }
             std::lock_guard lock(mutex);
             Group* group = find(r.fieldValue("group_name"));
             int added = 0;
