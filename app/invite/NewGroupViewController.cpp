@@ -187,6 +187,7 @@ void NewGroupViewController::viewDidLoad()
     selectArray.clear();
 
     textField = std::make_shared<ui::TextField>(ui::Rect {});
+    textField->setTag(kNameFieldTag);
     textField->setBackground(SkinManager::getImageWithName("Invitation_Contact_search2.png"));
 
     contentArray = InviteDataHandle::selectAllContacts();

@@ -30,6 +30,7 @@ public:
     static constexpr const char* kExistsText = "此群已存在.";
     static constexpr const char* kCreateFailedText = "建群失败！";
     static constexpr const char* kAddFailedText = "添加群成员失败！";
+    static constexpr int kNameFieldTag = 120;
 
     NewGroupViewController();
     ~NewGroupViewController() override;

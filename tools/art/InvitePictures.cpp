@@ -2,7 +2,7 @@
 // bar and section header, the check marks, the product user's mark, the two
 // notice-method buttons (in-app notice, SMS) and the hint banner behind the
 // list; the picker's segment buttons, add button, upload panel and assistant
-// hint; the group rows. All at two pixels per point, as "name@2x.png".
+// hint; the group rows; the group screens' name row and field. All at two pixels per point, as "name@2x.png".
 
 #include <string>
 #include <tuple>
@@ -46,6 +46,23 @@ void searchField(Canvas& c)
     c.roundedRect(0, 0, size.width, size.height, size.height / 2, kGreyLine);
     c.roundedRect(1, 1, size.width - 2, size.height - 2, size.height / 2 - 1,
         Paint::vertical(1, size.height - 1, rgb(0xf3f5f7), kWhite));
+}
+
+// The group-name row of the group screens: a cooler tone than the search
+// bar below it, so the two rows read apart.
+void groupNameBar(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.fillAll(Paint::vertical(0, size.height, rgb(0xdde5ef), rgb(0xbfcbd9)));
+    c.rect(0, size.height - 1, size.width, 1, rgb(0x97a5b6));
+}
+
+// The editable group-name plate, drawn at the field's own size.
+void groupNameField(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.roundedRect(0, 0, size.width, size.height, 6, rgb(0x8f9fb3));
+    c.roundedRect(1, 1, size.width - 2, size.height - 2, 5, Paint::vertical(1, size.height - 1, rgb(0xf7f9fb), kWhite));
 }
 
 void magnifier(Canvas& c)
@@ -216,6 +233,8 @@ void addInvitePictures(std::vector<Picture>& out)
     out.push_back(invitePicture("Invitation_Contact_search_bg.png", { 320, 44 }, searchBar));
     out.push_back(invitePicture("Invitation_Contact_search1.png", { 64, 33 }, searchField));
     out.push_back(invitePicture("Invitation_Contact_search_icon.png", { 18, 18 }, magnifier));
+    out.push_back(invitePicture("Invitation_Contact_search_bg1.png", { 320, 44 }, groupNameBar));
+    out.push_back(invitePicture("Invitation_Contact_search2.png", { 200, 33 }, groupNameField));
     out.push_back(invitePicture("Invitation_Contact_search_delete.png", { 18, 18 }, clearCross));
     out.push_back(invitePicture("Invitation_Contact_Edit.png", { 63, 44 }, [](Canvas& c) { cancelButton(c, false); }));
     out.push_back(invitePicture("Invitation_Contact_Edit_press.png", { 63, 44 }, [](Canvas& c) { cancelButton(c, true); }));

@@ -194,10 +194,20 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     std::vector<std::string> groupNames;
     for (const auto& row : InviteDataHandle::getGroups())
         groupNames.push_back(row.at("name").string());
-    EXPECT_EQ(groupNames, (std::vector<std::string> { "同事", "家人", "项目A" }));
+    EXPECT_EQ(groupNames, (std::vector<std::string> { "同事", "家人", "项目A", "项目伙伴" }));
+    // The new group holds its two picks and the contact added afterwards.
+    for (const auto& row : InviteDataHandle::getGroups()) {
+        if (row.at("name").string() != "项目伙伴")
+            continue;
+        std::vector<std::string> members;
+        for (const auto& member : InviteDataHandle::getGroupPersonsWithGroup_id(std::stoi(row.at("group_id").string())))
+            members.push_back(member.at("display_name").string());
+        EXPECT_EQ(members, (std::vector<std::string> { "崔文博", "白志强", "陈静" }));
+    }
     for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png",
                               "invite-new-contact.png", "invite-upload.png", "invite-contacts.png", "invite-groups.png",
-                              "invite-hint.png", "invite-view.png", "invite-arranged.png", "profile-status-editor.png",
+                              "invite-hint.png", "invite-view.png", "invite-arranged.png", "invite-new-group.png",
+                              "invite-group-members.png", "invite-add-contacts.png", "profile-status-editor.png",
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
