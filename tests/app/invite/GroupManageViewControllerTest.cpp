@@ -84,6 +84,28 @@ TEST_F(GroupManageViewControllerTest, StoredMembersShowAtOnceAndTheAnswerAddsOnl
     EXPECT_FALSE(screen->tableViewCanEditRowAtIndexPath(table, { 1, 0 }));
 }
 
+TEST_F(GroupManageViewControllerTest, OfflineTheStoredMembersShowAndNothingIsSent)
+{
+    storeGroup(5, "家人", { { "张三", kZhang } }, { { "李四", kLi } });
+    openPicker();
+    delegate->online = false;
+    const std::size_t since = server.requests().size();
+    auto screen = openGroup("家人");
+    ASSERT_TRUE(screen);
+    screen->view();
+    EXPECT_FALSE(screen->loadingview);
+    // Editing needs the network; a removal asks for it first.
+    tapEdit(*screen);
+    EXPECT_FALSE(screen->txField->isEnabled());
+    EXPECT_EQ(screen->editButton->titleForState(ui::Normal), "编辑");
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(ui::ScreenDriver::swipeToDelete(*screen->tableView, *pathOf(*screen, "张三")));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.requests().size(), since);
+    EXPECT_EQ(members(5), (Members { { "张三", kZhang } }));
+    EXPECT_EQ(listed(*screen), (Names { "张三" }));
+}
+
 TEST_F(GroupManageViewControllerTest, RenamesAreSentRawAndAFailureRestoresTheSavedName)
 {
     struct Case {

@@ -170,6 +170,40 @@ TEST_F(NewGroupViewControllerTest, WithoutPicksOrAfterACancelNoMembersAreSent)
     }
 }
 
+TEST_F(NewGroupViewControllerTest, RefusedMembersLeaveTheGroupWithoutThem)
+{
+    openPicker();
+    groups.setNextId(80);
+    groups.setMemberResult(1);
+    auto screen = openNewGroup();
+    ASSERT_TRUE(screen);
+    choose(*screen, *screen->tableView, "孙七");
+    enterName(*screen, "球友");
+    pressDone(*screen);
+    screen.reset();
+    ASSERT_TRUE(settle());
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(toasts, (Names { NewGroupViewController::kAddFailedText }));
+    EXPECT_EQ(storedGroups(), (Groups { { "80", "球友" } }));
+    EXPECT_TRUE(members(80).empty());
+    EXPECT_FALSE(ui::ScreenDriver::presentedScreen(*navigation));
+}
+
+TEST_F(NewGroupViewControllerTest, OfflineNothingIsSent)
+{
+    openPicker();
+    auto screen = openNewGroup();
+    ASSERT_TRUE(screen);
+    delegate->online = false;
+    enterName(*screen, "球友");
+    const std::size_t since = server.requests().size();
+    pressDone(*screen);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.requests().size(), since);
+    EXPECT_FALSE(screen->loadingview);
+    EXPECT_TRUE(ui::ScreenDriver::presentedScreen(*navigation));
+}
+
 TEST_F(NewGroupViewControllerTest, ARefusedCreationKeepsNameAndPicks)
 {
     openPicker();
