@@ -77,9 +77,13 @@ TEST(DemoInviteTest, MembersAreAddedAndRemovedByGroupName) {
       const auto request = formRequest({{"group_name", step.group}, {"contacts", step.contacts}});
       const Json::Value answer = kind == "add" ? invite.addMembers(request) : invite.removeMembers(request);
       EXPECT_EQ(answer["zumet"]["result_code"].asInt(), step.resultCode);
-      if (step.resultCode == 0) EXPECT_EQ(answer["zumet"][kind == "add" ? "add_count" : "del_count"].asInt(), step.count);
+      if (step.resultCode == 0) {
+        EXPECT_EQ(answer["zumet"][kind == "add" ? "add_count" : "del_count"].asInt(), step.count);
+      }
     }
-    if (step.resultCode == 0) EXPECT_EQ(memberNumbers(invite, step.group), step.members);
+    if (step.resultCode == 0) {
+      EXPECT_EQ(memberNumbers(invite, step.group), step.members);
+    }
   }
 }
 
