@@ -61,6 +61,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "app/teams/ProjectTeamViewController.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/Window.h"
 
@@ -188,6 +189,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     registerMoreScreens();
     registerAnnouncementScreens();
     registerShortcutRemindScreens();
+    registerTeamScreens();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();

@@ -36,6 +36,9 @@ std::string workStateDigit(const std::string& text) {
   return "1";
 }
 
+// Stands for the directory's first person away on a business trip.
+constexpr const char* kTravellerMark = "traveller";
+
 // The teams of the start: who created each, when, and who else is in it.
 struct SeedTeam {
   const char* name;
@@ -46,11 +49,21 @@ struct SeedTeam {
 
 const std::vector<SeedTeam>& teamSeeds() {
   static const std::vector<SeedTeam> teams = {
-      {"移动端改版项目", content::kUserId, 30, {"10000", "10002", "10003", "10100"}},
-      {"年度预算评审", "10000", 60, {content::kUserId, "10004", "10101", "10102", "10103", "10104", "10105"}},
+      {"移动办公项目组", content::kUserId, 30, {"10000", "10002", kTravellerMark}},
+      {"年会筹备组", "10004", 60, {content::kUserId, "10003"}},
       {"客户回访小组", "10004", 12, {content::kUserId, "10002"}},
   };
   return teams;
+}
+
+// The id of the first person whose state is 出差 (work state "2"); "" when
+// the directory has none.
+std::string travellerId(const DemoDirectory& directory) {
+  const std::string away = content::workStateText("2").value_or("");
+  for (const DirectoryPerson& person : directory.persons()) {
+    if (person.workState == away) return person.id;
+  }
+  return {};
 }
 
 }  // namespace
@@ -78,7 +91,8 @@ DemoTeams::DemoTeams(const DemoDirectory& directory, std::string userId, int64_t
     team.createUser = seed.creator;
     team.createTime = now - seed.daysAgo * 86400;
     team.members.push_back(seed.creator);
-    for (const char* id : seed.others) {
+    for (const char* mark : seed.others) {
+      const std::string id = std::string(mark) == kTravellerMark ? travellerId(directory_) : mark;
       if (directory_.person(id)) team.members.push_back(id);
     }
     teams_.push_back(std::move(team));
