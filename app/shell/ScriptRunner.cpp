@@ -229,9 +229,19 @@ ui::TextField* findField(ui::View& root, const std::string& target)
 }
 
 // The text input a "type" step names: "#<tag>" (a field or a text view),
-// "focus" (the one being edited), or a field's placeholder.
+// "@<x>,<y>" (the one under that point of `root`), "focus" (the one being
+// edited), or a field's placeholder.
 ui::View* findTextInput(ui::View& root, const std::string& target)
 {
+    if (target.size() > 1 && target[0] == '@') {
+        double x = 0, y = 0;
+        if (std::sscanf(target.c_str() + 1, "%lf,%lf", &x, &y) != 2)
+            return nullptr;
+        for (ui::View* view = root.hitTest({ x, y }, nullptr); view; view = view->superview())
+            if (dynamic_cast<ui::TextField*>(view) || dynamic_cast<ui::TextView*>(view))
+                return view;
+        return nullptr;
+    }
     if (target.size() > 1 && target[0] == '#') {
         ui::View* view = ui::Driver::findByTag(root, std::atoi(target.c_str() + 1));
         return dynamic_cast<ui::TextField*>(view) || dynamic_cast<ui::TextView*>(view) ? view : nullptr;

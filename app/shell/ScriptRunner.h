@@ -14,9 +14,10 @@
 //                                  label or field shows
 //   type <field> <text>            replace a text field's or text view's
 //                                  text by typing <text> (the rest of the
-//                                  line); <field> is "#<tag>", "focus" (the
-//                                  input being edited) or a field's
-//                                  placeholder
+//                                  line); <field> is "#<tag>", "@<x>,<y>"
+//                                  (the input under that window point),
+//                                  "focus" (the input being edited) or a
+//                                  field's placeholder
 //   press-alert <index>            press button <index> of the alert on top
 //                                  (waits up to 10 s for one)
 //   press-sheet <index>            press button <index> of the action sheet

@@ -178,6 +178,11 @@ TEST_F(ScriptRunnerTest, TypesIntoATextViewByTagOrAsTheInputBeingEdited)
         { "type 名字 zhang\ntype focus li\n", "", "li", 0 },
         { "type focus nobody\n", "", "", 1 },
         { "type #9 label\n", "", "", 1 },
+        // By a window point, for inputs with neither tag nor placeholder.
+        { "type @100,185 点中 这里\n", "点中 这里", "", 0 },
+        { "type @100,62 zhang\n", "", "zhang", 0 },
+        { "type @100,300 nothing\n", "", "", 1 },
+        { "type @100 nothing\n", "", "", 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
