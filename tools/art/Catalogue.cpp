@@ -57,6 +57,7 @@ const std::vector<Picture>& catalogue()
         addReminderPictures(out);
         addDevServerPictures(out);
         addRingwardPictures(out);
+        addTeamPictures(out);
         return out;
     }();
     return pictures;

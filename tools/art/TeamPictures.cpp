@@ -1,0 +1,128 @@
+// The project-team area's pictures (skin folder): the list's create button,
+// empty-state picture and row icon; the new-team screen's name strip and
+// icon, member chips with their delete mark, and the add and delete buttons
+// of the member box. All at two pixels per point, as "name@2x.png".
+
+#include <string>
+
+#include "platform/graphics/Font.h"
+#include "tools/art/Catalogue.h"
+#include "tools/art/Glyphs.h"
+
+namespace art {
+namespace teams {
+
+const gfx::Color kWhite = rgb(0xffffff);
+const gfx::Color kBlue = rgb(0x3a7bd5);
+const gfx::Color kBlueDark = rgb(0x24589f);
+const gfx::Color kGreen = rgb(0x3aa55a);
+const gfx::Color kRed = rgb(0xd8432f);
+const gfx::Color kGreyLine = rgb(0xb4bcc6);
+const gfx::Color kGreyInk = rgb(0x8a929c);
+
+Picture teamPicture(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
+{
+    Picture picture;
+    picture.name = "skin2/" + name;
+    picture.size = size;
+    picture.scale = 2;
+    picture.naming = Naming::Suffixed;
+    picture.draw = std::move(draw);
+    return picture;
+}
+
+// 36 x 36 on the title bar: a group with a small plus.
+void createButton(Canvas& c, bool pressed)
+{
+    const gfx::Color base = pressed ? shade(kBlueDark, 0.8) : kBlueDark;
+    c.roundedRect(2, 2, 32, 32, 6, rgb(0x10284d, 0.45));
+    c.roundedRect(3, 3, 30, 30, 5, Paint::vertical(3, 33, shade(base, 1.25), base));
+    glyphGroup(c, 16, 19, 0.4, kWhite, base);
+    c.circle(27, 9, 6, kGreen);
+    c.capsule({ 24, 9 }, { 30, 9 }, 1.8, kWhite);
+    c.capsule({ 27, 6 }, { 27, 12 }, 1.8, kWhite);
+}
+
+// 239 x 127: an empty card with a faded group and a caption.
+void emptyTeams(Canvas& c)
+{
+    c.roundedRect(20, 6, 199, 92, 12, rgb(0xdfe5ec));
+    c.roundedRect(22, 8, 195, 88, 10, Paint::vertical(8, 96, rgb(0xfafbfc), rgb(0xeef2f6)));
+    glyphGroup(c, 119.5, 52, 1.1, rgb(0xb9c3cf), rgb(0xf3f5f8));
+    c.text("还没有项目组", gfx::Font::system(15), kGreyInk, 119.5, 120, TextAnchor::Center);
+}
+
+// 45 x 45: the row's team icon.
+void teamIcon(Canvas& c)
+{
+    c.roundedRect(0, 0, 45, 45, 8, Paint::vertical(0, 45, shade(kBlue, 1.2), kBlueDark));
+    glyphGroup(c, 22.5, 24, 0.55, kWhite, kBlue);
+}
+
+// 320 x 44: the name strip under the title bar.
+void nameStrip(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.fillAll(Paint::vertical(0, size.height, rgb(0xffffff), rgb(0xeef1f5)));
+    c.rect(0, size.height - 1, size.width, 1, kGreyLine);
+}
+
+// 26 x 27: a pencil over a tag.
+void nameIcon(Canvas& c)
+{
+    c.roundedRect(2, 4, 22, 20, 4, kBlue);
+    c.rect(6, 10, 14, 2, kWhite);
+    c.rect(6, 15, 10, 2, kWhite);
+}
+
+// 62 x 37 stretched between caps of 21 by 20: a rounded name tag.
+void memberChip(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.roundedRect(1, 3, size.width - 2, size.height - 6, 14, rgb(0x2f74c8));
+    c.roundedRect(2, 4, size.width - 4, size.height - 8, 13, Paint::vertical(4, size.height - 4, rgb(0x5b9ae6), kBlue));
+}
+
+// 25 x 25: the red cross that removes a chip.
+void deleteMark(Canvas& c)
+{
+    c.circle(12.5, 12.5, 9.5, kWhite);
+    c.circle(12.5, 12.5, 8.5, kRed);
+    c.capsule({ 9, 9 }, { 16, 16 }, 2, kWhite);
+    c.capsule({ 16, 9 }, { 9, 16 }, 2, kWhite);
+}
+
+// 50 x 40: a dashed square with a plus or a minus.
+void boxButton(Canvas& c, bool plus, bool pressed)
+{
+    const gfx::Color ink = pressed ? shade(kGreyInk, 0.7) : kGreyInk;
+    c.roundedRect(8, 3, 34, 34, 6, ink);
+    c.roundedRect(9.5, 4.5, 31, 31, 5, pressed ? rgb(0xe3e7ec) : kWhite);
+    c.capsule({ 17, 20 }, { 33, 20 }, 2.5, ink);
+    if (plus)
+        c.capsule({ 25, 12 }, { 25, 28 }, 2.5, ink);
+}
+
+} // namespace teams
+
+void addTeamPictures(std::vector<Picture>& out)
+{
+    using namespace teams;
+    out.push_back(teamPicture("project_team.png", { 36, 36 }, [](Canvas& c) { createButton(c, false); }));
+    out.push_back(teamPicture("project_team_down.png", { 36, 36 }, [](Canvas& c) { createButton(c, true); }));
+    out.push_back(teamPicture("project_no.png", { 239, 127 }, emptyTeams));
+    out.push_back(teamPicture("project_team_icon.png", { 45, 45 }, teamIcon));
+    out.push_back(teamPicture("todo_date.png", { 320, 44 }, nameStrip));
+    out.push_back(teamPicture("project_name.png", { 26, 27 }, nameIcon));
+    out.push_back(teamPicture("remind_personnel_button.png", { 62, 40 }, memberChip));
+    out.push_back(teamPicture("remind_delete.png", { 25, 25 }, deleteMark));
+    for (const bool pressed : { false, true }) {
+        const std::string down = pressed ? "_down" : "";
+        out.push_back(teamPicture("project_member_add_button" + down + ".png", { 50, 40 },
+            [pressed](Canvas& c) { boxButton(c, true, pressed); }));
+        out.push_back(teamPicture("project_member_delete_button" + down + ".png", { 50, 40 },
+            [pressed](Canvas& c) { boxButton(c, false, pressed); }));
+    }
+}
+
+} // namespace art
