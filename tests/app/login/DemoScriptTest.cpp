@@ -5,6 +5,9 @@
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
 #include "app/more/PersonalStatusVC.h"
+#include "app/projectteam/ProjectTeamAdapter.h"
+#include "app/projectteam/ProjectTeamDatabaseHandle.h"
+#include "app/teams/ProjectTeamViewController.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
 #include "app/notify/AnnouncementAdapter.h"
@@ -48,6 +51,10 @@ public:
     void loginSuccessful(const platform::Dictionary& info) override
     {
         RecordingDelegate::loginSuccessful(info);
+        // The signed-in user's team tables, as the application makes them.
+        ProjectTeamDatabaseHandle::createGroupTable();
+        ProjectTeamDatabaseHandle::createGroupMembersTable();
+        ProjectTeamDatabaseHandle::createTeamMessagesTable();
         platform::Array icons;
         std::vector<std::shared_ptr<ui::ViewController>> screens;
         const platform::Value& items = info.count("displayitems") ? info.at("displayitems") : platform::Value::null();
@@ -73,6 +80,8 @@ public:
             return ui::ScreenRegistry::create(ShortcutRootViewController::kClassName);
         if (title == "企业公告")
             return std::make_shared<AnnouncementsViewController>();
+        if (title == "项目组")
+            return ui::ScreenRegistry::create(ProjectTeamViewController::kClassName);
         return nullptr;
     }
     void show(std::shared_ptr<ui::ViewController> root)
@@ -130,6 +139,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     registerInviteScreens();
     registerMoreScreens();
     registerShortcutRemindScreens();
+    registerTeamScreens();
     SqlDabase::Destroy();
     ASSERT_TRUE(GlobalDB::shareDB().initData());
     InviteDataHandle::createContactsTable();
@@ -204,12 +214,22 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
             members.push_back(member.at("display_name").string());
         EXPECT_EQ(members, (std::vector<std::string> { "崔文博", "白志强", "陈静" }));
     }
+    // The demo teams, newest first, and the one the script created.
+    std::vector<std::string> teamNames;
+    for (const auto& row : ProjectTeamDatabaseHandle::selectAllGroups())
+        teamNames.push_back(row.at("group_name").string());
+    EXPECT_EQ(teamNames, (std::vector<std::string> { "市场推广组", "客户回访小组", "移动办公项目组", "年会筹备组" }));
+    const auto created = ProjectTeamDatabaseHandle::selectAllGroups();
+    ASSERT_FALSE(created.empty());
+    EXPECT_EQ(created.front().at("owner").string(), "1");
+    EXPECT_EQ(ProjectTeamDatabaseHandle::selectMemberCountWith(created.front().at("group_id").string()), 1);
     for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png",
                               "invite-new-contact.png", "invite-upload.png", "invite-contacts.png", "invite-groups.png",
                               "invite-hint.png", "invite-view.png", "invite-arranged.png", "invite-new-group.png",
                               "invite-group-members.png", "invite-add-contacts.png", "profile-status-editor.png",
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
-                              "announcement-detail.png", "reminder-grid.png", "reminder-list.png" }) {
+                              "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
+                              "team-list.png", "team-new.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
@@ -226,6 +246,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     MoreAdapter::resetForTesting();
     AnnouncementAdapter::resetForTesting();
     InviteAdapter::resetForTesting();
+    ProjectTeamAdapter::resetForTesting();
     SqlDabase::Destroy();
     ManagerModule::resetForTesting();
     ui::PopupPanel::reset();
