@@ -1,8 +1,9 @@
 #pragma once
 // The demo user's project teams and the requests that list, create, change,
 // disband and leave them and send to them (group SMS, chat text, image).
-// Three teams exist at the start: one the demo user created and two where
-// the user is a member, each staffed from the demo directory's people. Every
+// Three teams exist at the start: one the demo user created (with a
+// colleague away on a business trip among its four) and two where the user
+// is a member, each staffed from the demo directory's people. Every
 // member may be called from any thread; the store has its own lock.
 
 #include <json/value.h>

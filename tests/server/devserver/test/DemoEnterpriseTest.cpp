@@ -410,6 +410,51 @@ TEST_F(DemoEnterpriseTest, TeamImagesNeedTheTokenOfTheirFormAndAKnownTeam) {
   EXPECT_EQ(client_.post("message/file.json?token=" + token, "").code(), 1);
 }
 
+TEST_F(DemoEnterpriseTest, TheDemoTeamsAreDirectoryPeopleAndANewTeamGetsTheNextId) {
+  const std::string token = signInToken();
+  const Json::Value teams = client_.post("group/group_person_read.json?token=" + token + "&group_id=", "").zumet()["result"];
+  ASSERT_EQ(teams.size(), 3u);
+  struct Expected {
+    const char* name;
+    const char* creator;
+    int owner;
+    unsigned members;
+  };
+  const Expected expected[] = {{"移动办公项目组", content::kUserId, 1, 4}, {"年会筹备组", "10004", 0, 3}};
+  for (unsigned i = 0; i < 2; ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(teams[i]["group_name"].asString(), expected[i].name);
+    EXPECT_EQ(teams[i]["create_user"].asString(), expected[i].creator);
+    EXPECT_EQ(teams[i]["owner"].asInt(), expected[i].owner);
+    EXPECT_EQ(teams[i]["group_member"].size(), expected[i].members);
+  }
+  // One member of the user's own team is away on a business trip; the
+  // people are the directory's, with its numbers and mail addresses.
+  int travelling = 0;
+  for (const Json::Value& member : teams[0]["group_member"]) {
+    travelling += member["wrok_state"].asString() == "2";
+    if (member["id"].asString() == "10000") {
+      EXPECT_EQ(member["name"].asString(), "李四");
+      EXPECT_EQ(member["main_phone"].asString(), "13900139000");
+      EXPECT_EQ(member["email"].asString(), "lisi@example.com");
+      EXPECT_EQ(member["department"].asString(), "研发部");
+    }
+  }
+  EXPECT_EQ(travelling, 1);
+
+  const Answer created = client_.post("group/group_add.json?", "token=" + token +
+                                      "&group_name=%E5%B8%82%E5%9C%BA&group_member=%5B%2210003%22%5D");
+  ASSERT_EQ(created.resultCode(), 0) << created.body;
+  const Json::Value& team = created.zumet()["result"];
+  EXPECT_EQ(team["group_id"].asInt(), 304);
+  EXPECT_EQ(team["group_name"].asString(), "市场");
+  EXPECT_EQ(team["create_user"].asString(), content::kUserId);
+  EXPECT_EQ(team["owner"].asInt(), 1);
+  std::vector<std::string> ids;
+  for (const Json::Value& member : team["group_member"]) ids.push_back(member["id"].asString());
+  EXPECT_EQ(ids, (std::vector<std::string>{content::kUserId, "10003"}));
+}
+
 TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
   struct Case {
     const char* method;
