@@ -2,6 +2,7 @@
 #include "tests/app/delegate/ApplicationTeardown.h"
 
 #include "app/shell/CustomStatueBar.h"
+#include "app/teams/ProjectTeamViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,8 @@ TEST_F(AppDelegateTest, HomeGridBadgesCountTheStoresAfterSignInAndOnEachChange)
     };
     EXPECT_EQ(badge(6), "1");
     EXPECT_EQ(badge(2), "-");
+    // The team list is built, so 项目组 opens it rather than a placeholder.
+    EXPECT_NE(dynamic_cast<ProjectTeamViewController*>(home->viewControllers().at(4).get()), nullptr);
 
     // A new unread announcement shows when the service announces its answer.
     BroadcastModel later;
