@@ -1,6 +1,7 @@
 #include "app/teams/AddGroupViewController.h"
 
 #include "app/shell/LoadingView.h"
+#include "foundation/ravo_log.h"
 #include "app/teams/ProjectTeamViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -99,10 +100,28 @@ const Team kCreated { "77", "ab&c项目", "u42", 1700000500, 1, { { "u42", "张�
 TEST_F(AddGroupViewControllerTest, DoneSendsTheNameWithoutSpacesAndTheIdsThenStoresTheAnswer)
 {
     server.route("POST", kAddPath, answer(0, teamJson(kCreated)));
+    test::TempDir logs;
+    ASSERT_EQ(ravo_log_init(logs.path().c_str()), 0);
     AddGroupViewController& screen = open();
     type(screen, " a b&c 项目 ");
     handBack(screen, { { "11", "王伟" }, { "12", "李娜" } });
+    testing::internal::CaptureStdout();
     done(screen);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ravo_log_shutdown();
+    // The answer names people: whole, it goes to the log file only.
+    const std::string log = test::logFileText(logs.path());
+    for (const char* label : { "rootDic = ", "groupDic = " }) {
+        SCOPED_TRACE(label);
+        const std::size_t at = log.find(label);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::size_t start = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+        const std::string line = log.substr(start, log.find('\n', at) - start);
+        EXPECT_NE(line.find("[DEBUG:]"), std::string::npos) << line;
+        EXPECT_NE(line.find("138000012"), std::string::npos) << line;
+        EXPECT_EQ(out.find(label), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.find("138000012"), std::string::npos) << out;
 
     const auto requests = server.requests();
     const auto sent = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == kAddPath; });
