@@ -5,6 +5,7 @@
 // playing the team list and the team creation.
 
 #include "app/projectteam/ProjectTeamAdapter.h"
+#include "app/proceeding/ShortcutDataHandle.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
@@ -111,6 +112,8 @@ public:
         ProjectTeamDatabaseHandle::createGroupTable();
         ProjectTeamDatabaseHandle::createGroupMembersTable();
         ProjectTeamDatabaseHandle::createTeamMessagesTable();
+        // Renaming and deleting a team reach its quick-reminder recipients too.
+        ShortcutDataHandle::createShortcutInviteMemberTable();
         platform::Reachability::setNetworkStatusForTesting(platform::NetworkStatus::ReachableViaWiFi);
         ui::Application::shared().setDelegate(delegate);
         Utility::setToastPresenter([this](const Utility::Toast& toast) { toasts.push_back(toast); });
