@@ -190,8 +190,9 @@ TEST_F(AddGroupViewControllerTest, AnswersForStoredTeamsAndRefusals)
         EXPECT_EQ(toastTexts(), Names { c.toast });
         EXPECT_EQ(static_cast<int>(Store::selectAllGroups().size()), c.teams);
         EXPECT_EQ(Store::selectMemberCountWith("77"), c.members);
-        if (c.storedBefore)
+        if (c.storedBefore) {
             EXPECT_EQ(Store::selectGroupWithGroup_id("77").at(0).at("message_count").string(), "4");
+        }
         EXPECT_EQ(countPosts(Store::kRefreshGroupNotification), c.refreshes);
         EXPECT_EQ(added(), nullptr);
     }
