@@ -20,6 +20,7 @@
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/callhistory/ContactsBackupViewController.h"
+#include "app/callhistory/TalkRecordHandle.h"
 #include "app/invite/InviteScreens.h"
 #include "app/more/PersonalStatusVC.h"
 #include "app/shortcutremind/ShortcutRootViewController.h"
