@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace calllog_test {
 
 namespace fs = std::filesystem;
 using H = ProjectTeamDatabaseHandle;
@@ -373,4 +373,4 @@ TEST(CallRecordFunctions, DatesAndNumbersOfCallRecords)
         EXPECT_EQ(callRecordInteger(text), value) << text;
 }
 
-} // namespace
+} // namespace calllog_test
