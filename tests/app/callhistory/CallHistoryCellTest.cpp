@@ -221,4 +221,21 @@ TEST_F(CallHistoryCellTest, RowsAreDrawnWithTheirIconAndColours)
     }
 }
 
+TEST_F(CallHistoryCellTest, TheAddressBookCallerRecordComparesTheNumberExactly)
+{
+    // The book's numbers lose their marks, not their prefix.
+    const auto fang = TalkRecordHandle::handelLocalAdressBook("+8613900139000");
+    ASSERT_NE(fang, nullptr);
+    EXPECT_EQ(fang->name, "王芳");
+    ASSERT_TRUE(fang->personal_phones);
+    ASSERT_EQ(fang->personal_phones->size(), 1u);
+    EXPECT_EQ((*fang->personal_phones)[0]["value"], platform::Value("+8613900139000"));
+    ASSERT_TRUE(fang->emails);
+    EXPECT_TRUE(fang->emails->empty());
+    EXPECT_EQ(fang->department, "");
+    EXPECT_EQ(fang->description(), "name:王芳,station:(null),department:");
+    EXPECT_EQ(TalkRecordHandle::handelLocalAdressBook("13900139000"), nullptr);
+    EXPECT_EQ(TalkRecordHandle::handelLocalAdressBook(""), nullptr);
+}
+
 } // namespace callcell_test
