@@ -243,12 +243,8 @@ void addSkinPictures(std::vector<Picture>& out)
         { "missed_icon.png", CallMark::Missed },
         { "call_out_icon.png", CallMark::Outgoing },
     };
-    for (const auto& [name, mark] : callMarks) {
-        Picture picture = skinPicture(name, { 18, 18 }, [mark](Canvas& c) { callIcon(c, mark); });
-        picture.scale = 2;
-        picture.naming = Naming::Suffixed;
-        out.push_back(std::move(picture));
-    }
+    for (const auto& [name, mark] : callMarks)
+        out.push_back(doubledSkinPicture(name, { 18, 18 }, [mark](Canvas& c) { callIcon(c, mark); }));
     out.push_back(skinPicture("gouxuan.png", { 25, 25 }, [](Canvas& c) { checkBox(c, true); }));
     out.push_back(skinPicture("gouxuan_down.png", { 25, 25 }, [](Canvas& c) { checkBox(c, false); }));
 
