@@ -20,6 +20,8 @@
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/callhistory/ContactsBackupViewController.h"
+#include "app/callhistory/CallHistoryCell.h"
+#include "app/callhistory/TalkRecordHandle.h"
 #include "app/invite/InviteScreens.h"
 #include "app/more/PersonalStatusVC.h"
 #include "app/shortcutremind/ShortcutRootViewController.h"
@@ -260,15 +262,20 @@ void AppDelegate::installScreenEnvironments()
     login.writeIncomingShowFileIfDownloadDb = [] { writeIncomingShowFileIfDownloadDb(); };
     login.setEnterpriseName = [](const std::string& enterprise) { setEnterpriseName(enterprise.c_str()); };
     login.contactsGetKey = [] { ContactsAdapter::sharedContactsAdapter()->contactsGetKey(); };
-    // Only a jailbroken phone lets the call screening read the call log.
-    login.canReadCallLog = [] { return isJailbroken(); };
+    // The caller data is taken only where the call log can be read.
+    login.canReadCallLog = [] { return TalkRecordHandle::shareTalkRecordHandle()->bCanReadTalkRecord(); };
+    // A new sign-in may bring another directory.
+    login.clearCallerLookupCaches = [] { clearContactInfoQueryCache(); };
     login.directoryExists = [] { return existDB(); };
     login.contactsGetStatus = [] { ContactsAdapter::sharedContactsAdapter()->contactsGetStatus(); };
     login.contactsGetAccessiableResources = [] {
         ContactsAdapter::sharedContactsAdapter()->contactsGetAccessiableResourcesy();
     };
 
-    grid.canReadCallLog = [] { return isJailbroken(); };
+    grid.canReadCallLog = [] { return TalkRecordHandle::shareTalkRecordHandle()->bCanReadTalkRecord(); };
+    grid.missedCallCount = [] {
+        return static_cast<long long>(TalkRecordHandle::shareTalkRecordHandle()->unreadCount());
+    };
     grid.directoryExists = [] { return existDB(); };
     grid.isDbVersionOverdue = [](const std::string& serverTime) { return isDbVersionOverdue(serverTime.c_str()); };
     grid.setTemplateVersion = [](const std::string& version) { setTemplateVersion(version.c_str()); };

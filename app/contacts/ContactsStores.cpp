@@ -7,8 +7,6 @@
 namespace {
 
 std::shared_ptr<LocationGetContactsStruct> gLocationContacts;
-std::shared_ptr<TalkRecordHandle> gTalkRecords;
-std::mutex gTalkRecordsMutex;
 std::shared_ptr<ContactRootViewController> gContactRoot;
 
 } // namespace
@@ -90,14 +88,6 @@ void LocationGetContactsStruct::handOver(std::optional<Loaded> loaded)
         *m_locationContactsDataSourceDicMapping = std::move(loaded->index);
     }
     platform::NotificationCenter::defaultCenter().post(kChangedNotification);
-}
-
-std::shared_ptr<TalkRecordHandle> TalkRecordHandle::shareTalkRecordHandle()
-{
-    std::lock_guard lock(gTalkRecordsMutex);
-    if (!gTalkRecords)
-        gTalkRecords = std::make_shared<TalkRecordHandle>();
-    return gTalkRecords;
 }
 
 std::shared_ptr<ContactRootViewController> ContactRootViewController::shareController()

@@ -1,8 +1,8 @@
 #pragma once
-// The directory and call-log side as far as the application delegate drives
-// it: the copy of the phone's address book (loaded on a worker), the
-// address-book bridge, the call-log handle and the contacts-area root
-// screen. Main thread unless a function says otherwise.
+// The directory side as far as the application delegate drives it: the copy
+// of the phone's address book (loaded on a worker), the address-book bridge
+// and the contacts-area root screen. Main thread unless a function says
+// otherwise.
 
 #include <atomic>
 #include <map>
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "app/contacts/ContactEntityData.h"
@@ -81,16 +80,6 @@ private:
     // The thread of the latest load.
     std::thread m_reloadLocationContactsStructThread;
     std::atomic<bool> m_loading { false };
-};
-
-class TalkRecordHandle {
-public:
-    static std::shared_ptr<TalkRecordHandle> shareTalkRecordHandle();
-    void reloadCallLogs() { ++m_reloads; }
-    int reloads() const { return m_reloads; }
-
-private:
-    int m_reloads { 0 };
 };
 
 // The contacts area's root (contacts, call records, dial pad, blacklist);

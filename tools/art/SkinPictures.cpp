@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "platform/graphics/Font.h"
 #include "tools/art/Catalogue.h"
@@ -144,6 +145,34 @@ void disclosureArrow(Canvas& c)
     c.stroke({ { 5, 2.5 }, { 10.5, 7.5 }, { 5, 12.5 } }, 2.5, rgb(0x8c949e));
 }
 
+// The call log's direction marks, 18 points: a handset low on the left and
+// an arrow above it, into the phone, out of it, or bent back for a missed call.
+enum class CallMark { Incoming, Missed, Outgoing };
+
+void callIcon(Canvas& c, CallMark mark)
+{
+    const gfx::Color ink = mark == CallMark::Missed ? rgb(0xd8261c)
+        : mark == CallMark::Incoming                ? rgb(0x2f9a3c)
+                                                    : rgb(0x2b6fc2);
+    c.arcStroke(9.5, 8.5, 7, 1.75, 2.95, 2.6, ink);
+    c.capsule({ 2.2, 10.3 }, { 4.2, 14.2 }, 3.4, ink);
+    c.capsule({ 6.0, 15.4 }, { 9.8, 17.0 }, 3.4, ink);
+    switch (mark) {
+    case CallMark::Incoming:
+        c.stroke({ { 16.5, 1.5 }, { 11, 7 } }, 1.8, ink);
+        c.polygon({ { 9.5, 8.5 }, { 9.5, 3.5 }, { 14.5, 8.5 } }, ink);
+        break;
+    case CallMark::Outgoing:
+        c.stroke({ { 10, 8 }, { 15.5, 2.5 } }, 1.8, ink);
+        c.polygon({ { 17, 1 }, { 12, 1 }, { 17, 6 } }, ink);
+        break;
+    case CallMark::Missed:
+        c.stroke({ { 9, 2 }, { 12.5, 6.5 }, { 16.5, 1.5 } }, 1.8, ink);
+        c.polygon({ { 17.5, 0.5 }, { 17.5, 5 }, { 13.5, 1.5 } }, ink);
+        break;
+    }
+}
+
 void checkBox(Canvas& c, bool checked)
 {
     if (checked) {
@@ -209,6 +238,13 @@ void addSkinPictures(std::vector<Picture>& out)
 
     out.push_back(skinPicture("travel_label.png", { 36, 20 }, workStateBadge));
     out.push_back(skinPicture("jt_icon.png", { 15, 15 }, disclosureArrow));
+    const std::pair<const char*, CallMark> callMarks[] = {
+        { "incoming_icon.png", CallMark::Incoming },
+        { "missed_icon.png", CallMark::Missed },
+        { "call_out_icon.png", CallMark::Outgoing },
+    };
+    for (const auto& [name, mark] : callMarks)
+        out.push_back(doubledSkinPicture(name, { 18, 18 }, [mark](Canvas& c) { callIcon(c, mark); }));
     out.push_back(skinPicture("gouxuan.png", { 25, 25 }, [](Canvas& c) { checkBox(c, true); }));
     out.push_back(skinPicture("gouxuan_down.png", { 25, 25 }, [](Canvas& c) { checkBox(c, false); }));
 

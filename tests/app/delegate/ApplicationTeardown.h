@@ -8,6 +8,8 @@
 #include "app/assistant/AssistantGetGiftData.h"
 #include "app/assistant/AssistantGetPhizData.h"
 #include "app/assistant/AssistantGetSessionData.h"
+#include "app/callhistory/CallHistoryCell.h"
+#include "app/callhistory/TalkRecordHandle.h"
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
@@ -56,6 +58,9 @@ inline void tearDownApplication()
     // The device contacts' load ends before the device root goes.
     ASSERT_TRUE(test::pumpUntil([&] { return contacts.expired(); }));
     ContactRootViewController::attemptDealloc();
+    // The call-log reader took its read flag from this test's device root.
+    TalkRecordHandle::resetSharedForTesting();
+    clearContactInfoQueryCache();
     // Pushed team messages show the status bar; it goes before the device root.
     CustomStatueBar::atemptToDealloc();
     GlobalDB::shareDB().destroyDB();

@@ -5,6 +5,8 @@
 // look-ups, and the user's own node comes from the personal information.
 
 #include "app/application/AppDelegate.h"
+#include "app/callhistory/CallHistoryCell.h"
+#include "app/callhistory/TalkRecordHandle.h"
 #include "tests/app/delegate/ApplicationTeardown.h"
 #include "app/account/AccountAdapter.h"
 #include "app/assistant/AssistantAdapter.h"
@@ -16,6 +18,7 @@
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/GlobalDB.h"
+#include "app/shell/IconView.h"
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
 #include "logic/command/ManagerModule.h"
@@ -23,8 +26,10 @@
 #include "logic/core/MessageCacheCenter.h"
 #include "logic/core/Settings.h"
 #include "logic/push/Messager.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
+#include "platform/device/CallHistory.h"
 #include "platform/net/Reachability.h"
 #include "platform/security/Crypto.h"
 #include "platform/storage/UserDefaults.h"
@@ -258,6 +263,58 @@ TEST_F(CallerDataFlowTest, AFailedDownloadIsOfferedAgainAndTheRetryDownloads)
     EXPECT_EQ(server.hits("GET", std::string(devserver::DemoEnterprise::kCallerPackagePath)), 2);
     EXPECT_EQ(last(ContactsAdapter::kDownloadNotification).userInfo.at("iErrorCode"), platform::Value("0"));
     EXPECT_TRUE(queryEContactsByPhone(colleague().mobile.c_str()).found);
+}
+
+// The phone's call log at each activation: the home grid's second icon shows
+// the new missed calls, and a sign-in forgets the callers named so far.
+TEST_F(CallerDataFlowTest, TheHomeGridShowsTheMissedCallsOfTheLogAndASignInAsksTheDirectoryAgain)
+{
+    const std::int64_t now = static_cast<std::int64_t>(platform::Clock::now());
+    ASSERT_TRUE(platform::CallHistory::append({ { "+86" + colleague().mobile, now - 3000, 0, 4 },
+                                                { "10086", now - 2000, 30, 4 },
+                                                { "13912345678", now - 1500, 0, 1769476 },
+                                                { "13912345678", now - 1000, 0, 4 } }));
+    ui::Application::shared().resignActive();
+    ui::Application::shared().becomeActive();
+    const auto reader = TalkRecordHandle::shareTalkRecordHandle();
+    ASSERT_NE(reader->callRecords(), nullptr);
+    EXPECT_EQ(reader->callRecords()->size(), 4u);
+    EXPECT_TRUE(LoginViewController::environment().canReadCallLog());
+
+    ASSERT_NO_FATAL_FAILURE(signIn(true));
+    MainViewController* home = delegate->homeGrid();
+    ASSERT_NE(home, nullptr);
+    ui::ScreenDriver::settle();
+    auto badge = [home] {
+        IconView& icon = *home->iconViews().at(1);
+        return icon.popButton().isHidden() ? std::string("-") : icon.popButton().titleForState(ui::Normal);
+    };
+    EXPECT_EQ(badge(), "2");
+
+    // A missed call while away shows at the next activation.
+    ASSERT_TRUE(platform::CallHistory::append({ { "13700137000", now + 10, 0, 4 } }));
+    ui::Application::shared().resignActive();
+    ui::Application::shared().becomeActive();
+    EXPECT_EQ(badge(), "3");
+
+    CallHistoryCell::s_cache()["13800138000"] = ContactBrief { true, "E1", "研发部", "工程师", "张三", 0 };
+    delegate->logout();
+    ASSERT_NO_FATAL_FAILURE(signIn(false));
+    EXPECT_TRUE(CallHistoryCell::s_cache().empty());
+}
+
+// Without the call log the caller data is not asked for.
+TEST(CallLogEnvironment, AReaderThatCannotReadTheLogStopsTheCallerDataSteps)
+{
+    TalkRecordHandle::resetSharedForTesting();
+    auto delegate = std::make_shared<AppDelegate>();
+    ui::Application::shared().setDelegate(delegate);
+    ASSERT_TRUE(ui::Application::shared().launch());
+    EXPECT_FALSE(TalkRecordHandle::shareTalkRecordHandle()->bCanReadTalkRecord());
+    EXPECT_FALSE(LoginViewController::environment().canReadCallLog());
+    EXPECT_FALSE(MainViewController::environment().canReadCallLog());
+    EXPECT_EQ(MainViewController::environment().missedCallCount(), 0);
+    apptest::tearDownApplication();
 }
 
 } // namespace

@@ -1,0 +1,320 @@
+#include "app/callhistory/TalkRecordHandle.h"
+
+#include "app/contacts/VkrAddressBook.h"
+#include "app/projectteam/ProjectTeamDatabaseHandle.h"
+#include "app/shell/GlobalDB.h"
+#include "foundation/ravo_log.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DeviceRoot.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/text/DateFormatter.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+std::shared_ptr<TalkRecordHandle> gTalkRecordHandle;
+std::mutex gTalkRecordHandleMutex;
+
+constexpr std::uint32_t kIncoming = 4;
+constexpr std::uint32_t kOutgoing = 5;
+constexpr std::uint32_t kOutgoingOther = 65541;   // 0x10005
+constexpr std::uint32_t kMissedOther = 1769476;   // 0x1B0004
+constexpr std::uint32_t kOutgoingThird = 1769477; // 0x1B0005
+
+std::int64_t integerOf(const CallRecord& record, const char* key)
+{
+    const auto found = record.find(key);
+    return found == record.end() ? 0 : callRecordInteger(found->second);
+}
+
+const std::string& fieldText(const CallRecord& record, const char* key)
+{
+    static const std::string empty;
+    const auto found = record.find(key);
+    return found == record.end() ? empty : found->second;
+}
+
+// Every row of "call" in storage order (oldest first), or nothing when the
+// file does not open read-only or the query is refused.
+CallRecordList readRows(const std::string& path)
+{
+    CallRecordList rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        RAVO_LOG_WARN("call history does not open: %s", db ? sqlite3_errmsg(db) : "no memory");
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT * FROM call ORDER BY ROWID", -1, &statement, nullptr) == SQLITE_OK) {
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            CallRecord record;
+            for (int column = 0; column < columns; ++column) {
+                const char* name = sqlite3_column_name(statement, column);
+                const std::string key = name ? name : "";
+                const unsigned char* text = sqlite3_column_text(statement, column);
+                if (!text) {
+                    RAVO_LOG_INFO("columnName :%s,its value is null", key.c_str());
+                    record[key] = "";
+                    continue;
+                }
+                record[key] = std::string(reinterpret_cast<const char*>(text),
+                                          static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+            }
+            rows.push_back(std::move(record));
+        }
+    } else {
+        RAVO_LOG_WARN("call history query refused: %s", sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+bool storedTimestamp(std::int64_t* value)
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const platform::Value stored = defaults.objectForKey(TalkRecordHandle::kTimestampKey);
+    if (stored.isNull())
+        return false;
+    *value = callRecordInteger(defaults.stringForKey(TalkRecordHandle::kTimestampKey));
+    return true;
+}
+
+} // namespace
+
+std::int64_t callRecordInteger(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    if (at < text.size() && text[at] == '+')
+        ++at;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    (void)end;
+    return error == std::errc() ? value : 0;
+}
+
+std::shared_ptr<TalkRecordHandle> TalkRecordHandle::shareTalkRecordHandle()
+{
+    std::lock_guard lock(gTalkRecordHandleMutex);
+    if (!gTalkRecordHandle)
+        gTalkRecordHandle = std::make_shared<TalkRecordHandle>();
+    return gTalkRecordHandle;
+}
+
+void TalkRecordHandle::resetSharedForTesting()
+{
+    std::lock_guard lock(gTalkRecordHandleMutex);
+    gTalkRecordHandle.reset();
+}
+
+TalkRecordHandle::TalkRecordHandle()
+    : m_bCanReadTalkRecord(isJailbroken())
+{
+}
+
+bool TalkRecordHandle::isJailbroken()
+{
+    return platform::DeviceRoot::isJailbroken();
+}
+
+void TalkRecordHandle::reloadCallLogs()
+{
+    RAVO_LOG_DETRC("ENTER");
+    if (m_bCanReadTalkRecord)
+        readCallLogs();
+    RAVO_LOG_DETRC("LEAVE");
+}
+
+void TalkRecordHandle::readCallLogs()
+{
+    if (!m_dataArray)
+        m_dataArray = std::make_shared<CallRecordList>();
+    m_dataArray->clear();
+
+    const std::string path = platform::DeviceRoot::resolve(kCallHistoryPath);
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error)) {
+        RAVO_LOG_INFO("no call history");
+    } else if (::access(path.c_str(), R_OK) != 0) {
+        RAVO_LOG_WARN("call history not readable");
+        m_bCanReadTalkRecord = false;
+    } else {
+        CallRecordList rows = readRows(path);
+        // Newest first: the reverse of the storage order.
+        m_dataArray->assign(std::make_move_iterator(rows.rbegin()), std::make_move_iterator(rows.rend()));
+    }
+
+    favoriteContacts();
+    if (m_dataArray->empty())
+        return;
+
+    std::int64_t before = 0;
+    const bool hadTimestamp = storedTimestamp(&before);
+    int missed = 0;
+    for (const CallRecord& record : *m_dataArray) {
+        // Without a timestamp every call is new, an odd date of 0 as well.
+        if (hadTimestamp && integerOf(record, "date") <= before)
+            break;
+        if (integerOf(record, "flags") == kIncoming && integerOf(record, "duration") == 0)
+            ++missed;
+    }
+    const CallRecord& newest = m_dataArray->front();
+    platform::UserDefaults::standard().setObjectForKey(fieldText(newest, "date"), kTimestampKey);
+    if (hadTimestamp && before == integerOf(newest, "date"))
+        return;
+    m_iUnreadCount += missed;
+    platform::NotificationCenter::defaultCenter().post(kUnacceptCallNotification);
+}
+
+void TalkRecordHandle::favoriteContacts()
+{
+    if (!m_dataArray || m_dataArray->empty())
+        return;
+    std::int64_t before = 0;
+    const bool hadTimestamp = storedTimestamp(&before);
+
+    using H = ProjectTeamDatabaseHandle;
+    // Calls read before the first sign-in would otherwise be lost.
+    GlobalDB::shareDB().runInTransaction([&](SqlDabase&) {
+        H::createFavoriteContactsTable();
+        for (const CallRecord& record : *m_dataArray) {
+            if (hadTimestamp && integerOf(record, "date") <= before)
+                break;
+            const std::string& address = fieldText(record, "address");
+            const H::DictionaryList rows = H::selectFavoriteContactWithPhone(address);
+            if (!rows.empty()) {
+                const auto count = rows.front().find("numberOfCalls");
+                const std::int64_t calls =
+                    count == rows.front().end() || !count->second.isString() ? 0
+                                                                             : callRecordInteger(count->second.string());
+                H::updateFavoriteContactWithPhoneNumberOfCalls(address, std::to_string(calls + 1));
+            } else {
+                H::insertFavoriteContactsWithAddressCountryCodeNumberOfCallsTotalCallDurationDate(
+                    address, "", "1", std::to_string(integerOf(record, "duration")), fieldText(record, "date"));
+            }
+        }
+        return true;
+    });
+
+    if (auto delegate = callHistoryDelegate())
+        delegate->refreshFavoriteContacts();
+}
+
+void TalkRecordHandle::checkReadTalkRecord()
+{
+    if (!isJailbroken())
+        return;
+    const std::string root = platform::DeviceRoot::resolve("/private");
+    std::error_code error;
+    if (root.empty() || !std::filesystem::is_directory(std::filesystem::symlink_status(root, error)))
+        return;
+    std::vector<std::string> found;
+    std::filesystem::recursive_directory_iterator walk(root, std::filesystem::directory_options::skip_permission_denied,
+                                                       error);
+    for (const auto end = std::filesystem::recursive_directory_iterator(); !error && walk != end;
+         walk.increment(error)) {
+        const std::filesystem::directory_entry& entry = *walk;
+        if (entry.is_symlink(error))
+            continue;
+        const std::filesystem::path& path = entry.path();
+        const std::string extension = path.extension().string();
+        if ((extension == ".db" || extension == ".sqlitedb") && path.string().find("call_history.db") != std::string::npos
+            && ::access(path.c_str(), R_OK) == 0)
+            found.push_back(path.string());
+    }
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        m_bCanReadTalkRecord = true;
+        readCallLogs();
+    }
+}
+
+std::optional<platform::Date> TalkRecordHandle::dateFromSelfString(std::string_view text)
+{
+    const platform::text::DateFormatter formatter("yyyy-MM-dd HH:mm");
+    const std::optional<double> seconds = formatter.parse(text, platform::Clock::now());
+    if (!seconds)
+        return std::nullopt;
+    return platform::Date { *seconds };
+}
+
+std::shared_ptr<callHistoryPersonInfor> TalkRecordHandle::handelLocalAdressBook(const std::string& number)
+{
+    const platform::Dictionary found = VkrAddressBook::sharAddressBook()->selectPropertysWith(number);
+    if (found.empty())
+        return nullptr;
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto value = found.find(key);
+        if (value == found.end() || !value->second.isString())
+            return std::nullopt;
+        return value->second.string();
+    };
+    const auto list = [&](const char* key) -> std::optional<platform::Array> {
+        const auto value = found.find(key);
+        if (value == found.end() || !value->second.isArray())
+            return std::nullopt;
+        return value->second.array();
+    };
+    auto person = std::make_shared<callHistoryPersonInfor>();
+    person->name = text("name");
+    person->personal_phones = list("phoneArray");
+    person->emails = list("emailArray");
+    person->department = text("department");
+    person->job = text("job");
+    return person;
+}
+
+platform::Date timestamp2NSDate(double seconds)
+{
+    return platform::Date { seconds };
+}
+
+platform::Date timestamp2NSDate(std::string_view seconds)
+{
+    const std::string text(seconds);
+    return platform::Date { std::strtod(text.c_str(), nullptr) };
+}
+
+std::string timestamp2String(double seconds)
+{
+    return platform::text::formatDate(seconds, "MM-dd HH:mm");
+}
+
+std::string timestamp2String(std::string_view seconds)
+{
+    return timestamp2String(timestamp2NSDate(seconds).secondsSinceEpoch);
+}
+
+std::string codeToStatusImageName(std::uint32_t flags, std::int32_t duration)
+{
+    switch (flags) {
+    case kIncoming:
+        return duration > 0 ? "incoming_icon.png" : "missed_icon.png";
+    case kMissedOther:
+        return "missed_icon.png";
+    case kOutgoing:
+    case kOutgoingOther:
+    case kOutgoingThird:
+        return "call_out_icon.png";
+    default:
+        return "";
+    }
+}
+
+gfx::Color codeToColor(std::uint32_t flags, std::int32_t duration)
+{
+    const bool missed = (flags == kIncoming && duration <= 0) || flags == kMissedOther;
+    return missed ? gfx::Color::red() : gfx::Color::black();
+}
