@@ -14,6 +14,7 @@
 #include "logic/more/IMore.h"
 #include "logic/more/IMoreCallback.h"
 #include "logic/notify/INotify.h"
+#include "tests/server/devserver/DemoContent.h"
 #include "logic/notify/INotifyCallback.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
@@ -130,7 +131,7 @@ TEST_F(ClientSignInTest, HelpVersionCategoriesAndAnnouncementsAfterSignIn) {
   ASSERT_EQ(more.categories.groups.size(), 2u);
   EXPECT_EQ(more.categories.groups.front().categorys.front().pid, "1");
   EXPECT_EQ(notify.broadcasts.resultCode, 0);
-  EXPECT_EQ(notify.broadcasts.broadcasts.size(), 3u);
+  EXPECT_EQ(notify.broadcasts.broadcasts.size(), content::announcements().size());
   EXPECT_GT(notify.broadcasts.timestamp, 0);
 }
 
