@@ -150,6 +150,8 @@ AssistantViewController::AssistantViewController()
     // Subscribed while the list lives, until its prompt has been shown once.
     center.addObserver(this, kVersionNotification, [this](const platform::Notification& n) { versionUpdate(n); });
     m_observingVersion = true;
+    // The cache registers its own queue when it is made: make it first.
+    AssistantGetAssistantData::shareAssistantGetSessionData();
     AssistantPortraitQueue::setQueue(
         [this](const std::shared_ptr<AssistantEntity>& entity) { insertIntoImageDownArray(entity); });
 }
