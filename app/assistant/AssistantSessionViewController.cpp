@@ -92,6 +92,8 @@ AssistantSessionViewController::~AssistantSessionViewController()
         m_table->setDataSource(nullptr);
         m_table->setDelegate(nullptr);
     }
+    if (m_refreshHeader)
+        m_refreshHeader->setDelegate(nullptr);
     if (m_imageCover)
         m_imageCover->removeFromSuperview();
 }
@@ -218,6 +220,10 @@ void AssistantSessionViewController::viewDidLoad()
     m_table->setDelegate(this);
     m_table->setDataSource(this);
     view()->addSubview(m_table);
+
+    m_refreshHeader = std::make_shared<EGORefreshTableHeaderView>(ui::Rect { 0, -321, m_table->bounds().width(), 310 });
+    m_refreshHeader->setDelegate(this);
+    m_table->addSubview(m_refreshHeader);
 }
 
 void AssistantSessionViewController::viewDidUnload()
@@ -228,6 +234,9 @@ void AssistantSessionViewController::viewDidUnload()
         m_table->setDelegate(nullptr);
     }
     m_table.reset();
+    if (m_refreshHeader)
+        m_refreshHeader->setDelegate(nullptr);
+    m_refreshHeader.reset();
     m_profileButton.reset();
     if (m_imageCover)
         m_imageCover->removeFromSuperview();
@@ -370,6 +379,8 @@ void AssistantSessionViewController::reloadTableViewDataSource()
 {
     m_reloading = false;
     m_pullTimer = 0;
+    if (m_refreshHeader && m_table)
+        m_refreshHeader->egoRefreshScrollViewDataSourceDidFinishedLoading(*m_table);
     if (!m_assistant)
         return;
     const SessionDataHandle::ItemList older = SessionDataHandle::getTheNumRecordByUa_id(
@@ -380,6 +391,24 @@ void AssistantSessionViewController::reloadTableViewDataSource()
     tableViewReload();
     if (m_table)
         m_table->setContentOffset(offset);
+}
+
+std::optional<platform::Date> AssistantSessionViewController::egoRefreshTableHeaderDataSourceLastUpdated(
+    EGORefreshTableHeaderView&)
+{
+    return platform::Date::now();
+}
+
+void AssistantSessionViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
+{
+    if (m_refreshHeader)
+        m_refreshHeader->egoRefreshScrollViewDidScroll(scrollView);
+}
+
+void AssistantSessionViewController::scrollViewDidEndDraggingWillDecelerate(ui::ScrollView& scrollView, bool)
+{
+    if (m_refreshHeader)
+        m_refreshHeader->egoRefreshScrollViewDidEndDragging(scrollView);
 }
 
 int AssistantSessionViewController::tableViewNumberOfRowsInSection(ui::TableView&, int)

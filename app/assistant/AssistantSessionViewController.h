@@ -7,6 +7,7 @@
 
 #include "app/assistant/AssistantShowTableViewCell.h"
 #include "app/shell/RootViewController.h"
+#include "app/widgets/EGORefreshTableHeaderView.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Value.h"
 #include "platform/ui/ActionSheet.h"
@@ -43,6 +44,7 @@ class AssistantSessionViewController : public RootViewController,
                                        public ui::TableViewDataSource,
                                        public ui::TableViewDelegate,
                                        public ui::ActionSheetDelegate,
+                                       public EGORefreshTableHeaderDelegate,
                                        public AssistantShowTableViewCellDelegate {
 public:
     static constexpr const char* kProfileButtonTitle = "助理资料";
@@ -91,6 +93,11 @@ public:
     void tableViewReload();
     // The pull: loading starts now and the next older page comes a moment later.
     void beginLoadingOlder();
+    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) override { beginLoadingOlder(); }
+    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) override { return m_reloading; }
+    std::optional<platform::Date> egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) override;
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDraggingWillDecelerate(ui::ScrollView& scrollView, bool decelerate) override;
     void reloadTableViewDataSource();
     bool reloading() const { return m_reloading; }
 
@@ -141,6 +148,7 @@ public:
     const std::vector<platform::Dictionary>& m_sessionDataArray() const { return m_rows; }
     const std::shared_ptr<ui::TableView>& m_middelTableView() const { return m_table; }
     const std::shared_ptr<ui::Button>& profileButton() const { return m_profileButton; }
+    const std::shared_ptr<EGORefreshTableHeaderView>& refreshHeaderView() const { return m_refreshHeader; }
     int showSessionCount { 0 };
     bool isFromAssistant { false };
     bool isInvite { false };
@@ -162,6 +170,7 @@ private:
     std::vector<platform::Dictionary> m_rows;
     std::shared_ptr<ui::TableView> m_table;
     std::shared_ptr<ui::Button> m_profileButton;
+    std::shared_ptr<EGORefreshTableHeaderView> m_refreshHeader;
     std::shared_ptr<ui::Button> m_imageCover;
     bool m_reloading { false };
     double m_theDate { 0 };

@@ -10,6 +10,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ScreenDriver.h"
 #include "tests/app/assistant/AssistantScreenFixture.h"
 
 #include <cmath>
@@ -174,12 +175,23 @@ TEST_F(ConversationScreenTest, PullAddsTheNextTenOlderAboveHalfASecondLater)
     storeHistory(20);
     storeMessage(8, "other", at(30));
     auto screen = open();
-    screen->beginLoadingOlder();
+    // The toolkit keeps drags within the content, so the rubber band is lent
+    // as a top inset.
+    auto pullDown = [&](double distance) {
+        ui::TableView& table = *screen->m_middelTableView();
+        table.setContentInset({ distance, 0, 0, 0 });
+        ui::ScreenDriver::dragTable(table, -distance - table.contentOffset().y);
+    };
+    pullDown(60);
+    EXPECT_FALSE(screen->reloading());
+    pullDown(70);
     EXPECT_TRUE(screen->reloading());
+    EXPECT_EQ(screen->refreshHeaderView()->state(), EGORefreshTableHeaderView::Loading);
     loop().advance(0.4);
     EXPECT_EQ(texts(*screen), range(15, 20));
     loop().advance(0.1);
     EXPECT_FALSE(screen->reloading());
+    EXPECT_EQ(screen->refreshHeaderView()->state(), EGORefreshTableHeaderView::Normal);
     EXPECT_EQ(texts(*screen), range(5, 20));
     screen->beginLoadingOlder();
     loop().advance(0.5);

@@ -351,7 +351,9 @@ TEST_F(PortraitQueueTest, RowsAskForMissingPortraitsAndRedrawWhenTheyArrive)
     platform::UserDefaults::standard().setObjectForKey(List::kFirstTimeKey, List::kFirstTimeKey);
     const std::string picture = bundle.file("face.png");
     writeImage(picture, ui::Color::blue(), { 20, 20 });
-    server.route("GET", "/pictures/face.png", testserver::Response::text(*platform::Files::read(picture)));
+    // Late enough that the row is drawn without it first.
+    server.route("GET", "/pictures/face.png",
+                 testserver::Response::text(*platform::Files::read(picture)).delayedBy(std::chrono::milliseconds(300)));
     storeAssistant("7", "小薇", 2, server.baseUrl() + "pictures/face.png");
     auto list = openList();
     auto* face = tagged<ui::ImageView>(cell(*list, 0), List::kPortraitTag);
