@@ -77,10 +77,10 @@ void SessionDataHandle::createSessionTable()
     // these every open and every older page would scan all messages.
     const auto table = quotedSessionName(sessionTableName());
     const auto byTime = quotedSessionName(sessionTableName() + "_ua_time");
-    const auto unread = quotedSessionName(sessionTableName() + "_ua_read");
+    const auto unread = quotedSessionName(sessionTableName() + "_ua_unread");
     if (table && byTime && unread) {
         sessionDb().Execute("CREATE INDEX IF NOT EXISTS " + *byTime + " ON " + *table + "(ua_id, recorde_time)");
-        sessionDb().Execute("CREATE INDEX IF NOT EXISTS " + *unread + " ON " + *table + "(ua_id, read)");
+        sessionDb().Execute("CREATE INDEX IF NOT EXISTS " + *unread + " ON " + *table + "(ua_id, read, recorde_time)");
     }
     sessionDb().CreateTableBySqlWithTableName(
         "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, display_name VARCHAR(20), "

@@ -239,8 +239,10 @@ void pullAt500(benchmark::State& state, const std::string& user, int count)
         state.PauseTiming();
         auto screen = AssistantSessionViewController::initWithAssistantData(record);
         screen->view();
-        while (static_cast<int>(screen->m_sessionDataArray().size()) < kShownBeforePull)
-            screen->reloadTableViewDataSource();
+        const int shown = static_cast<int>(screen->m_sessionDataArray().size());
+        for (const auto& item : SessionDataHandle::getTheNumRecordByUa_id(kShownBeforePull - shown, shown, 7))
+            screen->addSessionItemWithSessionItem(item);
+        screen->tableViewReload();
         state.ResumeTiming();
         screen->reloadTableViewDataSource();
         benchmark::DoNotOptimize(screen->m_sessionDataArray().size());
@@ -252,9 +254,9 @@ BENCHMARK(BM_OpenConversation)->Unit(benchmark::kMillisecond);
 void BM_OpenConversationFew(benchmark::State& state) { openConversation(state, "bench_few", kFewMessages); }
 BENCHMARK(BM_OpenConversationFew)->Unit(benchmark::kMillisecond);
 void BM_PullOlderPage(benchmark::State& state) { pullAt500(state, "bench_many", kManyMessages); }
-BENCHMARK(BM_PullOlderPage)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_PullOlderPage)->Unit(benchmark::kMillisecond);
 void BM_PullOlderPageFew(benchmark::State& state) { pullAt500(state, "bench_few", kFewMessages); }
-BENCHMARK(BM_PullOlderPageFew)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_PullOlderPageFew)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
