@@ -12,7 +12,9 @@
 #include "app/assistant/AssistantGetPhizData.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/assistant/AssaistantDataHandle.h"
+#include "app/assistant/AssistantSessionViewController.h"
 #include "app/assistant/AssistantStores.h"
+#include "app/assistant/AssistantViewController.h"
 #include "app/assistant/SessionDataHandle.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/invite/GroupViewController.h"
@@ -23,6 +25,7 @@
 #include "app/callhistory/CallHistoryCell.h"
 #include "app/callhistory/TalkRecordHandle.h"
 #include "app/invite/InviteScreens.h"
+#include "app/invite/SegmentedViewController.h"
 #include "app/more/PersonalStatusVC.h"
 #include "app/shortcutremind/ShortcutRootViewController.h"
 #include "logic/contacts/ContactDBHandle.h"
@@ -192,6 +195,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     registerAnnouncementScreens();
     registerShortcutRemindScreens();
     registerTeamScreens();
+    registerAssistantScreens();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
@@ -243,6 +247,11 @@ void AppDelegate::installScreenEnvironments()
         return std::static_pointer_cast<ui::ViewController>(CorvelaWebViewController::initWithWebViewURLString(address));
     };
     AccountViewController::setEnvironment(std::move(signUp));
+
+    // The picker hands its chosen colleagues to a conversation with the chief assistant.
+    SegmentedViewController::setConversationFactory([](const platform::Array& invitees) {
+        return std::static_pointer_cast<ui::ViewController>(AssistantSessionViewController::initWithContactsArray(invitees));
+    });
 
     // The home grid's badges count what the stores hold; the other hooks of
     // the grid are left as they are.
@@ -500,6 +509,7 @@ void AppDelegate::logout()
     setRoot(ui::NavigationController::initWithRootViewController(login));
     EnterPriseGetContactsStruct::attemptDealloc();
     ContactRootViewController::attemptDealloc();
+    AssistantViewController::attemptDealloc();
 }
 
 void AppDelegate::tipsRegistration()
@@ -599,6 +609,7 @@ void AppDelegate::applicationWillTerminate(ui::Application&)
     DisMissKeyboard::attemptDealloc();
     MessagerManager::attemptDealloc();
     GroupViewController::attemptDealloc();
+    AssistantViewController::attemptDealloc();
     AssistantGetGiftData::attemptDealloc();
     AssistantGetSessionData::attemptDealloc();
     AssistantGetAssistantData::attemptDealloc();

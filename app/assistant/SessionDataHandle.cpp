@@ -46,9 +46,10 @@ void updateMessages(const std::string& setAndWhere, const SqlDabase::Values& val
         sessionDb().UpdateSQL("UPDATE " + *table + " " + setAndWhere, values);
 }
 
-void markAssistantRead(int ua_id, bool onlyUnread)
+// Rows already read stay as they are: rewriting them would change nothing.
+void markAssistantRead(int ua_id)
 {
-    updateMessages("SET read = 1 WHERE ua_id = " + std::to_string(ua_id) + (onlyUnread ? " AND read = 0" : ""));
+    updateMessages("SET read = 1 WHERE ua_id = " + std::to_string(ua_id) + " AND read = 0");
 }
 
 void deleteAllRows(const std::string& tableName)
@@ -72,6 +73,15 @@ void SessionDataHandle::createSessionTable()
         "act_extra VARCHAR(20), succese short, selfNo VARCHAR(60), column1 VARCHAR(20), column2 VARCHAR(20), "
         "column3 VARCHAR(60))",
         sessionTableName());
+    // A conversation reads its assistant's newest and unread rows: without
+    // these every open and every older page would scan all messages.
+    const auto table = quotedSessionName(sessionTableName());
+    const auto byTime = quotedSessionName(sessionTableName() + "_ua_time");
+    const auto unread = quotedSessionName(sessionTableName() + "_ua_unread");
+    if (table && byTime && unread) {
+        sessionDb().Execute("CREATE INDEX IF NOT EXISTS " + *byTime + " ON " + *table + "(ua_id, recorde_time)");
+        sessionDb().Execute("CREATE INDEX IF NOT EXISTS " + *unread + " ON " + *table + "(ua_id, read, recorde_time)");
+    }
     sessionDb().CreateTableBySqlWithTableName(
         "CREATE TABLE IF NOT EXISTS %@(id INTEGER PRIMARY KEY, display_name VARCHAR(20), "
         "phone_number VARCHAR(15), client_mess_id VARCHAR(50), notice_type short, remind_type short, "
@@ -145,7 +155,7 @@ SessionDataHandle::ItemList SessionDataHandle::getTheLastNumRecordByUa_id(int co
 {
     auto items = readMessages("WHERE ua_id = " + std::to_string(ua_id) + "  Order by recorde_time DESC limit "
                               + std::to_string(count));
-    markAssistantRead(ua_id, true);
+    markAssistantRead(ua_id);
     return items;
 }
 
@@ -153,14 +163,14 @@ SessionDataHandle::ItemList SessionDataHandle::getTheNumRecordByUa_id(int count,
 {
     auto items = readMessages("WHERE ua_id = " + std::to_string(ua_id) + "  Order by recorde_time DESC limit "
                               + std::to_string(location) + "," + std::to_string(count));
-    markAssistantRead(ua_id, true);
+    markAssistantRead(ua_id);
     return items;
 }
 
 SessionDataHandle::ItemList SessionDataHandle::getUnreadRecordsByUa_id(int ua_id)
 {
     auto items = readMessages("WHERE ua_id = " + std::to_string(ua_id) + " AND read = 0  Order by recorde_time ASC");
-    markAssistantRead(ua_id, false);
+    markAssistantRead(ua_id);
     return items;
 }
 

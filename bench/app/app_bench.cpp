@@ -4,7 +4,13 @@
 // heights of mixed conversation rows (texts, voice, gifts, pictures on disk,
 // action items) against one bare measurement of each row's text.
 
+#include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetSessionData.h"
+#include "app/assistant/AssistantSessionViewController.h"
+#include "app/assistant/SessionDataHandle.h"
+#include "app/shell/GlobalDB.h"
+#include "app/shell/Utility.h"
+#include "platform/storage/UserDefaults.h"
 #include "app/assistant/AssistantSessionItem.h"
 #include "app/assistant/AssistantShowTableViewCell.h"
 #include "app/assistant/TextDrawView.h"
@@ -17,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -167,6 +174,90 @@ void BM_CellHeightsBare(benchmark::State& state)
 }
 BENCHMARK(BM_CellHeightsBare)->Unit(benchmark::kMillisecond);
 
+// Opening a conversation and one older page with 500 rows shown, for an
+// assistant with 10,000 stored messages (and another assistant with as
+// many), against the same steps with 600 of each. Each size lives in the
+// tables of a user of its own.
+constexpr int kManyMessages = 10000;
+constexpr int kFewMessages = 600;
+constexpr int kShownBeforePull = 500;
+
+// Stores `count` read messages of assistants 7 and 8 for the user `user`
+// once, and makes that user the signed-in one.
+void useConversationUser(const std::string& user, int count)
+{
+    static std::vector<std::string> filled;
+    platform::UserDefaults::standard().setObjectForKey(user, "kUserID");
+    if (std::find(filled.begin(), filled.end(), user) != filled.end())
+        return;
+    filled.push_back(user);
+    GlobalDB::shareDB().initData();
+    SessionDataHandle::createSessionTable();
+    GlobalDB::shareDB().Execute("BEGIN");
+    for (int assistant : { 7, 8 }) {
+        for (int i = 0; i < count; ++i) {
+            AssistantSessionItem item;
+            item.setUa_id(assistant);
+            item.setCellType(1);
+            item.setFilesize(1);
+            item.setIsRead(1);
+            item.setSuccese(1);
+            item.setTmessage("第" + std::to_string(i) + "条消息，明天上午开会");
+            item.setClient_mess_id(std::to_string(assistant) + "-" + std::to_string(i));
+            item.setRecorde_time(Utility::stringFromDateFormat(1.7e9 + 60.0 * i, "yyyy-MM-dd HH:mm:ss"));
+            item.setSendDate(item.recorde_time());
+            SessionDataHandle::insertWithID(item);
+        }
+    }
+    GlobalDB::shareDB().Execute("COMMIT");
+}
+
+platform::Dictionary conversationRecord()
+{
+    IAssistantCallback::AssistantResponseStruct record;
+    record.ua_id = "7";
+    record.name = "小薇";
+    record.status = "2";
+    return { { "dataDetail", platform::Value(AssistantEntity::initWithAssistantResponseStruct(record)) } };
+}
+
+void openConversation(benchmark::State& state, const std::string& user, int count)
+{
+    useConversationUser(user, count);
+    const platform::Dictionary record = conversationRecord();
+    for (auto _ : state) {
+        auto screen = AssistantSessionViewController::initWithAssistantData(record);
+        benchmark::DoNotOptimize(screen->view());
+    }
+}
+
+void pullAt500(benchmark::State& state, const std::string& user, int count)
+{
+    useConversationUser(user, count);
+    const platform::Dictionary record = conversationRecord();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto screen = AssistantSessionViewController::initWithAssistantData(record);
+        screen->view();
+        const int shown = static_cast<int>(screen->m_sessionDataArray().size());
+        for (const auto& item : SessionDataHandle::getTheNumRecordByUa_id(kShownBeforePull - shown, shown, 7))
+            screen->addSessionItemWithSessionItem(item);
+        screen->tableViewReload();
+        state.ResumeTiming();
+        screen->reloadTableViewDataSource();
+        benchmark::DoNotOptimize(screen->m_sessionDataArray().size());
+    }
+}
+
+void BM_OpenConversation(benchmark::State& state) { openConversation(state, "bench_many", kManyMessages); }
+BENCHMARK(BM_OpenConversation)->Unit(benchmark::kMillisecond);
+void BM_OpenConversationFew(benchmark::State& state) { openConversation(state, "bench_few", kFewMessages); }
+BENCHMARK(BM_OpenConversationFew)->Unit(benchmark::kMillisecond);
+void BM_PullOlderPage(benchmark::State& state) { pullAt500(state, "bench_many", kManyMessages); }
+BENCHMARK(BM_PullOlderPage)->Unit(benchmark::kMillisecond);
+void BM_PullOlderPageFew(benchmark::State& state) { pullAt500(state, "bench_few", kFewMessages); }
+BENCHMARK(BM_PullOlderPageFew)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,7 +273,8 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     bench::silenceStandardOutput();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const int code = bench::checkTargets("app_bench", reporter, { { "BM_MeasureRichText", "BM_MeasureBare", 3.0 }, { "BM_CellHeights", "BM_CellHeightsBare", 4.0 } });
+    const int code = bench::checkTargets("app_bench", reporter, { { "BM_MeasureRichText", "BM_MeasureBare", 3.0 }, { "BM_CellHeights", "BM_CellHeightsBare", 4.0 },
+          { "BM_OpenConversation", "BM_OpenConversationFew", 1.5 }, { "BM_PullOlderPage", "BM_PullOlderPageFew", 1.5 } });
     benchmark::Shutdown();
     std::filesystem::remove_all(root);
     return code;

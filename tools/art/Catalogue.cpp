@@ -58,6 +58,7 @@ const std::vector<Picture>& catalogue()
         addDevServerPictures(out);
         addRingwardPictures(out);
         addTeamPictures(out);
+        addAssistantPictures(out);
         return out;
     }();
     return pictures;

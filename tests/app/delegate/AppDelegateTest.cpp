@@ -1,4 +1,5 @@
 #include "app/application/AppDelegate.h"
+#include "app/assistant/AssistantViewController.h"
 #include "tests/app/delegate/ApplicationTeardown.h"
 
 #include "app/shell/CustomStatueBar.h"
@@ -367,6 +368,18 @@ TEST_F(AppDelegateTest, TheQuickReminderTitleOpensItsOwnTabRoot)
     ASSERT_NE(home, nullptr);
     ASSERT_EQ(home->viewControllers().size(), 1u);
     EXPECT_NE(dynamic_cast<ShortcutRootViewController*>(home->viewControllers()[0].get()), nullptr);
+}
+
+TEST_F(AppDelegateTest, TheAssistantTitleOpensTheSharedListUntilLogout)
+{
+    AppDelegate& app = signedIn(policy({ "企业助理" }));
+    auto* home = dynamic_cast<MainViewController*>(root());
+    ASSERT_NE(home, nullptr);
+    ASSERT_EQ(home->viewControllers().size(), 1u);
+    ASSERT_TRUE(AssistantViewController::existing());
+    EXPECT_EQ(home->viewControllers()[0], AssistantViewController::existing());
+    app.logout();
+    EXPECT_FALSE(AssistantViewController::existing());
 }
 
 TEST_F(AppDelegateTest, ModulesFollowThePolicyTitles)

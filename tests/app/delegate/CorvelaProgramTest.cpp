@@ -194,10 +194,13 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
         EXPECT_NE(std::find(shots.begin(), shots.end(), name), shots.end()) << name;
     for (const std::string& name : shots)
         EXPECT_TRUE(fs::exists(screens / name)) << name;
-    // The welcome is filed under the chief assistant, and its badge is drawn
+    // The welcome series is filed under the chief assistant, and its badge is drawn
     // at the assistant icon's top right (the third icon of the first row).
-    EXPECT_EQ(sessionRows(device / "home/Document/mynewdb.sqlite3"),
-              std::vector<std::string> { std::string("101|") + devserver::DemoEnterprise::kWelcomeText });
+    const std::vector<std::string> rows = sessionRows(device / "home/Document/mynewdb.sqlite3");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], std::string("101|") + devserver::DemoEnterprise::kWelcomeText);
+    for (const std::string& row : rows)
+        EXPECT_EQ(row.rfind("101|", 0), 0u) << row;
     EXPECT_GT(redPixels(screens / "home-badge.png", { 270, 115, 320, 150 }), 50);
     EXPECT_EQ(redPixels(screens / "home-badge.png", { 60, 115, 110, 150 }), 0);
     // The seeded phone is jailbroken: its data folder is "Document", and the

@@ -1,6 +1,12 @@
 #include "LoginTestSupport.h"
 
 #include "app/application/DemoSeed.h"
+#include "app/assistant/AssaistantDataHandle.h"
+#include "app/assistant/AssistantGetAssistantData.h"
+#include "app/assistant/AssistantGetSessionData.h"
+#include "app/assistant/AssistantViewController.h"
+#include "app/assistant/SessionDataHandle.h"
+#include "logic/push/Messager.h"
 #include "app/application/ModuleScreens.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
@@ -71,6 +77,28 @@ public:
         auto home = MainViewController::initWithCustomConfig(icons);
         home->setViewControllers(std::move(screens));
         show(home);
+        storeAssistants(info);
+    }
+    // The policy's assistants stored, and the chief assistant's welcome as
+    // the push connection would deliver it.
+    static void storeAssistants(const platform::Dictionary& info)
+    {
+        AssaistantDataHandle::createAssaistantTable();
+        SessionDataHandle::createSessionTable();
+        AssaistantDataHandle::createAssaistantSessionView();
+        AssistantGetAssistantData::shareAssistantGetSessionData();
+        if (info.count("assistants"))
+            platform::NotificationCenter::defaultCenter().post("ASSISTANT_INFO_NOTIFICATION",
+                                                               { { "assistants", info.at("assistants") } });
+        auto content = std::make_shared<MessagerContent10>();
+        content->ua_id = std::string(devserver::DemoEnterprise::kChiefAssistant);
+        content->message = devserver::DemoEnterprise::kWelcomeText;
+        auto welcome = std::make_shared<Messager>();
+        welcome->msg_type = 10;
+        welcome->msg_id = "A-1";
+        welcome->msg_content = content;
+        AssistantGetSessionData::shareAssistantGetSessionData()->handleMESSAGE_10(
+            { { "kMessageContent", platform::Value(welcome) } });
     }
     // The module screens the scripts visit, by their title; the others are
     // placeholders.
@@ -82,6 +110,8 @@ public:
             return std::make_shared<AnnouncementsViewController>();
         if (title == "项目组")
             return ui::ScreenRegistry::create(ProjectTeamViewController::kClassName);
+        if (title == "企业助理")
+            return AssistantViewController::init();
         return nullptr;
     }
     void show(std::shared_ptr<ui::ViewController> root)
@@ -229,7 +259,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "invite-group-members.png", "invite-add-contacts.png", "profile-status-editor.png",
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
-                              "team-list.png", "team-new.png" }) {
+                              "team-list.png", "team-new.png", "assistant-list.png", "assistant-conversation.png",
+                              "assistant-profile.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
@@ -239,6 +270,9 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
 
     ui::ViewController::setRootViewController(*window, nullptr);
     platform::RunLoop::main().poll();
+    AssistantViewController::attemptDealloc();
+    AssistantGetSessionData::attemptDealloc();
+    AssistantGetAssistantData::attemptDealloc();
     AnnouncementsViewController::setEnvironment({});
     ui::WebView::setFetchesPages(false);
     platform::Reachability::clearNetworkStatusForTesting();

@@ -248,6 +248,8 @@ Response credentials(State& state, const Request& request) {
   state.token = newToken();
   state.device = request.fieldValue("imei");
   state.user = content::kUserId;
+  // Each sign-in is greeted by the chief assistant's series once more.
+  state.welcomePushed = false;
   Json::Value zumet = payload(0, "登录成功");
   zumet["uid"] = content::kUserId;
   Json::Value result(Json::objectValue);
@@ -1084,18 +1086,32 @@ void DemoEnterprise::queueTeamPushes() {
 }
 
 std::vector<std::string> DemoEnterprise::takePendingPushes() {
-  std::string welcome;
   bool welcomeDue = false;
   {
     std::lock_guard lock(state_->mutex);
     welcomeDue = !state_->welcomePushed;
     state_->welcomePushed = true;
   }
-  if (welcomeDue) welcome = assistantMessageFrame(*state_, std::string(kChiefAssistant), kWelcomeText);
+  std::vector<std::string> series;
+  if (welcomeDue) {
+    const std::string chief(kChiefAssistant);
+    const std::string picture = state_->picturesAddress() + std::string(kAssistantPhoto);
+    for (const std::string& text : {std::string(kWelcomeText), std::string(kScheduleText), std::string(kTravelText),
+                                    std::string(kPictureText) + "[img]" + picture + "[/img]"})
+      series.push_back(assistantMessageFrame(*state_, chief, text));
+    Json::Value notice(Json::objectValue);
+    notice["act_code"] = 1005;
+    notice["act_content"] = kNoticeText;
+    notice["act_extra"] = "";
+    notice["ua_id"] = chief;
+    notice["create_time"] = static_cast<Json::Int64>(std::time(nullptr));
+    std::lock_guard lock(state_->mutex);
+    series.push_back(pushFrame(80, "N-" + std::to_string(++state_->lastMessageId), notice));
+  }
   std::lock_guard lock(state_->mutex);
   std::vector<std::string> pushes;
   pushes.swap(state_->teamPushes);
-  if (!welcome.empty()) pushes.insert(pushes.begin(), welcome);
+  pushes.insert(pushes.begin(), series.begin(), series.end());
   if (state_->reminderPushed) return pushes;
   state_->reminderPushed = true;
   Json::Value content(Json::objectValue);

@@ -74,10 +74,20 @@ class DemoEnterprise {
   // The pushes that wait for the signed-in user's push connection, each the
   // JSON text of one frame; each is handed out once (the first is a type-80
   // notice of the reminder 李四 set, action code 1006, the next the chief
-  // assistant's type-10 welcome message).
+  // assistant's type-10 welcome message, then the rest of its series).
   std::vector<std::string> takePendingPushes();
   static constexpr std::string_view kChiefAssistant = "101";
   static constexpr const char* kWelcomeText = "您好，我是小薇，您的日程与事务助理。会议、提醒和出差安排都可以交给我。";
+  // After the welcome, once per sign-in: texts with a phone number and an
+  // emoticon, with a web and an e-mail address, a picture (kAssistantPhoto
+  // under the picture path in "[img]" markup) and a type-80 notice (action
+  // code 1005, kNoticeText) of the chief assistant. 小安 sends nothing.
+  static constexpr const char* kScheduleText = "明天上午9点的项目评审会已订好3号会议室，有变动请拨打前台 010-62345678[hehe]";
+  static constexpr const char* kTravelText =
+      "差旅标准在 http://www.example.com/travel 可以查到，报销单据请发到 caiwu@example.com [keai]";
+  static constexpr const char* kPictureText = "会议室已经布置好了，请看：";
+  static constexpr std::string_view kAssistantPhoto = "teams/workshop.jpg";
+  static constexpr const char* kNoticeText = "小薇为您设置了明早8:30出发去机场的提醒";
   // Sends one frame (JSON text) to the signed-in user's push connection
   // after `pause`; called on the server's thread.
   using PushSender = std::function<void(std::string json, std::chrono::milliseconds pause)>;

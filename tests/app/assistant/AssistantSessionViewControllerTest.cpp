@@ -1,0 +1,441 @@
+// The conversation screen: opening, the history and its older pages, date
+// headers, pushed messages, failed sends, the profile, the full-screen
+// picture, a memory-pressure unload, and the gift-picture queue and share
+// sheet that nothing calls yet.
+
+#include "app/assistant/AssaistantDetailInfoViewController.h"
+#include "app/assistant/AssistantGiftItem.h"
+#include "app/assistant/AssistantMessageResponseEntity.h"
+#include "app/assistant/AssistantSessionViewController.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScreenDriver.h"
+#include "tests/app/assistant/AssistantScreenFixture.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+using assistantscreen_test::AssistantScreenTest;
+using Session = AssistantSessionViewController;
+
+// "2023-11-15 05:MM:SS" for a number of seconds after 05:00:00.
+std::string at(int seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "2023-11-15 %02d:%02d:%02d", 5 + seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}
+
+class ConversationScreenTest : public AssistantScreenTest {
+public:
+    void SetUp() override
+    {
+        AssistantScreenTest::SetUp();
+        chief = storeAssistant("7", "小薇", 2);
+        other = storeAssistant("8", "小安", 1);
+    }
+
+    // Stores `count` messages of assistant 7 a minute apart, the last
+    // `unread` of them unread; texts "m0", "m1", ...
+    static void storeHistory(int count, int unread = 0)
+    {
+        for (int i = 0; i < count; ++i)
+            storeMessage(7, "m" + std::to_string(i), at(i * 60), i < count - unread);
+    }
+
+    std::shared_ptr<Session> open(const std::string& ua_id = "7")
+    {
+        auto screen = Session::initWithAssistantData(rowOf(ua_id));
+        show(screen);
+        return screen;
+    }
+
+    static std::vector<std::string> texts(const Session& screen)
+    {
+        std::vector<std::string> out;
+        for (const auto& row : screen.m_sessionDataArray())
+            out.push_back(row.at("SessionItem").objectAs<AssistantSessionItem>()->tmessage());
+        return out;
+    }
+
+    static std::vector<std::string> range(int from, int to)
+    {
+        std::vector<std::string> out;
+        for (int i = from; i < to; ++i)
+            out.push_back("m" + std::to_string(i));
+        return out;
+    }
+
+    static void push(const char* name, int ua_id, const std::string& messageId, const std::string& text)
+    {
+        auto item = std::make_shared<AssistantSessionItem>();
+        item->setUa_id(ua_id);
+        item->setMessage_id(messageId);
+        item->setTmessage(text);
+        item->setCellType(1);
+        item->setRecorde_time(at(3600));
+        platform::NotificationCenter::defaultCenter().post(name, { { "dataDetail", platform::Value(item) } });
+    }
+
+    static void sendAnswer(const char* code, int result, const std::string& clientId)
+    {
+        auto answer = std::make_shared<AssistantMessageResponseEntity>();
+        answer->m_iCode = result;
+        answer->m_client_mess_id = clientId;
+        platform::NotificationCenter::defaultCenter().post(
+            AssistantAdapter::kSendMessageNotification,
+            { { "iErrorCode", platform::Value(code) }, { "dataDetail", platform::Value(answer) } });
+    }
+
+    static bool atBottom(ui::TableView& table)
+    {
+        return std::abs(table.contentOffset().y - table.maximumContentOffset().y) < 0.5;
+    }
+
+    std::shared_ptr<AssistantEntity> chief;
+    std::shared_ptr<AssistantEntity> other;
+};
+
+TEST_F(ConversationScreenTest, TitlesNameTheAssistantOrTheProduct)
+{
+    EXPECT_EQ(Session::initWithAssistantData(rowOf("7"))->title(), "与小薇的对话");
+    EXPECT_EQ(Session::initWithAssistantData({})->title(), "Corvela");
+    auto nameless = storeAssistant("9", "", 0);
+    EXPECT_EQ(Session::initWithAssistantData(rowOf("9"))->title(), "Corvela");
+}
+
+TEST_F(ConversationScreenTest, FromThePickerTheChiefGetsTheInvitation)
+{
+    storeAssistant("5", "小云", 1);
+    AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray();
+    platform::Dictionary colleague { { "user_name", platform::Value("张三") } };
+    auto screen = Session::initWithContactsArray({ platform::Value(colleague) });
+    EXPECT_EQ(screen->title(), "与小薇的对话");
+    EXPECT_FALSE(screen->isFromAssistant);
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("7"), "7");
+    show(screen);
+    ASSERT_EQ(screen->m_sessionDataArray().size(), 1u);
+    auto invitation = screen->m_sessionDataArray()[0].at("SessionItem").objectAs<AssistantSessionItem>();
+    EXPECT_EQ(invitation->cellType(), AssistantSessionItem::kInviteKind);
+    EXPECT_NE(invitation->tmessage().find("张三"), std::string::npos);
+}
+
+TEST_F(ConversationScreenTest, FromThePickerWithoutChiefTheFirstIsTaken)
+{
+    AssaistantDataHandle::removeAll();
+    storeAssistant("8", "小安", 1);
+    storeAssistant("9", "小云", 0);
+    AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray();
+    EXPECT_EQ(Session::initWithContactsArray({})->title(), "与小安的对话");
+    EXPECT_EQ(SessionDataHandle::getTheLastNumRecordByUa_id(5, 8).size(), 0u);
+}
+
+TEST_F(ConversationScreenTest, WithoutAssistantsNothingIsShownStoredOrCrashes)
+{
+    AssaistantDataHandle::removeAll();
+    AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray();
+    storeHistory(3, 3);
+    auto screen = Session::initWithContactsArray({ platform::Value(platform::Dictionary {}) });
+    EXPECT_EQ(screen->title(), "");
+    show(screen);
+    push(AssistantGetSessionData::kHandled10Notification, 0, "", "x");
+    screen->beginLoadingOlder();
+    loop().advance(0.5);
+    EXPECT_TRUE(screen->m_sessionDataArray().empty());
+    EXPECT_EQ(screen->m_middelTableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(SessionDataHandle::getUnreadRecordsByUa_id(7).size(), 3u);
+}
+
+TEST_F(ConversationScreenTest, HistoryShowsTheNewestFiveOrAllUnreadAndMarksThemRead)
+{
+    const std::tuple<int, std::vector<std::string>> cases[] = {
+        { 0, range(15, 20) }, { 3, range(15, 20) }, { 5, range(15, 20) }, { 7, range(13, 20) },
+    };
+    for (const auto& [unread, shown] : cases) {
+        SCOPED_TRACE(unread);
+        SessionDataHandle::removeAllRecords();
+        storeHistory(20, unread);
+        auto screen = open();
+        EXPECT_EQ(texts(*screen), shown);
+        EXPECT_EQ(screen->showSessionCount, static_cast<int>(shown.size()));
+        EXPECT_EQ(screen->m_middelTableView()->numberOfRowsInSection(0), static_cast<int>(shown.size()) + 1);
+        EXPECT_EQ(screen->m_middelTableView()->delegate()->tableViewHeightForRowAtIndexPath(
+                      *screen->m_middelTableView(), ui::IndexPath::forRow(static_cast<int>(shown.size()), 0)),
+                  Session::kSpacerHeight);
+        EXPECT_TRUE(SessionDataHandle::getUnreadRecordsByUa_id(7).empty());
+    }
+}
+
+TEST_F(ConversationScreenTest, PullAddsTheNextTenOlderAboveHalfASecondLater)
+{
+    storeHistory(20);
+    storeMessage(8, "other", at(30));
+    auto screen = open();
+    // The toolkit keeps drags within the content, so the rubber band is lent
+    // as a top inset.
+    auto pullDown = [&](double distance) {
+        ui::TableView& table = *screen->m_middelTableView();
+        table.setContentInset({ distance, 0, 0, 0 });
+        ui::ScreenDriver::dragTable(table, -distance - table.contentOffset().y);
+    };
+    pullDown(60);
+    EXPECT_FALSE(screen->reloading());
+    pullDown(70);
+    EXPECT_TRUE(screen->reloading());
+    EXPECT_EQ(screen->refreshHeaderView()->state(), EGORefreshTableHeaderView::Loading);
+    loop().advance(0.4);
+    EXPECT_EQ(texts(*screen), range(15, 20));
+    loop().advance(0.1);
+    EXPECT_FALSE(screen->reloading());
+    EXPECT_EQ(screen->refreshHeaderView()->state(), EGORefreshTableHeaderView::Normal);
+    EXPECT_EQ(texts(*screen), range(5, 20));
+    screen->beginLoadingOlder();
+    loop().advance(0.5);
+    EXPECT_EQ(texts(*screen), range(0, 20));
+    screen->beginLoadingOlder();
+    loop().advance(0.5);
+    EXPECT_EQ(texts(*screen), range(0, 20));
+}
+
+TEST_F(ConversationScreenTest, DateHeadersFollowTheLastHeaderBy600Seconds)
+{
+    storeMessage(7, "a", at(0));
+    storeMessage(7, "b", at(600));
+    storeMessage(7, "c", at(1201));
+    storeMessage(7, "d", at(1802));
+    auto screen = open();
+    std::vector<int> shown;
+    for (int row = 0; row < 4; ++row) {
+        shown.push_back(screen->m_sessionDataArray()[row].at("SessionItem").objectAs<AssistantSessionItem>()->isShowDate());
+        auto* cell = dynamic_cast<AssistantShowTableViewCell*>(
+            screen->m_middelTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(!cell->m_groupTitleLabel->isHidden(), shown.back() != 0) << row;
+    }
+    EXPECT_EQ(shown, (std::vector<int> { 1, 0, 1, 1 }));
+}
+
+TEST_F(ConversationScreenTest, PushesForThisAssistantShowAndScroll)
+{
+    storeHistory(12);
+    auto screen = open();
+    storeMessage(7, "pushed", at(3600), false, "p1");
+    push(AssistantGetSessionData::kHandled10Notification, 7, "p1", "pushed");
+    ASSERT_EQ(texts(*screen).back(), "pushed");
+    EXPECT_EQ(screen->showSessionCount, 6);
+    EXPECT_TRUE(atBottom(*screen->m_middelTableView()));
+
+    storeMessage(8, "elsewhere", at(3700), false, "p2");
+    push(AssistantGetSessionData::kHandled10Notification, 8, "p2", "elsewhere");
+    EXPECT_EQ(texts(*screen).back(), "pushed");
+
+    storeMessage(0, "unfiled", at(3800), false, "p3");
+    push(AssistantGetSessionData::kHandled10Notification, 0, "p3", "unfiled");
+    EXPECT_EQ(texts(*screen).back(), "unfiled");
+}
+
+TEST_F(ConversationScreenTest, UnfiledPushesShowOnlyWithTheChief)
+{
+    auto screen = open("8");
+    storeMessage(0, "unfiled", at(3800), false, "p3");
+    push(AssistantGetSessionData::kHandled10Notification, 0, "p3", "unfiled");
+    EXPECT_TRUE(screen->m_sessionDataArray().empty());
+}
+
+TEST_F(ConversationScreenTest, ActionNoticesShowOnceAndWithoutIdsEach)
+{
+    storeHistory(2);
+    auto screen = open();
+    storeMessage(7, "notice", at(3600), false, "n1");
+    push(AssistantGetSessionData::kHandled80Notification, 7, "n1", "notice");
+    push(AssistantGetSessionData::kHandled80Notification, 7, "n1", "notice");
+    EXPECT_EQ(texts(*screen), (std::vector<std::string> { "m0", "m1", "notice" }));
+    push(AssistantGetSessionData::kHandled80Notification, 7, "", "first");
+    push(AssistantGetSessionData::kHandled80Notification, 7, "", "second");
+    EXPECT_EQ(texts(*screen), (std::vector<std::string> { "m0", "m1", "notice", "first", "second" }));
+}
+
+TEST_F(ConversationScreenTest, RefusedAndFailedSendsAreMarked)
+{
+    AssistantGetSessionData::shareAssistantGetSessionData();
+    for (int i = 0; i < 3; ++i) {
+        AssistantSessionItem own;
+        own.setUa_id(7);
+        own.setIsSelf(1);
+        own.setIsRead(1);
+        own.setSuccese(1);
+        own.setCellType(1);
+        own.setFilesize(1);
+        own.setTmessage("own" + std::to_string(i));
+        own.setClient_mess_id("own-" + std::to_string(i));
+        own.setRecorde_time(at(i));
+        SessionDataHandle::insertWithID(own);
+    }
+    auto screen = open();
+    struct Case {
+        const char* code;
+        int result;
+        int row;
+        bool marked;
+    };
+    for (const Case& c : { Case { "0", 0, 1, false }, Case { "0", 5, 0, true }, Case { "-3", 0, 2, true } }) {
+        SCOPED_TRACE(c.row);
+        const std::string id = "own-" + std::to_string(c.row);
+        sendAnswer(c.code, c.result, id);
+        auto item = screen->m_sessionDataArray()[c.row].at("SessionItem").objectAs<AssistantSessionItem>();
+        EXPECT_EQ(item->succese(), c.marked ? 0 : 1);
+        auto* cell = dynamic_cast<AssistantShowTableViewCell*>(
+            screen->m_middelTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(c.row, 0)));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(!cell->m_unsucceseBtn->isHidden(), c.marked);
+        ASSERT_EQ(SessionDataHandle::getRecordsByClient_mess_id(id).size(), 1u);
+        EXPECT_EQ(SessionDataHandle::getRecordsByClient_mess_id(id)[0]->succese(), c.marked ? 0 : 1);
+    }
+}
+
+TEST_F(ConversationScreenTest, PortraitAndProfileButtonOpenTheProfileOwnPortraitNothing)
+{
+    auto screen = open();
+    screen->imageClick(true);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    screen->imageClick(false);
+    ASSERT_TRUE(dynamic_cast<AssaistantDetailInfoViewController*>(top()));
+    navigation->popViewControllerAnimated(false);
+    EXPECT_EQ(screen->profileButton()->titleForState(ui::Normal), "助理资料");
+    screen->profileButton()->sendActionsForControlEvents(ui::TouchUpInside);
+    EXPECT_TRUE(dynamic_cast<AssaistantDetailInfoViewController*>(top()));
+}
+
+TEST_F(ConversationScreenTest, PictureShowsFullScreenOverTheBarsUntilTouched)
+{
+    auto screen = open();
+    ASSERT_TRUE(platform::Files::makeDirectories(AssistantGetSessionData::pictureFolder()));
+    writeImage(AssistantGetSessionData::pictureFolder() + "/photo.png", ui::Color::red(), { 40, 30 });
+    AssistantSessionItem picture;
+    picture.setCellType(AssistantSessionItem::kPictureKind);
+    picture.setFilename("photo.png");
+    const std::size_t before = window->subviews().size();
+    screen->showImage(picture);
+    ASSERT_EQ(window->subviews().size(), before + 1);
+    auto* cover = dynamic_cast<ui::Button*>(window->subviews().back().get());
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->frame(), ui::Rect(0, 0, 320, 480));
+    ui::ImageView* image = nullptr;
+    for (const auto& view : cover->subviews())
+        if (auto* candidate = dynamic_cast<ui::ImageView*>(view.get()); candidate && candidate->frame() == ui::Rect(0, 60, 320, 360))
+            image = candidate;
+    ASSERT_TRUE(image && image->image());
+    EXPECT_EQ(image->image()->size(), ui::Size(40, 30));
+    cover->sendActionsForControlEvents(ui::TouchDown);
+    EXPECT_EQ(window->subviews().size(), before);
+}
+
+TEST_F(ConversationScreenTest, PushesStillShowAfterAMemoryWarningUnload)
+{
+    storeHistory(3);
+    auto screen = open();
+    navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+    loop().poll();
+    ui::ViewController::broadcastMemoryWarning();
+    ASSERT_FALSE(screen->isViewLoaded());
+    navigation->popViewControllerAnimated(false);
+    loop().poll();
+    ASSERT_TRUE(screen->isViewLoaded());
+    EXPECT_EQ(texts(*screen), range(0, 3));
+    storeMessage(7, "after", at(3600), false, "a1");
+    push(AssistantGetSessionData::kHandled10Notification, 7, "a1", "after");
+    EXPECT_EQ(texts(*screen).back(), "after");
+}
+
+TEST_F(ConversationScreenTest, VoiceLengthsRoundUp)
+{
+    ASSERT_TRUE(platform::Files::makeDirectories(AssistantGetSessionData::audioFolder()));
+    auto wav = [](const std::string& name, std::uint32_t samples) {
+        std::ofstream out(AssistantGetSessionData::audioFolder() + "/" + name, std::ios::binary);
+        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(36 + samples * 2);
+        out.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(8000);
+        u32(16000);
+        u16(2);
+        u16(16);
+        out.write("data", 4);
+        u32(samples * 2);
+        for (std::uint32_t i = 0; i < samples; ++i)
+            u16(std::uint16_t(std::int16_t(4000 * std::sin(i * 0.3))));
+    };
+    wav("two.wav", 16000);
+    wav("more.wav", 16800);
+    const std::pair<const char*, const char*> cases[] = {
+        { "two.wav", "2" }, { "more.wav", "3" }, { "missing.wav", "0" }, { "..", "0" },
+    };
+    for (const auto& [name, seconds] : cases)
+        EXPECT_EQ(Session::audioTime(name), seconds) << name;
+}
+
+TEST_F(ConversationScreenTest, GiftPicturesComeOneAtATimeNewestSecondAndAFailureStops)
+{
+    auto screen = Session::init();
+    auto gift = [&](const std::string& code) {
+        auto item = AssistantGiftItem::init();
+        item->m_giftCode = code;
+        item->m_imagePath = server.baseUrl() + "gifts/" + code;
+        server.route("GET", "/gifts/" + code, testserver::Response::text("GIFT-" + code));
+        return item;
+    };
+    screen->insertIntoImageDownArray(gift("a"));
+    screen->insertIntoImageDownArray(gift("b"));
+    screen->insertIntoImageDownArray(gift("c"));
+    screen->insertIntoImageDownArray(gift(".."));
+    ASSERT_TRUE(test::pumpUntil([&] { return screen->giftImageQueue().empty(); }));
+    std::vector<std::string> order;
+    for (const auto& request : server.requests())
+        if (request.path.rfind("/gifts/", 0) == 0)
+            order.push_back(request.path.substr(7));
+    EXPECT_EQ(order, (std::vector<std::string> { "a", "c", "b" }));
+    EXPECT_EQ(platform::Files::read(Utility::getDocumentsDirectory() + "/c.png"), std::optional<std::string>("GIFT-c"));
+    EXPECT_FALSE(platform::Files::read(Utility::getDocumentsDirectory() + "/...png"));
+
+    auto broken = AssistantGiftItem::init();
+    broken->m_giftCode = "broken";
+    broken->m_imagePath = server.baseUrl() + "gifts/broken";
+    server.route("GET", "/gifts/broken", testserver::Response::text("no", 404));
+    screen->insertIntoImageDownArray(broken);
+    screen->insertIntoImageDownArray(gift("d"));
+    ASSERT_TRUE(test::pumpUntil([&] { return server.hits("GET", "/gifts/broken") == 1; }));
+    settle();
+    EXPECT_EQ(server.hits("GET", "/gifts/d"), 0);
+    EXPECT_EQ(screen->giftImageQueue().size(), 2u);
+}
+
+TEST_F(ConversationScreenTest, ShareSheetOpensTheShareScreenForItsServiceWhenOnline)
+{
+    std::vector<std::tuple<std::string, std::string, int>> made;
+    Session::setShareScreenFactory([&](const std::string& text, const std::string& image, int service) {
+        made.emplace_back(text, image, service);
+        return std::make_shared<ui::ViewController>();
+    });
+    auto screen = open();
+    ui::ActionSheet sheet("", nullptr, "取消", {}, { "a", "b" });
+    screen->actionSheetClickedButtonAtIndex(sheet, 1);
+    screen->actionSheetClickedButtonAtIndex(sheet, 2);
+    delegate->online = false;
+    screen->actionSheetClickedButtonAtIndex(sheet, 0);
+    Session::setShareScreenFactory({});
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(std::get<0>(made[0]), Session::shareText());
+    EXPECT_EQ(std::get<1>(made[0]), Utility::getDocumentsDirectory() + "/WeiBoShareImage.png");
+    EXPECT_EQ(std::get<2>(made[0]), 1);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+// The assistant screens' pictures: the list's row backgrounds and the
+// portrait frame, the first-visit guide, the profile page's four boxes and
+// the introduction bubbles.
+
+#include <string>
+
+#include "platform/graphics/Font.h"
+#include "tools/art/Catalogue.h"
+
+namespace art {
+namespace assistant {
+
+const gfx::Color kWhite = rgb(0xffffff);
+const gfx::Color kLine = rgb(0xd5dbe3);
+const gfx::Color kInk = rgb(0x2f3b4a);
+const gfx::Color kBlue = rgb(0x3b7bd0);
+
+void rowBackground(Canvas& c, const gfx::Color& top, const gfx::Color& bottom)
+{
+    c.fillAll(Paint::vertical(0, c.size().height, top, bottom));
+}
+
+// A white card with rounded corners where its box starts (`roundTop`) or
+// ends (`roundBottom`), edged in light grey; a title box is tinted.
+void box(Canvas& c, bool roundTop, bool roundBottom, bool title)
+{
+    const gfx::Size size = c.size();
+    const double r = 8;
+    const Paint fill = title ? Paint::vertical(0, size.height, rgb(0xf4f8fd), rgb(0xe6eef8)) : Paint(kWhite);
+    const double top = roundTop ? 0 : -r;
+    const double bottom = roundBottom ? size.height : size.height + r;
+    c.roundedRect(0, top, size.width, bottom - top, r, kLine);
+    c.roundedRect(1, top + 1, size.width - 2, bottom - top - 2, r - 1, fill);
+}
+
+// The speech bubble behind an introduction: a rounded body with a tail at
+// the lower left.
+void bubble(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.roundedRect(0, 0, size.width, size.height - 10, 10, kLine);
+    c.roundedRect(1, 1, size.width - 2, size.height - 12, 9, rgb(0xfffdf3));
+    c.polygon({ { 22, size.height - 11 }, { 18, size.height }, { 36, size.height - 11 } }, rgb(0xfffdf3));
+}
+
+// The first visit's guide: the list dimmed, a hand pointing at the first row
+// and the two hints a person needs.
+void guide(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.fillAll(gfx::Color(0, 0, 0, 0.62));
+    c.roundedRect(6, 66, size.width - 12, 62, 8, gfx::Color(1, 1, 1, 0.18));
+    c.ring(40, 96, 26, 3, kWhite);
+    c.text("点一下助理，和TA对话", gfx::Font::boldSystem(20), kWhite, size.width / 2, 190, TextAnchor::Center);
+    c.text("未聊过的助理会先显示资料页", gfx::Font::system(15), rgb(0xdfe8f5), size.width / 2, 222,
+        TextAnchor::Center);
+    c.text("有新消息时头像上会出现红色数字", gfx::Font::system(15), rgb(0xdfe8f5), size.width / 2, 248,
+        TextAnchor::Center);
+    c.roundedRect(size.width / 2 - 60, 300, 120, 40, 20, kBlue);
+    c.text("知道了", gfx::Font::boldSystem(17), kWhite, size.width / 2, 326, TextAnchor::Center);
+}
+
+} // namespace assistant
+
+void addAssistantPictures(std::vector<Picture>& out)
+{
+    using namespace assistant;
+    out.push_back(doubledSkinPicture("assistant_bg_white.png", { 320, 65 },
+        [](Canvas& c) { rowBackground(c, rgb(0xffffff), rgb(0xf6f8fb)); }));
+    out.push_back(doubledSkinPicture("assistant_bg_blue.png", { 320, 65 },
+        [](Canvas& c) { rowBackground(c, rgb(0xd8e7fa), rgb(0xbfd6f3)); }));
+    out.push_back(doubledSkinPicture("Corvela_assistant_list_Photo_bg.png", { 54, 55 }, [](Canvas& c) {
+        c.roundedRect(0, 0, 54, 55, 6, kLine);
+        c.roundedRect(1, 1, 52, 53, 5, kWhite);
+    }));
+    out.push_back(doubledSkinPicture("Corvela_assistant_initial.png", { 320, 480 }, guide));
+    const struct {
+        const char* name;
+        double height;
+        bool roundTop, roundBottom, title;
+    } boxes[] = {
+        { "assistant_box_a.png", 30, true, false, true },
+        { "assistant_box_b.png", 50, false, true, false },
+        { "assistant_box_c.png", 30, true, false, true },
+        { "assistant_box_d.png", 50, false, true, false },
+    };
+    // Plain pixels: the profile page reads them 301 points wide.
+    for (const auto& b : boxes) {
+        Picture picture;
+        picture.name = std::string("skin2/") + b.name;
+        picture.size = { 301, b.height };
+        picture.draw = [b](Canvas& c) { box(c, b.roundTop, b.roundBottom, b.title); };
+        out.push_back(picture);
+    }
+    out.push_back(doubledSkinPicture("popo.png", { 132, 74 }, bubble));
+    out.push_back(doubledSkinPicture("popo_mid.png", { 164, 91 }, bubble));
+    out.push_back(doubledSkinPicture("popo_big.png", { 181, 106 }, bubble));
+}
+
+} // namespace art
