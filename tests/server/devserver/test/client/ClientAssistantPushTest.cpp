@@ -89,16 +89,17 @@ TEST_F(ClientAssistantPushTest, TheChiefWelcomesTheUserAndAnAssistantAnswersAMes
   manager.setDelegate(&delegate_);
   ASSERT_TRUE(manager.connectToHost());
 
-  ASSERT_TRUE(::test::pumpUntil([] { return !received().empty(); }));
+  // The welcome opens the chief's series of four texts.
+  ASSERT_TRUE(::test::pumpUntil([] { return received().size() == 4; }));
   EXPECT_EQ(received().front(), (std::pair<std::string, std::string>{"101", DemoEnterprise::kWelcomeText}));
-  EXPECT_EQ(AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray(), 1);
+  EXPECT_EQ(AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray(), 4);  // the series, unread
 
   const auto second = AssaistantDataHandle::getAssaistants().at(1);
   ASSERT_EQ(second->m_ua_id, "102");
   const auto item = AssistantSessionItem::initTextSendItem("帮我订明天的会议室", {}, *second);
   SessionDataHandle::insertWithID(*item);
   AssistantGetSessionData::shareAssistantGetSessionData()->sendRecord(item);
-  ASSERT_TRUE(::test::pumpUntil([] { return received().size() == 2; }));
+  ASSERT_TRUE(::test::pumpUntil([] { return received().size() == 5; }));
   EXPECT_EQ(received().back().first, "102");
   EXPECT_NE(received().back().second.find("帮我订明天的会议室"), std::string::npos);
   const auto sent = SessionDataHandle::getRecordsByClient_mess_id(item->client_mess_id());
