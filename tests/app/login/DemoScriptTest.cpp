@@ -4,6 +4,7 @@
 #include "app/application/ModuleScreens.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
+#include "app/more/MoreViewController.h"
 #include "app/more/PersonalStatusVC.h"
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
@@ -82,6 +83,8 @@ public:
             return std::make_shared<AnnouncementsViewController>();
         if (title == "项目组")
             return ui::ScreenRegistry::create(ProjectTeamViewController::kClassName);
+        if (title.empty())
+            return ui::ScreenRegistry::create(MoreViewController::kClassName);
         return nullptr;
     }
     void show(std::shared_ptr<ui::ViewController> root)
@@ -158,7 +161,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     ui::WebView::setFetchesPages(true);
     ScriptRunner runner(std::vector<std::string> { std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script",
                                                    std::string(CORVELA_SOURCE_DIR) + "/app/run/announcements.script",
-                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script" },
+                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script",
+                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/more.script" },
                         shots.path());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -229,7 +233,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "invite-group-members.png", "invite-add-contacts.png", "profile-status-editor.png",
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
-                              "team-list.png", "team-new.png" }) {
+                              "team-list.png", "team-new.png", "more-menu.png", "more-theme.png",
+                              "more-feedback.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
