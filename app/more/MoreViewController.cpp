@@ -63,8 +63,10 @@ int compareParts(std::string_view a, std::string_view b)
 
 MoreViewController::~MoreViewController()
 {
-    if (updateAlertView)
-        updateAlertView->setDelegate(nullptr);
+    // An alert can outlive the menu.
+    for (const auto& alert : { updateAlertView, m_logoutAlert })
+        if (alert)
+            alert->setDelegate(nullptr);
 }
 
 int MoreViewController::compareVersions(std::string_view a, std::string_view b)
@@ -291,10 +293,12 @@ void MoreViewController::versionUpdate(const platform::Notification& notificatio
 
 void MoreViewController::loginoutButtonClicked()
 {
-    auto alert = ui::AlertView::initWithTitle(platform::Bundle::localizedString("CVNote"), "确定要退出登录吗？", this,
-                                              platform::Bundle::localizedString("CVOK"),
-                                              { platform::Bundle::localizedString("CVCancel") });
-    alert->show();
+    if (m_logoutAlert)
+        m_logoutAlert->setDelegate(nullptr);
+    m_logoutAlert = ui::AlertView::initWithTitle(platform::Bundle::localizedString("CVNote"), "确定要退出登录吗？",
+                                                 this, platform::Bundle::localizedString("CVOK"),
+                                                 { platform::Bundle::localizedString("CVCancel") });
+    m_logoutAlert->show();
 }
 
 void MoreViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex)

@@ -71,6 +71,9 @@ private:
     void loadMenu();
     void checkVersion();
     void openRow(std::size_t row);
+
+    // The logout confirmation on screen, forgotten by its delegate with it.
+    std::shared_ptr<ui::AlertView> m_logoutAlert;
 };
 
 // Registers the More module's screens by class name.
