@@ -238,3 +238,26 @@ TEST_F(FeedbackViewControllerTest, HomeGridMenuAndMoreMenuBothMakeIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FeedbackViewControllerTest, PlaceholderAndKeyboardMoveWithEditing)
+{
+    openPushed();
+    EXPECT_EQ(screen->stringLabel->superview(), screen->feedbackTextView.get());
+    EXPECT_EQ(screen->_bgScrollView->frame(), ui::Rect(0, 44, 320, 416));
+    EXPECT_EQ(screen->textViewImageView->frame(), ui::Rect(10, 160, 300, 100));
+    text().becomeFirstResponder();
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(screen->stringLabel->superview(), screen->feedbackTextView.get());
+    EXPECT_EQ(screen->_bgScrollView->contentOffset().y, ui::Keyboard::kHeight - 104);
+    ui::Driver::typeText(text(), "x");
+    EXPECT_EQ(screen->stringLabel->superview(), nullptr);
+    // The area below the text ends editing.
+    ui::Driver::tap(*window, { 160, 400 });
+    ui::ScreenDriver::settle();
+    EXPECT_FALSE(text().isEditing());
+    EXPECT_EQ(screen->_bgScrollView->contentOffset().y, 0);
+}
+
+} // namespace
