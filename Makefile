@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS  ?= 2
 RUNDIR     ?= run
 # The scripts `make run` plays, in order; each ends on the home grid.
-RUN_SCRIPTS := app/run/demo.script app/run/contacts.script app/run/announcements.script app/run/reminders.script
+RUN_SCRIPTS := app/run/demo.script app/run/contacts.script app/run/announcements.script app/run/reminders.script app/run/more.script
 JOBS       ?= $(shell nproc)
 # Line tables are enough for sanitizer reports and cost a quarter less to build
 # than full debug information.

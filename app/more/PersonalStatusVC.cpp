@@ -1,6 +1,7 @@
 #include "app/more/PersonalStatusVC.h"
 
 #include "app/Image/SkinManager.h"
+#include "app/more/MoreViewController.h"
 #include "app/account/AccountAdapter.h"
 #include "app/more/CustomActionSheet.h"
 #include "app/more/PersonalProfileCell.h"
@@ -486,4 +487,5 @@ void PersonalStatusVC::leave()
 void registerMoreScreens()
 {
     ui::ScreenRegistry::registerClass<PersonalStatusVC>(PersonalStatusVC::kClassName);
+    registerMoreMenuScreens();
 }

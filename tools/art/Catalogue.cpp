@@ -55,6 +55,7 @@ const std::vector<Picture>& catalogue()
         addMessageCellPictures(out);
         addBackupPictures(out);
         addReminderPictures(out);
+        addMorePictures(out);
         addDevServerPictures(out);
         addRingwardPictures(out);
         addTeamPictures(out);

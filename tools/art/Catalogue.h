@@ -58,6 +58,7 @@ void addInvitePictures(std::vector<Picture>& out);
 void addMessageCellPictures(std::vector<Picture>& out);
 void addBackupPictures(std::vector<Picture>& out);
 void addReminderPictures(std::vector<Picture>& out);
+void addMorePictures(std::vector<Picture>& out);
 void addDevServerPictures(std::vector<Picture>& out);
 void addRingwardPictures(std::vector<Picture>& out);
 void addTeamPictures(std::vector<Picture>& out);

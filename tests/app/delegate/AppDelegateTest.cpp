@@ -2,6 +2,7 @@
 #include "app/assistant/AssistantViewController.h"
 #include "tests/app/delegate/ApplicationTeardown.h"
 
+#include "app/more/MoreViewController.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/teams/ProjectTeamViewController.h"
 
@@ -395,9 +396,8 @@ TEST_F(AppDelegateTest, ModulesFollowThePolicyTitles)
     EXPECT_EQ(screens[0].get(), ContactRootViewController::shareController().get());
     EXPECT_EQ(screens[1]->title(), "企业助理");
     EXPECT_TRUE(screens[1]->hidesBottomBarWhenPushed());
-    auto* more = dynamic_cast<ModulePlaceholderViewController*>(screens[3].get());
-    ASSERT_NE(more, nullptr);
-    EXPECT_EQ(more->className(), "MoreViewController");
+    // The empty title is the More menu itself, no placeholder.
+    EXPECT_NE(dynamic_cast<MoreViewController*>(screens[3].get()), nullptr);
 
     const auto& icons = home->customConfig();
     ASSERT_EQ(icons.size(), 4u);

@@ -10,6 +10,7 @@
 #include "app/application/ModuleScreens.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
+#include "app/more/MoreViewController.h"
 #include "app/more/PersonalStatusVC.h"
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
@@ -112,6 +113,8 @@ public:
             return ui::ScreenRegistry::create(ProjectTeamViewController::kClassName);
         if (title == "企业助理")
             return AssistantViewController::init();
+        if (title.empty())
+            return ui::ScreenRegistry::create(MoreViewController::kClassName);
         return nullptr;
     }
     void show(std::shared_ptr<ui::ViewController> root)
@@ -188,7 +191,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     ui::WebView::setFetchesPages(true);
     ScriptRunner runner(std::vector<std::string> { std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script",
                                                    std::string(CORVELA_SOURCE_DIR) + "/app/run/announcements.script",
-                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script" },
+                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script",
+                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/more.script" },
                         shots.path());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -260,7 +264,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
                               "team-list.png", "team-new.png", "assistant-list.png", "assistant-conversation.png",
-                              "assistant-profile.png" }) {
+                              "assistant-profile.png", "more-menu.png", "more-theme.png", "more-feedback.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
