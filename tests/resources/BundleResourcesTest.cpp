@@ -209,11 +209,16 @@ TEST(BundleResources, HomeGridIconsDecodeAtButtonSize)
 
 TEST(BundleResources, BundleStaysSmall)
 {
+    // Every screen adds its pictures, so the whole grows with the product; a
+    // stray large file (an undithered photo, a debug dump) is what this catches.
     std::uintmax_t total = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(platform::DeviceRoot::bundleDirectory()))
-        if (entry.is_regular_file())
-            total += entry.file_size();
-    EXPECT_LT(total, 1024u * 1024u);
+    for (const auto& entry : fs::recursive_directory_iterator(platform::DeviceRoot::bundleDirectory())) {
+        if (!entry.is_regular_file())
+            continue;
+        total += entry.file_size();
+        EXPECT_LT(entry.file_size(), 128u * 1024u) << entry.path();
+    }
+    EXPECT_LT(total, 4u * 1024u * 1024u);
 }
 
 } // namespace
