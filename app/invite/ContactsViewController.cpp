@@ -7,7 +7,7 @@
 #include "app/invite/InviteScreens.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/GlobalDB.h"
-#include "app/shell/LoadingView.h"
+#include "app/invite/InviteWaiting.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/text/Regex.h"
@@ -404,19 +404,12 @@ void ContactsViewController::reloadTableView()
 
 void ContactsViewController::loadingViewAction()
 {
-    if (loadingview)
-        return;
-    const ui::Size screen = ui::Screen::main().bounds().size;
-    loadingview = LoadingView::initWithFrame({ 0, 44, screen.width, screen.height - 44 });
-    view()->addSubview(loadingview);
+    invite::showWaitingCover(loadingview, *view());
 }
 
 void ContactsViewController::removeWaitingView()
 {
-    if (!loadingview)
-        return;
-    loadingview->removeFromSuperview();
-    loadingview.reset();
+    invite::removeWaitingCover(loadingview);
 }
 
 void ContactsViewController::scrollViewDidScroll(ui::ScrollView& scrollView)

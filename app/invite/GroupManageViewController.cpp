@@ -8,7 +8,7 @@
 #include "app/invite/InviteScreens.h"
 #include "app/invite/NewContactsViewController.h"
 #include "app/invite/SegmentedViewController.h"
-#include "app/shell/LoadingView.h"
+#include "app/invite/InviteWaiting.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/ui/Button.h"
@@ -426,17 +426,10 @@ void GroupManageViewController::backAction()
 
 void GroupManageViewController::loadingViewAction()
 {
-    if (loadingview)
-        return;
-    const ui::Size screen = ui::Screen::main().bounds().size;
-    loadingview = LoadingView::initWithFrame({ 0, 44, screen.width, screen.height - 44 });
-    view()->addSubview(loadingview);
+    invite::showWaitingCover(loadingview, *view());
 }
 
 void GroupManageViewController::removeWaitingView()
 {
-    if (!loadingview)
-        return;
-    loadingview->removeFromSuperview();
-    loadingview.reset();
+    invite::removeWaitingCover(loadingview);
 }

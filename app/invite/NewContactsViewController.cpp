@@ -4,7 +4,7 @@
 #include "app/invite/InviteAdapter.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
-#include "app/shell/LoadingView.h"
+#include "app/invite/InviteWaiting.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/storage/Bundle.h"
@@ -147,17 +147,10 @@ void NewContactsViewController::addMembersToGroup(const platform::Notification& 
 
 void NewContactsViewController::loadingViewAction()
 {
-    if (loadingview)
-        return;
-    const ui::Size screen = ui::Screen::main().bounds().size;
-    loadingview = LoadingView::initWithFrame({ 0, 44, screen.width, screen.height - 44 });
-    view()->addSubview(loadingview);
+    invite::showWaitingCover(loadingview, *view());
 }
 
 void NewContactsViewController::removeWaitingView()
 {
-    if (!loadingview)
-        return;
-    loadingview->removeFromSuperview();
-    loadingview.reset();
+    invite::removeWaitingCover(loadingview);
 }

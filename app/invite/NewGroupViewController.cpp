@@ -5,7 +5,7 @@
 #include "app/invite/InviteAdapter.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
-#include "app/shell/LoadingView.h"
+#include "app/invite/InviteWaiting.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/core/NotificationCenter.h"
@@ -268,17 +268,10 @@ void NewGroupViewController::rightButtonAcion()
 
 void NewGroupViewController::loadingViewAction()
 {
-    if (loadingview)
-        return;
-    const ui::Size screen = ui::Screen::main().bounds().size;
-    loadingview = LoadingView::initWithFrame({ 0, 44, screen.width, screen.height - 44 });
-    view()->addSubview(loadingview);
+    invite::showWaitingCover(loadingview, *view());
 }
 
 void NewGroupViewController::removeWaitingView()
 {
-    if (!loadingview)
-        return;
-    loadingview->removeFromSuperview();
-    loadingview.reset();
+    invite::removeWaitingCover(loadingview);
 }
