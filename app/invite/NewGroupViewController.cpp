@@ -77,17 +77,28 @@ private:
     // Drops the observers and with them the last reference but the caller's.
     void finish() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
-    void created(const platform::Notification& notification)
+    // Stops listening once our answer is in. The reference it returns keeps
+    // this alive for the rest of the handler; none when the answer is
+    // another's or reports a failure.
+    std::shared_ptr<Creation> takeAnswer(const platform::Dictionary& info)
     {
-        const platform::Dictionary& info = notification.userInfo;
         if (!isOurs(info))
-            return;
-        const auto keep = shared_from_this();
+            return nullptr;
+        auto keep = shared_from_this();
         finish();
         if (inviteAnswerHasError(info)) {
             removeOverlay();
-            return;
+            return nullptr;
         }
+        return keep;
+    }
+
+    void created(const platform::Notification& notification)
+    {
+        const platform::Dictionary& info = notification.userInfo;
+        const auto keep = takeAnswer(info);
+        if (!keep)
+            return;
         m_groupId = answerInteger(info, "groupID");
         if (auto screen = m_screen.lock())
             screen->GroupID = m_groupId;
@@ -124,14 +135,9 @@ private:
     void membersAdded(const platform::Notification& notification)
     {
         const platform::Dictionary& info = notification.userInfo;
-        if (!isOurs(info))
+        const auto keep = takeAnswer(info);
+        if (!keep)
             return;
-        const auto keep = shared_from_this();
-        finish();
-        if (inviteAnswerHasError(info)) {
-            removeOverlay();
-            return;
-        }
         if (answerInteger(info, "result_code") != 0) {
             removeOverlay();
             dismiss();
