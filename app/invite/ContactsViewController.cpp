@@ -7,7 +7,7 @@
 #include "app/invite/InviteScreens.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/GlobalDB.h"
-#include "app/shell/LoadingView.h"
+#include "app/invite/InviteWaiting.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/text/Regex.h"
@@ -37,11 +37,6 @@ void removeAll(std::string& text, std::string_view what)
 {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
         text.erase(at, what.size());
-}
-
-std::shared_ptr<ui::Image> methodPicture(int method)
-{
-    return SkinManager::getImageWithName(method == 1 ? "assistant_icon.png" : "Email.png");
 }
 
 } // namespace
@@ -352,13 +347,7 @@ void ContactsViewController::restoreRefresh(const platform::Notification&)
 
 void ContactsViewController::remindButtonAction(ui::Button* sender)
 {
-    if (!sender || !tableView)
-        return;
-    ui::View* view = sender->superview();
-    while (view && !dynamic_cast<ui::TableViewCell*>(view))
-        view = view->superview();
-    const auto path = view ? tableView->indexPathForCell(static_cast<ui::TableViewCell*>(view)) : std::nullopt;
-    const RowRecord* row = path ? rowAtIndexPath(*path) : nullptr;
+    const RowRecord* row = rowHolding(sender);
     if (!row)
         return;
     const RowRecord record = *row;
@@ -377,12 +366,12 @@ void ContactsViewController::remindButtonAction(ui::Button* sender)
                                 RemindSelectArray.end());
         InviteDataHandle::updateContactsWithPhone_numberNotification_method(number, 2);
         forgetStoredContacts();
-        sender->setBackgroundImage(methodPicture(2), ui::Normal);
+        sender->setBackgroundImage(remindMethodPicture(2), ui::Normal);
     } else {
         RemindSelectArray.push_back(record);
         InviteDataHandle::updateContactsWithPhone_numberNotification_method(number, 1);
         forgetStoredContacts();
-        sender->setBackgroundImage(methodPicture(1), ui::Normal);
+        sender->setBackgroundImage(remindMethodPicture(1), ui::Normal);
     }
 }
 
@@ -404,19 +393,12 @@ void ContactsViewController::reloadTableView()
 
 void ContactsViewController::loadingViewAction()
 {
-    if (loadingview)
-        return;
-    const ui::Size screen = ui::Screen::main().bounds().size;
-    loadingview = LoadingView::initWithFrame({ 0, 44, screen.width, screen.height - 44 });
-    view()->addSubview(loadingview);
+    invite::showWaitingCover(loadingview, *view());
 }
 
 void ContactsViewController::removeWaitingView()
 {
-    if (!loadingview)
-        return;
-    loadingview->removeFromSuperview();
-    loadingview.reset();
+    invite::removeWaitingCover(loadingview);
 }
 
 void ContactsViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
@@ -443,12 +425,7 @@ bool ContactsViewController::isSamePerson(const RowRecord& chosen, const RowReco
 
 void ContactsViewController::addCellColumns(ui::TableViewCell& cell)
 {
-    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 210, 0, 44, 44 });
-    button->setTag(kRemindButtonTag);
-    button->setBackgroundColor(ui::Color::clear());
-    ui::Button* raw = button.get();
-    button->addTarget(this, ui::TouchUpInside, [this, raw](ui::Control&, ui::ControlEvent) { remindButtonAction(raw); });
-    cell.contentView().addSubview(button);
+    addRemindButton(cell, kRemindButtonTag, 210, this, [this](ui::Button* button) { remindButtonAction(button); });
 }
 
 void ContactsViewController::fillCellColumns(ui::TableViewCell& cell, const RowRecord& row)
@@ -457,9 +434,8 @@ void ContactsViewController::fillCellColumns(ui::TableViewCell& cell, const RowR
     if (!button)
         return;
     button->setHidden(false);
-    const platform::Dictionary* stored = storedContact(userInfoText(row, kPhoneNumberKey));
-    const int method = stored ? storedInteger(*stored, "notification_method") : 0;
-    button->setBackgroundImage(method == 1 || method == 2 ? methodPicture(method) : nullptr, ui::Normal);
+    const int method = storedRemindMethod(row);
+    button->setBackgroundImage(method == 1 || method == 2 ? remindMethodPicture(method) : nullptr, ui::Normal);
     if (method == 1)
         RemindSelectArray.push_back(row);
 }

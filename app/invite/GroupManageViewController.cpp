@@ -8,7 +8,7 @@
 #include "app/invite/InviteScreens.h"
 #include "app/invite/NewContactsViewController.h"
 #include "app/invite/SegmentedViewController.h"
-#include "app/shell/LoadingView.h"
+#include "app/invite/InviteWaiting.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/ui/Button.h"
@@ -28,11 +28,6 @@ constexpr const char* kManageNameCellIdentifier = "GroupNameCell";
 int memberInteger(const std::string& text)
 {
     return std::atoi(text.c_str());
-}
-
-std::shared_ptr<ui::Image> memberMethodPicture(int method)
-{
-    return SkinManager::getImageWithName(method == 1 ? "assistant_icon.png" : "Email.png");
 }
 
 } // namespace
@@ -338,12 +333,7 @@ IndexedContactList::CellLayout GroupManageViewController::cellLayout() const
 
 void GroupManageViewController::addCellColumns(ui::TableViewCell& cell)
 {
-    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 248, 0, 44, 44 });
-    button->setTag(kRemindButtonTag);
-    button->setBackgroundColor(ui::Color::clear());
-    ui::Button* raw = button.get();
-    button->addTarget(this, ui::TouchUpInside, [this, raw](ui::Control&, ui::ControlEvent) { remindButtonAction(raw); });
-    cell.contentView().addSubview(button);
+    addRemindButton(cell, kRemindButtonTag, 248, this, [this](ui::Button* button) { remindButtonAction(button); });
 }
 
 void GroupManageViewController::fillCellColumns(ui::TableViewCell& cell, const RowRecord& row)
@@ -352,9 +342,8 @@ void GroupManageViewController::fillCellColumns(ui::TableViewCell& cell, const R
     if (!button)
         return;
     button->setHidden(false);
-    const platform::Dictionary* stored = storedContact(userInfoText(row, kPhoneNumberKey));
-    const int method = stored ? memberInteger(userInfoText(*stored, "notification_method")) : 0;
-    button->setBackgroundImage(method == 1 || method == 2 ? memberMethodPicture(method) : nullptr, ui::Normal);
+    const int method = storedRemindMethod(row);
+    button->setBackgroundImage(method == 1 || method == 2 ? remindMethodPicture(method) : nullptr, ui::Normal);
     if (method == 1)
         remindSelectArray.push_back(row);
 }
@@ -367,13 +356,7 @@ void GroupManageViewController::hideCellColumns(ui::TableViewCell& cell)
 
 void GroupManageViewController::remindButtonAction(ui::Button* sender)
 {
-    if (!sender || !tableView)
-        return;
-    ui::View* view = sender->superview();
-    while (view && !dynamic_cast<ui::TableViewCell*>(view))
-        view = view->superview();
-    const auto path = view ? tableView->indexPathForCell(static_cast<ui::TableViewCell*>(view)) : std::nullopt;
-    const RowRecord* row = path ? rowAtIndexPath(*path) : nullptr;
+    const RowRecord* row = rowHolding(sender);
     if (!row)
         return;
     const RowRecord record = *row;
@@ -386,11 +369,11 @@ void GroupManageViewController::remindButtonAction(ui::Button* sender)
             remindSelectArray.erase(std::remove(remindSelectArray.begin(), remindSelectArray.end(), record),
                                     remindSelectArray.end());
             InviteDataHandle::updateContactsWithPhone_numberNotification_method(phone, 2);
-            sender->setBackgroundImage(memberMethodPicture(2), ui::Normal);
+            sender->setBackgroundImage(remindMethodPicture(2), ui::Normal);
         } else {
             remindSelectArray.push_back(record);
             InviteDataHandle::updateContactsWithPhone_numberNotification_method(phone, 1);
-            sender->setBackgroundImage(memberMethodPicture(1), ui::Normal);
+            sender->setBackgroundImage(remindMethodPicture(1), ui::Normal);
         }
         forgetStoredContacts();
     }
@@ -426,17 +409,10 @@ void GroupManageViewController::backAction()
 
 void GroupManageViewController::loadingViewAction()
 {
-    if (loadingview)
-        return;
-    const ui::Size screen = ui::Screen::main().bounds().size;
-    loadingview = LoadingView::initWithFrame({ 0, 44, screen.width, screen.height - 44 });
-    view()->addSubview(loadingview);
+    invite::showWaitingCover(loadingview, *view());
 }
 
 void GroupManageViewController::removeWaitingView()
 {
-    if (!loadingview)
-        return;
-    loadingview->removeFromSuperview();
-    loadingview.reset();
+    invite::removeWaitingCover(loadingview);
 }

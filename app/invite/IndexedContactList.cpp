@@ -479,3 +479,38 @@ void IndexedContactList::tableViewDidSelectRowAtIndexPath(ui::TableView& table, 
             check->setImage(picture(wasChosen ? "Contact_select_no.png" : "Contact_select.png"));
     }
 }
+
+void IndexedContactList::addRemindButton(ui::TableViewCell& cell, int tag, double x, const void* target,
+                                         std::function<void(ui::Button*)> tapped)
+{
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { x, 0, 44, 44 });
+    button->setTag(tag);
+    button->setBackgroundColor(ui::Color::clear());
+    ui::Button* raw = button.get();
+    button->addTarget(target, ui::TouchUpInside,
+                      [raw, tapped = std::move(tapped)](ui::Control&, ui::ControlEvent) { tapped(raw); });
+    cell.contentView().addSubview(button);
+}
+
+int IndexedContactList::storedRemindMethod(const RowRecord& row)
+{
+    const platform::Dictionary* stored = storedContact(userInfoText(row, kPhoneNumberKey));
+    return stored ? std::atoi(userInfoText(*stored, "notification_method").c_str()) : 0;
+}
+
+std::shared_ptr<ui::Image> IndexedContactList::remindMethodPicture(int method)
+{
+    return SkinManager::getImageWithName(method == 1 ? "assistant_icon.png" : "Email.png");
+}
+
+const IndexedContactList::RowRecord* IndexedContactList::rowHolding(ui::View* control)
+{
+    ui::TableView* table = listTableView();
+    if (!control || !table)
+        return nullptr;
+    ui::View* view = control->superview();
+    while (view && !dynamic_cast<ui::TableViewCell*>(view))
+        view = view->superview();
+    const auto path = view ? table->indexPathForCell(static_cast<ui::TableViewCell*>(view)) : std::nullopt;
+    return path ? rowAtIndexPath(*path) : nullptr;
+}

@@ -13,6 +13,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -148,6 +149,17 @@ protected:
     // screen forgets it after a change of its own.
     const platform::Dictionary* storedContact(const std::string& number);
     void forgetStoredContacts() { m_storedContacts.clear(); }
+
+    // The remind-method button of the screens that show one per row, made
+    // clear at (x, 0); `target` is the screen, `tapped` gets the button.
+    static void addRemindButton(ui::TableViewCell& cell, int tag, double x, const void* target,
+                                std::function<void(ui::Button*)> tapped);
+    // The stored "notification_method" of the row's number; 0 when none.
+    int storedRemindMethod(const RowRecord& row);
+    // The picture of a method: 1 the assistant, anything else mail.
+    static std::shared_ptr<ui::Image> remindMethodPicture(int method);
+    // The record of the row whose cell holds `control`; null when none.
+    const RowRecord* rowHolding(ui::View* control);
 
 private:
     // A row with the texts its search and grouping read, taken out once;

@@ -9,6 +9,7 @@
 #include "app/invite/NewGroupViewController.h"
 #include "app/invite/SegmentedViewController.h"
 #include "app/shell/AppDelegateHooks.h"
+#include "app/shell/RootViewController.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/storage/Bundle.h"
@@ -64,6 +65,18 @@ std::shared_ptr<ui::Button> inviteCancelButton()
     if (auto image = ui::Image::named("button_background1_press.png"); image && !image->isEmpty())
         cancel->setBackgroundImage(image->stretchable(5, 5), ui::Highlighted);
     return cancel;
+}
+
+void setUpInviteBar(RootViewController& screen, std::function<void()> cancel, std::function<void()> done)
+{
+    auto button = inviteCancelButton();
+    button->addTarget(&screen, ui::TouchUpInside, [cancel = std::move(cancel)](ui::Control&, ui::ControlEvent) { cancel(); });
+    screen.navigationView->addSubview(button);
+    ui::Button& right = *screen.navigationRightButton;
+    right.setHidden(false);
+    right.setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
+    right.setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
+    right.addTarget(&screen, ui::TouchUpInside, [done = std::move(done)](ui::Control&, ui::ControlEvent) { done(); });
 }
 
 std::shared_ptr<ui::View> groupNameBar(const std::shared_ptr<ui::TextField>& field, double fieldWidth)

@@ -4,9 +4,12 @@
 
 #include "platform/core/Value.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+
+class RootViewController;
 
 namespace ui {
 class Button;
@@ -33,6 +36,10 @@ bool inviteAnswerHasError(const platform::Dictionary& info);
 
 // The cancel button the modal invitation screens put into their bar.
 std::shared_ptr<ui::Button> inviteCancelButton();
+
+// The bar of the modal invitation screens: that cancel button on the left
+// and the right button titled "CVDone".
+void setUpInviteBar(RootViewController& screen, std::function<void()> cancel, std::function<void()> done);
 
 // The group-name bar of the group screens' first row: the bar picture, the
 // label "群组名称:" and `field` (margins of 10 points on both sides, its text

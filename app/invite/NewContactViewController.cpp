@@ -14,7 +14,6 @@
 
 namespace {
 
-const ui::Rect kCancelButtonFrame { 5, 7, 60, 32 };
 const ui::Rect kRowLabelFrame { 20, 8, 75, 28 };
 const ui::Rect kRowFieldFrame { 100, 8, 200, 28 };
 constexpr const char* kFormCellIdentifier = "NewContactCell";
@@ -58,23 +57,7 @@ void NewContactViewController::viewDidLoad()
     RootViewController::viewDidLoad();
     setNavigationTitle("新联系人");
 
-    auto cancel = std::make_shared<ui::Button>(ui::ButtonType::Custom, kCancelButtonFrame);
-    cancel->setTitle(platform::Bundle::localizedString("CVCancel"));
-    cancel->titleLabel().setFont(ui::Font::boldSystem(14));
-    cancel->setTitleColor(ui::Color::fromRGB255(85, 84, 84));
-    // The bundle's own button plates, as the sign-up screen's.
-    if (auto image = ui::Image::named("button_background1.png"); image && !image->isEmpty())
-        cancel->setBackgroundImage(image->stretchable(5, 5), ui::Normal);
-    if (auto image = ui::Image::named("button_background1_press.png"); image && !image->isEmpty())
-        cancel->setBackgroundImage(image->stretchable(5, 5), ui::Highlighted);
-    cancel->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { leftButtonAcion(); });
-    navigationView->addSubview(cancel);
-
-    navigationRightButton->setHidden(false);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
-    navigationRightButton->addTarget(this, ui::TouchUpInside,
-                                     [this](ui::Control&, ui::ControlEvent) { rightButtonAcion(); });
+    setUpInviteBar(*this, [this] { leftButtonAcion(); }, [this] { rightButtonAcion(); });
 
     const ui::Size screen = ui::Screen::main().bounds().size;
     tableV = std::make_shared<ui::TableView>(ui::Rect { 0, 44, screen.width, screen.height - 44 },

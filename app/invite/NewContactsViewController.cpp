@@ -4,7 +4,7 @@
 #include "app/invite/InviteAdapter.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
-#include "app/shell/LoadingView.h"
+#include "app/invite/InviteWaiting.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/storage/Bundle.h"
@@ -43,14 +43,7 @@ void NewContactsViewController::viewDidLoad()
     platform::NotificationCenter::defaultCenter().addObserver(
         this, InviteAdapter::kAddMembersNotification, [this](const platform::Notification& n) { addMembersToGroup(n); });
 
-    auto cancel = inviteCancelButton();
-    cancel->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { leftButtonAcion(); });
-    navigationView->addSubview(cancel);
-    navigationRightButton->setHidden(false);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
-    navigationRightButton->addTarget(this, ui::TouchUpInside,
-                                     [this](ui::Control&, ui::ControlEvent) { rightButtonAcion(); });
+    setUpInviteBar(*this, [this] { leftButtonAcion(); }, [this] { rightButtonAcion(); });
 
     const ui::Size screen = ui::Screen::main().bounds().size;
     tableView = std::make_shared<ui::TableView>(ui::Rect { 0, 44, screen.width, screen.height - 64 });
@@ -147,17 +140,10 @@ void NewContactsViewController::addMembersToGroup(const platform::Notification& 
 
 void NewContactsViewController::loadingViewAction()
 {
-    if (loadingview)
-        return;
-    const ui::Size screen = ui::Screen::main().bounds().size;
-    loadingview = LoadingView::initWithFrame({ 0, 44, screen.width, screen.height - 44 });
-    view()->addSubview(loadingview);
+    invite::showWaitingCover(loadingview, *view());
 }
 
 void NewContactsViewController::removeWaitingView()
 {
-    if (!loadingview)
-        return;
-    loadingview->removeFromSuperview();
-    loadingview.reset();
+    invite::removeWaitingCover(loadingview);
 }

@@ -5,7 +5,7 @@
 #include "app/invite/InviteAdapter.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
-#include "app/shell/LoadingView.h"
+#include "app/invite/InviteWaiting.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/core/NotificationCenter.h"
@@ -77,17 +77,28 @@ private:
     // Drops the observers and with them the last reference but the caller's.
     void finish() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
-    void created(const platform::Notification& notification)
+    // Stops listening once our answer is in. The reference it returns keeps
+    // this alive for the rest of the handler; none when the answer is
+    // another's or reports a failure.
+    std::shared_ptr<Creation> takeAnswer(const platform::Dictionary& info)
     {
-        const platform::Dictionary& info = notification.userInfo;
         if (!isOurs(info))
-            return;
-        const auto keep = shared_from_this();
+            return nullptr;
+        auto keep = shared_from_this();
         finish();
         if (inviteAnswerHasError(info)) {
             removeOverlay();
-            return;
+            return nullptr;
         }
+        return keep;
+    }
+
+    void created(const platform::Notification& notification)
+    {
+        const platform::Dictionary& info = notification.userInfo;
+        const auto keep = takeAnswer(info);
+        if (!keep)
+            return;
         m_groupId = answerInteger(info, "groupID");
         if (auto screen = m_screen.lock())
             screen->GroupID = m_groupId;
@@ -124,14 +135,9 @@ private:
     void membersAdded(const platform::Notification& notification)
     {
         const platform::Dictionary& info = notification.userInfo;
-        if (!isOurs(info))
+        const auto keep = takeAnswer(info);
+        if (!keep)
             return;
-        const auto keep = shared_from_this();
-        finish();
-        if (inviteAnswerHasError(info)) {
-            removeOverlay();
-            return;
-        }
         if (answerInteger(info, "result_code") != 0) {
             removeOverlay();
             dismiss();
@@ -168,14 +174,7 @@ void NewGroupViewController::viewDidLoad()
 {
     RootViewController::viewDidLoad();
     setNavigationTitle("新建群组");
-    auto cancel = inviteCancelButton();
-    cancel->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { leftButtonAcion(); });
-    navigationView->addSubview(cancel);
-    navigationRightButton->setHidden(false);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
-    navigationRightButton->addTarget(this, ui::TouchUpInside,
-                                     [this](ui::Control&, ui::ControlEvent) { rightButtonAcion(); });
+    setUpInviteBar(*this, [this] { leftButtonAcion(); }, [this] { rightButtonAcion(); });
 
     const ui::Size screen = ui::Screen::main().bounds().size;
     tableView = std::make_shared<ui::TableView>(ui::Rect { 0, 44, screen.width, screen.height - 64 });
@@ -268,17 +267,10 @@ void NewGroupViewController::rightButtonAcion()
 
 void NewGroupViewController::loadingViewAction()
 {
-    if (loadingview)
-        return;
-    const ui::Size screen = ui::Screen::main().bounds().size;
-    loadingview = LoadingView::initWithFrame({ 0, 44, screen.width, screen.height - 44 });
-    view()->addSubview(loadingview);
+    invite::showWaitingCover(loadingview, *view());
 }
 
 void NewGroupViewController::removeWaitingView()
 {
-    if (!loadingview)
-        return;
-    loadingview->removeFromSuperview();
-    loadingview.reset();
+    invite::removeWaitingCover(loadingview);
 }

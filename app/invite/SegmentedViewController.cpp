@@ -9,7 +9,7 @@
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
 #include "app/shell/AppDelegateHooks.h"
-#include "app/shell/LoadingView.h"
+#include "app/invite/InviteWaiting.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
@@ -575,17 +575,10 @@ void SegmentedViewController::backAction()
 
 void SegmentedViewController::loadingViewAction()
 {
-    if (loadingview)
-        return;
-    const ui::Size screen = pickerScreenSize();
-    loadingview = LoadingView::initWithFrame({ 0, 44, screen.width, screen.height - 44 });
-    view()->addSubview(loadingview);
+    invite::showWaitingCover(loadingview, *view(), pickerScreenSize());
 }
 
 void SegmentedViewController::removeWaitingView()
 {
-    if (!loadingview)
-        return;
-    loadingview->removeFromSuperview();
-    loadingview.reset();
+    invite::removeWaitingCover(loadingview);
 }

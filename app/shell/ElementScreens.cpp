@@ -1,46 +1,37 @@
 #include "app/shell/ElementScreens.h"
 
+#include "platform/ui/FactoryTable.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/ViewController.h"
 
-#include <map>
-
 namespace {
 
-std::map<std::string, ElementScreens::Factory, std::less<>>& factories()
+ui::FactoryTable<ElementScreens::Factory>& factories()
 {
-    static std::map<std::string, ElementScreens::Factory, std::less<>> map;
-    return map;
+    static ui::FactoryTable<ElementScreens::Factory> table;
+    return table;
 }
 
 } // namespace
 
 void ElementScreens::registerFactory(std::string className, Factory factory)
 {
-    if (className.empty() || !factory)
-        return;
-    factories()[std::move(className)] = std::move(factory);
+    factories().add(std::move(className), std::move(factory));
 }
 
 void ElementScreens::unregisterClass(std::string_view className)
 {
-    auto it = factories().find(className);
-    if (it != factories().end())
-        factories().erase(it);
+    factories().remove(className);
 }
 
 bool ElementScreens::isRegistered(std::string_view className)
 {
-    return factories().find(className) != factories().end();
+    return factories().contains(className);
 }
 
 std::shared_ptr<ui::ViewController> ElementScreens::create(std::string_view className,
                                                            const platform::XmlElement& element)
 {
-    auto it = factories().find(className);
-    if (it == factories().end())
-        return ui::ScreenRegistry::create(className);
-    // Copied: the factory may register more screens.
-    Factory factory = it->second;
-    return factory(element);
+    const auto factory = factories().find(className);
+    return factory ? (*factory)(element) : ui::ScreenRegistry::create(className);
 }

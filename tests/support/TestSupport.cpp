@@ -64,6 +64,15 @@ std::string logFileText(const std::string& folder)
     return platform::Files::read(folder + "/ravo.log").value_or("");
 }
 
+std::string lineHolding(const std::string& text, const std::string& needle)
+{
+    const std::size_t at = text.find(needle);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    return text.substr(start, text.find('\n', at) - start);
+}
+
 std::set<std::string> threadsNamed(const std::string& name)
 {
     std::set<std::string> found;

@@ -46,6 +46,9 @@ bool pumpUntil(const std::function<bool()>& predicate, double seconds = 30.0);
 // What the foundation log wrote so far to its file in `folder` ("" when none).
 std::string logFileText(const std::string& folder);
 
+// The whole line of `text` that holds the first `needle`; "" when none does.
+std::string lineHolding(const std::string& text, const std::string& needle);
+
 // The ids of this process's threads that carry `name`.
 std::set<std::string> threadsNamed(const std::string& name);
 

@@ -18,17 +18,6 @@ const gfx::Color kGreen = rgb(0x3d9408);
 const gfx::Color kOrange = rgb(0xe58a22);
 const gfx::Color kGreyLine = rgb(0xb4bcc6);
 
-Picture backupPicture(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
-{
-    Picture picture;
-    picture.name = "skin2/" + name;
-    picture.size = size;
-    picture.scale = 2;
-    picture.naming = Naming::Suffixed;
-    picture.draw = std::move(draw);
-    return picture;
-}
-
 // A rounded plate with a cloud over the phone's address book.
 void helperIcon(Canvas& c)
 {
@@ -98,15 +87,15 @@ void promptText(Canvas& c)
 void addBackupPictures(std::vector<Picture>& out)
 {
     using namespace backup;
-    out.push_back(backupPicture("more_backup.png", { 36, 36 }, helperIcon));
-    out.push_back(backupPicture("more_backup_button.png", { 296, 60 }, [](Canvas& c) { workPlate(c, false); }));
-    out.push_back(backupPicture("more_backup_button_down.png", { 296, 60 }, [](Canvas& c) { workPlate(c, true); }));
-    out.push_back(backupPicture("more_backup_icon.png", { 36, 36 }, [](Canvas& c) { cloudArrow(c, kBlue, true); }));
-    out.push_back(backupPicture("more_recovery_icon.png", { 36, 36 }, [](Canvas& c) { cloudArrow(c, kOrange, false); }));
-    out.push_back(backupPicture("more_installed_icon.png", { 16, 16 }, installedMark));
-    out.push_back(backupPicture("big_button.png", { 296, 45 }, [](Canvas& c) { wideButton(c, false); }));
-    out.push_back(backupPicture("big_button_down.png", { 296, 45 }, [](Canvas& c) { wideButton(c, true); }));
-    out.push_back(backupPicture("text.png", { 300, 70 }, promptText));
+    out.push_back(doubledSkinPicture("more_backup.png", { 36, 36 }, helperIcon));
+    out.push_back(doubledSkinPicture("more_backup_button.png", { 296, 60 }, [](Canvas& c) { workPlate(c, false); }));
+    out.push_back(doubledSkinPicture("more_backup_button_down.png", { 296, 60 }, [](Canvas& c) { workPlate(c, true); }));
+    out.push_back(doubledSkinPicture("more_backup_icon.png", { 36, 36 }, [](Canvas& c) { cloudArrow(c, kBlue, true); }));
+    out.push_back(doubledSkinPicture("more_recovery_icon.png", { 36, 36 }, [](Canvas& c) { cloudArrow(c, kOrange, false); }));
+    out.push_back(doubledSkinPicture("more_installed_icon.png", { 16, 16 }, installedMark));
+    out.push_back(doubledSkinPicture("big_button.png", { 296, 45 }, [](Canvas& c) { wideButton(c, false); }));
+    out.push_back(doubledSkinPicture("big_button_down.png", { 296, 45 }, [](Canvas& c) { wideButton(c, true); }));
+    out.push_back(doubledSkinPicture("text.png", { 300, 70 }, promptText));
 }
 
 } // namespace art

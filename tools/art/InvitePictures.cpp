@@ -21,17 +21,6 @@ const gfx::Color kOrange = rgb(0xe58a22);
 const gfx::Color kGreyLine = rgb(0xb4bcc6);
 const gfx::Color kGreyInk = rgb(0x8a929c);
 
-Picture invitePicture(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
-{
-    Picture picture;
-    picture.name = "skin2/" + name;
-    picture.size = size;
-    picture.scale = 2;
-    picture.naming = Naming::Suffixed;
-    picture.draw = std::move(draw);
-    return picture;
-}
-
 void searchBar(Canvas& c)
 {
     const gfx::Size size = c.size();
@@ -230,43 +219,43 @@ void tickBox(Canvas& c, bool ticked)
 void addInvitePictures(std::vector<Picture>& out)
 {
     using namespace invite;
-    out.push_back(invitePicture("Invitation_Contact_search_bg.png", { 320, 44 }, searchBar));
-    out.push_back(invitePicture("Invitation_Contact_search1.png", { 64, 33 }, searchField));
-    out.push_back(invitePicture("Invitation_Contact_search_icon.png", { 18, 18 }, magnifier));
-    out.push_back(invitePicture("Invitation_Contact_search_bg1.png", { 320, 44 }, groupNameBar));
-    out.push_back(invitePicture("Invitation_Contact_search2.png", { 200, 33 }, groupNameField));
-    out.push_back(invitePicture("Invitation_Contact_search_delete.png", { 18, 18 }, clearCross));
-    out.push_back(invitePicture("Invitation_Contact_Edit.png", { 63, 44 }, [](Canvas& c) { cancelButton(c, false); }));
-    out.push_back(invitePicture("Invitation_Contact_Edit_press.png", { 63, 44 }, [](Canvas& c) { cancelButton(c, true); }));
-    out.push_back(invitePicture("Invitation_Contact_listtitle_bg.png", { 320, 25 }, sectionHeader));
-    out.push_back(invitePicture("Contact_select.png", { 30, 44 }, [](Canvas& c) { check(c, true); }));
-    out.push_back(invitePicture("Contact_select_no.png", { 30, 44 }, [](Canvas& c) { check(c, false); }));
-    out.push_back(invitePicture("assistant_icon_little.png", { 22, 22 }, userMark));
-    out.push_back(invitePicture("assistant_icon.png", { 44, 44 }, inAppNotice));
-    out.push_back(invitePicture("Email.png", { 44, 44 }, smsNotice));
-    out.push_back(invitePicture("wenzhi.png", { 320, 54 }, hintBanner));
-    out.push_back(invitePicture("daiban_list_left_button.png", { 71, 34 }, [](Canvas& c) { segmentHalf(c, true, false); }));
+    out.push_back(doubledSkinPicture("Invitation_Contact_search_bg.png", { 320, 44 }, searchBar));
+    out.push_back(doubledSkinPicture("Invitation_Contact_search1.png", { 64, 33 }, searchField));
+    out.push_back(doubledSkinPicture("Invitation_Contact_search_icon.png", { 18, 18 }, magnifier));
+    out.push_back(doubledSkinPicture("Invitation_Contact_search_bg1.png", { 320, 44 }, groupNameBar));
+    out.push_back(doubledSkinPicture("Invitation_Contact_search2.png", { 200, 33 }, groupNameField));
+    out.push_back(doubledSkinPicture("Invitation_Contact_search_delete.png", { 18, 18 }, clearCross));
+    out.push_back(doubledSkinPicture("Invitation_Contact_Edit.png", { 63, 44 }, [](Canvas& c) { cancelButton(c, false); }));
+    out.push_back(doubledSkinPicture("Invitation_Contact_Edit_press.png", { 63, 44 }, [](Canvas& c) { cancelButton(c, true); }));
+    out.push_back(doubledSkinPicture("Invitation_Contact_listtitle_bg.png", { 320, 25 }, sectionHeader));
+    out.push_back(doubledSkinPicture("Contact_select.png", { 30, 44 }, [](Canvas& c) { check(c, true); }));
+    out.push_back(doubledSkinPicture("Contact_select_no.png", { 30, 44 }, [](Canvas& c) { check(c, false); }));
+    out.push_back(doubledSkinPicture("assistant_icon_little.png", { 22, 22 }, userMark));
+    out.push_back(doubledSkinPicture("assistant_icon.png", { 44, 44 }, inAppNotice));
+    out.push_back(doubledSkinPicture("Email.png", { 44, 44 }, smsNotice));
+    out.push_back(doubledSkinPicture("wenzhi.png", { 320, 54 }, hintBanner));
+    out.push_back(doubledSkinPicture("daiban_list_left_button.png", { 71, 34 }, [](Canvas& c) { segmentHalf(c, true, false); }));
     out.push_back(
-        invitePicture("daiban_list_button_left_Selected.png", { 71, 34 }, [](Canvas& c) { segmentHalf(c, true, true); }));
-    out.push_back(invitePicture("daiban_list_right_button.png", { 70, 34 }, [](Canvas& c) { segmentHalf(c, false, false); }));
+        doubledSkinPicture("daiban_list_button_left_Selected.png", { 71, 34 }, [](Canvas& c) { segmentHalf(c, true, true); }));
+    out.push_back(doubledSkinPicture("daiban_list_right_button.png", { 70, 34 }, [](Canvas& c) { segmentHalf(c, false, false); }));
     out.push_back(
-        invitePicture("daiban_list_button_right_Selected.png", { 70, 34 }, [](Canvas& c) { segmentHalf(c, false, true); }));
-    out.push_back(invitePicture("iconadd.png", { 30, 30 }, [](Canvas& c) { addSign(c, false); }));
-    out.push_back(invitePicture("iconaddpress.png", { 30, 30 }, [](Canvas& c) { addSign(c, true); }));
-    out.push_back(invitePicture("Contact_group_head.png", { 30, 30 }, groupHead));
-    out.push_back(invitePicture("Invitation_Contact_Group.png", { 320, 60 }, groupRow));
-    out.push_back(invitePicture("remind_Already_line.png", { 320, 2 }, thinLine));
-    out.push_back(invitePicture("Assistant_bg.png", { 320, 480 },
+        doubledSkinPicture("daiban_list_button_right_Selected.png", { 70, 34 }, [](Canvas& c) { segmentHalf(c, false, true); }));
+    out.push_back(doubledSkinPicture("iconadd.png", { 30, 30 }, [](Canvas& c) { addSign(c, false); }));
+    out.push_back(doubledSkinPicture("iconaddpress.png", { 30, 30 }, [](Canvas& c) { addSign(c, true); }));
+    out.push_back(doubledSkinPicture("Contact_group_head.png", { 30, 30 }, groupHead));
+    out.push_back(doubledSkinPicture("Invitation_Contact_Group.png", { 320, 60 }, groupRow));
+    out.push_back(doubledSkinPicture("remind_Already_line.png", { 320, 2 }, thinLine));
+    out.push_back(doubledSkinPicture("Assistant_bg.png", { 320, 480 },
         [](Canvas& c) { c.fillAll(Paint::vertical(0, 480, rgb(0xf4f7fb), rgb(0xdbe4ef))); }));
-    out.push_back(invitePicture("Corvela_assistant_invitation_icon.png", { 132, 154 }, uploadIcon));
-    out.push_back(invitePicture("Corvela_assistant_invitation_button.png", { 295, 40 },
+    out.push_back(doubledSkinPicture("Corvela_assistant_invitation_icon.png", { 132, 154 }, uploadIcon));
+    out.push_back(doubledSkinPicture("Corvela_assistant_invitation_button.png", { 295, 40 },
         [](Canvas& c) { uploadButton(c, false); }));
-    out.push_back(invitePicture("Corvela_assistant_invitation_press_button.png", { 295, 40 },
+    out.push_back(doubledSkinPicture("Corvela_assistant_invitation_press_button.png", { 295, 40 },
         [](Canvas& c) { uploadButton(c, true); }));
-    out.push_back(invitePicture("Corvela_assistant_Shop_bg.png", { 320, 240 }, hintPanel));
-    out.push_back(invitePicture("Invitation_circuit.png", { 281, 74 }, circuit));
-    out.push_back(invitePicture("xuanze.png", { 23, 24 }, [](Canvas& c) { tickBox(c, false); }));
-    out.push_back(invitePicture("xuanze_selce.png", { 23, 24 }, [](Canvas& c) { tickBox(c, true); }));
+    out.push_back(doubledSkinPicture("Corvela_assistant_Shop_bg.png", { 320, 240 }, hintPanel));
+    out.push_back(doubledSkinPicture("Invitation_circuit.png", { 281, 74 }, circuit));
+    out.push_back(doubledSkinPicture("xuanze.png", { 23, 24 }, [](Canvas& c) { tickBox(c, false); }));
+    out.push_back(doubledSkinPicture("xuanze_selce.png", { 23, 24 }, [](Canvas& c) { tickBox(c, true); }));
 }
 
 } // namespace art

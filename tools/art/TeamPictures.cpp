@@ -20,17 +20,6 @@ const gfx::Color kRed = rgb(0xd8432f);
 const gfx::Color kGreyLine = rgb(0xb4bcc6);
 const gfx::Color kGreyInk = rgb(0x8a929c);
 
-Picture teamPicture(const std::string& name, gfx::Size size, std::function<void(Canvas&)> draw)
-{
-    Picture picture;
-    picture.name = "skin2/" + name;
-    picture.size = size;
-    picture.scale = 2;
-    picture.naming = Naming::Suffixed;
-    picture.draw = std::move(draw);
-    return picture;
-}
-
 // 36 x 36 on the title bar: a group with a small plus.
 void createButton(Canvas& c, bool pressed)
 {
@@ -108,19 +97,19 @@ void boxButton(Canvas& c, bool plus, bool pressed)
 void addTeamPictures(std::vector<Picture>& out)
 {
     using namespace teams;
-    out.push_back(teamPicture("project_team.png", { 36, 36 }, [](Canvas& c) { createButton(c, false); }));
-    out.push_back(teamPicture("project_team_down.png", { 36, 36 }, [](Canvas& c) { createButton(c, true); }));
-    out.push_back(teamPicture("project_no.png", { 239, 127 }, emptyTeams));
-    out.push_back(teamPicture("project_team_icon.png", { 45, 45 }, teamIcon));
-    out.push_back(teamPicture("todo_date.png", { 320, 44 }, nameStrip));
-    out.push_back(teamPicture("project_name.png", { 26, 27 }, nameIcon));
-    out.push_back(teamPicture("remind_personnel_button.png", { 62, 40 }, memberChip));
-    out.push_back(teamPicture("remind_delete.png", { 25, 25 }, deleteMark));
+    out.push_back(doubledSkinPicture("project_team.png", { 36, 36 }, [](Canvas& c) { createButton(c, false); }));
+    out.push_back(doubledSkinPicture("project_team_down.png", { 36, 36 }, [](Canvas& c) { createButton(c, true); }));
+    out.push_back(doubledSkinPicture("project_no.png", { 239, 127 }, emptyTeams));
+    out.push_back(doubledSkinPicture("project_team_icon.png", { 45, 45 }, teamIcon));
+    out.push_back(doubledSkinPicture("todo_date.png", { 320, 44 }, nameStrip));
+    out.push_back(doubledSkinPicture("project_name.png", { 26, 27 }, nameIcon));
+    out.push_back(doubledSkinPicture("remind_personnel_button.png", { 62, 40 }, memberChip));
+    out.push_back(doubledSkinPicture("remind_delete.png", { 25, 25 }, deleteMark));
     for (const bool pressed : { false, true }) {
         const std::string down = pressed ? "_down" : "";
-        out.push_back(teamPicture("project_member_add_button" + down + ".png", { 50, 40 },
+        out.push_back(doubledSkinPicture("project_member_add_button" + down + ".png", { 50, 40 },
             [pressed](Canvas& c) { boxButton(c, true, pressed); }));
-        out.push_back(teamPicture("project_member_delete_button" + down + ".png", { 50, 40 },
+        out.push_back(doubledSkinPicture("project_member_delete_button" + down + ".png", { 50, 40 },
             [pressed](Canvas& c) { boxButton(c, false, pressed); }));
     }
 }

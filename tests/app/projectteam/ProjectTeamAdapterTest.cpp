@@ -285,10 +285,8 @@ TEST_F(ProjectTeamAdapterTest, TeamListingsGoToTheLogFileOnlyAndOtherAnswersToTh
     const std::string log = test::logFileText(logs.path());
     for (const char* label : { "修改 = ", "新建项目组 = ", "获取群和群成员 = " }) {
         SCOPED_TRACE(label);
-        const std::size_t at = log.find(label);
-        ASSERT_NE(at, std::string::npos) << log;
-        const std::size_t start = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
-        const std::string line = log.substr(start, log.find('\n', at) - start);
+        const std::string line = test::lineHolding(log, label);
+        ASSERT_FALSE(line.empty()) << log;
         EXPECT_NE(line.find("[DEBUG:]"), std::string::npos) << line;
         EXPECT_NE(line.find("13800000013"), std::string::npos) << line;
         EXPECT_EQ(out.find(label), std::string::npos) << out;
