@@ -4,6 +4,7 @@
 #include "platform/core/RunLoop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,28 @@ std::string lineHolding(const std::string& text, const std::string& needle)
         return {};
     const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
     return text.substr(start, text.find('\n', at) - start);
+}
+
+bool writeWav(const std::string& path, std::uint32_t samples, std::int16_t amplitude)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + samples * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);    // format chunk size
+    u16(1);     // PCM
+    u16(1);     // mono
+    u32(8000);  // samples per second
+    u32(16000); // bytes per second
+    u16(2);     // block size
+    u16(16);    // bits per sample
+    out.write("data", 4);
+    u32(samples * 2);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(amplitude * std::sin(i * 0.3))));
+    return static_cast<bool>(out.flush());
 }
 
 std::set<std::string> threadsNamed(const std::string& name)

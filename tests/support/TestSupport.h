@@ -7,6 +7,7 @@
 
 #include "platform/core/NotificationCenter.h"
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -48,6 +49,10 @@ std::string logFileText(const std::string& folder);
 
 // The whole line of `text` that holds the first `needle`; "" when none does.
 std::string lineHolding(const std::string& text, const std::string& needle);
+
+// Writes a 16-bit mono PCM sound of `samples` samples at 8 kHz (a sine of
+// `amplitude`) to `path`; false when it cannot be written.
+bool writeWav(const std::string& path, std::uint32_t samples, std::int16_t amplitude = 4000);
 
 // The ids of this process's threads that carry `name`.
 std::set<std::string> threadsNamed(const std::string& name);

@@ -355,23 +355,7 @@ TEST_F(ConversationScreenTest, VoiceLengthsRoundUp)
 {
     ASSERT_TRUE(platform::Files::makeDirectories(AssistantGetSessionData::audioFolder()));
     auto wav = [](const std::string& name, std::uint32_t samples) {
-        std::ofstream out(AssistantGetSessionData::audioFolder() + "/" + name, std::ios::binary);
-        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-        out.write("RIFF", 4);
-        u32(36 + samples * 2);
-        out.write("WAVEfmt ", 8);
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(8000);
-        u32(16000);
-        u16(2);
-        u16(16);
-        out.write("data", 4);
-        u32(samples * 2);
-        for (std::uint32_t i = 0; i < samples; ++i)
-            u16(std::uint16_t(std::int16_t(4000 * std::sin(i * 0.3))));
+        ASSERT_TRUE(test::writeWav(AssistantGetSessionData::audioFolder() + "/" + name, samples)) << name;
     };
     wav("two.wav", 16000);
     wav("more.wav", 16800);

@@ -119,25 +119,7 @@ public:
     // A short 16-bit mono PCM sound.
     static void writeWav(const std::string& path)
     {
-        const std::uint32_t samples = 800;
-        const std::uint32_t dataBytes = samples * 2;
-        std::ofstream out(path, std::ios::binary);
-        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-        out.write("RIFF", 4);
-        u32(36 + dataBytes);
-        out.write("WAVEfmt ", 8);
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(8000);
-        u32(16000);
-        u16(2);
-        u16(16);
-        out.write("data", 4);
-        u32(dataBytes);
-        for (std::uint32_t i = 0; i < samples; ++i)
-            u16(std::uint16_t(std::int16_t(8000 * std::sin(i * 0.3))));
+        ASSERT_TRUE(test::writeWav(path, 800, 8000)) << path;
     }
 
     // Draws `view` and keeps the picture under $CORVELA_RENDER_DIR when set,
