@@ -578,6 +578,9 @@ void AssistantSessionViewController::insertIntoImageDownArray(const std::shared_
 
 void AssistantSessionViewController::downLoadImage()
 {
+    // A pass posted by the last answer may find the next gift already started.
+    if (isDownloading(m_giftDownload))
+        return;
     while (!m_giftQueue.empty() && !platform::isPlainFileComponent(m_giftQueue.front()->m_giftCode)) {
         RAVO_LOG_WARN("gift picture without a usable code skipped");
         m_giftQueue.pop_front();

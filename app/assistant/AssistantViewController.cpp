@@ -534,7 +534,8 @@ void AssistantViewController::insertIntoImageDownArray(const std::shared_ptr<Ass
 
 void AssistantViewController::downLoadImage()
 {
-    if (m_queue.empty())
+    // A pass posted by the last answer may find the next portrait already started.
+    if (m_queue.empty() || isDownloading(m_connection))
         return;
     const std::shared_ptr<AssistantEntity> entity = m_queue.front();
     if (!portraitFileName(*entity)) {

@@ -395,8 +395,10 @@ TEST_F(ConversationScreenTest, GiftPicturesComeOneAtATimeNewestSecondAndAFailure
     server.route("GET", "/gifts/broken", testserver::Response::text("no", 404));
     screen->insertIntoImageDownArray(broken);
     screen->insertIntoImageDownArray(gift("d"));
-    ASSERT_TRUE(test::pumpUntil([&] { return server.hits("GET", "/gifts/broken") == 1; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return server.hits("GET", "/gifts/broken") > 0; }));
     settle();
+    // Fetched once: the pass the last answer posted does not start it again.
+    EXPECT_EQ(server.hits("GET", "/gifts/broken"), 1);
     EXPECT_EQ(server.hits("GET", "/gifts/d"), 0);
     EXPECT_EQ(screen->giftImageQueue().size(), 2u);
 }
