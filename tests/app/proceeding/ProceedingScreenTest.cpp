@@ -323,13 +323,17 @@ TEST_F(ProceedingScreenTest, CardHeightsFollowTheMeasuredTexts)
 TEST_F(ProceedingScreenTest, ADescriptionBetweenTheTwoThresholdsFoldsWithTheOneLineHeight)
 {
     const double W = ui::Screen::main().bounds().width();
-    // Grow a text until it measures more than 20 and at most 30 points.
-    std::string notes = "内";
-    while (measuredHeight(notes, W - 135) <= ProceedCellOfTable::kLayoutFoldHeight && notes.size() < 3000)
-        notes += "容";
-    const double h = measuredHeight(notes, W - 135);
-    if (h > ProceedCellOfTable::kHeightFoldHeight)
-        GTEST_SKIP() << "the installed font has no line height between the thresholds: " << h;
+    // Lines of scripts whose fallback fonts are shorter than the Chinese one.
+    std::string notes;
+    for (const char* candidate : { "内容\nภาษาไทย", "ภาษาไทย\nภาษาไทย", "देवनागरी\nदेवनागरी" }) {
+        const double h = measuredHeight(candidate, W - 135);
+        if (h > ProceedCellOfTable::kLayoutFoldHeight && h <= ProceedCellOfTable::kHeightFoldHeight) {
+            notes = candidate;
+            break;
+        }
+    }
+    if (notes.empty())
+        GTEST_SKIP() << "no installed font measures a description between the two thresholds";
     Proceed proceed;
     proceed.title = "t";
     proceed.notes = notes;
