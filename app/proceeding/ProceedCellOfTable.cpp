@@ -129,6 +129,9 @@ ProceedCellOfTable::ProceedCellOfTable(ui::TableViewCellStyle style, const std::
     // From the back: body card, header card, white strip.
     content.exchangeSubviewAtIndexWithSubviewAtIndex(1, 2);
     setAccessoryType(ui::TableViewCellAccessoryType::None);
+    // The rounded cards lie on the screen's background.
+    setBackgroundColor(ui::Color::clear());
+    content.setBackgroundColor(ui::Color::clear());
 }
 
 double ProceedCellOfTable::cellHeightWith(const Proceed& proceed)

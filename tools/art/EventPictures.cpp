@@ -52,12 +52,13 @@ void cardIcon(Canvas& c)
     c.stroke({ { 6, 12 }, { 9, 15 }, { 14, 9 } }, 1.6, rgb(0x2f86c6));
 }
 
-// A small chevron at the bottom right of the 75-point button: down to unfold,
-// up to fold.
+// A small chevron in the 75-point button, level with the description's
+// line (the button reaches past the card's right edge): down to unfold, up
+// to fold.
 void foldChevron(Canvas& c, bool down, bool pressed)
 {
     const gfx::Color ink = pressed ? rgb(0x075a7a) : rgb(0x8a96a3);
-    const double cx = 58, cy = 38;
+    const double cx = 34, cy = down ? 37 : 51;
     const double d = down ? 1 : -1;
     c.stroke({ { cx - 6, cy - d * 3 }, { cx, cy + d * 3 }, { cx + 6, cy - d * 3 } }, 2, ink);
 }
