@@ -27,6 +27,7 @@
 #include "app/invite/InviteScreens.h"
 #include "app/invite/SegmentedViewController.h"
 #include "app/more/PersonalStatusVC.h"
+#include "app/proceeding/ProceedingViewController.h"
 #include "app/shortcutremind/ShortcutRootViewController.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "app/notify/AnnouncementAdapter.h"
@@ -196,6 +197,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     registerShortcutRemindScreens();
     registerTeamScreens();
     registerAssistantScreens();
+    ProceedingViewController::registerScreen();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();

@@ -3,6 +3,9 @@
 // person invited to it (`Person`). Built fresh by the event tables for each
 // read; nothing caches them.
 
+#include "logic/proceeding/IProceeding.h"
+#include "platform/ui/IndexPath.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,6 +26,12 @@ public:
     std::string number;
     std::string name;
     std::string type; // "0" marks the event's sponsor
+    std::string department;
+    std::string job;
+
+    // A member record of a server event: its number and display name.
+    static std::shared_ptr<Person> initWithEventMemberResponseStruct(
+        const IProceedingCallback::EventMemberResponseStruct& member);
 };
 
 class Proceed {
@@ -44,6 +53,27 @@ public:
     double endDate { 0 };
     std::string notes;
     std::string weekDay;
+
+    // Display state shared by the events screen and its cells.
+    ui::IndexPath tempIndexPath;
+    bool unfold { false };
+    bool readyDeleted { false };
+
+    // Parts of `date` ("yyyy-MM-dd"); empty when it is too short.
+    std::string yearMothDay() const;
+    std::string year() const;
+    std::string mothDay() const;
+    // Now on the run loop's clock, "yyyy-MM-dd" / "yyyy".
+    static std::string tody();
+    static std::string tomorrow();
+    static std::string yearOfNow();
+    // The header of the day section this event opens.
+    std::string titleForHeaderInSection();
+
+    // The one event whose delete button is out. The slot does not own it:
+    // once the week data goes, the slot reads empty.
+    static std::shared_ptr<Proceed> getSharedProceed();
+    static void setSharedProceed(const std::shared_ptr<Proceed>& proceed);
 
     // The full weekday name of `weekDate` in the device's locale ("EEEE");
     // also kept in `weekDay`.

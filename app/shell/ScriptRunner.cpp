@@ -1,7 +1,10 @@
 #include "app/shell/ScriptRunner.h"
 
 #include "app/shell/RootViewController.h"
+#include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/device/EventStore.h"
+#include "platform/text/CalendarDate.h"
 #include "platform/core/Value.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -35,7 +38,7 @@ namespace {
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, Push, ExpectScreen, Shot, Present, Dismiss, Back };
+enum class Op { Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, Push, ExpectScreen, Shot, Present, Dismiss, Back };
 
 struct Step {
     Op op;
@@ -90,6 +93,50 @@ bool isPlainName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+// A calendar event from "<days> <HH:mm> <HH:mm> <title>[ | <place>[ | <notes>]]",
+// its day counted from today on the run loop's clock.
+std::optional<platform::Event> calendarEventOf(const std::string& text)
+{
+    std::istringstream in(text);
+    long days = 0;
+    std::string from, to;
+    if (!(in >> days >> from >> to))
+        return std::nullopt;
+    auto minutes = [](const std::string& hhmm) -> std::optional<int> {
+        int h = 0, m = 0;
+        char colon = 0;
+        std::istringstream t(hhmm);
+        if (!(t >> h >> colon >> m) || colon != ':' || h < 0 || h > 24 || m < 0 || m > 59)
+            return std::nullopt;
+        return h * 60 + m;
+    };
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = rest.find(" | ", start);
+        parts.push_back(rest.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 3;
+    }
+    const auto start = minutes(from);
+    const auto end = minutes(to);
+    const auto today = platform::text::calendarDateOf(platform::Clock::now());
+    if (!start || !end || *end < *start || parts.front().empty() || parts.size() > 3 || !today)
+        return std::nullopt;
+    const auto midnight = platform::text::secondsOf({ today->year, today->month, today->day, 0, 0, 0, 0 });
+    if (!midnight)
+        return std::nullopt;
+    platform::Event event;
+    event.title = parts[0];
+    event.location = parts.size() > 1 ? parts[1] : std::string();
+    event.notes = parts.size() > 2 ? parts[2] : std::string();
+    event.startDate = *midnight + days * 86400.0 + *start * 60;
+    event.endDate = *midnight + days * 86400.0 + *end * 60;
+    return event;
+}
+
 std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& error)
 {
     std::istringstream in(raw);
@@ -127,6 +174,16 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
     } else if (command == "return") {
         step.op = Op::Return;
         step.target = rest;
+    } else if (command == "swipe") {
+        step.op = Op::Swipe;
+        step.target = rest;
+    } else if (command == "calendar-event") {
+        step.op = Op::CalendarEvent;
+        if (!calendarEventOf(rest)) {
+            error = "calendar-event needs <days> <HH:mm> <HH:mm> <title>";
+            return std::nullopt;
+        }
+        step.text = rest;
     } else if (command == "swipe-delete") {
         step.op = Op::SwipeDelete;
         step.target = rest;
@@ -174,12 +231,20 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
         return std::nullopt;
     }
     if (step.op != Op::Wait && step.op != Op::PressAlert && step.op != Op::PressSheet && step.op != Op::Dismiss
-        && step.op != Op::Back
+        && step.op != Op::Back && step.op != Op::CalendarEvent
         && step.target.empty()) {
         error = command + " needs a target";
         return std::nullopt;
     }
     return step;
+}
+
+// Swipes left to right from the middle of `view`.
+bool swipeAcross(ui::View& view)
+{
+    ui::View& root = view.root();
+    const ui::Point middle = view.convertPointToView(view.bounds().center(), &root);
+    return ui::Driver::swipe(root, middle, { middle.x + 80, middle.y }) != nullptr;
 }
 
 double now()
@@ -387,6 +452,19 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
                 field->pressReturn();
             break;
         }
+        case Op::Swipe: {
+            ui::View* view = window ? viewNamed(*window, step.target) : nullptr;
+            if (!view || !swipeAcross(*view))
+                fail(step, "nothing to swipe for \"" + step.target + "\"");
+            break;
+        }
+        case Op::CalendarEvent: {
+            auto event = calendarEventOf(step.text);
+            std::string why;
+            if (!event || !platform::EventStore().saveEvent(*event, platform::EventSpan::ThisEvent, &why))
+                fail(step, "the calendar event was not saved: " + why);
+            break;
+        }
         case Op::SwipeDelete:
             if (!window || !swipeDeleteRow(*window, step.target))
                 fail(step, "no row \"" + step.target + "\" to delete");
@@ -470,6 +548,23 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
             return;
         }
         top->dismissViewControllerAnimated(true);
+    }
+
+    // The visible view a tap or swipe step names, or null ("@x,y" names
+    // the view hit there).
+    static ui::View* viewNamed(ui::View& window, const std::string& name)
+    {
+        if (name.size() > 1 && name[0] == '#') {
+            ui::View* view = ui::Driver::findByTag(window, std::atoi(name.c_str() + 1));
+            return view && ui::Driver::isVisible(*view) ? view : nullptr;
+        }
+        if (name.size() > 1 && name[0] == '@') {
+            double x = 0, y = 0;
+            if (std::sscanf(name.c_str() + 1, "%lf,%lf", &x, &y) != 2)
+                return nullptr;
+            return window.hitTest({ x, y }, nullptr);
+        }
+        return findByText(window, name);
     }
 
     static bool tap(ui::View& window, const std::string& target)

@@ -26,6 +26,13 @@
 //                                  field, named as for "type"
 //   swipe-delete <text>            swipe the visible table row showing
 //                                  <text> and press its delete button
+//   swipe <target>                 swipe left to right across a view named
+//                                  as for "tap"
+//   calendar-event <days> <HH:mm> <HH:mm> <title>[ | <place>[ | <notes>]]
+//                                  add an event to the phone's calendar, as
+//                                  its own calendar would: <days> days from
+//                                  today (negative: before), start and end
+//                                  times of that day
 //   push <ClassName>               make a screen registered under that name
 //                                  (ui::ScreenRegistry) and push it on the
 //                                  visible navigation controller

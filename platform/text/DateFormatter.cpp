@@ -1,5 +1,7 @@
 #include "platform/text/DateFormatter.h"
 
+#include <cstdlib>
+#include <map>
 #include <string>
 
 #include <unicode/dtfmtsym.h>
@@ -96,7 +98,24 @@ std::optional<double> DateFormatter::parseWith(std::string_view text, const doub
 
 std::string formatDate(double seconds, std::string_view pattern, std::string_view locale, std::string_view timeZone)
 {
-  return DateFormatter(pattern, locale, timeZone).format(seconds);
+  // Making a formatter costs far more than formatting with it; lists format
+  // a date per row. Formatters are kept per thread, keyed by everything that
+  // chose them, the process's zone and default locale included.
+  constexpr std::size_t kKept = 16;
+  thread_local std::map<std::string, DateFormatter> kept;
+  const char* tz = timeZone.empty() ? std::getenv("TZ") : nullptr;
+  std::string key;
+  key.append(pattern).append(1, '\0').append(locale).append(1, '\0').append(timeZone).append(1, '\0');
+  key.append(tz ? std::string("=") + tz : std::string()).append(1, '\0');
+  if (locale.empty())
+    key.append(icu::Locale::getDefault().getName());
+  auto found = kept.find(key);
+  if (found == kept.end()) {
+    if (kept.size() >= kKept)
+      kept.clear();
+    found = kept.emplace(std::move(key), DateFormatter(pattern, locale, timeZone)).first;
+  }
+  return found->second.format(seconds);
 }
 
 std::optional<double> parseDate(std::string_view text, std::string_view pattern, std::string_view locale,

@@ -1,6 +1,7 @@
 #include "platform/ui/GestureRecognizer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/View.h"
 
@@ -72,8 +73,35 @@ void GestureRecognizer::touchesCancelled(const TouchSet&, const Event&)
     setState(isRecognized() ? GestureState::Cancelled : GestureState::Failed);
 }
 
+void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other)
+{
+    if (!other || other.get() == this)
+        return;
+    m_requiredToFail = other;
+    other->m_waitingOnThis.push_back(weak_from_this());
+}
+
+void GestureRecognizer::failIfUndecided()
+{
+    if (m_state == GestureState::Possible && m_waitingState == GestureState::Possible)
+        setState(GestureState::Failed);
+}
+
+void GestureRecognizer::otherDecided(bool recognized)
+{
+    if (m_waitingState == GestureState::Possible || m_state != GestureState::Possible)
+        return;
+    const GestureState held = m_waitingState;
+    m_waitingState = GestureState::Possible;
+    // The other one has decided: no more waiting on it for this state change.
+    auto other = std::exchange(m_requiredToFail, {});
+    setState(recognized ? GestureState::Failed : held);
+    m_requiredToFail = other;
+}
+
 void GestureRecognizer::reset()
 {
+    m_waitingState = GestureState::Possible;
     m_state = GestureState::Possible;
     m_touches.clear();
     m_touchedView.reset();
@@ -86,6 +114,11 @@ void GestureRecognizer::setState(GestureState state)
         return;
     bool starting = m_state == GestureState::Possible && (state == GestureState::Began || state == GestureState::Ended);
     if (starting) {
+        auto other = m_requiredToFail.lock();
+        if (other && other->m_state == GestureState::Possible && other->m_stateObserver) {
+            m_waitingState = state;
+            return;
+        }
         bool allowed = !m_delegate || m_delegate->gestureRecognizerShouldBegin(*this);
         if (allowed && m_view)
             allowed = m_view->gestureRecognizerShouldBegin(*this);
@@ -98,6 +131,12 @@ void GestureRecognizer::setState(GestureState state)
     m_state = state;
     if (m_stateObserver)
         m_stateObserver();
+    if (state != GestureState::Changed && state != GestureState::Possible) {
+        const bool recognized = isRecognized();
+        for (auto& weak : std::vector(m_waitingOnThis))
+            if (auto waiting = weak.lock())
+                waiting->otherDecided(recognized);
+    }
     if (state == GestureState::Failed || state == GestureState::Possible)
         return;
     // An action may remove targets or the recogniser itself.

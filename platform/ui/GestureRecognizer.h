@@ -55,6 +55,11 @@ public:
     Point locationInView(const View* view) const;
     std::size_t numberOfTouches() const { return m_touches.size(); }
 
+    // This recogniser recognises only once `other` has failed; while `other`
+    // may still recognise (a double tap waiting for its second tap), it
+    // waits, and it fails when `other` recognises. `other` is not owned.
+    void requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other);
+
     // Fed by the touch dispatcher.
     void handleTouches(TouchPhase phase, const TouchSet& touches, const Event& event);
     // Back to Possible, forgetting the touches (after a gesture ends).
@@ -82,6 +87,9 @@ private:
     };
 
     void setView(View* view) { m_view = view; }
+    // The touch sequence is over: a recogniser still undecided fails.
+    void failIfUndecided();
+    void otherDecided(bool recognized);
 
     View* m_view { nullptr };
     std::weak_ptr<View> m_touchedView; // where the touches began, set by the dispatcher
@@ -91,6 +99,9 @@ private:
     GestureRecognizerDelegate* m_delegate { nullptr };
     std::vector<Target> m_targets;
     TouchSet m_touches;
+    std::weak_ptr<GestureRecognizer> m_requiredToFail;
+    std::vector<std::weak_ptr<GestureRecognizer>> m_waitingOnThis;
+    GestureState m_waitingState { GestureState::Possible }; // held back until the other fails
     std::function<void()> m_stateObserver; // the dispatcher of the current gesture
 };
 

@@ -192,6 +192,13 @@ void TouchDispatcher::deliverToViews(TouchPhase phase, const Event& event)
 
 void TouchDispatcher::finish()
 {
+    // The sequence is over: whatever still waits for more taps has failed,
+    // which releases the recognisers that wait on its failure.
+    auto recognizers = m_recognizers;
+    for (auto& recognizer : recognizers)
+        recognizer->m_stateObserver = nullptr;
+    for (auto& recognizer : recognizers)
+        recognizer->failIfUndecided();
     for (auto& recognizer : m_recognizers) {
         recognizer->m_stateObserver = nullptr;
         recognizer->reset();

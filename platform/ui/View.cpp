@@ -207,6 +207,12 @@ void View::sendSubviewToBack(const View* view)
         std::rotate(m_subviews.begin(), it, it + 1);
 }
 
+void View::exchangeSubviewAtIndexWithSubviewAtIndex(std::size_t first, std::size_t second)
+{
+    if (first < m_subviews.size() && second < m_subviews.size())
+        std::swap(m_subviews[first], m_subviews[second]);
+}
+
 bool View::isDescendantOf(const View* view) const
 {
     for (const View* v = this; v; v = v->m_superview) {

@@ -82,6 +82,9 @@ public:
     void removeFromSuperview();
     void bringSubviewToFront(const View* view);
     void sendSubviewToBack(const View* view);
+    // Swaps the stacking places of two subviews; an index out of range
+    // changes nothing.
+    void exchangeSubviewAtIndexWithSubviewAtIndex(std::size_t first, std::size_t second);
     bool isDescendantOf(const View* view) const;
     // The window at the root of this view's tree, or null.
     virtual Window* window() const;

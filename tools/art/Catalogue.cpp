@@ -56,6 +56,7 @@ const std::vector<Picture>& catalogue()
         addBackupPictures(out);
         addReminderPictures(out);
         addMorePictures(out);
+        addEventPictures(out);
         addDevServerPictures(out);
         addRingwardPictures(out);
         addTeamPictures(out);

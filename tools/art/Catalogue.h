@@ -59,6 +59,7 @@ void addMessageCellPictures(std::vector<Picture>& out);
 void addBackupPictures(std::vector<Picture>& out);
 void addReminderPictures(std::vector<Picture>& out);
 void addMorePictures(std::vector<Picture>& out);
+void addEventPictures(std::vector<Picture>& out);
 void addDevServerPictures(std::vector<Picture>& out);
 void addRingwardPictures(std::vector<Picture>& out);
 void addTeamPictures(std::vector<Picture>& out);

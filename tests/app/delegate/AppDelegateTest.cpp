@@ -37,6 +37,7 @@
 #include "app/application/ModuleScreens.h"
 #include "app/notify/AnnouncementsViewController.h"
 #include "app/shell/StartPageViewController.h"
+#include "app/proceeding/ProceedingViewController.h"
 #include "app/shortcutremind/ShortcutRootViewController.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/push/Messager.h"
@@ -341,10 +342,10 @@ TEST_F(AppDelegateTest, HomeGridBadgesCountTheStoresAfterSignInAndOnEachChange)
 
 TEST_F(AppDelegateTest, AModulesPlaceholderScreenHasABackButtonToTheGrid)
 {
-    signedIn(policy({ "待办事项", "企业公告" }));
+    signedIn(policy({ "个人信息", "企业公告" }));
     auto* home = dynamic_cast<MainViewController*>(root());
     ASSERT_NE(home, nullptr);
-    // The announcements module has its own screen; the to-do list stands in.
+    // The announcements module has its own screen; the personal profile stands in.
     ASSERT_EQ(home->viewControllers().size(), 2u);
     EXPECT_NE(dynamic_cast<AnnouncementsViewController*>(home->viewControllers()[1].get()), nullptr);
     ui::ScreenDriver::settle();
@@ -356,7 +357,7 @@ TEST_F(AppDelegateTest, AModulesPlaceholderScreenHasABackButtonToTheGrid)
     ASSERT_NE(module, nullptr);
     ASSERT_TRUE(module->navigationLeftButton);
     EXPECT_TRUE(ui::Driver::isVisible(*module->navigationLeftButton));
-    EXPECT_EQ(module->navigationTitleLabel->text(), "待办事项");
+    EXPECT_EQ(module->navigationTitleLabel->text(), "个人信息");
     ASSERT_TRUE(ui::Driver::tapView(*module->navigationLeftButton));
     ui::ScreenDriver::settle();
     EXPECT_EQ(navigation->topViewController(), home);
@@ -369,6 +370,15 @@ TEST_F(AppDelegateTest, TheQuickReminderTitleOpensItsOwnTabRoot)
     ASSERT_NE(home, nullptr);
     ASSERT_EQ(home->viewControllers().size(), 1u);
     EXPECT_NE(dynamic_cast<ShortcutRootViewController*>(home->viewControllers()[0].get()), nullptr);
+}
+
+TEST_F(AppDelegateTest, TheToDoTitleOpensTheEventsTab)
+{
+    signedIn(policy({ "待办事项" }));
+    auto* home = dynamic_cast<MainViewController*>(root());
+    ASSERT_NE(home, nullptr);
+    ASSERT_EQ(home->viewControllers().size(), 1u);
+    EXPECT_NE(dynamic_cast<ProceedingViewController*>(home->viewControllers()[0].get()), nullptr);
 }
 
 TEST_F(AppDelegateTest, TheAssistantTitleOpensTheSharedListUntilLogout)

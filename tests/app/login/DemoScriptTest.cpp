@@ -25,6 +25,7 @@
 #include "app/shell/MainViewController.h"
 #include "app/shell/ScriptRunner.h"
 #include "app/shell/StartPageViewController.h"
+#include "app/proceeding/ProceedingViewController.h"
 #include "app/shortcutremind/ShortcutRootViewController.h"
 #include "platform/graphics/Image.h"
 #include "app/invite/InviteAdapter.h"
@@ -115,6 +116,8 @@ public:
             return AssistantViewController::init();
         if (title.empty())
             return ui::ScreenRegistry::create(MoreViewController::kClassName);
+        if (title == "待办事项")
+            return ui::ScreenRegistry::create(ProceedingViewController::kClassName);
         return nullptr;
     }
     void show(std::shared_ptr<ui::ViewController> root)
@@ -173,6 +176,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     registerMoreScreens();
     registerShortcutRemindScreens();
     registerTeamScreens();
+    ProceedingViewController::registerScreen();
     SqlDabase::Destroy();
     ASSERT_TRUE(GlobalDB::shareDB().initData());
     InviteDataHandle::createContactsTable();
@@ -264,7 +268,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
                               "team-list.png", "team-new.png", "assistant-list.png", "assistant-conversation.png",
-                              "assistant-profile.png", "more-menu.png", "more-theme.png", "more-feedback.png" }) {
+                              "assistant-profile.png", "more-menu.png", "more-theme.png", "more-feedback.png",
+                              "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.

@@ -2,7 +2,10 @@
 
 #include "app/shell/BlockAlertView.h"
 #include "app/shell/ScriptRunner.h"
+#include "platform/device/EventStore.h"
 #include "platform/graphics/Image.h"
+#include "platform/text/CalendarDate.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScreenRegistry.h"
@@ -208,6 +211,38 @@ TEST_F(ScriptRunnerTest, WaitsThatRunOutAndMissingTargetsCountAsFailures)
     EXPECT_EQ(runner.failures(), 4);
 }
 
+TEST_F(ScriptRunnerTest, SwipesAcrossViewsAndAddsCalendarEvents)
+{
+    test::ScopedEnv zone { "TZ", "Asia/Shanghai" };
+    const double midnight = *platform::text::secondsOf({ 2024, 5, 15, 0, 0, 0, 0 });
+    platform::RunLoop::main().useVirtualClock(midnight + 10 * 3600);
+    auto probe = std::make_shared<ProbeScreen>();
+    ui::ScreenDriver::show(*window, probe);
+    int swipes = 0;
+    auto swipe = std::make_shared<ui::SwipeGestureRecognizer>();
+    swipe->addTarget(this, [&](ui::GestureRecognizer&) { ++swipes; });
+    probe->view()->addGestureRecognizer(swipe);
+
+    ScriptRunner runner(writeScript("swipe #9\nswipe @100,300\nswipe #404\n"
+                                    "calendar-event 1 09:00 10:30 周会 | 301 会议室 | 带材料\n"
+                                    "calendar-event -2 14:00 15:00 回顾\n"),
+                        dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    EXPECT_EQ(runner.failures(), 1) << "no view has tag 404";
+    EXPECT_EQ(swipes, 2);
+
+    const auto events = platform::EventStore().eventsMatching(midnight - 7 * 86400, midnight + 7 * 86400, {});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].title, "回顾");
+    EXPECT_EQ(events[0].startDate, midnight - 2 * 86400 + 14 * 3600);
+    EXPECT_EQ(events[1].title, "周会");
+    EXPECT_EQ(events[1].location, "301 会议室");
+    EXPECT_EQ(events[1].notes, "带材料");
+    EXPECT_EQ(events[1].startDate, midnight + 86400 + 9 * 3600);
+    EXPECT_EQ(events[1].endDate, midnight + 86400 + 10.5 * 3600);
+}
+
 TEST_F(ScriptRunnerTest, PresentsRegisteredScreensInANavigationControllerAndDismissesThem)
 {
     ui::ScreenRegistry::registerFactory("ProbeScreen", [] {
@@ -272,6 +307,8 @@ TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
 {
     for (const char* text : { "jump 3\n", "wait soon\n", "shot ../escape\n", "tap\n", "expect-screen X later\n",
                               "present\n", "dismiss now\n", "press-sheet first\n", "push\n", "swipe-delete\n",
+                              "calendar-event 1 10:00 09:00 反了\n", "calendar-event x 09:00 10:00 t\n",
+                              "calendar-event 0 09:00 10:00\n",
                               "return\n", "back now\n" }) {
         ScriptRunner runner(writeScript(text), dir.file("shots"));
         EXPECT_FALSE(runner.start()) << text;

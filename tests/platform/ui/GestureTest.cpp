@@ -66,6 +66,38 @@ TEST_F(GestureTest, TapRecogniserCountsTaps)
     EXPECT_EQ(doubleTap->state(), GestureState::Possible) << "ready for the next gesture";
 }
 
+TEST_F(GestureTest, SingleTapWaitsForTheDoubleTapToFail)
+{
+    struct Case {
+        const char* what;
+        int taps;
+        bool moved;
+        std::size_t singles, doubles;
+    };
+    const Case cases[] = {
+        { "one tap: the double tap fails, then the single fires", 1, false, 1, 0 },
+        { "two taps: only the double", 2, false, 0, 1 },
+        { "a stroke: neither", 1, true, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GestureState> single, twice;
+        auto singleTap = attach<ui::TapGestureRecognizer>(*pad, single);
+        auto doubleTap = attach<ui::TapGestureRecognizer>(*pad, twice);
+        doubleTap->setNumberOfTapsRequired(2);
+        singleTap->requireGestureRecognizerToFail(doubleTap);
+        if (c.moved)
+            ui::Driver::swipe(*window, { 50, 50 }, { 200, 50 });
+        else
+            ui::Driver::tap(*window, { 50, 50 }, c.taps);
+        EXPECT_EQ(single.size(), c.singles);
+        EXPECT_EQ(twice.size(), c.doubles);
+        EXPECT_EQ(singleTap->state(), GestureState::Possible) << "ready for the next gesture";
+        pad->removeGestureRecognizer(singleTap.get());
+        pad->removeGestureRecognizer(doubleTap.get());
+    }
+}
+
 TEST_F(GestureTest, AncestorsTapRecogniserLeavesControlsAlone)
 {
     std::vector<GestureState> taps;

@@ -38,6 +38,11 @@ TEST_F(ViewTest, SubviewOrderAndOwnership)
     EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<View>> { c, b, a }));
     window->insertSubview(b, 0);
     EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<View>> { b, c, a }));
+    window->exchangeSubviewAtIndexWithSubviewAtIndex(2, 0);
+    EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<View>> { a, c, b }));
+    window->exchangeSubviewAtIndexWithSubviewAtIndex(1, 3); // out of range: nothing moves
+    window->exchangeSubviewAtIndexWithSubviewAtIndex(2, 0);
+    EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<View>> { b, c, a }));
 
     // Moving a view takes it out of its old superview.
     a->addSubview(c);
