@@ -307,8 +307,9 @@ TEST_F(ProceedingScreenTest, CardHeightsFollowTheMeasuredTexts)
         const double place = c.place.empty() ? 18 : measuredHeight(c.place, W - 135);
         const double height = ProceedCellOfTable::cellHeightWith(proceed);
         EXPECT_DOUBLE_EQ(height, 65 + title + place + c.notesHeight);
-        if (c.notesHeight == 18)
+        if (c.notesHeight == 18) {
             EXPECT_DOUBLE_EQ(height, 83 + title + place);
+        }
 
         auto cell = ProceedCellOfTable::initWithStyle(ui::TableViewCellStyle::Subtitle, "ProceedingCell");
         cell->tempProceed = std::make_shared<Proceed>(proceed);
