@@ -201,7 +201,9 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     ASSERT_TRUE(runner.start());
-    const bool finished = test::pumpUntil([&] { return runner.isFinished(); }, 60);
+    // The scripts' own waits add up to about a minute of real time; the
+    // guard only stops a hang.
+    const bool finished = test::pumpUntil([&] { return runner.isFinished(); }, 240);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished) << out << err;
