@@ -52,10 +52,3 @@ void EGOPullRefreshTableHeaderView::egoRefreshScrollViewDidEndDragging(ui::Scrol
     ui::ScrollView* target = &scrollView;
     ui::Animation::animate(refreshview::kShowDuration, [target] { target->setContentInset({ 0, 0, kTriggerDistance, 0 }); });
 }
-
-void EGOPullRefreshTableHeaderView::egoRefreshScrollViewDataSourceDidFinishedLoading(ui::ScrollView& scrollView)
-{
-    ui::ScrollView* target = &scrollView;
-    ui::Animation::animate(refreshview::kHideDuration, [target] { target->setContentInset({}); });
-    setState(Normal);
-}

@@ -38,7 +38,6 @@ public:
 
     void egoRefreshScrollViewDidScroll(ui::ScrollView& scrollView);
     void egoRefreshScrollViewDidEndDragging(ui::ScrollView& scrollView);
-    void egoRefreshScrollViewDataSourceDidFinishedLoading(ui::ScrollView& scrollView);
 
 private:
     bool delegateIsLoading();

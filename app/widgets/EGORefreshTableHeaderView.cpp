@@ -53,10 +53,3 @@ void EGORefreshTableHeaderView::egoRefreshScrollViewDidEndDragging(ui::ScrollVie
     ui::ScrollView* target = &scrollView;
     ui::Animation::animate(refreshview::kShowDuration, [target] { target->setContentInset({ kLoadingInset, 0, 0, 0 }); });
 }
-
-void EGORefreshTableHeaderView::egoRefreshScrollViewDataSourceDidFinishedLoading(ui::ScrollView& scrollView)
-{
-    ui::ScrollView* target = &scrollView;
-    ui::Animation::animate(refreshview::kHideDuration, [target] { target->setContentInset({}); });
-    setState(Normal);
-}

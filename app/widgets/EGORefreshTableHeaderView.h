@@ -40,7 +40,6 @@ public:
 
     void egoRefreshScrollViewDidScroll(ui::ScrollView& scrollView);
     void egoRefreshScrollViewDidEndDragging(ui::ScrollView& scrollView);
-    void egoRefreshScrollViewDataSourceDidFinishedLoading(ui::ScrollView& scrollView);
 
 private:
     bool delegateIsLoading();

@@ -92,3 +92,10 @@ void RefreshBandView::setState(State state)
     }
     m_state = state;
 }
+
+void RefreshBandView::egoRefreshScrollViewDataSourceDidFinishedLoading(ui::ScrollView& scrollView)
+{
+    ui::ScrollView* target = &scrollView;
+    ui::Animation::animate(refreshview::kHideDuration, [target] { target->setContentInset({}); });
+    setState(Normal);
+}

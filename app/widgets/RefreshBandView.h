@@ -11,6 +11,7 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 
 class RefreshBandView : public ui::View {
 public:
@@ -24,6 +25,8 @@ public:
 
     void refreshLastUpdatedDate();
     void setState(State state);
+    // Lets the band go back up and shows the prompt again.
+    void egoRefreshScrollViewDataSourceDidFinishedLoading(ui::ScrollView& scrollView);
 
     State state() const { return m_state; }
     ui::Label& lastUpdatedLabel() { return *m_lastUpdatedLabel; }
