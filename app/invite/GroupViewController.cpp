@@ -4,7 +4,6 @@
 #include "app/invite/InviteAdapter.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
-#include "app/shell/AppDelegateHooks.h"
 #include "app/invite/InviteWaiting.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
@@ -31,17 +30,6 @@ GroupViewController::GroupScreenFactory s_groupManageFactory;
 int groupInteger(const std::string& text)
 {
     return std::atoi(text.c_str());
-}
-
-bool groupsNetworkIsOK()
-{
-    AppDelegateHooks* hooks = AppDelegateHooks::shared();
-    return !hooks || hooks->checkNetworkIsOKAndShowTipsAtTop();
-}
-
-bool groupAnswerHasError(const platform::Dictionary& info)
-{
-    return Utility::hasNetErrorCodeErrorMsg(userInfoString(info, "errorCode"), userInfoString(info, "errorMessage"));
 }
 
 std::string groupText(const platform::Value& value, const char* key)
@@ -109,12 +97,12 @@ void GroupViewController::viewDidLoad()
     loadingViewAction();
     listArray = InviteDataHandle::getGroups();
 
-    if (!groupsNetworkIsOK())
+    if (!inviteNetworkIsOK())
         removeWaitingView();
     else if (!platform::UserDefaults::standard().boolForKey(kAddGroupKey))
         createDefaultGroups();
 
-    if (groupsNetworkIsOK())
+    if (inviteNetworkIsOK())
         InviteAdapter::sharedInviteAdapter()->groupListALL();
     else
         removeWaitingView();
@@ -155,7 +143,7 @@ void GroupViewController::addGroup(const platform::Notification& notification)
     if (groupNames.empty() || userInfoString(info, InviteAdapter::kRequestGroupNameKey) != groupNames.front())
         return;
     RAVO_LOG_INFO("群组界面被通知.");
-    if (groupAnswerHasError(info)) {
+    if (inviteAnswerHasError(info)) {
         removeWaitingView();
         return;
     }
@@ -179,7 +167,7 @@ void GroupViewController::addGroup(const platform::Notification& notification)
 void GroupViewController::getGroupsAndMembers(const platform::Notification& notification)
 {
     const platform::Dictionary& info = notification.userInfo;
-    if (groupAnswerHasError(info)) {
+    if (inviteAnswerHasError(info)) {
         removeWaitingView();
         return;
     }
@@ -353,7 +341,7 @@ void GroupViewController::tableViewCommitEditingStyleForRowAtIndexPath(ui::Table
     if (style != ui::TableViewCellEditingStyle::Delete || path.row < 0
         || path.row >= static_cast<int>(listArray.size()))
         return;
-    if (!groupsNetworkIsOK())
+    if (!inviteNetworkIsOK())
         return;
     const platform::Dictionary& row = listArray[path.row];
     // The group is remembered by id: the list may be read again before the
@@ -382,7 +370,7 @@ void GroupViewController::deleteGroup(const platform::Notification& notification
     }
     const PendingDelete deleted = *pending;
     m_pendingDeletes.erase(pending);
-    if (groupAnswerHasError(info)) {
+    if (inviteAnswerHasError(info)) {
         removeWaitingView();
         return;
     }

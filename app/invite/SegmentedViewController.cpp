@@ -8,7 +8,6 @@
 #include "app/invite/InviteAdapter.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
-#include "app/shell/AppDelegateHooks.h"
 #include "app/invite/InviteWaiting.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
@@ -37,12 +36,6 @@ SegmentedViewController::ConversationFactory s_pickerConversationFactory;
 
 const char* const kPickerUploadText =
     "        使用您的通讯录，可以邀请通讯录中的好友参加活动或者会议。您的通讯录将以加密形式保存在服务器上，不做其他任何用途。";
-
-bool pickerNetworkIsOK()
-{
-    AppDelegateHooks* hooks = AppDelegateHooks::shared();
-    return !hooks || hooks->checkNetworkIsOKAndShowTipsAtTop();
-}
 
 std::shared_ptr<ui::Image> pickerSkin(const char* name)
 {
@@ -124,14 +117,14 @@ void SegmentedViewController::viewDidLoad()
     setNavigationTitle("邀请");
     platform::NotificationCenter::defaultCenter().addObserver(
         this, InviteAdapter::kGetServiceNotification, [this](const platform::Notification& n) { getService(n); });
-    pickerNetworkIsOK();
+    inviteNetworkIsOK();
     loadViewSecond();
 }
 
 void SegmentedViewController::viewWillAppear(bool animated)
 {
     RootViewController::viewWillAppear(animated);
-    if (!pickerNetworkIsOK())
+    if (!inviteNetworkIsOK())
         return;
     InviteAdapter::sharedInviteAdapter()->getServiceList();
 }
@@ -232,7 +225,7 @@ void SegmentedViewController::putContactsView()
 
 void SegmentedViewController::putContacts()
 {
-    if (!pickerNetworkIsOK())
+    if (!inviteNetworkIsOK())
         return;
     if (initContactsView) {
         initContactsView->removeFromSuperview();
@@ -323,7 +316,7 @@ void SegmentedViewController::leftButtonAcion()
 
 void SegmentedViewController::rightButtonAcion()
 {
-    if (!pickerNetworkIsOK())
+    if (!inviteNetworkIsOK())
         return;
     const bool groups = groupsSegmentSelected();
     invitedArray.clear();
