@@ -6,11 +6,11 @@
 #include "app/more/CustomActionSheet.h"
 #include "app/more/PersonalProfileCell.h"
 #include "app/shell/AppDelegateHooks.h"
+#include "app/shell/Utility.h"
 #include "logic/account/IAccount.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/storage/Bundle.h"
 #include "platform/text/CalendarDate.h"
-#include "platform/text/DateFormatter.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -77,7 +77,7 @@ std::optional<long long> daySeconds(const std::optional<std::string>& day)
 {
     if (!present(day))
         return std::nullopt;
-    std::optional<double> seconds = platform::text::parseDate(*day, "yyyy-MM-dd");
+    std::optional<double> seconds = Utility::dateFromString(*day);
     if (!seconds)
         return std::nullopt;
     return static_cast<long long>(*seconds);

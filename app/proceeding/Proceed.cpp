@@ -37,11 +37,11 @@ std::string Proceed::yearMothDay() const { return part(date, 0, 10); }
 std::string Proceed::year() const { return part(date, 0, 4); }
 std::string Proceed::mothDay() const { return part(date, 5, 5); }
 
-std::string Proceed::tody() { return Utility::stringFromDateFormat(platform::Clock::now(), "yyyy-MM-dd"); }
+std::string Proceed::tody() { return Utility::stringFromDate(platform::Clock::now()); }
 
 std::string Proceed::tomorrow()
 {
-    return Utility::stringFromDateFormat(platform::Clock::now() + kDay, "yyyy-MM-dd");
+    return Utility::stringFromDate(platform::Clock::now() + kDay);
 }
 
 std::string Proceed::yearOfNow() { return Utility::stringFromDateFormat(platform::Clock::now(), "yyyy"); }
