@@ -4,10 +4,12 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
 #include "platform/device/SqliteStatement.h"
+#include "platform/storage/UserDefaults.h"
 
 #include <json/reader.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -110,13 +112,24 @@ bool readPeople(const Json::Value& root, std::vector<platform::AddressBookPerson
     return true;
 }
 
-bool readDevice(const Json::Value& root, bool& jailbroken, std::string& reason)
+bool readDevice(const Json::Value& root, bool& jailbroken, std::string& locale, std::string& reason)
 {
     if (!root.isObject() || !root["jailbroken"].isBool()) {
         reason = "expected an object with a \"jailbroken\" true or false";
         return false;
     }
     jailbroken = root["jailbroken"].asBool();
+    if (root.isMember("locale")) {
+        // A locale id is letters, digits and underscores ("zh_CN").
+        const std::string id = root["locale"].isString() ? root["locale"].asString() : std::string();
+        const bool plain = !id.empty() && id.size() <= 32
+            && std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+        if (!plain) {
+            reason = "\"locale\" must be a locale id such as \"zh_CN\"";
+            return false;
+        }
+        locale = id;
+    }
     return true;
 }
 
@@ -212,6 +225,7 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
 {
     m_people.clear();
     m_jailbroken = false;
+    m_locale.clear();
     m_calls.clear();
     m_blacklist.clear();
     std::error_code failure;
@@ -228,12 +242,13 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
     // Nothing is taken unless every file can be.
     std::vector<platform::AddressBookPerson> people;
     bool jailbroken = false;
+    std::string locale;
     std::vector<Call> calls;
     std::vector<std::string> blacklist;
     using Loader = std::function<bool(const Json::Value&, std::string&)>;
     const std::map<std::string, Loader> loaders {
         { kAddressBookFile, [&](const Json::Value& root, std::string& reason) { return readPeople(root, people, reason); } },
-        { kDeviceFile, [&](const Json::Value& root, std::string& reason) { return readDevice(root, jailbroken, reason); } },
+        { kDeviceFile, [&](const Json::Value& root, std::string& reason) { return readDevice(root, jailbroken, locale, reason); } },
         { kCallLogFile, [&](const Json::Value& root, std::string& reason) { return readCalls(root, calls, reason); } },
         { kBlacklistFile,
           [&](const Json::Value& root, std::string& reason) { return readNumbers(root, blacklist, reason); } },
@@ -255,6 +270,7 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
     }
     m_people = std::move(people);
     m_jailbroken = jailbroken;
+    m_locale = std::move(locale);
     m_calls = std::move(calls);
     m_blacklist = std::move(blacklist);
     return true;
@@ -273,6 +289,8 @@ bool DemoSeed::apply(std::string* error) const
         if (!platform::Files::makeDirectories(marker, 0755))
             return failWith(error, "cannot make the jailbreak marker " + marker);
     }
+    if (!m_locale.empty() && !platform::UserDefaults::standard().setObjectForKey(platform::Value(m_locale), kLocaleKey))
+        return failWith(error, "cannot store the region setting");
     if (!m_people.empty()) {
         std::shared_ptr<platform::AddressBook> book = platform::AddressBook::createForDevice();
         if (!book)

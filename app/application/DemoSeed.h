@@ -8,8 +8,11 @@
 //                      "nickname", "organization", "department", "jobTitle",
 //                      "note" (texts, each optional), "phones", "emails",
 //                      "urls" ([{"label", "value"}], label optional)}]}
-//   device.json        {"jailbroken": true|false}: a jailbroken phone gets
-//                      the marker "/Applications/Cydia.app" in the root
+//   device.json        {"jailbroken": true|false, "locale": text (optional)}:
+//                      a jailbroken phone gets the marker
+//                      "/Applications/Cydia.app" in the root; the locale
+//                      ("zh_CN") is the phone's region, the user default
+//                      "AppleLocale"
 //   call-log.json      {"calls": [{"daysAgo" (0 to 29), "minutesAgo" (0 to
 //                      1439), "address", "duration" (seconds), "flags"}]}:
 //                      counted back from the moment of seeding, written to
@@ -51,8 +54,12 @@ public:
 
     const std::vector<platform::AddressBookPerson>& people() const { return m_people; }
     bool jailbroken() const { return m_jailbroken; }
+    const std::string& locale() const { return m_locale; }
     const std::vector<Call>& calls() const { return m_calls; }
     const std::vector<std::string>& blacklist() const { return m_blacklist; }
+
+    // The user default holding the phone's region.
+    static constexpr const char* kLocaleKey = "AppleLocale";
 
     // The blacklist file's table, as the application creates it.
     static constexpr const char* kBlacklistSchema =
@@ -62,6 +69,7 @@ public:
 private:
     std::vector<platform::AddressBookPerson> m_people;
     bool m_jailbroken = false;
+    std::string m_locale;
     std::vector<Call> m_calls;
     std::vector<std::string> m_blacklist;
 };

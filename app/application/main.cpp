@@ -29,6 +29,8 @@
 #include "app/shell/ScriptRunner.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/text/DateFormatter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
 
@@ -114,6 +116,10 @@ int main(int argc, char** argv)
         if (!loaded)
             std::fprintf(stderr, "corvela: the device root is in use; %s not loaded\n", options->seed.c_str());
     }
+    // Dates and weekday names follow the phone's region setting.
+    const std::string region = platform::UserDefaults::standard().stringForKey(DemoSeed::kLocaleKey);
+    if (!region.empty() && !platform::text::setCurrentLocale(region))
+        std::fprintf(stderr, "corvela: unknown region %s ignored\n", region.c_str());
     const std::vector<std::string>& scripts = options->scripts;
     const std::string& screens = options->screens;
 

@@ -98,13 +98,16 @@ void AssaistantDataHandle::createAssaistantSessionView()
     const auto sessions = quotedPerUser("Session_");
     if (!view || !assistants || !sessions)
         return;
-    // The latest message comes from SQLite's rule that the bare columns of a
+    // The latest messages come from SQLite's rule that the bare columns of a
     // max() group are those of the row holding the maximum; dates sort as text.
+    // Without max() the unread part's text was any unread row's, so the view
+    // is made again for stores that hold that older form.
+    assistantDb().Execute("DROP VIEW IF EXISTS " + *view);
     assistantDb().Execute("CREATE VIEW  IF NOT EXISTS " + *view
                           + " AS  select a.*, b.num , b.tmessage, b.date, c.tmessage as tmessage2, c.date as date2 "
                             "from "
                           + *assistants
-                          + " a left join (select ua_id,count(ua_id) as num , tmessage,date from " + *sessions
+                          + " a left join (select ua_id,count(ua_id) as num , tmessage, max(date) date from " + *sessions
                           + " where read = 0 group by ua_id) b on a.ua_id = b.ua_id left join (select ua_id, "
                             "tmessage, max(date) date from "
                           + *sessions + " group by ua_id) c on a.ua_id = c.ua_id");

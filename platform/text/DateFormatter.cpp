@@ -118,6 +118,16 @@ std::string formatDate(double seconds, std::string_view pattern, std::string_vie
   return found->second.format(seconds);
 }
 
+bool setCurrentLocale(std::string_view id)
+{
+  const icu::Locale locale(std::string(id).c_str());
+  if (id.empty() || locale.isBogus() || std::string_view(locale.getLanguage()).empty())
+    return false;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(locale, status);
+  return U_SUCCESS(status);
+}
+
 std::optional<double> parseDate(std::string_view text, std::string_view pattern, std::string_view locale,
                                 std::string_view timeZone)
 {

@@ -14,7 +14,8 @@ namespace platform::text {
 
 class DateFormatter {
 public:
-  // An empty locale is the process's (LANG); an empty zone is the process's
+  // An empty locale is the current one (setCurrentLocale, else the
+  // process's LANG); an empty zone is the process's
   // (TZ, looked at again whenever it changes). Zones are IDs such as
   // "Asia/Shanghai", "UTC" or "GMT+08:00".
   explicit DateFormatter(std::string_view pattern, std::string_view locale = {}, std::string_view timeZone = {});
@@ -42,6 +43,11 @@ private:
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };
+
+// Makes `id` ("zh_CN", "en_US") the locale an empty locale means: the
+// device's region setting. False, changing nothing, for an id ICU does not
+// know. Call it at start-up, before any other thread formats.
+bool setCurrentLocale(std::string_view id);
 
 // One-shot forms of the above.
 std::string formatDate(double seconds, std::string_view pattern, std::string_view locale = {},

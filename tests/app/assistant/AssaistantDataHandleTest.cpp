@@ -129,7 +129,8 @@ TEST_F(AssistantTablesTest, TheViewJoinsTheUnreadCountAndTheLatestMessage)
     EXPECT_EQ(entities[1]->m_tmessage, "最新的");
     EXPECT_EQ(entities[1]->m_date, "2026-12-16 10:00:00");
     EXPECT_EQ(entities[2]->m_num, 2);
-    EXPECT_TRUE(entities[2]->m_tmessage == "未读一" || entities[2]->m_tmessage == "未读二") << entities[2]->m_tmessage;
+    EXPECT_EQ(entities[2]->m_tmessage, "未读二");
+    EXPECT_EQ(entities[2]->m_date, "2026-12-16 07:30:00");
     EXPECT_EQ(entities[2]->assistant_image, "http://127.0.0.1/p/9_2.png");
 }
 

@@ -1,4 +1,5 @@
 #include "app/application/DemoSeed.h"
+#include "platform/storage/UserDefaults.h"
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
@@ -94,6 +95,7 @@ TEST_F(DemoSeedTest, TheBundledPhoneIsJailbrokenWithACallLogAndABlacklist)
     const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr));
 
     EXPECT_TRUE(platform::DeviceRoot::isJailbroken());
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(DemoSeed::kLocaleKey), "zh_CN");
     EXPECT_TRUE(std::filesystem::is_directory(platform::DeviceRoot::resolve(platform::DeviceRoot::kJailbreakMarker)));
 
     // The calls of the last 30 days, today included, of every kind.
@@ -174,6 +176,8 @@ TEST_F(DemoSeedTest, ABrokenOrUnknownFileIsNamedAndNothingIsTaken)
         { "address-book.json", R"([])", "\"people\"" },
         { "photos.json", "{}", "no loader" },
         { "device.json", R"({"jailbroken": "yes"})", "\"jailbroken\"" },
+        { "device.json", R"({"jailbroken": false, "locale": "zh_CN; rm"})", "\"locale\"" },
+        { "device.json", R"({"jailbroken": false, "locale": 5})", "\"locale\"" },
         { "call-log.json", R"({"calls": [{"daysAgo": 30, "minutesAgo": 0, "address": "1", "duration": 0, "flags": 4}]})",
           "call 0" },
         { "call-log.json", R"({"calls": [{"daysAgo": 0, "minutesAgo": 1440, "address": "1", "duration": 0, "flags": 4}]})",

@@ -1,6 +1,9 @@
 #include "platform/text/DateFormatter.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include <string>
 
 #include "tests/support/TestSupport.h"
 
@@ -99,6 +102,22 @@ TEST_F(DateFormatterTest, LocaleNamesWeekdays)
 {
   EXPECT_EQ(formatDate(kSat20240615At123456, "MM/dd/E,HH:mm", "en_US"), "06/15/Sat,12:34");
   EXPECT_EQ(formatDate(kSat20240615At123456, "MM/dd/E,HH:mm", "zh_CN"), "06/15/周六,12:34");
+}
+
+TEST_F(DateFormatterTest, CurrentLocaleIsWhatAnEmptyLocaleMeans)
+{
+  const std::string before = icu::Locale::getDefault().getName();
+  ASSERT_TRUE(platform::text::setCurrentLocale("zh_CN"));
+  // The kept one-shot formatters follow the change too.
+  const std::string chinese = formatDate(kSat20240615At123456, "EEEE");
+  ASSERT_TRUE(platform::text::setCurrentLocale("en_US"));
+  const std::string english = formatDate(kSat20240615At123456, "EEEE");
+  EXPECT_FALSE(platform::text::setCurrentLocale(""));
+  EXPECT_EQ(formatDate(kSat20240615At123456, "EEEE"), "Saturday");
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale(before.c_str()), status);
+  EXPECT_EQ(chinese, "星期六");
+  EXPECT_EQ(english, "Saturday");
 }
 
 TEST_F(DateFormatterTest, AmPmSymbolsCanBeReplaced)
