@@ -1,4 +1,5 @@
 #include "extension/CallerData.h"
+#include "extension/JsonDocument.h"
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
@@ -33,15 +34,12 @@ std::string_view withoutSurroundingSpace(std::string_view text)
 }
 
 // Base64 -> UTF-8 -> exactly one JSON value; none otherwise.
-std::unique_ptr<cJSON, decltype(&cJSON_Delete)> parseDocument(std::string_view base64)
+JsonDocument parseDocument(std::string_view base64)
 {
-    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> none(nullptr, &cJSON_Delete);
     const std::optional<std::string> text = platform::Crypto::base64DecodeStrict(withoutSurroundingSpace(base64));
-    // cJSON stops at a NUL, which would hide whatever follows it.
-    if (!text || text->find('\0') != std::string::npos || !platform::text::isValidUtf8(*text))
-        return none;
-    const char* end = nullptr;
-    return { cJSON_ParseWithOpts(text->c_str(), &end, 1), &cJSON_Delete };
+    if (!text || !platform::text::isValidUtf8(*text))
+        return { nullptr, &cJSON_Delete };
+    return parseJsonDocument(*text);
 }
 
 std::optional<std::string> stringMember(const cJSON* object, const char* name)

@@ -1,4 +1,5 @@
 #include "extension/IncomingCallCard.h"
+#include "extension/JsonDocument.h"
 
 #include "platform/graphics/Image.h"
 #include "platform/security/Crypto.h"
@@ -57,16 +58,12 @@ std::shared_ptr<gfx::Image> ringwardIcon()
 
 std::shared_ptr<ui::View> makeIncomingCallCard(std::string_view record)
 {
-    const std::string text(record);
-    cJSON* root = cJSON_ParseWithOpts(text.c_str(), nullptr, 1);
-    if (!cJSON_IsObject(root)) {
-        cJSON_Delete(root);
+    const JsonDocument root = parseJsonDocument(record);
+    if (!cJSON_IsObject(root.get()))
         return nullptr;
-    }
-    const std::string name = member(root, "name");
-    const std::string station = member(root, "station");
-    const std::string department = member(root, "department");
-    cJSON_Delete(root);
+    const std::string name = member(root.get(), "name");
+    const std::string station = member(root.get(), "station");
+    const std::string department = member(root.get(), "department");
 
     auto card = std::make_shared<ui::View>(ui::Rect { 10, 130, 300, 160 });
     card->setBackgroundColor(ui::Color(0, 0, 0, 0.5));

@@ -1,4 +1,5 @@
 #include "extension/ServerReply.h"
+#include "extension/JsonDocument.h"
 
 #include <cjson/cJSON.h>
 
@@ -19,13 +20,10 @@ std::string textOf(const cJSON* item)
 
 std::optional<ServerReply> parseServerReply(std::string_view body)
 {
-    const std::string text(body);
-    cJSON* root = cJSON_ParseWithOpts(text.c_str(), nullptr, 1);
-    const cJSON* zumet = cJSON_IsObject(root) ? cJSON_GetObjectItemCaseSensitive(root, "zumet") : nullptr;
-    if (!cJSON_IsObject(zumet)) {
-        cJSON_Delete(root);
+    const JsonDocument root = parseJsonDocument(body);
+    const cJSON* zumet = cJSON_IsObject(root.get()) ? cJSON_GetObjectItemCaseSensitive(root.get(), "zumet") : nullptr;
+    if (!cJSON_IsObject(zumet))
         return std::nullopt;
-    }
     ServerReply reply;
     const cJSON* code = cJSON_GetObjectItemCaseSensitive(zumet, "result_code");
     if (cJSON_IsNumber(code) && std::isfinite(code->valuedouble) && code->valuedouble == std::trunc(code->valuedouble)
@@ -43,7 +41,6 @@ std::optional<ServerReply> parseServerReply(std::string_view body)
     if (const cJSON* desc = cJSON_GetObjectItemCaseSensitive(zumet, "desc"); cJSON_IsString(desc) && desc->valuestring)
         reply.desc = desc->valuestring;
     reply.result = textOf(cJSON_GetObjectItemCaseSensitive(zumet, "result"));
-    cJSON_Delete(root);
     return reply;
 }
 
