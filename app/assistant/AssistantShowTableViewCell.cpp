@@ -17,6 +17,7 @@
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,12 +145,6 @@ std::string dropLastCharacters(const std::string& text, int count)
             --end;
     }
     return text.substr(0, end);
-}
-
-std::size_t characterCount(const std::string& text)
-{
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 } // namespace
@@ -293,10 +288,10 @@ double AssistantShowTableViewCell::getCellHight(const platform::Dictionary& rowD
 
 std::string AssistantShowTableViewCell::headerText(const std::string& recordeTime)
 {
-    if (characterCount(recordeTime) < 3)
+    if (ui::characterCount(recordeTime) < 3)
         return recordeTime;
     std::string text = dropLastCharacters(recordeTime, 3);
-    if (characterCount(text) < 10)
+    if (ui::characterCount(text) < 10)
         return text;
     const auto today = Utility::dateFromString(Utility::stringFromDate(platform::Clock::now()));
     const auto day = Utility::dateFromString(text.substr(0, 10));

@@ -4,6 +4,7 @@
 #include "platform/storage/Bundle.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TextRange.h"
 #include "platform/ui/Toast.h"
 #include "platform/ui/Window.h"
 
@@ -138,10 +139,7 @@ void ContactOffer::sendText(std::string_view number)
 {
     const std::string recipient = dialable(number);
     // Characters, not bytes: a short number is a wrong one.
-    std::size_t characters = 0;
-    for (unsigned char byte : recipient)
-        characters += (byte & 0xC0) != 0x80;
-    if (characters < 3) {
+    if (ui::characterCount(recipient) < 3) {
         alert(m_texts.badNumber);
         return;
     }
