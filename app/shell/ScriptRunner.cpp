@@ -38,7 +38,7 @@ namespace {
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, Push, ExpectScreen, Shot, Present, Dismiss, Back };
+enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, Push, ExpectScreen, Shot, Present, Dismiss, Back };
 
 struct Step {
     Op op;
@@ -85,6 +85,16 @@ std::optional<double> number(const std::string& text)
     if (*end || value < 0)
         return std::nullopt;
     return value;
+}
+
+// The first visible view with `tag`; hidden ones (a bar waiting below the
+// screen's edge keeps its tags) are passed over.
+ui::View* visibleWithTag(ui::View& root, int tag)
+{
+    for (ui::View* view : ui::Driver::findAll<ui::View>(root))
+        if (view->tag() == tag && ui::Driver::isVisible(*view))
+            return view;
+    return nullptr;
 }
 
 // A shot name is one plain file name component.
@@ -157,6 +167,16 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
     } else if (command == "tap") {
         step.op = Op::Tap;
         step.target = rest;
+    } else if (command == "hold") {
+        step.op = Op::Hold;
+        const std::size_t space = rest.rfind(' ');
+        const auto seconds = space == std::string::npos ? std::nullopt : number(rest.substr(space + 1));
+        if (!seconds) {
+            error = "hold needs a target and seconds";
+            return std::nullopt;
+        }
+        step.target = rest.substr(0, space);
+        step.seconds = *seconds;
     } else if (command == "type") {
         step.op = Op::Type;
         const auto space = rest.find(' ');
@@ -404,6 +424,27 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
             ++next;
             schedule(step.seconds);
             return;
+        case Op::Hold: {
+            auto* control = dynamic_cast<ui::Control*>(window ? viewNamed(*window, step.target) : nullptr);
+            if (!control) {
+                fail(step, "nothing to hold for \"" + step.target + "\"");
+                break;
+            }
+            // The finger stays down while the loop runs, then lifts inside.
+            std::weak_ptr<ui::View> held = control->weak_from_this();
+            ui::Driver::sendControlEvent(*control, ui::TouchDown);
+            std::weak_ptr<State> weak = weak_from_this();
+            platform::RunLoop::main().performAfterDelay(step.seconds, [weak, held] {
+                auto self = weak.lock();
+                if (!self || self->stopped)
+                    return;
+                if (auto view = held.lock())
+                    if (auto* control = dynamic_cast<ui::Control*>(view.get()))
+                        ui::Driver::sendControlEvent(*control, ui::TouchUpInside);
+                self->advance();
+            });
+            return;
+        }
         case Op::Tap:
             if (!window) {
                 fail(step, "no key window");
@@ -554,10 +595,8 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
     // the view hit there).
     static ui::View* viewNamed(ui::View& window, const std::string& name)
     {
-        if (name.size() > 1 && name[0] == '#') {
-            ui::View* view = ui::Driver::findByTag(window, std::atoi(name.c_str() + 1));
-            return view && ui::Driver::isVisible(*view) ? view : nullptr;
-        }
+        if (name.size() > 1 && name[0] == '#')
+            return visibleWithTag(window, std::atoi(name.c_str() + 1));
         if (name.size() > 1 && name[0] == '@') {
             double x = 0, y = 0;
             if (std::sscanf(name.c_str() + 1, "%lf,%lf", &x, &y) != 2)
@@ -570,8 +609,8 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
     static bool tap(ui::View& window, const std::string& target)
     {
         if (target.size() > 1 && target[0] == '#') {
-            ui::View* view = ui::Driver::findByTag(window, std::atoi(target.c_str() + 1));
-            return view && ui::Driver::isVisible(*view) && ui::Driver::tapView(*view);
+            ui::View* view = visibleWithTag(window, std::atoi(target.c_str() + 1));
+            return view && ui::Driver::tapView(*view);
         }
         if (target.size() > 1 && target[0] == '@') {
             double x = 0, y = 0;

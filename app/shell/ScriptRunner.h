@@ -9,9 +9,13 @@
 // environment variable (or the default) before a line is read.
 //
 //   wait <seconds>                 let the application run for that long
-//   tap <target>                   tap a view: "#<tag>", "@<x>,<y>" (window
+//   tap <target>                   tap a view: "#<tag>" (the first visible
+//                                  view with that tag), "@<x>,<y>" (window
 //                                  points), or the text a visible button,
 //                                  label or field shows
+//   hold <target> <seconds>        press a control named as for "tap" (Touch
+//                                  Down), let the application run that
+//                                  long, then lift inside (Touch Up Inside)
 //   type <field> <text>            replace a text field's or text view's
 //                                  text by typing <text> (the rest of the
 //                                  line); <field> is "#<tag>", "@<x>,<y>"

@@ -201,6 +201,65 @@ TEST_F(ScriptRunnerTest, TypesIntoATextViewByTagOrAsTheInputBeingEdited)
     }
 }
 
+// A talk button that notes when it went down and came up, and a hidden
+// button with its tag in front of a visible one.
+class HoldScreen : public ui::ViewController {
+public:
+    void loadView() override
+    {
+        ui::ViewController::loadView();
+        auto hidden = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 10, 10, 100, 40 });
+        hidden->setTag(5);
+        hidden->setHidden(true);
+        hidden->addTarget(this, ui::TouchDown, [this](ui::Control&, ui::ControlEvent) { events.push_back("hidden"); });
+        view()->addSubview(hidden);
+        auto talk = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 10, 100, 100, 40 });
+        talk->setTag(5);
+        talk->setTitle("按住");
+        talk->addTarget(this, ui::TouchDown, [this](ui::Control&, ui::ControlEvent) {
+            events.push_back("down");
+            downAt = platform::Clock::now();
+        });
+        talk->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) {
+            events.push_back("up");
+            heldFor = platform::Clock::now() - downAt;
+        });
+        view()->addSubview(talk);
+    }
+    std::vector<std::string> events;
+    double downAt { 0 };
+    double heldFor { 0 };
+};
+
+TEST_F(ScriptRunnerTest, HoldsAControlDownWhileTheLoopRunsAndTagsTakeTheVisibleView)
+{
+    struct Case {
+        const char* script;
+        std::vector<std::string> events;
+        double heldFor;
+        int failures;
+    };
+    const Case cases[] = {
+        { "hold #5 2\n", { "down", "up" }, 2, 0 },
+        { "hold 按住 0.5\ntap #5\n", { "down", "up", "down", "up" }, 0, 0 },
+        { "hold nothing 1\n", {}, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto screen = std::make_shared<HoldScreen>();
+        ui::ScreenDriver::show(*window, screen);
+        ScriptRunner runner(writeScript(c.script), dir.file("shots"));
+        ASSERT_TRUE(runner.start());
+        ASSERT_TRUE(runToEnd(runner));
+        EXPECT_EQ(runner.failures(), c.failures);
+        EXPECT_EQ(screen->events, c.events);
+        EXPECT_NEAR(screen->heldFor, c.heldFor, 0.06);
+    }
+    // A hold without its seconds is refused with the script.
+    ScriptRunner runner(writeScript("hold #5\n"), dir.file("shots"));
+    EXPECT_FALSE(runner.start());
+}
+
 TEST_F(ScriptRunnerTest, WaitsThatRunOutAndMissingTargetsCountAsFailures)
 {
     ui::ScreenDriver::show(*window, std::make_shared<ProbeScreen>());
