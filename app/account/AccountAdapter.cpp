@@ -5,6 +5,7 @@
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "logic/command/ManagerModule.h"
+#include "logic/contacts/ContactDBHandle.h"
 #include "platform/core/Value.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/PropertyList.h"
@@ -358,8 +359,12 @@ void AccountAdapter::updateUserPswCallback(const std::int32_t& code, const std::
 {
     if (!AppDelegateHooks::alertIfSignInExpired(response.result_code)) {
         // An answer without a usable "uid" keeps the stored user id.
-        if (response.result_code == 0)
+        if (response.result_code == 0) {
             storeSignIn(response.userid, response.token, response.remain_time);
+            // The extension's requests carry the token of the hand-off file.
+            if (Utility::isJailbroken())
+                writeIncomingShowFile();
+        }
         postUserInfo("UPDATE_PWD_NOTIFICATION", resultInfo(code, msg, response.result_code, response.desc));
     }
     deleteCommand(command);

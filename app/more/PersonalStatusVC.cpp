@@ -1,6 +1,7 @@
 #include "app/more/PersonalStatusVC.h"
 
 #include "app/Image/SkinManager.h"
+#include "app/more/PasswordSettingViewController.h"
 #include "app/more/MoreViewController.h"
 #include "app/account/AccountAdapter.h"
 #include "app/more/CustomActionSheet.h"
@@ -488,4 +489,5 @@ void registerMoreScreens()
 {
     ui::ScreenRegistry::registerClass<PersonalStatusVC>(PersonalStatusVC::kClassName);
     registerMoreMenuScreens();
+    registerPasswordAndHelpScreens();
 }
