@@ -39,12 +39,14 @@ protected:
     std::string defaultAddress() const { return server.baseUrl() + "browser/template/help/index.html"; }
 
     // Pushed onto a root screen, as the login screen does.
-    template <class Screen> std::shared_ptr<Screen> openPushed()
+    // Without settling, a page still loads when this returns.
+    template <class Screen> std::shared_ptr<Screen> openPushed(bool settle = true)
     {
         show(std::make_shared<ui::ViewController>());
         auto screen = std::make_shared<Screen>();
         navigation->pushViewController(screen, false);
-        ui::ScreenDriver::settle();
+        if (settle)
+            ui::ScreenDriver::settle();
         return screen;
     }
 
@@ -54,7 +56,6 @@ protected:
         auto root = show(std::make_shared<ui::ViewController>());
         auto screen = std::make_shared<HelpWebViewController>();
         root->presentViewController(screen, false);
-        ui::ScreenDriver::settle();
         return screen;
     }
 
@@ -194,7 +195,7 @@ TEST_F(HelpScreensTest, TheOverlayCoversThePageUntilItFinishesOrFails)
         SCOPED_TRACE(c.name);
         ui::Toast::reset();
         AppUtility::setHelpUrl(c.address);
-        auto screen = openPushed<HelpWebViewController>();
+        auto screen = openPushed<HelpWebViewController>(false);
         ASSERT_EQ(overlays(*screen), 1);
         ASSERT_NE(screen->m_waitingView, nullptr);
         EXPECT_EQ(screen->m_waitingView->frame(), ui::Rect(0, 44, 320, 436));
@@ -206,8 +207,9 @@ TEST_F(HelpScreensTest, TheOverlayCoversThePageUntilItFinishesOrFails)
         EXPECT_EQ(overlays(*screen), 0);
         EXPECT_EQ(screen->m_waitingView, nullptr);
         EXPECT_EQ(screen->_helpWebView->statusCode(), c.finishes ? 200 : 404);
-        if (c.finishes)
+        if (c.finishes) {
             EXPECT_EQ(ui::WebView::pageTitle(screen->_helpWebView->pageText()), "帮助");
+        }
         // A failure shows no message.
         EXPECT_EQ(ui::ScreenDriver::presentedAlert(), nullptr);
         EXPECT_TRUE(ui::ScreenDriver::toasts().empty());
@@ -227,6 +229,7 @@ TEST_F(HelpScreensTest, LinksInThePageLoadOnlyOverHttp)
 TEST_F(HelpScreensTest, BackClosesTheWebHelpHoweverItWasOpened)
 {
     // Presented, as the home grid does; the page still loading.
+    ui::WebView::setFetchesPages(true);
     auto presented = openPresented();
     ASSERT_EQ(overlays(*presented), 1);
     presented->navigationLeftButton->sendActionsForControlEvents(ui::TouchUpInside);
@@ -235,7 +238,7 @@ TEST_F(HelpScreensTest, BackClosesTheWebHelpHoweverItWasOpened)
     EXPECT_EQ(ui::ScreenDriver::presentedScreen(*top()), nullptr);
 
     // Pushed.
-    auto pushed = openPushed<HelpWebViewController>();
+    auto pushed = openPushed<HelpWebViewController>(false);
     ASSERT_EQ(stack().size(), 2u);
     pushed->navigationLeftButton->sendActionsForControlEvents(ui::TouchUpInside);
     ui::ScreenDriver::settle();

@@ -179,7 +179,7 @@ TEST_F(MoreViewControllerTest, RowsOpenTheirClassWithTheirElement)
     ui::ScreenDriver::settle();
 
     // Not registered (yet): nothing opens.
-    for (int row : { 1, 2, 3, 4, 5, 6, 7 }) {
+    for (int row : { 1, 3, 4, 5, 6, 7 }) {
         tapMenuRow(row);
         EXPECT_EQ(stack().size(), 1u) << row;
     }

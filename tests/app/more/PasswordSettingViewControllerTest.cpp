@@ -1,5 +1,6 @@
 #include "tests/app/more/MoreScreensFixture.h"
 
+#include "app/account/AccountAdapter.h"
 #include "app/more/PasswordSettingViewController.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/LoginViewController.h"
@@ -7,7 +8,7 @@
 #include "logic/core/Settings.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/storage/Bundle.h"
-#include "platform/storage/Files.h"
+#include "platform/core/Files.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace morescreens;
+using test::PostRecorder;
 using testserver::Response;
 
 const char* const kChange = "/account/update_userpsw.json";
@@ -43,6 +45,13 @@ protected:
         MoreScreensTest::SetUp();
         LoginViewController::changePassWord(kRemembered);
         server.route("POST", kChange, Response::json(answer(0, "ok")));
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        AccountAdapter::resetForTesting();
+        MoreScreensTest::TearDown();
     }
 
     // Pushed onto the menu, as the More menu does.
@@ -362,6 +371,7 @@ TEST_F(PasswordSettingViewControllerTest, OnAJailbrokenPhoneSuccessRewritesTheHa
     server.route("POST", kChange, Response::json(answer(1, "原密码错误")));
     openPushed();
     submitValidChange();
+    EXPECT_EQ(takeAlert(), "原密码错误");
     EXPECT_EQ(platform::Files::read(handOffPath()), signedIn);
 
     server.route("POST", kChange, Response::json(answer(0, "done", "token-after-change")));
