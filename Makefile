@@ -80,10 +80,11 @@ run: configure
 	done; \
 	[ -s $$ready ] || { echo "run: the development server did not start, see $(RUNDIR)/devserver.log"; exit 1; }; \
 	api=$$(sed -n 's/^api=//p' $$ready); push=$$(sed -n 's/^push=//p' $$ready); \
-	password=$$(sed -n 's/^password=//p' $$ready); \
+	password=$$(sed -n 's/^password=//p' $$ready); http=$$(sed -n 's/^http=//p' $$ready); \
 	echo "run: development server at $$api, push at $$push (log: $(RUNDIR)/devserver.log)"; \
 	echo "run: playing $(RUN_SCRIPTS) (log: $(RUNDIR)/device/home/Document/ravo.log)"; \
 	CORVELA_DEMO_PASSWORD=$$password CORVELA_API_ADDRESS=$$api CORVELA_ALIVE_ADDRESS=$$push \
+	  CORVELA_HELP_ADDRESS=$${http}browser/template/help/index.html \
 	  $(BUILD)/app/application/corvela \
 	  --device-root $(RUNDIR)/device --seed app/run/seed $(addprefix --script ,$(RUN_SCRIPTS)) --screens $(RUNDIR)/screens \
 	  >$(RUNDIR)/console.log 2>&1 \

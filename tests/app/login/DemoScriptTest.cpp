@@ -271,7 +271,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
                               "team-list.png", "team-new.png", "assistant-list.png", "assistant-conversation.png",
                               "assistant-profile.png", "more-menu.png", "more-theme.png", "more-feedback.png",
-                              "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png" }) {
+                              "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
+                              "help-text.png", "help-web.png", "more-password.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.

@@ -947,6 +947,8 @@ constexpr RouteEntry kRoutes[] = {
     {"POST", "app/sendSMS.json", Access::SignedIn, sendSms},
     // The pages check the token themselves: they answer HTML, not JSON.
     {"GET", "/help/index.html", Access::Open, helpPage},
+    // The application's fallback help page, for a phone that was handed none.
+    {"GET", "/browser/template/help/index.html", Access::Open, helpPage},
     {"GET", "/notice/detail.html", Access::Open, announcementPage},
 };
 

@@ -469,6 +469,7 @@ TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
                         Case{"GET", "/interface2/message/audiosend.json", false},
                         Case{"GET", "/interface2/message/read.json", true},
                         Case{"GET", "/help/index.html", true},
+                        Case{"GET", "/browser/template/help/index.html", true},
                         Case{"GET", "/interface2/help/index.html", false},
                         Case{"GET", "/interface2/contacts/structure.json", false},
                         Case{"POST", "/interface2/shortcut/add.json", true},
@@ -665,7 +666,14 @@ TEST_F(DemoEnterpriseTest, MoreRequestsAnswerTheDemoVersionHelpAndCategories) {
   const Json::Value version = client_.get("app/version.json?token=" + token + "&app_type=iphone").zumet();
   EXPECT_EQ(version["result"]["version_name"].asString(), "0.1");
   const std::string href = client_.get("app/help.json?app_type=ios&token=" + token).zumet()["result"]["href"].asString();
-  EXPECT_EQ(testserver::client::fetch(href).status, 200);
+  // The handed-out page and the application's fallback page: a title and some text.
+  for (const std::string& page : {href, server_.baseUrl() + "browser/template/help/index.html"}) {
+    SCOPED_TRACE(page);
+    const auto fetched = testserver::client::fetch(page);
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_NE(fetched.body.find("<title>帮助</title>"), std::string::npos);
+    EXPECT_NE(fetched.body.find("登录后首页列出企业开通的模块"), std::string::npos);
+  }
   EXPECT_EQ(client_.post("app/reportbug.json", "token=" + token + "&bug_type=1&bug_content=").resultCode(), 1);
 
   const Json::Value categories =
