@@ -153,6 +153,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
 {
     // The sign-in talks to a real loopback server, so the clock is the wall's.
     platform::RunLoop::main().useRealClock();
+    // The phone's own screen, whatever size a test before left.
+    ui::Screen::main().reset();
     auto delegate = std::make_shared<DemoDelegate>();
     ui::Application::shared().setDelegate(delegate);
     platform::Reachability::setNetworkStatusForTesting(platform::NetworkStatus::ReachableViaWiFi);
