@@ -6,6 +6,7 @@
 #include "app/shell/UserInfo.h"
 #include "logic/command/ManagerModule.h"
 
+#include "platform/core/RunLoop.h"
 #include "platform/text/Utf8.h"
 
 #include <cstdlib>
@@ -14,6 +15,9 @@
 namespace {
 
 AssistantAdapter* s_pAssistantAdapter = nullptr;
+
+// The code of a request that could not be sent.
+constexpr int kNotSent = -4;
 
 void postAnswer(const char* name, int code, const std::string& msg, const char* payloadKey, platform::Value payload)
 {
@@ -111,6 +115,19 @@ void AssistantAdapter::giftRestore()
 {
     if (assistant)
         assistant->giftRestore(this);
+}
+
+void AssistantAdapter::updateAssistant(const IAssistant::UpdateAssistantRequestStruct& request)
+{
+    if (assistant) {
+        assistant->updateAssistant(this, request);
+        return;
+    }
+    // Without the service nothing is sent: the refusal comes on a later pass,
+    // as a failed request's would.
+    platform::RunLoop::main().post([] {
+        postDetail(kUpdateAssistantNotification, kNotSent, {}, AssistantResponseObject::initWithCodeAndMsgSMsg(kNotSent, {}));
+    });
 }
 
 void AssistantAdapter::sendAnswered(int code, const std::string& msg, const MessageResponseStruct& response,

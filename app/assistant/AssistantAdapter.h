@@ -65,6 +65,10 @@ public:
     void giftUse(const IAssistant::GiftRequestStruct& request);
     // The gift list with the user's holdings.
     void giftRestore();
+    // A new status for one assistant. Its answer, or the failure to send it,
+    // is always posted as "UPDATE_ASSISTANT_NOTIFICATION", so that pending
+    // statuses settle and a screen waiting for it can stop.
+    void updateAssistant(const IAssistant::UpdateAssistantRequestStruct& request);
 
     // Text and voice sends whose answer has not come yet.
     std::size_t sendsUnderWay() const { return m_sendsUnderWay.size(); }

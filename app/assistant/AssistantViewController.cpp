@@ -5,6 +5,7 @@
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetAssistantData.h"
+#include "app/assistant/AssistantManagementViewController.h"
 #include "app/assistant/AssistantPortraitQueue.h"
 #include "app/assistant/AssistantSessionViewController.h"
 #include "app/assistant/DownloadQueue.h"
@@ -185,6 +186,12 @@ void AssistantViewController::viewDidLoad()
     m_isActive = true;
     setNavigationTitle(title());
     navigationLeftButton->setHidden(false);
+    // The one way to the management screen.
+    navigationRightButton->setTitle(kManageTitle, ui::Normal);
+    navigationRightButton->setHidden(false);
+    navigationRightButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) {
+        navRightBtnClick();
+    });
 
     const ui::Rect screen = ui::Screen::main().bounds();
     m_table = std::make_shared<ui::TableView>(
@@ -615,6 +622,7 @@ void AssistantViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert
 
 void registerAssistantScreens()
 {
+    registerAssistantManagementScreen();
     ui::ScreenRegistry::registerFactory("AssistantViewController",
                                         [] { return std::static_pointer_cast<ui::ViewController>(AssistantViewController::init()); });
 }

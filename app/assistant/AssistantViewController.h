@@ -37,7 +37,8 @@ public:
     static constexpr const char* kLoadingTitle = "请稍后…";
     static constexpr const char* kLoadFailedTitle = "助理列表加载失败";
     static constexpr const char* kGuideImage = "Corvela_assistant_initial.png";
-    static constexpr const char* kManagementScreen = "AssistantManageViewController";
+    static constexpr const char* kManagementScreen = "AssistantManagementViewController";
+    static constexpr const char* kManageTitle = "管理";
     static constexpr double kRowHeight = 65;
     static constexpr int kVersionAlertTag = 321;
     enum RowTag { kRowButtonTag = 2000, kPortraitTag, kBadgeTag, kNameTag, kTimeTag, kMessageTag, kBubbleTag,

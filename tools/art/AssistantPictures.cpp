@@ -1,6 +1,7 @@
 // The assistant screens' pictures: the list's row backgrounds and the
-// portrait frame, the first-visit guide, the profile page's four boxes and
-// the introduction bubbles.
+// portrait frame, the first-visit guide, the profile page's four boxes, the
+// introduction bubbles, and the management screen's cards, chief seal, tip
+// bar and close button.
 
 #include <string>
 
@@ -60,6 +61,46 @@ void guide(Canvas& c)
     c.text("知道了", gfx::Font::boldSystem(17), kWhite, size.width / 2, 326, TextAnchor::Center);
 }
 
+// The management screen's row: a raised white card (or a pressed blue one).
+void card(Canvas& c, const gfx::Color& top, const gfx::Color& bottom)
+{
+    const gfx::Size size = c.size();
+    c.roundedRect(0, 1, size.width, size.height - 1, 8, gfx::Color(0, 0, 0, 0.10));
+    c.roundedRect(0, 0, size.width, size.height - 2, 8, kLine);
+    c.roundedRect(1, 1, size.width - 2, size.height - 4, 7, Paint::vertical(0, size.height, top, bottom));
+}
+
+// The chief's seal over the card's top right corner (the card's corner lies
+// at 59, 12): a gold medal with two ribbon tails, reading "首席".
+void chiefSeal(Canvas& c)
+{
+    const gfx::Color ribbon = rgb(0xc0392b);
+    c.polygon({ { 40, 26 }, { 34, 50 }, { 41, 46 }, { 45, 52 }, { 49, 30 } }, ribbon);
+    c.polygon({ { 52, 30 }, { 56, 52 }, { 60, 46 }, { 67, 50 }, { 61, 26 } }, ribbon);
+    c.circle(50, 19, 17, rgb(0xb7791f));
+    c.circle(50, 19, 15.5, Paint::vertical(3, 35, rgb(0xf9d66b), rgb(0xe0a526)));
+    c.ring(50, 19, 12.5, 1, gfx::Color(1, 1, 1, 0.8));
+    c.text("首席", gfx::Font::boldSystem(11), kWhite, 50, 23, TextAnchor::Center);
+}
+
+// The tip bar: a pale yellow band with a line below it.
+void tipBar(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.fillAll(Paint::vertical(0, size.height, rgb(0xfff8dc), rgb(0xfcefc0)));
+    c.rect(0, size.height - 1, size.width, 1, rgb(0xe8d9a0));
+}
+
+// A small round close button.
+void closeButton(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    const double r = size.width / 2;
+    c.circle(r, r, r - 1, rgb(0x9aa3ad));
+    c.capsule({ r - 4, r - 4 }, { r + 4, r + 4 }, 2, kWhite);
+    c.capsule({ r + 4, r - 4 }, { r - 4, r + 4 }, 2, kWhite);
+}
+
 } // namespace assistant
 
 void addAssistantPictures(std::vector<Picture>& out)
@@ -92,6 +133,13 @@ void addAssistantPictures(std::vector<Picture>& out)
         picture.draw = [b](Canvas& c) { box(c, b.roundTop, b.roundBottom, b.title); };
         out.push_back(picture);
     }
+    out.push_back(doubledSkinPicture("Corvela_assistant_list_bg.png", { 305, 71 },
+        [](Canvas& c) { card(c, kWhite, rgb(0xf4f7fb)); }));
+    out.push_back(doubledSkinPicture("Corvela_assistant_list_Press_bg.png", { 305, 71 },
+        [](Canvas& c) { card(c, rgb(0xdbe9fb), rgb(0xc4d9f4)); }));
+    out.push_back(doubledSkinPicture("first1.png", { 68, 63 }, chiefSeal));
+    out.push_back(doubledSkinPicture("remindbg.png", { 320, 29 }, tipBar));
+    out.push_back(doubledSkinPicture("close.png", { 20, 20 }, closeButton));
     out.push_back(doubledSkinPicture("popo.png", { 132, 74 }, bubble));
     out.push_back(doubledSkinPicture("popo_mid.png", { 164, 91 }, bubble));
     out.push_back(doubledSkinPicture("popo_big.png", { 181, 106 }, bubble));

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <string>
@@ -256,6 +257,11 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
             members.push_back(member.at("display_name").string());
         EXPECT_EQ(members, (std::vector<std::string> { "崔文博", "白志强", "陈静" }));
     }
+    // The management screen made 小安 the chief assistant, and 小薇 an ordinary one.
+    std::map<std::string, int> assistantStatuses;
+    for (const auto& assistant : AssaistantDataHandle::getAssaistants())
+        assistantStatuses[assistant->m_name] = assistant->status();
+    EXPECT_EQ(assistantStatuses, (std::map<std::string, int> { { "小薇", 1 }, { "小安", 2 } }));
     // The demo teams, newest first, and the one the script created.
     std::vector<std::string> teamNames;
     for (const auto& row : ProjectTeamDatabaseHandle::selectAllGroups())
@@ -272,7 +278,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
                               "team-list.png", "team-new.png", "assistant-list.png", "assistant-conversation.png",
-                              "assistant-profile.png", "more-menu.png", "more-theme.png", "more-feedback.png",
+                              "assistant-profile.png", "assistant-management.png", "assistant-chief-changed.png",
+                              "more-menu.png", "more-theme.png", "more-feedback.png",
                               "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
                               "help-text.png", "help-web.png", "more-password.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
