@@ -2,8 +2,10 @@
 
 #include "app/application/DemoSeed.h"
 #include "app/assistant/AssaistantDataHandle.h"
+#include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetAssistantData.h"
 #include "app/assistant/AssistantGetSessionData.h"
+#include "app/assistant/AssistantManagementViewController.h"
 #include "app/assistant/AssistantViewController.h"
 #include "app/assistant/SessionDataHandle.h"
 #include "logic/push/Messager.h"
@@ -175,6 +177,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     ASSERT_TRUE(seed.read(std::string(CORVELA_SOURCE_DIR) + "/app/run/seed", &seedError)) << seedError;
     ASSERT_TRUE(seed.apply(&seedError)) << seedError;
     platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorization::Authorized);
+    registerAssistantManagementScreen();
     registerInviteScreens();
     registerMoreScreens();
     registerShortcutRemindScreens();
