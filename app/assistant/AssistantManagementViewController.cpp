@@ -203,7 +203,6 @@ std::shared_ptr<ui::TableViewCell> AssistantManagementViewController::makeRow()
     mark->setTitleColor(ui::Color::white());
     mark->setTag(kChiefMarkTag);
     content.addSubview(mark);
-    content.bringSubviewToFront(mark.get());
 
     // The hidden frame only anchors the other views.
     const ui::Rect frame { rowFrame.minX() + 7, 13, 55, 55 };
@@ -232,6 +231,8 @@ std::shared_ptr<ui::TableViewCell> AssistantManagementViewController::makeRow()
     introduce->setNumberOfLines(1);
     introduce->setTextColor(ui::Color::black());
     content.addSubview(introduce);
+    // The mark lies over the card's corner and the end of the introduction.
+    content.bringSubviewToFront(mark.get());
     return cell;
 }
 

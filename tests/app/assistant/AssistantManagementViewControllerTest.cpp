@@ -191,6 +191,8 @@ TEST_F(AssistantManagementTest, LaysOutTheBarTheTableTheTipAndTheRows)
         EXPECT_EQ(view->frame(), f.frame) << f.tag;
     }
     EXPECT_TRUE(cell(0)->viewWithTag(Manage::kPortraitFrameTag)->isHidden());
+    // The mark lies in front of everything else in the row.
+    EXPECT_EQ(cell(0)->contentView().subviews().back().get(), cell(0)->viewWithTag(Manage::kChiefMarkTag));
 
     EXPECT_EQ(marked(), std::vector<int> { 0 });
     const char* names[] = { "小薇", "小安", "小美" };
