@@ -27,6 +27,7 @@
 #include "app/invite/InviteScreens.h"
 #include "app/invite/SegmentedViewController.h"
 #include "app/more/PersonalStatusVC.h"
+#include "app/more/RecommendedSoftwareViewController.h"
 #include "app/proceeding/ProceedingViewController.h"
 #include "app/shortcutremind/ShortcutRootViewController.h"
 #include "logic/contacts/ContactDBHandle.h"
@@ -447,6 +448,9 @@ void AppDelegate::createUserTables()
     ProjectTeamDatabaseHandle::createGroupMembersTable();
     ProjectTeamDatabaseHandle::createTeamMessagesTable();
     ProjectTeamDatabaseHandle::createFavoriteContactsTable();
+    // The recommended software comes with the bundle; its icons from the
+    // enterprise's server.
+    fillRecommendedSoftware();
 }
 
 void AppDelegate::buildModules(const platform::Dictionary& policyUserInfo)

@@ -1,5 +1,8 @@
 #include "app/more/PersonalStatusVC.h"
 
+#include "app/more/AboutOursViewController.h"
+#include "app/more/RecommendedSoftwareViewController.h"
+
 #include "app/Image/SkinManager.h"
 #include "app/more/PasswordSettingViewController.h"
 #include "app/more/MoreViewController.h"
@@ -490,4 +493,6 @@ void registerMoreScreens()
     ui::ScreenRegistry::registerClass<PersonalStatusVC>(PersonalStatusVC::kClassName);
     registerMoreMenuScreens();
     registerPasswordAndHelpScreens();
+    registerAboutScreens();
+    registerRecommendedSoftwareScreens();
 }

@@ -61,6 +61,7 @@ const std::vector<Picture>& catalogue()
         addRingwardPictures(out);
         addTeamPictures(out);
         addAssistantPictures(out);
+        addAboutPictures(out);
         return out;
     }();
     return pictures;

@@ -8,11 +8,13 @@
 #include "app/assistant/AssistantManagementViewController.h"
 #include "app/assistant/AssistantViewController.h"
 #include "app/assistant/SessionDataHandle.h"
+#include "app/shell/Utility.h"
 #include "logic/push/Messager.h"
 #include "app/application/ModuleScreens.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/invite/InviteScreens.h"
 #include "app/more/MoreViewController.h"
+#include "app/more/RecommendedSoftwareViewController.h"
 #include "app/more/PersonalStatusVC.h"
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
@@ -22,6 +24,7 @@
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsViewController.h"
 #include "app/account/AppDelegateAdapter.h"
+#include "platform/core/DeviceRoot.h"
 #include "platform/ui/WebView.h"
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
@@ -66,6 +69,7 @@ public:
         ProjectTeamDatabaseHandle::createGroupTable();
         ProjectTeamDatabaseHandle::createGroupMembersTable();
         ProjectTeamDatabaseHandle::createTeamMessagesTable();
+        fillRecommendedSoftware();
         platform::Array icons;
         std::vector<std::shared_ptr<ui::ViewController>> screens;
         const platform::Value& items = info.count("displayitems") ? info.at("displayitems") : platform::Value::null();
@@ -283,6 +287,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "team-list.png", "team-new.png", "assistant-list.png", "assistant-conversation.png",
                               "assistant-profile.png", "assistant-management.png", "assistant-chief-changed.png",
                               "more-menu.png", "more-theme.png", "more-feedback.png",
+                              "more-about.png", "more-about-contact.png", "more-software.png",
                               "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
                               "help-text.png", "help-web.png", "more-password.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
@@ -291,6 +296,14 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         EXPECT_EQ(picture->pixelWidth(), 640) << shot;
         EXPECT_EQ(picture->pixelHeight(), 960) << shot;
     }
+    // The About screen kept the server's download code, the software list
+    // its icons.
+    EXPECT_FALSE(ui::Image::fromFile(platform::DeviceRoot::documentsDirectory() + "/AboutUsInfor/erweimaimage.png")
+                     ->isEmpty());
+    for (const char* sortId : { "1", "2", "3", "10", "12" })
+        EXPECT_FALSE(
+            ui::Image::fromFile(Utility::getDocumentsDirectory() + "/SoftwareImage/" + sortId + ".png")->isEmpty())
+            << sortId;
 
     ui::ViewController::setRootViewController(*window, nullptr);
     platform::RunLoop::main().poll();
