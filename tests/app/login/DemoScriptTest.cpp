@@ -39,6 +39,7 @@
 #include "platform/ui/ScreenRegistry.h"
 #include "tests/server/devserver/test/TestSettings.h"
 #include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/server/devserver/PictureFolder.h"
 
 #include "logic/core/Settings.h"
 #include "platform/core/Files.h"
@@ -173,6 +174,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     settings.persons = devserver::test::kTestPersons;
     test::ScopedEnv password("CORVELA_DEMO_PASSWORD", settings.password.c_str());
     devserver::DemoEnterprise demo(server, "127.0.0.1:9", settings);
+    // The pictures the server names (the download code, the software icons).
+    devserver::PictureFolder(devserver::PictureFolder::treeFolder()).install(server);
     platform::UserDefaults::standard().setObjectForKey(demo.apiAddress(), "kAddress");
     // The phone's address book as `make run` seeds it, the invite screens
     // that the script presents by name, and their table.

@@ -1,5 +1,6 @@
 #include "tests/app/more/MoreScreensFixture.h"
 
+#include "app/more/RecommendedSoftwareViewController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
@@ -179,10 +180,14 @@ TEST_F(MoreViewControllerTest, RowsOpenTheirClassWithTheirElement)
     ui::ScreenDriver::settle();
 
     // Not registered (yet): nothing opens.
-    for (int row : { 1, 3, 4, 5, 6, 7 }) {
+    for (int row : { 1, 3, 4, 5, 6 }) {
         tapMenuRow(row);
         EXPECT_EQ(stack().size(), 1u) << row;
     }
+    tapMenuRow(7);
+    EXPECT_NE(dynamic_cast<RecommendedSoftwareViewController*>(top()), nullptr);
+    navigation->popViewControllerAnimated(false);
+    ui::ScreenDriver::settle();
     ui::ScreenRegistry::registerClass<RecordingScreen>("ContactsBackupViewController");
     tapMenuRow(6);
     EXPECT_NE(dynamic_cast<RecordingScreen*>(top()), nullptr);

@@ -703,6 +703,11 @@ TEST_F(DemoEnterpriseTest, DownloadInformationNeedsTheCurrentTokenAndCarriesBase
   EXPECT_EQ(testserver::client::fetch(page).status, 200);
   EXPECT_EQ(testserver::base64Decode(result["downloadphone"].asString()), content::kServicePhone);
   EXPECT_EQ(testserver::base64Decode(result["downloademail"].asString()), content::kServiceEmail);
+  // The QR picture the About screen shows is served.
+  PictureFolder(PictureFolder::treeFolder()).install(server_);
+  const auto code = testserver::client::fetch(result["downloadimg"].asString());
+  EXPECT_EQ(code.status, 200);
+  EXPECT_EQ(code.body.substr(0, 4), "\x89PNG");
 
   for (const std::string& stale : {std::string(), std::string("0123456789abcdef")}) {
     const Answer refused = client_.post("app/downloadapp.json", "&sys_type=ios&token=" + stale + "&timestamp=1");
@@ -710,6 +715,17 @@ TEST_F(DemoEnterpriseTest, DownloadInformationNeedsTheCurrentTokenAndCarriesBase
     EXPECT_EQ(refused.zumet()["result_code "], Json::Value(2));
     EXPECT_FALSE(refused.zumet().isMember("result"));
   }
+}
+
+// The icons that the bundle's recommended-software list names, by sort id.
+TEST_F(DemoEnterpriseTest, TheRecommendedSoftwareIconsAreServed) {
+  PictureFolder(PictureFolder::treeFolder()).install(server_);
+  for (const char* sortId : {"1", "2", "3", "10", "12"}) {
+    const auto icon = testserver::client::fetch(server_.baseUrl() + "pictures/software/" + sortId + ".png");
+    EXPECT_EQ(icon.status, 200) << sortId;
+    EXPECT_EQ(icon.body.substr(0, 4), "\x89PNG") << sortId;
+  }
+  EXPECT_EQ(testserver::client::fetch(server_.baseUrl() + "pictures/software/99.png").status, 404);
 }
 
 TEST_F(DemoEnterpriseTest, TheCallScreeningChecksTellColleaguesWithTheApplicationAndInviteTheOthers) {
