@@ -254,12 +254,16 @@ void AboutOursViewController::startImageDownload(const std::string& address)
     // The same picture already on its way is not asked for twice.
     if (downloadhelper && downloadhelper->isDownloading() && downloadhelper->urlString() == address)
         return;
-    if (downloadhelper)
+    if (downloadhelper) {
+        // An older picture's download is dropped, not left running.
         downloadhelper->setDelegate(nullptr);
+        downloadhelper->cleanup();
+    }
     showWatingView();
     downloadhelper = DownloadHelper::initWithUrl(address);
     auto self = std::dynamic_pointer_cast<AboutOursViewController>(shared_from_this());
     downloadhelper->setDelegate(std::make_shared<WeakDownloadDelegate<AboutOursViewController>>(self));
+    // A helper that cannot fetch the address reports so inside start().
     auto helper = downloadhelper;
     helper->start();
 }

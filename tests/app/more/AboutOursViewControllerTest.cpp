@@ -181,7 +181,17 @@ TEST_F(AboutOursViewControllerTest, LayoutShowsTheProductVersionYearAndTwoCards)
 
 TEST_F(AboutOursViewControllerTest, OnlineShowsTheAnswerCachesItAndFetchesThePicture)
 {
+    const auto before = static_cast<long long>(platform::Clock::now());
     openAndSettle();
+    const auto after = static_cast<long long>(platform::Clock::now());
+    const auto request = server.lastRequestTo(kInformation);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->fieldValue("token"), "tok");
+    const std::string stamp = request->fieldValue("timestamp");
+    ASSERT_FALSE(stamp.empty());
+    EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << stamp;
+    EXPECT_GE(std::stoll(stamp), before);
+    EXPECT_LE(std::stoll(stamp), after);
     EXPECT_EQ(phoneTitle(), std::string("电话:") + kPhone);
     EXPECT_EQ(mailTitle(), std::string("邮箱:") + kMail);
     EXPECT_EQ(urlTitle(), server.baseUrl() + "help/index.html");
