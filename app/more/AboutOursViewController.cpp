@@ -113,11 +113,6 @@ AboutOursViewController::~AboutOursViewController()
         emailController->dismissViewControllerAnimated(false);
 }
 
-void AboutOursViewController::loadView()
-{
-    RootViewController::loadView();
-}
-
 void AboutOursViewController::viewDidLoad()
 {
     const ui::Rect screen = ui::Screen::main().bounds();

@@ -48,7 +48,6 @@ public:
     AboutOursViewController() = default;
     ~AboutOursViewController() override;
 
-    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
