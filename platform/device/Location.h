@@ -20,6 +20,8 @@ struct Location {
 
 enum class AuthorizationStatus { NotDetermined, Restricted, Denied, Authorized };
 
-enum class LocationError { LocationUnknown, Denied };
+// The phone's error codes: 0 the position cannot be found for now, 1 the
+// user refused, 2 the network the lookup needs is unavailable.
+enum class LocationError { LocationUnknown = 0, Denied = 1, Network = 2 };
 
 }  // namespace platform

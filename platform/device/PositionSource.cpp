@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/device/StoredLocation.h"
 
 #include <algorithm>
 #include <functional>
@@ -28,6 +29,13 @@ void tellLater(const std::weak_ptr<PositionSource::Listener>& weakListener,
 }  // namespace
 
 struct PositionSource::State {
+    // A seeded phone starts where its root says.
+    State() : position(StoredLocation::read().position)
+    {
+        if (position && position->timestamp == 0)
+            position->timestamp = Clock::now();
+    }
+
     std::optional<Location> position;
     AuthorizationStatus authorization { AuthorizationStatus::Authorized };
     std::vector<std::weak_ptr<Listener>> listeners;

@@ -1,6 +1,7 @@
 #pragma once
 // Where the simulated phone is: the position and the user's authorisation
-// that a test (or the user of the stand-in) sets. Watching location managers
+// that a test (or the user of the stand-in) sets; a root's stored position
+// (StoredLocation) to begin with. Watching location managers
 // hear of every change on a later pass of the main loop. Main thread only.
 
 #include "platform/device/Location.h"
