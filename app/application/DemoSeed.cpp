@@ -25,6 +25,7 @@ constexpr const char* kAddressBookFile = "address-book.json";
 constexpr const char* kDeviceFile = "device.json";
 constexpr const char* kCallLogFile = "call-log.json";
 constexpr const char* kBlacklistFile = "blacklist.json";
+constexpr const char* kLocationFile = "location.json";
 
 bool failWith(std::string* error, const std::string& reason)
 {
@@ -184,6 +185,53 @@ bool readNumbers(const Json::Value& root, std::vector<std::string>& out, std::st
     return true;
 }
 
+// A coordinate of an object: both members numbers within their ranges.
+bool readCoordinate(const Json::Value& object, double& latitude, double& longitude)
+{
+    if (!object.isObject() || !object["latitude"].isNumeric() || !object["longitude"].isNumeric())
+        return false;
+    latitude = object["latitude"].asDouble();
+    longitude = object["longitude"].asDouble();
+    return latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180;
+}
+
+bool readLocation(const Json::Value& root, platform::StoredLocation& out, std::string& reason)
+{
+    if (!root.isObject()) {
+        reason = "expected an object with a \"position\" and \"placemarks\"";
+        return false;
+    }
+    if (root.isMember("position")) {
+        platform::Location position;
+        position.horizontalAccuracy = 10;
+        if (!readCoordinate(root["position"], position.latitude, position.longitude)) {
+            reason = "the position needs a \"latitude\" and a \"longitude\"";
+            return false;
+        }
+        out.position = position;
+    }
+    if (!root.isMember("placemarks"))
+        return true;
+    if (!root["placemarks"].isArray()) {
+        reason = "\"placemarks\" must be an array";
+        return false;
+    }
+    for (Json::ArrayIndex index = 0; index < root["placemarks"].size(); ++index) {
+        const Json::Value& each = root["placemarks"][index];
+        platform::PlacemarkEntry entry;
+        const bool ok = readCoordinate(each, entry.latitude, entry.longitude)
+            && readText(each, "administrativeArea", entry.placemark.administrativeArea)
+            && readText(each, "locality", entry.placemark.locality)
+            && readText(each, "subLocality", entry.placemark.subLocality);
+        if (!ok) {
+            reason = "placemark " + std::to_string(index) + " is not of the expected form";
+            return false;
+        }
+        out.placemarks.push_back(std::move(entry));
+    }
+    return true;
+}
+
 // Rows with only the number set, as the application adds them.
 bool writeBlacklist(const std::vector<std::string>& numbers, std::string& reason)
 {
@@ -228,6 +276,7 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
     m_locale.clear();
     m_calls.clear();
     m_blacklist.clear();
+    m_location.reset();
     std::error_code failure;
     std::vector<fs::path> files;
     for (fs::directory_iterator walk(directory, failure), end; !failure && walk != end; walk.increment(failure)) {
@@ -245,6 +294,7 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
     std::string locale;
     std::vector<Call> calls;
     std::vector<std::string> blacklist;
+    std::optional<platform::StoredLocation> location;
     using Loader = std::function<bool(const Json::Value&, std::string&)>;
     const std::map<std::string, Loader> loaders {
         { kAddressBookFile, [&](const Json::Value& root, std::string& reason) { return readPeople(root, people, reason); } },
@@ -252,6 +302,10 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
         { kCallLogFile, [&](const Json::Value& root, std::string& reason) { return readCalls(root, calls, reason); } },
         { kBlacklistFile,
           [&](const Json::Value& root, std::string& reason) { return readNumbers(root, blacklist, reason); } },
+        { kLocationFile,
+          [&](const Json::Value& root, std::string& reason) {
+              return readLocation(root, location.emplace(), reason);
+          } },
     };
     for (const fs::path& file : files) {
         const std::string name = file.string();
@@ -273,6 +327,7 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
     m_locale = std::move(locale);
     m_calls = std::move(calls);
     m_blacklist = std::move(blacklist);
+    m_location = std::move(location);
     return true;
 }
 
@@ -321,6 +376,8 @@ bool DemoSeed::apply(std::string* error) const
         if (!writeBlacklist(m_blacklist, reason))
             return failWith(error, reason);
     }
+    if (m_location && !m_location->write())
+        return failWith(error, "cannot write the location " + platform::StoredLocation::path());
     return true;
 }
 

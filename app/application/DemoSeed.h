@@ -19,12 +19,19 @@
 //                      the phone's call history
 //   blacklist.json     {"numbers": [text, ...]}: the blocked numbers, in the
 //                      blacklist file of the data folder
+//   location.json      {"position": {"latitude", "longitude"}, "placemarks":
+//                      [{"latitude", "longitude", "administrativeArea",
+//                      "locality", "subLocality" (texts, each optional)}]}:
+//                      where the phone is and the place names its reverse
+//                      geocoder knows
 //
 // Main thread, before the application launches.
 
 #include "platform/device/AddressBook.h"
 #include "platform/device/CallHistory.h"
+#include "platform/device/StoredLocation.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +64,8 @@ public:
     const std::string& locale() const { return m_locale; }
     const std::vector<Call>& calls() const { return m_calls; }
     const std::vector<std::string>& blacklist() const { return m_blacklist; }
+    // None when the folder has no location.json.
+    const std::optional<platform::StoredLocation>& location() const { return m_location; }
 
     // The user default holding the phone's region.
     static constexpr const char* kLocaleKey = "AppleLocale";
@@ -72,4 +81,5 @@ private:
     std::string m_locale;
     std::vector<Call> m_calls;
     std::vector<std::string> m_blacklist;
+    std::optional<platform::StoredLocation> m_location;
 };

@@ -1,4 +1,5 @@
 #include "app/more/PersonalStatusVC.h"
+#include "app/more/helpers/PlugUnitViewController.h"
 
 #include "app/more/AboutOursViewController.h"
 #include "app/more/RecommendedSoftwareViewController.h"
@@ -495,4 +496,5 @@ void registerMoreScreens()
     registerPasswordAndHelpScreens();
     registerAboutScreens();
     registerRecommendedSoftwareScreens();
+    registerLittleHelperScreens();
 }

@@ -62,6 +62,7 @@ const std::vector<Picture>& catalogue()
         addTeamPictures(out);
         addAssistantPictures(out);
         addAboutPictures(out);
+        addHelperPictures(out);
         return out;
     }();
     return pictures;

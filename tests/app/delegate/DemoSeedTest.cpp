@@ -3,6 +3,8 @@
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
+#include "platform/device/PositionSource.h"
+#include "platform/device/ReverseGeocoder.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +155,25 @@ TEST_F(DemoSeedTest, TheBundledPhoneIsJailbrokenWithACallLogAndABlacklist)
     EXPECT_EQ(shared, 2);
 }
 
+TEST_F(DemoSeedTest, TheBundledPhoneIsInABeijingDistrictItsGeocoderKnows)
+{
+    DemoSeed seed;
+    std::string error;
+    ASSERT_TRUE(seed.read(std::string(CORVELA_SOURCE_DIR) + "/app/run/seed", &error)) << error;
+    ASSERT_TRUE(seed.location());
+    ASSERT_TRUE(seed.apply(&error)) << error;
+
+    const std::optional<platform::Location> position = platform::PositionSource::shared().position();
+    ASSERT_TRUE(position);
+    EXPECT_NEAR(position->latitude, 39.93, 0.05);
+    EXPECT_NEAR(position->longitude, 116.41, 0.05);
+    const std::optional<platform::Placemark> place
+        = platform::ReverseGeocoder::lookUp(position->latitude, position->longitude);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->administrativeArea, "北京市");
+    EXPECT_EQ(place->locality, "东城区");
+}
+
 TEST_F(DemoSeedTest, ARootInUseIsNotFresh)
 {
     EXPECT_TRUE(DemoSeed::isFreshRoot());
@@ -187,6 +208,11 @@ TEST_F(DemoSeedTest, ABrokenOrUnknownFileIsNamedAndNothingIsTaken)
           "call 0" },
         { "blacklist.json", R"({"numbers": ["1", ""]})", "not empty" },
         { "blacklist.json", R"({"numbers": "1"})", "\"numbers\"" },
+        { "location.json", R"([])", "\"position\"" },
+        { "location.json", R"({"position": {"latitude": 91, "longitude": 0}})", "position" },
+        { "location.json", R"({"placemarks": {}})", "\"placemarks\"" },
+        { "location.json", R"({"placemarks": [{"latitude": 1, "longitude": 2, "locality": 3}]})", "placemark 0" },
+        { "location.json", R"({"placemarks": [{"longitude": 2}]})", "placemark 0" },
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(std::string(each.name) + " " + each.text);

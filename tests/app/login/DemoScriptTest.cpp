@@ -289,7 +289,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
                               "team-list.png", "team-new.png", "assistant-list.png", "assistant-conversation.png",
                               "assistant-profile.png", "assistant-management.png", "assistant-chief-changed.png",
-                              "more-menu.png", "more-theme.png", "more-feedback.png",
+                              "more-menu.png", "more-theme.png", "more-helpers.png", "more-helper-weather.png",
+                              "more-helper-city.png", "more-feedback.png",
                               "more-about.png", "more-about-contact.png", "more-software.png",
                               "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
                               "help-text.png", "help-web.png", "more-password.png" }) {

@@ -179,8 +179,9 @@ TEST_F(MoreViewControllerTest, RowsOpenTheirClassWithTheirElement)
     navigation->popViewControllerAnimated(false);
     ui::ScreenDriver::settle();
 
-    // Not registered (yet): nothing opens.
-    for (int row : { 1, 3, 4, 5, 6 }) {
+    // Not registered (yet): nothing opens. Row 4, the little helpers, opens
+    // their list (tested with the list).
+    for (int row : { 1, 3, 5, 6 }) {
         tapMenuRow(row);
         EXPECT_EQ(stack().size(), 1u) << row;
     }
