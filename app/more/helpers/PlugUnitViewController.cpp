@@ -8,7 +8,6 @@
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
-#include "platform/storage/UserDefaults.h"
 #include "platform/ui/FactoryTable.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -61,8 +60,7 @@ std::shared_ptr<PlugUnitViewController> PlugUnitViewController::initWithElement(
 
 std::string PlugUnitViewController::installedText(const std::string& key)
 {
-    const platform::Value flag = key.empty() ? platform::Value() : platform::UserDefaults::standard().objectForKey(key);
-    return flag.isString() && flag.string() == "1" ? kInstalledText : kNotInstalledText;
+    return !key.empty() && LittleHelperViewController::isInstalledFlag(key) ? kInstalledText : kNotInstalledText;
 }
 
 void PlugUnitViewController::viewDidLoad()
