@@ -1,5 +1,7 @@
 #include "app/teams/TeamInfoViewController.h"
 
+#include "app/teams/ProjectTeamViewController.h"
+
 #include "app/Image/SkinManager.h"
 #include "app/shell/ConsoleBuffer.h"
 #include "app/shell/LoadingView.h"
@@ -765,6 +767,32 @@ TEST_F(TeamChatTest, PictureShowsNoticeBubblesAndPictureRows)
     const ui::Rect notice = label->superview()->convertRectToView(label->frame(), window.get());
     EXPECT_NEAR(notice.midX(), 160, 1);
     EXPECT_EQ(screentest::countNear(*picture, notice, kLeftBlue), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TeamChatTest, SelectingATeamInTheListOpensItsChat)
+{
+    storeTeam(kTeam, kTeamName, "1700000000", "2", 1, "1");
+    store({ "m1", "大家好" });
+    platform::Reachability::setNetworkStatusForTesting(platform::NetworkStatus::NotReachable);
+    registerTeamScreens();
+    auto list = std::make_shared<ProjectTeamViewController>();
+    navigation = ui::NavigationController::initWithRootViewController(list);
+    ui::ScreenDriver::show(*window, navigation);
+    platform::NotificationCenter::defaultCenter().post(Store::kRefreshGroupNotification);
+    ui::ScreenDriver::selectRow(*list->tableV, { 0, 0 });
+    ui::ScreenDriver::settle();
+    ProjectTeamViewController::setTeamChatFactory({});
+
+    auto* chat = dynamic_cast<TeamInfoViewController*>(ui::ScreenDriver::visibleScreen(*window));
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->group_id, kTeam);
+    EXPECT_EQ(chat->navigationTitleLabel->text(), kTeamName);
+    EXPECT_EQ(chat->ower, "1");
+    EXPECT_EQ(rowTexts(*chat), Texts { "大家好" });
 }
 
 } // namespace
