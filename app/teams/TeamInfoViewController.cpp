@@ -36,6 +36,24 @@ namespace {
 using Store = ProjectTeamDatabaseHandle;
 
 constexpr int kTeamChatCode = 1013;
+
+// The columns of a stored message row, in the store's order.
+enum MessageColumn {
+    kReceiveTime,
+    kLocalReceiveTime,
+    kActCode,
+    kActContent,
+    kActExtra,
+    kMsgId,
+    kMsgType,
+    kMsgIsSelf,
+    kMsgShowType,
+    kFrom,
+    kTextType,
+    kImagePath,
+    kImagePathL,
+    kImageName,
+};
 constexpr const char* kToday = "今天";
 constexpr const char* kYesterday = "昨天";
 constexpr const char* kDayBefore = "前天";
@@ -237,7 +255,18 @@ void TeamInfoViewController::leftButtonAction()
 
 // Rows.
 
-std::string TeamInfoViewController::timeTextOf(const std::string& stored, double now)
+namespace {
+
+// Today's day number in the device zone, for one load of rows.
+std::optional<long long> todayNumber(double now)
+{
+    const auto today = platform::text::calendarDateOf(now);
+    if (!today)
+        return std::nullopt;
+    return civilDays(today->year, today->month, today->day);
+}
+
+std::string timeTextOnDay(const std::string& stored, std::optional<long long> today)
 {
     std::string text = stored;
     if (text.size() >= 3)
@@ -246,26 +275,42 @@ std::string TeamInfoViewController::timeTextOf(const std::string& stored, double
         return text;
     const std::string day = text.substr(0, 10);
     const auto then = dayNumberOf(day);
-    const auto today = platform::text::calendarDateOf(now);
     if (!then || !today)
         return text;
-    const long long days = civilDays(today->year, today->month, today->day) - *then;
+    const long long days = *today - *then;
     const char* word = days < 1 ? kToday : days == 1 ? kYesterday : days == 2 ? kDayBefore : nullptr;
     if (word)
         replaceAll(text, day, word);
     return text;
 }
 
+} // namespace
+
+std::string TeamInfoViewController::timeTextOf(const std::string& stored, double now)
+{
+    return timeTextOnDay(stored, todayNumber(now));
+}
+
 void TeamInfoViewController::selectMessagesFromDB()
 {
     chatArray.clear();
-    const double now = platform::Clock::now();
-    for (const auto& row : Store::selectMessagesWithGroup_idLimitOffset(group_id, Limitcount, 0)) {
-        const auto text = [&](const char* key) { return userInfoText(row, key); };
+    const auto today = todayNumber(platform::Clock::now());
+    // Read as rows rather than dictionaries: every refresh reads a page.
+    Store::Rows page = Store::selectMessageRowsWithGroup_idLimitOffset(group_id, Limitcount, 0);
+    for (const Store::Row* row : Store::messagePageInOrder(page)) {
+        const auto text = [row](MessageColumn column) -> const std::string& {
+            static const std::string none;
+            return static_cast<std::size_t>(column) < row->size() ? (*row)[column] : none;
+        };
+        // A cached record is used unchanged: nothing of it is made again.
+        if (const auto cached = m_msgViewCacne.find(text(kMsgId)); cached != m_msgViewCacne.end()) {
+            chatArray.push_back(cached->second);
+            continue;
+        }
         showMessageViewToTableWithAct_codeAct_contentAct_extraReceive_timeMsg_idMsg_typeMsg_is_selfMsg_show_typeFromTextTypeImageNameImagePathImagePath_l(
-            text("act_code"), text("act_content"), text("act_extra"), timeTextOf(text("local_receive_time"), now),
-            text("msg_id"), text("msg_type"), text("msg_is_self"), text("msg_show_type"), text("from"),
-            text("textType"), text("imageName"), text("imagePath"), text("imagePath_l"));
+            text(kActCode), text(kActContent), text(kActExtra), timeTextOnDay(text(kLocalReceiveTime), today),
+            text(kMsgId), text(kMsgType), text(kMsgIsSelf), text(kMsgShowType), text(kFrom), text(kTextType),
+            text(kImageName), text(kImagePath), text(kImagePathL));
     }
 }
 
