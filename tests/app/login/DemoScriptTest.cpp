@@ -18,6 +18,7 @@
 #include "app/more/PersonalStatusVC.h"
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
+#include "app/shell/CustomStatueBar.h"
 #include "app/teams/ProjectTeamViewController.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
@@ -364,6 +365,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     AnnouncementAdapter::resetForTesting();
     InviteAdapter::resetForTesting();
     ProjectTeamAdapter::resetForTesting();
+    // The pushed team texts showed on the status bar.
+    CustomStatueBar::atemptToDealloc();
     SqlDabase::Destroy();
     ManagerModule::resetForTesting();
     ui::PopupPanel::reset();
