@@ -5,6 +5,10 @@
 #include "app/shell/UserInfo.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/ManagerModule.h"
+#include "platform/core/RunLoop.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -126,6 +130,67 @@ void ProjectTeamAdapter::groupSendChat(const IProjectTeam::sendChatRequestStruck
     m_pProjectTeam->groupSendChat(this, request);
 }
 
+namespace {
+
+// The answer to one chat send made with a message id; it names that id in
+// its notification and is dropped on a later pass after it answered.
+class ChatSendCallback final : public ProjectTeamAdapter {
+public:
+    explicit ChatSendCallback(std::string msgId) : ProjectTeamAdapter(nullptr), m_msgId(std::move(msgId)) { }
+
+    void groupSendChatCallback(const int& code, const std::string& msg,
+                               const groupChatOrNoteResponseStruct& response) override
+    {
+        postChatAnswer(code, msg, response, &m_msgId);
+        retire(this);
+    }
+
+    static std::vector<std::unique_ptr<ChatSendCallback>>& underWay()
+    {
+        static std::vector<std::unique_ptr<ChatSendCallback>> sends;
+        return sends;
+    }
+
+private:
+    static void retire(ChatSendCallback* done)
+    {
+        auto& sends = underWay();
+        for (auto it = sends.begin(); it != sends.end(); ++it)
+            if (it->get() == done) {
+                // Still inside its own callback: freed on a later pass.
+                std::shared_ptr<ChatSendCallback> keep(it->release());
+                sends.erase(it);
+                platform::RunLoop::main().post([keep] { });
+                return;
+            }
+    }
+
+    std::string m_msgId;
+};
+
+} // namespace
+
+void ProjectTeamAdapter::groupSendChat(const IProjectTeam::sendChatRequestStruck& request, const std::string& msgId)
+{
+    auto& sends = ChatSendCallback::underWay();
+    sends.push_back(std::make_unique<ChatSendCallback>(msgId));
+    m_pProjectTeam->groupSendChat(sends.back().get(), request);
+}
+
+void ProjectTeamAdapter::postChatAnswer(int code, const std::string& msg, const groupChatOrNoteResponseStruct& response,
+                                        const std::string* msgId)
+{
+    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
+        return;
+    Dictionary info = outcome(code, msg, response.result_code);
+    setUserInfoNumber(info, "event_id", response.event_id);
+    setUserInfoText(info, "mess", response.desc);
+    if (msgId)
+        setUserInfoText(info, "msg_id", *msgId);
+    consoleLine("群会话", info);
+    postUserInfo(kGroupChatNotification, std::move(info));
+}
+
 void ProjectTeamAdapter::sendImage(const IProjectTeam::sendImageRequestStruct& request)
 {
     m_pProjectTeam->sendImage(this, request);
@@ -223,13 +288,7 @@ void ProjectTeamAdapter::groupSendNoteCallback(const int& code, const std::strin
 void ProjectTeamAdapter::groupSendChatCallback(const int& code, const std::string& msg,
                                                const groupChatOrNoteResponseStruct& response)
 {
-    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
-        return;
-    Dictionary info = outcome(code, msg, response.result_code);
-    setUserInfoNumber(info, "event_id", response.event_id);
-    setUserInfoText(info, "mess", response.desc);
-    consoleLine("群会话", info);
-    postUserInfo(kGroupChatNotification, std::move(info));
+    postChatAnswer(code, msg, response, nullptr);
 }
 
 void ProjectTeamAdapter::sendImageCallback(const int& code, const std::string& msg,

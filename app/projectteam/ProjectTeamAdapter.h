@@ -15,7 +15,7 @@
 //   "EXIT_GROUP_NOTIFICATION_Q"               desc
 //   "CREATE_USER_EXIT_GROUP_NOTIFICATION_Q"   desc
 //   "GROUP_NOTE_NOTIFICATION_Q"               mess
-//   "GROUP_CHAT_NOTIFICATION_Q"               event_id, mess
+//   "GROUP_CHAT_NOTIFICATION_Q"               event_id, mess [, msg_id]
 //   "SEND_IMAGE_NOTIFICATION_Q"               desc, event_id, msg_id
 // A group is group_id, group_member_count, create_time, owner, group_name,
 // create_user and members [member]; a member is user_id, user_name,
@@ -51,6 +51,9 @@ public:
     void createUserQuitGroup(const IProjectTeam::createUserQuitGroupRequestStruct& request);
     void groupSendNote(const IProjectTeam::sendNoteRequestStruct& request);
     void groupSendChat(const IProjectTeam::sendChatRequestStruck& request);
+    // As above; the answer's notification also carries "msg_id" = `msgId`,
+    // so that a failed send names the row it was sent from.
+    void groupSendChat(const IProjectTeam::sendChatRequestStruck& request, const std::string& msgId);
     void sendImage(const IProjectTeam::sendImageRequestStruct& request);
 
     void deleteGroupCallback(const int& code, const std::string& msg,
@@ -73,6 +76,10 @@ public:
                            const sendImageResponseStruct& response) override;
     void updateDataCallback(const int& code, const std::string& msg,
                             const updateDataResponseStruct& response) override;
+
+protected:
+    static void postChatAnswer(int code, const std::string& msg, const groupChatOrNoteResponseStruct& response,
+                               const std::string* msgId);
 
 private:
     static ProjectTeamAdapter* s_pProjectTeamAdapter;

@@ -77,6 +77,22 @@ int count(const H::Rows& rows)
     return rows.empty() ? 0 : std::atoi(at(rows.begin()->second, 0).c_str());
 }
 
+// The dictionary of getMessagesDictionaryWithValue, its texts moved out of
+// `row`; the keys go in in their order.
+H::Dictionary takeMessage(H::Row& row)
+{
+    static constexpr std::pair<const char*, std::size_t> kKeys[] = {
+        { "act_code", 2 },     { "act_content", 3 },         { "act_extra", 4 },    { "from", 9 },
+        { "imageName", 13 },   { "imagePath", 11 },          { "imagePath_l", 12 }, { "local_receive_time", 1 },
+        { "msg_id", 5 },       { "msg_is_self", 7 },         { "msg_show_type", 8 }, { "msg_type", 6 },
+        { "receive_time", 0 }, { "textType", 10 },
+    };
+    H::Dictionary out;
+    for (const auto& [key, column] : kKeys)
+        out.emplace_hint(out.end(), key, platform::Value(column < row.size() ? std::move(row[column]) : std::string()));
+    return out;
+}
+
 std::vector<const H::Row*> rowsOf(const H::Rows& rows)
 {
     std::vector<const H::Row*> out;
@@ -274,7 +290,18 @@ void H::updateMemberWorkStateWithStateMember_id(const std::string& state, const 
 
 // Messages
 
-void H::createTeamMessagesTable() { createOn(teamMessagesTableName(), kMessageColumns); }
+void H::createTeamMessagesTable()
+{
+    const std::string table = teamMessagesTableName();
+    createOn(table, kMessageColumns);
+    // A chat page is read newest first within its team: in index order, so
+    // neither the whole table nor the whole team is sorted for a page.
+    const auto quotedTable = quoted(table);
+    const auto quotedIndex = quoted(table + "_by_group");
+    if (quotedTable && quotedIndex)
+        db().Execute("CREATE INDEX IF NOT EXISTS " + *quotedIndex + " ON " + *quotedTable
+                     + " (group_id, local_receive_time, receive_time)");
+}
 
 void H::insertTeamMessagesWithAct_codeAct_contentAct_extraReceive_timeReceive_time_formatMsg_idMsg_typeMsg_is_selfMsg_show_typeGroup_idFromTextTypeImagePathImagePath_lImageName(
     const std::string& actCode, const std::string& actContent, const std::string& actExtra,
@@ -315,19 +342,37 @@ int H::selectMessagesWithMessageID(const std::string& msgId)
     return count(db().QueryOn(teamMessagesTableName(), "SELECT COUNT(*) FROM ", " WHERE msg_id = ?", { msgId }));
 }
 
-H::DictionaryList H::selectMessagesWithGroup_idLimitOffset(const std::string& groupId, int limit, int offset)
+H::Rows H::selectMessageRowsWithGroup_idLimitOffset(const std::string& groupId, int limit, int offset)
 {
     // local_receive_time has whole seconds: without the further keys, rows of
     // one second would page in any order and repeat or go missing.
-    const Rows page = db().QueryOn(teamMessagesTableName(), kMessageSelection,
-                              " WHERE group_id = ? ORDER BY local_receive_time DESC, receive_time DESC, id DESC "
-                              "LIMIT ? OFFSET ?",
-                              { groupId, std::to_string(limit), std::to_string(offset) });
+    return db().QueryOn(teamMessagesTableName(), kMessageSelection,
+                        " WHERE group_id = ? ORDER BY local_receive_time DESC, receive_time DESC, id DESC "
+                        "LIMIT ? OFFSET ?",
+                        { groupId, std::to_string(limit), std::to_string(offset) });
+}
+
+std::vector<H::Row*> H::messagePageInOrder(Rows& page)
+{
     // The page came newest first; equal receive times keep their id order.
-    std::vector<const Row*> rows = rowsOf(page);
+    std::vector<Row*> rows;
+    rows.reserve(page.size());
+    for (auto& [number, row] : page)
+        rows.push_back(&row);
     std::reverse(rows.begin(), rows.end());
     std::stable_sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return at(*a, 0) < at(*b, 0); });
-    return convertAll(rows, getMessagesDictionaryWithValue);
+    return rows;
+}
+
+H::DictionaryList H::selectMessagesWithGroup_idLimitOffset(const std::string& groupId, int limit, int offset)
+{
+    Rows page = selectMessageRowsWithGroup_idLimitOffset(groupId, limit, offset);
+    // Every chat reload reads a page: its texts are moved, not copied.
+    DictionaryList out;
+    out.reserve(page.size());
+    for (Row* row : messagePageInOrder(page))
+        out.push_back(takeMessage(*row));
+    return out;
 }
 
 H::DictionaryList H::selectMessagesWithImagePath(const std::string& imagePath)

@@ -86,6 +86,13 @@ public:
     // The page of the team's newest messages after skipping `offset`, at most
     // `limit`, oldest first.
     static DictionaryList selectMessagesWithGroup_idLimitOffset(const std::string& groupId, int limit, int offset);
+    // The same page as rows of the columns receive_time, local_receive_time,
+    // act_code, act_content, act_extra, msg_id, msg_type, msg_is_self,
+    // msg_show_type, from, textType, imagePath, imagePath_l, imageName (a
+    // missing column reads ""), newest first as stored; messagePageInOrder
+    // gives them oldest first. For readers of every page (the chat's reload).
+    static Rows selectMessageRowsWithGroup_idLimitOffset(const std::string& groupId, int limit, int offset);
+    static std::vector<Row*> messagePageInOrder(Rows& page);
     static DictionaryList selectMessagesWithImagePath(const std::string& imagePath);
     static void deleteMessagesWithGroup_id(const std::string& groupId);
     static void deleteMessagesWithImagePath(const std::string& imagePath);

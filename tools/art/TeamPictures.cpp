@@ -1,7 +1,8 @@
 // The project-team area's pictures (skin folder): the list's create button,
 // empty-state picture and row icon; the new-team screen's name strip and
 // icon, member chips with their delete mark, and the add and delete buttons
-// of the member box. All at two pixels per point, as "name@2x.png".
+// of the member box; the chat's time tag, bubbles, missing picture and
+// failure mark. All at two pixels per point, as "name@2x.png".
 
 #include <string>
 
@@ -92,6 +93,55 @@ void boxButton(Canvas& c, bool plus, bool pressed)
         c.capsule({ 25, 12 }, { 25, 28 }, 2.5, ink);
 }
 
+// 44 x 24, stretched between caps of 14 or 20 by 24: the dark tag behind a
+// chat row's time.
+void timeTag(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.roundedRect(0, 2, size.width, size.height - 4, 9, rgb(0x5d6773, 0.55));
+}
+
+// 60 x 50, stretched between caps of 40 (or 12 and 22) by 30 (or 28): a
+// speech bubble with its tail on the left or the right near the top.
+void bubble(Canvas& c, bool own)
+{
+    const gfx::Size size = c.size();
+    const gfx::Color edge = own ? rgb(0x6fae4a) : rgb(0xb9c3cf);
+    const gfx::Color top = own ? rgb(0xd9f5c0) : rgb(0xffffff);
+    const gfx::Color bottom = own ? rgb(0xbde79a) : rgb(0xf0f3f6);
+    const double body = own ? 0 : 7;
+    const double w = size.width - 7;
+    c.roundedRect(body, 0, w, size.height, 9, edge);
+    c.roundedRect(body + 1, 1, w - 2, size.height - 2, 8, Paint::vertical(1, size.height - 1, top, bottom));
+    if (own) {
+        c.polygon({ { w - 2, 14 }, { size.width, 20 }, { w - 2, 26 } }, edge);
+        c.polygon({ { w - 3, 15.5 }, { size.width - 2, 20 }, { w - 3, 24.5 } }, top);
+    } else {
+        c.polygon({ { 9, 14 }, { 0, 20 }, { 9, 26 } }, edge);
+        c.polygon({ { 10, 15.5 }, { 2, 20 }, { 10, 24.5 } }, top);
+    }
+}
+
+// 80 x 60: a picture that could not be shown, a grey frame with a torn
+// landscape.
+void missingPicture(Canvas& c)
+{
+    c.roundedRect(0, 0, 80, 60, 4, rgb(0xc9d0d8));
+    c.roundedRect(2, 2, 76, 56, 3, rgb(0xeef1f4));
+    c.circle(24, 20, 6, rgb(0xb9c3cf));
+    c.polygon({ { 8, 50 }, { 30, 28 }, { 44, 42 }, { 54, 34 }, { 72, 50 } }, rgb(0xb9c3cf));
+    c.capsule({ 52, 8 }, { 40, 52 }, 2.5, rgb(0xeef1f4));
+}
+
+// 30 x 30: the red mark of a failed transfer, an exclamation in a disc.
+void failMark(Canvas& c)
+{
+    c.circle(15, 15, 12, kWhite);
+    c.circle(15, 15, 11, kRed);
+    c.capsule({ 15, 8 }, { 15, 17 }, 3, kWhite);
+    c.circle(15, 22, 1.8, kWhite);
+}
+
 } // namespace teams
 
 void addTeamPictures(std::vector<Picture>& out)
@@ -101,6 +151,11 @@ void addTeamPictures(std::vector<Picture>& out)
     out.push_back(doubledSkinPicture("project_team_down.png", { 36, 36 }, [](Canvas& c) { createButton(c, true); }));
     out.push_back(doubledSkinPicture("project_no.png", { 239, 127 }, emptyTeams));
     out.push_back(doubledSkinPicture("project_team_icon.png", { 45, 45 }, teamIcon));
+    out.push_back(doubledSkinPicture("team_time_bg.png", { 44, 24 }, timeTag));
+    out.push_back(doubledSkinPicture("left_bubble.png", { 60, 50 }, [](Canvas& c) { bubble(c, false); }));
+    out.push_back(doubledSkinPicture("right_bubble.png", { 60, 50 }, [](Canvas& c) { bubble(c, true); }));
+    out.push_back(doubledSkinPicture("team_fail_image.png", { 80, 60 }, missingPicture));
+    out.push_back(doubledSkinPicture("team_image_send_fail.png", { 30, 30 }, failMark));
     out.push_back(doubledSkinPicture("todo_date.png", { 320, 44 }, nameStrip));
     out.push_back(doubledSkinPicture("project_name.png", { 26, 27 }, nameIcon));
     out.push_back(doubledSkinPicture("remind_personnel_button.png", { 62, 40 }, memberChip));

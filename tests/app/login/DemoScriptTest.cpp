@@ -18,6 +18,7 @@
 #include "app/more/PersonalStatusVC.h"
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
+#include "app/shell/CustomStatueBar.h"
 #include "app/teams/ProjectTeamViewController.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
@@ -88,6 +89,37 @@ public:
         home->setViewControllers(std::move(screens));
         show(home);
         storeAssistants(info);
+        storeTeamChat();
+    }
+    // The demo enterprise whose team chat pushes arrive at sign-in.
+    const devserver::DemoEnterprise* enterprise = nullptr;
+    // The chat team's notice and two texts, handed to the push store as the
+    // push connection would.
+    void storeTeamChat() const
+    {
+        if (!enterprise)
+            return;
+        for (const auto& team : enterprise->teams()) {
+            if (team.name != devserver::DemoEnterprise::kChatTeam)
+                continue;
+            const std::pair<std::string, std::string> chat[] = {
+                { R"({"content":")" + std::string(devserver::DemoEnterprise::kChatNotice) + R"(","type":3,"from":""})", "T-1" },
+                { R"({"content":")" + std::string(devserver::DemoEnterprise::kChatTexts[0]) + R"(","type":6,"from":"李娜"})", "T-2" },
+                { R"({"content":")" + std::string(devserver::DemoEnterprise::kChatTexts[1]) + R"(","type":6,"from":"王芳"})", "T-3" },
+            };
+            for (const auto& [content, id] : chat) {
+                auto action = std::make_shared<MessagerContent80>();
+                action->act_code = 1013;
+                action->act_content = content;
+                action->act_extra = std::to_string(team.id);
+                auto message = std::make_shared<Messager>();
+                message->msg_type = 80;
+                message->msg_id = id;
+                message->msg_content = action;
+                ProjectTeamDatabaseHandle::insertTeamMessagesWithDictionary(
+                    { { "kMessageContent", platform::Value(message) } });
+            }
+        }
     }
     // The policy's assistants stored, and the chief assistant's welcome as
     // the push connection would deliver it.
@@ -176,6 +208,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     devserver::DemoEnterprise demo(server, "127.0.0.1:9", settings);
     // The pictures the server names (the download code, the software icons).
     devserver::PictureFolder(devserver::PictureFolder::treeFolder()).install(server);
+    delegate->enterprise = &demo;
     platform::UserDefaults::standard().setObjectForKey(demo.apiAddress(), "kAddress");
     // The phone's address book as `make run` seeds it, the invite screens
     // that the script presents by name, and their table.
@@ -277,6 +310,16 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     for (const auto& row : ProjectTeamDatabaseHandle::selectAllGroups())
         teamNames.push_back(row.at("group_name").string());
     EXPECT_EQ(teamNames, (std::vector<std::string> { "市场推广组", "客户回访小组", "移动办公项目组", "年会筹备组" }));
+    // The chat team's pushed notice and texts, which its chat showed.
+    for (const auto& team : demo.teams()) {
+        if (team.name != devserver::DemoEnterprise::kChatTeam)
+            continue;
+        std::vector<std::string> chat;
+        for (const auto& row : ProjectTeamDatabaseHandle::selectMessagesWithGroup_idLimitOffset(std::to_string(team.id), 10, 0))
+            chat.push_back(row.at("act_content").string());
+        EXPECT_EQ(chat, (std::vector<std::string> { devserver::DemoEnterprise::kChatNotice, devserver::DemoEnterprise::kChatTexts[0],
+                                                    devserver::DemoEnterprise::kChatTexts[1] }));
+    }
     const auto created = ProjectTeamDatabaseHandle::selectAllGroups();
     ASSERT_FALSE(created.empty());
     EXPECT_EQ(created.front().at("owner").string(), "1");
@@ -287,7 +330,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "invite-group-members.png", "invite-add-contacts.png", "profile-status-editor.png",
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
-                              "team-list.png", "team-new.png", "assistant-list.png", "assistant-conversation.png",
+                              "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
+                              "assistant-list.png", "assistant-conversation.png",
                               "assistant-profile.png", "assistant-management.png", "assistant-chief-changed.png",
                               "more-menu.png", "more-theme.png", "more-helpers.png", "more-helper-weather.png",
                               "more-helper-city.png", "more-feedback.png",
@@ -322,6 +366,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     AnnouncementAdapter::resetForTesting();
     InviteAdapter::resetForTesting();
     ProjectTeamAdapter::resetForTesting();
+    // The pushed team texts showed on the status bar.
+    CustomStatueBar::atemptToDealloc();
     SqlDabase::Destroy();
     ManagerModule::resetForTesting();
     ui::PopupPanel::reset();

@@ -84,6 +84,8 @@ struct DemoState {
   bool welcomePushed = false;  // guarded by mutex
   DemoEnterprise::PushSender pushSender;  // guarded by mutex
   bool teamPushesQueued = false;  // guarded by mutex
+  bool teamChatPushed = false;  // guarded by mutex
+  int teamReplies = 0;  // guarded by mutex
   std::vector<std::string> teamPushes;  // guarded by mutex
   DemoInvite invite{phoneNumbersOf(directory)};  // contact groups, backups; locks itself
 
@@ -725,6 +727,64 @@ std::string assistantMessageFrame(State& state, const std::string& assistant, co
   return pushFrame(10, id, content);
 }
 
+// A team chat push: content {"content", "type", "from"} of the team
+// `teamId`, its id new in every run of the server.
+std::string teamChatFrame(State& state, const std::string& teamId, const std::string& text, int type,
+                          const std::string& from) {
+  Json::Value chat(Json::objectValue);
+  chat["content"] = text;
+  chat["type"] = type;
+  chat["from"] = from;
+  Json::Value action(Json::objectValue);
+  action["act_code"] = 1013;
+  action["act_content"] = chat;
+  action["act_extra"] = teamId;
+  action["create_time"] = static_cast<Json::Int64>(std::time(nullptr));
+  std::string id;
+  {
+    std::lock_guard lock(state.mutex);
+    id = "T-" + std::to_string(state.startTime) + "-" + std::to_string(++state.lastMessageId);
+  }
+  return pushFrame(80, id, action);
+}
+
+// The team's members other than the demo user, by name.
+std::vector<std::string> colleaguesIn(const State& state, const DemoTeam& team) {
+  std::vector<std::string> names;
+  for (const std::string& member : team.members) {
+    const DirectoryPerson* person = state.directory.person(member);
+    if (member != content::kUserId && person) names.push_back(person->name);
+  }
+  return names;
+}
+
+std::optional<DemoTeam> teamById(const State& state, const std::string& id) {
+  for (const DemoTeam& team : state.teams.teams())
+    if (std::to_string(team.id) == id) return team;
+  return std::nullopt;
+}
+
+constexpr const char* kTeamReplies[] = {"好的，收到", "没问题，我来跟进", "明白了，谢谢", "稍后回复你"};
+
+// After a text the chat team took: a colleague's answer a second later.
+void replyInTeamChat(State& state, const Request& request) {
+  const auto team = teamById(state, request.fieldValue("group_id"));
+  if (!team || team->name != DemoEnterprise::kChatTeam) return;
+  const std::vector<std::string> colleagues = colleaguesIn(state, *team);
+  if (colleagues.empty()) return;
+  DemoEnterprise::PushSender sender;
+  int turn = 0;
+  {
+    std::lock_guard lock(state.mutex);
+    sender = state.pushSender;
+    turn = state.teamReplies++;
+  }
+  if (!sender) return;
+  const std::string& from = colleagues[turn % colleagues.size()];
+  const char* text = kTeamReplies[turn % std::size(kTeamReplies)];
+  sender(teamChatFrame(state, std::to_string(team->id), text, 6, from), DemoEnterprise::kChatReplyPause);
+}
+
 // How long the assistant seems to think before it answers a message.
 constexpr std::chrono::milliseconds kReplyPause{800};
 
@@ -889,8 +949,11 @@ void addInviteUserRoutes(testserver::HttpServer& server, const std::shared_ptr<S
 void addTeamRoutes(testserver::HttpServer& server, const std::shared_ptr<State>& state) {
   for (const DemoTeams::Route& entry : DemoTeams::routes()) {
     addRoute(server, state, "POST", "/" + std::string(DemoEnterprise::kApiPrefix) + entry.path,
-             Access::SignedIn, [state, handler = entry.handler](const Request& request) {
-               return reply((state->teams.*handler)(request));
+             Access::SignedIn, [state, handler = entry.handler, chat = std::string(entry.path) == "group/group_sendchat.json"](const Request& request) {
+               const Json::Value zumet = (state->teams.*handler)(request);
+               if (chat && zumet.isObject() && zumet["result_code"].isInt() && zumet["result_code"].asInt() == 0)
+                 replyInTeamChat(*state, request);
+               return reply(zumet);
              });
   }
 }
@@ -1110,9 +1173,28 @@ std::vector<std::string> DemoEnterprise::takePendingPushes() {
     std::lock_guard lock(state_->mutex);
     series.push_back(pushFrame(80, "N-" + std::to_string(++state_->lastMessageId), notice));
   }
+  bool teamChatDue = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    teamChatDue = !state_->teamChatPushed;
+    state_->teamChatPushed = true;
+  }
+  std::vector<std::string> chat;
+  if (teamChatDue) {
+    for (const DemoTeam& team : state_->teams.teams()) {
+      if (team.name != kChatTeam) continue;
+      const std::vector<std::string> colleagues = colleaguesIn(*state_, team);
+      const std::string id = std::to_string(team.id);
+      chat.push_back(teamChatFrame(*state_, id, kChatNotice, 3, ""));
+      for (size_t i = 0; i < std::size(kChatTexts) && !colleagues.empty(); ++i)
+        chat.push_back(teamChatFrame(*state_, id, kChatTexts[i], 6, colleagues[i % colleagues.size()]));
+      break;
+    }
+  }
   std::lock_guard lock(state_->mutex);
   std::vector<std::string> pushes;
   pushes.swap(state_->teamPushes);
+  pushes.insert(pushes.end(), chat.begin(), chat.end());
   pushes.insert(pushes.begin(), series.begin(), series.end());
   if (state_->reminderPushed) return pushes;
   state_->reminderPushed = true;

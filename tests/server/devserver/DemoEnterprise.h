@@ -98,6 +98,15 @@ class DemoEnterprise {
   // team (type 80, action code 1013) and a photo shared in that team (type
   // 90) whose address is kTeamPhoto under the picture path of this server.
   void queueTeamPushes();
+  // The chat of the user's own team (kChatTeam): once per server run, the
+  // first push connection gets a notice and two colleagues' texts (type 80,
+  // action code 1013, contents of type 3 and 6); and a second after each
+  // text that team receives, a colleague answers with a short text. The
+  // message ids carry the server's start time, so they are new in every run.
+  static constexpr const char* kChatTeam = "移动办公项目组";
+  static constexpr const char* kChatNotice = "项目组公告：本周五下午三点在三号会议室评审移动办公一期";
+  static constexpr const char* kChatTexts[] = {"评审材料我已经放到共享盘了", "收到，周五见"};
+  static constexpr std::chrono::milliseconds kChatReplyPause{1000};
   static constexpr std::string_view kTeamPhoto = "teams/meeting.jpg";
   // The nuisance reports received, oldest first (the latest 1000).
   std::vector<NumberReport> numberReports() const;

@@ -218,6 +218,8 @@ int run(const Options& options) {
   // Closes push connections that are not signed in and sends the user's
   // waiting pushes to one that is.
   std::optional<devserver::DemoPushWatcher> watcher;
+  // The photo shared in the user's team comes with the first connection.
+  enterprise.queueTeamPushes();
   watcher.emplace(push, enterprise, logLine);
   std::thread unserved(watchUnservedRequests, std::cref(http), std::cref(pictures), std::cref(stopping));
   int signalNumber = 0;

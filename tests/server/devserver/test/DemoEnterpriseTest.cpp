@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <cctype>
 #include <ctime>
 #include <filesystem>
@@ -841,6 +842,70 @@ TEST(DemoSettingsTest, PasswordComesFromTheEnvironmentWhenSet) {
   }
   const ::test::ScopedEnv other("CORVELA_DEMO_PASSWORD", "other-pass");
   EXPECT_EQ(DemoSettings::fromEnvironment().password, "other-pass");
+}
+
+TEST_F(DemoEnterpriseTest, TheChatTeamGetsANoticeAndTwoTextsOnceAndAReplyToEachText) {
+  const std::string token = signInToken();
+  std::string teamId;
+  for (const DemoTeam& team : enterprise_.teams())
+    if (team.name == DemoEnterprise::kChatTeam) teamId = std::to_string(team.id);
+  ASSERT_FALSE(teamId.empty());
+
+  std::vector<Json::Value> chat;
+  for (const std::string& json : enterprise_.takePendingPushes()) {
+    const Json::Value frame = parsedFrame(json);
+    if (frame["msg_type"].asInt() == 80 && frame["msg_content"]["act_code"].asInt() == 1013) chat.push_back(frame);
+  }
+  ASSERT_EQ(chat.size(), 3u);
+  std::set<std::string> ids;
+  for (const Json::Value& frame : chat) {
+    EXPECT_EQ(frame["msg_content"]["act_extra"].asString(), teamId);
+    ids.insert(frame["msg_id"].asString());
+  }
+  EXPECT_EQ(ids.size(), 3u);
+  const Json::Value& notice = chat[0]["msg_content"]["act_content"];
+  EXPECT_EQ(notice["type"].asInt(), 3);
+  EXPECT_EQ(notice["content"].asString(), DemoEnterprise::kChatNotice);
+  for (size_t i = 1; i < 3; ++i) {
+    const Json::Value& text = chat[i]["msg_content"]["act_content"];
+    EXPECT_EQ(text["type"].asInt(), 6);
+    EXPECT_EQ(text["content"].asString(), DemoEnterprise::kChatTexts[i - 1]);
+    EXPECT_FALSE(text["from"].asString().empty());
+  }
+  for (const std::string& json : enterprise_.takePendingPushes())
+    EXPECT_NE(parsedFrame(json)["msg_content"]["act_code"].asInt(), 1013) << "sent once per run";
+
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::chrono::milliseconds>> sent;
+  enterprise_.setPushSender([&](std::string json, std::chrono::milliseconds pause) {
+    std::lock_guard lock(mutex);
+    sent.emplace_back(std::move(json), pause);
+  });
+  std::string otherTeam;
+  for (const DemoTeam& team : enterprise_.teams())
+    if (team.name != DemoEnterprise::kChatTeam) otherTeam = std::to_string(team.id);
+  const auto send = [&](const std::string& team, const std::string& text) {
+    return client_.post("group/group_sendchat.json",
+                        "group_id=" + team + "&note_content=" + percentEncode(text) + "&token=" + token);
+  };
+  ASSERT_EQ(send(teamId, "a b").resultCode(), 0);
+  ASSERT_EQ(send(teamId, "").resultCode(), 1);
+  ASSERT_EQ(send(otherTeam, "别的组").resultCode(), 0);
+  ASSERT_EQ(send(teamId, "再来一条").resultCode(), 0);
+  enterprise_.setPushSender(nullptr);
+
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(sent.size(), 2u) << "one reply per text the chat team took";
+  for (const auto& [json, pause] : sent) {
+    const Json::Value reply = parsedFrame(json);
+    EXPECT_EQ(reply["msg_content"]["act_code"].asInt(), 1013);
+    EXPECT_EQ(reply["msg_content"]["act_extra"].asString(), teamId);
+    EXPECT_EQ(reply["msg_content"]["act_content"]["type"].asInt(), 6);
+    EXPECT_FALSE(reply["msg_content"]["act_content"]["content"].asString().empty());
+    EXPECT_EQ(ids.count(reply["msg_id"].asString()), 0u);
+    EXPECT_EQ(pause, DemoEnterprise::kChatReplyPause);
+  }
+  EXPECT_NE(parsedFrame(sent[0].first)["msg_id"], parsedFrame(sent[1].first)["msg_id"]);
 }
 
 }  // namespace

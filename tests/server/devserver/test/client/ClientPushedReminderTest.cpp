@@ -30,6 +30,8 @@ class PushedReminderDelegate : public MessagerManagerDelegate {
   void messagerManagerMessage(MessagerManager&, const std::shared_ptr<Messager>& message) override {
     const auto action = std::dynamic_pointer_cast<MessagerContent80>(message->msg_content);
     if (message->msg_type != 80 || !action) return;
+    // The team chat's pushes on the same connection are another test's.
+    if (action->act_code == 1013) return;
     actions.push_back(action->act_code);
     if (action->act_code == 1006) ShortcutHandle::addShortcut(action->act_extra);
   }

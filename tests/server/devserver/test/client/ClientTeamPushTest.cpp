@@ -1,7 +1,8 @@
 // Team pushes of the demo enterprise: once the signed-in user's push
 // connection is accepted, a member's chat text and a photo of the first team
-// arrive; the intake stores both in that team's chat, fetching the photo from
-// the server's pictures, and raises the team's unread count by two.
+// arrive with the team chat's notice and two texts; the intake stores them all
+// in that team's chat, fetching the photo from the server's pictures, and
+// raises the team's unread count by five.
 
 #include <gtest/gtest.h>
 
@@ -78,14 +79,25 @@ TEST_F(ClientTeamPushTest, TheDemoTeamPushesLeaveAChatTextAndAStoredPhotoInTheFi
   manager.setDelegate(&delegate_);
   ASSERT_TRUE(manager.connectToHost());
   ASSERT_TRUE(::test::pumpUntil([&] {
-    return H::selectMessagesWithGroup_idLimitOffset(teamId, 10, 0).size() == 2 && H::imagesInFlightForTesting() == 0;
+    return H::selectMessagesWithGroup_idLimitOffset(teamId, 10, 0).size() == 5 && H::imagesInFlightForTesting() == 0;
   }));
   ::test::pumpUntil([] { return false; }, 0.2);
 
+  // The chat team's own notice and two texts come too.
   const auto rows = H::selectMessagesWithGroup_idLimitOffset(teamId, 10, 0);
-  ASSERT_EQ(rows.size(), 2u);
-  const auto text = rows[0].at("textType").string().empty() ? rows[0] : rows[1];
-  const auto photo = rows[0].at("textType").string().empty() ? rows[1] : rows[0];
+  ASSERT_EQ(rows.size(), 5u);
+  std::vector<std::string> notices;
+  std::optional<H::Dictionary> textRow;
+  std::optional<H::Dictionary> photoRow;
+  for (const auto& row : rows) {
+    if (row.at("msg_show_type").string() == "0") notices.push_back(row.at("act_content").string());
+    if (row.at("msg_show_type").string() == "2") photoRow = row;
+    if (row.at("act_content").string() == "照片发到群里了，大家看看") textRow = row;
+  }
+  EXPECT_EQ(notices, std::vector<std::string>{DemoEnterprise::kChatNotice});
+  ASSERT_TRUE(textRow && photoRow);
+  const H::Dictionary& text = *textRow;
+  const H::Dictionary& photo = *photoRow;
   EXPECT_EQ(text.at("act_code").string(), "1013");
   EXPECT_EQ(text.at("act_content").string(), "照片发到群里了，大家看看");
   EXPECT_EQ(text.at("msg_show_type").string(), "1");
@@ -101,7 +113,7 @@ TEST_F(ClientTeamPushTest, TheDemoTeamPushesLeaveAChatTextAndAStoredPhotoInTheFi
 
   const auto team = H::selectGroupWithGroup_id(teamId);
   ASSERT_EQ(team.size(), 1u);
-  EXPECT_EQ(team[0].at("message_count").string(), "2");
+  EXPECT_EQ(team[0].at("message_count").string(), "5");
   EXPECT_EQ(team[0].at("last_message").string(), "[图片]");
 }
 
