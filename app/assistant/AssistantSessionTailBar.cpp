@@ -32,6 +32,8 @@ namespace {
 constexpr double kTailHeight = 80;
 constexpr double kWarmUpDelay = 0.1;
 constexpr double kShortestPress = 0.5;
+// Dates far from the epoch carry less than a microsecond of precision.
+constexpr double kClockSlack = 1e-3;
 constexpr const char* kWaitText = "请稍后……";
 constexpr const char* kStartingText = "正在启动您的录音设备，请稍后……";
 constexpr const char* kRecordingText = "正在录音，放开将停止";
@@ -281,7 +283,7 @@ void AssistantSessionViewController::prepareToRecord1()
 
 void AssistantSessionViewController::recording()
 {
-    if (!startAudioSession() || !m_held || platform::Clock::now() - recordDate < kShortestPress - 1e-9)
+    if (!startAudioSession() || !m_held || platform::Clock::now() - recordDate < kShortestPress - kClockSlack)
         return;
     recordDate = platform::Clock::now();
     m_overlayAnimation->startAnimating();

@@ -33,7 +33,7 @@ public:
         const auto sent = testserver::Response::json(R"({"code":0,"msg":"","zumet":{"result_code":0,"desc":""}})");
         server.route("POST", kTextSendPath, sent);
         server.route("POST", kVoiceSendPath, sent);
-        storeAssistant("7", "小薇", 2);
+        chief = storeAssistant("7", "小薇", 2);
     }
 
     void TearDown() override
@@ -86,6 +86,8 @@ public:
     {
         return screen.m_sessionDataArray().at(row).at("SessionItem").objectAs<AssistantSessionItem>();
     }
+
+    std::shared_ptr<AssistantEntity> chief;
 };
 
 } // namespace tailbar_test
