@@ -15,6 +15,7 @@
 // CORVELA_ALIVE_ADDRESS or the user defaults.
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,7 @@
 
 #include "app/application/AppDelegate.h"
 #include "app/application/DemoSeed.h"
+#include "platform/device/AudioInput.h"
 #include "app/shell/CrashLogger.h"
 #include "app/shell/ScriptRunner.h"
 #include "platform/core/DeviceRoot.h"
@@ -120,6 +122,10 @@ int main(int argc, char** argv)
     const std::string region = platform::UserDefaults::standard().stringForKey(DemoSeed::kLocaleKey);
     if (!region.empty() && !platform::text::setCurrentLocale(region))
         std::fprintf(stderr, "corvela: unknown region %s ignored\n", region.c_str());
+    // The demo phone's microphone hears a tone, so that its voice messages
+    // hold sound a person can play.
+    if (const char* tone = std::getenv("CORVELA_DEMO_MICROPHONE_TONE"); tone && std::atof(tone) > 0)
+        platform::AudioInput::shared().useTone(std::atof(tone));
     const std::vector<std::string>& scripts = options->scripts;
     const std::string& screens = options->screens;
 

@@ -44,7 +44,7 @@ AssistantSessionViewController::ShareScreenFactory& shareScreenFactory()
     return factory;
 }
 
-double statusBarHeight()
+double conversationStatusBarHeight()
 {
     return ui::Application::shared().isStatusBarHidden() ? 0 : ui::Application::shared().statusBarFrame().height();
 }
@@ -96,6 +96,8 @@ AssistantSessionViewController::~AssistantSessionViewController()
         m_refreshHeader->setDelegate(nullptr);
     if (m_imageCover)
         m_imageCover->removeFromSuperview();
+    if (m_textView)
+        m_textView->setDelegate(nullptr);
 }
 
 void AssistantSessionViewController::observePushes()
@@ -191,6 +193,7 @@ void AssistantSessionViewController::loadView()
 void AssistantSessionViewController::viewDidLoad()
 {
     observeBackgroundChanges();
+    buildRecordOverlay();
     const ui::Rect screen = ui::Screen::main().bounds();
     const double width = screen.width();
 
@@ -213,7 +216,7 @@ void AssistantSessionViewController::viewDidLoad()
     refreshData();
 
     m_table = std::make_shared<ui::TableView>(
-        ui::Rect { 0, kBarHeight, width, screen.height() - statusBarHeight() - kBarHeight });
+        ui::Rect { 0, kBarHeight, width, screen.height() - conversationStatusBarHeight() - kBarHeight });
     m_table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     m_table->setBackgroundColor(ui::Color::clear());
     m_table->setContentInset({ 5, 0, 0, 0 });
@@ -224,6 +227,10 @@ void AssistantSessionViewController::viewDidLoad()
     m_refreshHeader = std::make_shared<EGORefreshTableHeaderView>(ui::Rect { 0, -321, m_table->bounds().width(), 310 });
     m_refreshHeader->setDelegate(this);
     m_table->addSubview(m_refreshHeader);
+
+    initTailView();
+    textViewHight = kRestingBarHeight;
+    buildSendMessageView();
 }
 
 void AssistantSessionViewController::viewDidUnload()
@@ -238,6 +245,20 @@ void AssistantSessionViewController::viewDidUnload()
         m_refreshHeader->setDelegate(nullptr);
     m_refreshHeader.reset();
     m_profileButton.reset();
+    if (m_textView)
+        m_textView->setDelegate(nullptr);
+    m_textView.reset();
+    m_sendBar.reset();
+    m_sendButton.reset();
+    m_tail.reset();
+    m_callView.reset();
+    if (m_overlayAnimation)
+        m_overlayAnimation->stopAnimating();
+    m_overlay.reset();
+    m_overlayAnimation.reset();
+    m_overlayLabel.reset();
+    m_showTailView = false;
+    m_held = false;
     if (m_imageCover)
         m_imageCover->removeFromSuperview();
     m_imageCover.reset();
@@ -258,6 +279,7 @@ void AssistantSessionViewController::viewWillAppear(bool animated)
         hooks->connectToHost();
     tableViewReload();
     scrollToBottom();
+    theDefaultTailViewStatus();
 }
 
 void AssistantSessionViewController::viewWillDisappear(bool animated)

@@ -10,8 +10,11 @@
 #include "app/widgets/EGORefreshTableHeaderView.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Value.h"
+#include "platform/device/AudioPlayer.h"
+#include "platform/device/AudioRecorder.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextView.h"
 
 #include <deque>
 #include <functional>
@@ -24,9 +27,17 @@ class AssistantGiftItem;
 class AssistantSessionItem;
 class DownloadHelper;
 
+namespace platform {
+class AudioSession;
+}
+
 namespace ui {
 class Button;
+class Control;
 class ImageView;
+class Label;
+class TextView;
+class WebView;
 }
 
 // One pending send of the list the screen keeps (no caller yet).
@@ -45,7 +56,9 @@ class AssistantSessionViewController : public RootViewController,
                                        public ui::TableViewDelegate,
                                        public ui::ActionSheetDelegate,
                                        public EGORefreshTableHeaderDelegate,
-                                       public AssistantShowTableViewCellDelegate {
+                                       public AssistantShowTableViewCellDelegate,
+                                       public platform::AudioRecorderDelegate,
+                                       public platform::AudioPlayerDelegate {
 public:
     static constexpr const char* kProfileButtonTitle = "助理资料";
     static constexpr const char* kShortcutErrorNotification = "Shortcut_Err_Notification";
@@ -55,6 +68,28 @@ public:
     static constexpr int kFirstPage = 5;
     static constexpr int kOlderPage = 10;
     static constexpr double kPullDelay = 0.5;
+
+    // The tail bar's buttons.
+    static constexpr int kTextButtonTag = 1101;
+    static constexpr int kTalkButtonTag = 1102;
+    static constexpr int kCallButtonTag = 1103;
+    // How long the tail bar and the text bar take to slide.
+    static constexpr double timeOfAction = 0.3;
+    // The message box: one line of content, the most the bar follows, the
+    // bar at rest, and the longest message.
+    static constexpr double kLineHeight = 38;
+    static constexpr double kMostContent = 126;
+    static constexpr double kRestingBarHeight = 48;
+    static constexpr std::size_t kMaxMessageUnits = 500;
+    static constexpr const char* kWarmUpFileName = "prepareToRecord.aiff";
+    // The user default and the environment variable that hold the service
+    // telephone number; there is no built-in number.
+    static constexpr const char* kServiceNumberKey = "kAssistantServiceNumber";
+    static constexpr const char* kServiceNumberVariable = "CORVELA_ASSISTANT_SERVICE_NUMBER";
+    static std::string serviceTelephoneNumber();
+    // "ddMMMyy_hhmmssa.aiff" of `date` in local time; when that file is
+    // already in `folder`, "_1", "_2", ... goes before ".aiff".
+    static std::string voiceFileName(double date, const std::string& folder);
 
     // The microblog share screen of a service (0 or 1) with a text and a
     // picture path; filled by the sharing screens.
@@ -124,6 +159,50 @@ public:
     void assistantShowTableViewCellBtnClickWhichOneObject(int, int, AssistantShowTableViewCell&) override { }
     void viewNoteClick(std::uint32_t) override { }
 
+    // The text bar.
+    void showSendMessageView();
+    void hiddenSendMessageView();
+    void hideSendMessageView();
+    void textViewToEditing();
+    void keyboardWillShow(const platform::Notification& notification);
+    void keyboardWillHide(const platform::Notification& notification);
+    void textViewDidChange(ui::TextView& textView);
+    void sendMessageTextViewOffSet();
+    void sendMessage();
+
+    // The tail bar, the service call and voice messages.
+    void initTailView();
+    void theDefaultTailViewStatus();
+    void hiddenTailView();
+    void showTailView();
+    void tailButtonItemClick(ui::Control& sender);
+    void phoneToAssistant();
+    void recordON();
+    void recordOFF();
+    bool startAudioSession();
+    void prepareToRecord1();
+    void recording();
+    void audioRecorderDidFinishRecordingSuccessfully(platform::AudioRecorder& recorder, bool successfully) override;
+    void playOrStopAudio(const ui::IndexPath& path, bool isPlay);
+    void audioPlayerDidFinishPlayingSuccessfully(platform::AudioPlayer& player, bool successfully) override;
+    void stopAudioAnimating(AssistantShowTableViewCell& cell);
+
+    const std::shared_ptr<ui::View>& m_tailView() const { return m_tail; }
+    const std::shared_ptr<ui::ImageView>& m_sendMessageView() const { return m_sendBar; }
+    const std::shared_ptr<ui::TextView>& m_sendMessageTextView() const { return m_textView; }
+    const std::shared_ptr<ui::Button>& m_sendMsgBtn() const { return m_sendButton; }
+    const std::shared_ptr<ui::WebView>& m_webViewForCall() const { return m_callView; }
+    const std::shared_ptr<ui::ImageView>& m_recordView() const { return m_overlay; }
+    const std::shared_ptr<ui::ImageView>& m_recordActionView() const { return m_overlayAnimation; }
+    const std::shared_ptr<ui::Label>& m_recordLabel() const { return m_overlayLabel; }
+    platform::AudioPlayer* m_audioPlayer() const { return m_player.get(); }
+    platform::AudioRecorder* recorder() const { return m_recorder.get(); }
+    // The picture of the voice row that plays (the item actions set it).
+    std::shared_ptr<ui::ImageView> m_cellPictureView;
+    std::string avdioName;
+    double textViewHight { 0 };
+    double contentSizeH { 0 };
+
     // Gift pictures, one at a time; a failure stops the queue.
     void insertIntoImageDownArray(const std::shared_ptr<AssistantGiftItem>& gift);
     void downLoadImage();
@@ -165,6 +244,17 @@ private:
     void scrollToBottom();
     static std::shared_ptr<AssistantSessionItem> itemOf(const platform::Dictionary& row);
     void observePushes();
+    void buildRecordOverlay();
+    void buildSendMessageView();
+    // Stores a new own message, shows its stored copy and sends it.
+    void storeShowAndSend(const std::shared_ptr<AssistantSessionItem>& item);
+    // Runs `step` on the screen `seconds` later; the screen is kept alive.
+    void later(double seconds, void (AssistantSessionViewController::*step)());
+    void moveBar(double up, double grow);
+    // A recorder on `fileName` of the voice folder, recording; null (and
+    // logged) when it cannot start.
+    std::unique_ptr<platform::AudioRecorder> startRecorder(const std::string& fileName);
+    void forwardTextViewChange(ui::TextView& textView) { textViewDidChange(textView); }
 
     std::shared_ptr<AssistantEntity> m_assistant;
     std::vector<platform::Dictionary> m_rows;
@@ -178,4 +268,22 @@ private:
     std::deque<std::shared_ptr<AssistantGiftItem>> m_giftQueue;
     std::shared_ptr<DownloadHelper> m_giftDownload;
     std::vector<std::shared_ptr<AssistantSendItem>> m_sendItems;
+
+    std::shared_ptr<ui::View> m_tail;
+    std::shared_ptr<ui::WebView> m_callView;
+    std::shared_ptr<ui::ImageView> m_sendBar;
+    std::shared_ptr<ui::TextView> m_textView;
+    std::shared_ptr<ui::Button> m_sendButton;
+    std::shared_ptr<ui::ImageView> m_overlay;
+    std::shared_ptr<ui::ImageView> m_overlayAnimation;
+    std::shared_ptr<ui::Label> m_overlayLabel;
+    std::unique_ptr<ui::TextViewDelegate> m_textDelegate;
+    bool m_showTailView { false }; // the keyboard is up for the text bar
+    // Held apart from the pull's loading flag, so that a release during a
+    // pull cannot end the pull's loading state.
+    bool m_held { false };
+    platform::AudioSession* session { nullptr };
+    std::unique_ptr<platform::AudioRecorder> m_recorder;
+    std::unique_ptr<platform::AudioPlayer> m_player;
+    double recordDate { 0 };
 };

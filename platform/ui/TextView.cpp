@@ -1,6 +1,7 @@
 #include "platform/ui/TextView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/text/AsciiCase.h"
@@ -78,9 +79,12 @@ void TextView::setDelegate(TextViewDelegate* delegate)
 
 void TextView::updateContentSize()
 {
+    // Whole lines of the font's height, rounded up; an empty text still has
+    // the caret's line, as the phone's text view does.
     double width = std::max(0.0, bounds().width() - 2 * kTextInset);
-    Size text = gfx::TextLayout::measure(m_text, m_font, { width, 0 });
-    setContentSize({ bounds().width(), text.height + 2 * kTextInset });
+    gfx::TextLayout layout(m_text, m_font, { width, 0 });
+    const int lines = std::max(1, layout.lineCount());
+    setContentSize({ bounds().width(), lines * std::ceil(m_font.lineHeight()) + 2 * kTextInset });
 }
 
 void TextView::layoutSubviews()

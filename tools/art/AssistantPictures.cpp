@@ -101,6 +101,68 @@ void closeButton(Canvas& c)
     c.capsule({ r + 4, r - 4 }, { r - 4, r + 4 }, 2, kWhite);
 }
 
+// The tail bar's band under its buttons.
+void tailBand(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.fillAll(Paint::vertical(0, size.height, rgb(0x4a5563), rgb(0x262c35)));
+    c.rect(0, 0, size.width, 1, rgb(0x6d7a8b));
+}
+
+// A round key of the tail bar.
+void roundKey(Canvas& c, double r, const gfx::Color& top, const gfx::Color& bottom)
+{
+    const gfx::Size size = c.size();
+    c.circle(size.width / 2, size.height / 2, r + 1.5, rgb(0x1b2028));
+    c.circle(size.width / 2, size.height / 2, r, Paint::vertical(size.height / 2 - r, size.height / 2 + r, top, bottom));
+}
+
+// The text button: a speech bubble with three lines of writing.
+void messageIcon(Canvas& c)
+{
+    roundKey(c, 17, rgb(0x7fb2ee), rgb(0x3b7bd0));
+    c.roundedRect(11, 10, 22, 15, 4, kWhite);
+    c.polygon({ { 15, 24 }, { 14, 30 }, { 21, 24 } }, kWhite);
+    for (double y : { 14.0, 17.5, 21.0 })
+        c.rect(14, y, 16, 1.5, kBlue);
+}
+
+// The call button: a handset on green.
+void callKey(Canvas& c)
+{
+    roundKey(c, 17, rgb(0x7ed68b), rgb(0x2f9c43));
+    c.capsule({ 15, 13 }, { 29, 27 }, 5, kWhite);
+    c.circle(15, 13, 4.5, kWhite);
+    c.circle(29, 27, 4.5, kWhite);
+}
+
+// The talk button: a large microphone key.
+void talkIcon(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    const double cx = size.width / 2;
+    roundKey(c, 38, rgb(0xf5a35c), rgb(0xd9661f));
+    c.capsule({ cx, 24 }, { cx, 44 }, 14, kWhite);
+    c.arcStroke(cx, 42, 13, 0, 3.14159, 3, kWhite);
+    c.rect(cx - 1.5, 55, 3, 8, kWhite);
+    c.rect(cx - 8, 62, 16, 3, kWhite);
+}
+
+// The record overlay's dark rounded panel.
+void hornPanel(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.roundedRect(0, 0, size.width, size.height, 14, gfx::Color(0, 0, 0, 0.68));
+}
+
+// A horn with `waves` sound waves in front of it.
+void horn(Canvas& c, int waves)
+{
+    c.polygon({ { 8, 24 }, { 18, 24 }, { 32, 12 }, { 32, 50 }, { 18, 38 }, { 8, 38 } }, kWhite);
+    for (int i = 0; i < waves; ++i)
+        c.arcStroke(34, 31, 10 + 9 * i, -0.8, 0.8, 3, kWhite);
+}
+
 } // namespace assistant
 
 void addAssistantPictures(std::vector<Picture>& out)
@@ -143,6 +205,15 @@ void addAssistantPictures(std::vector<Picture>& out)
     out.push_back(doubledSkinPicture("popo.png", { 132, 74 }, bubble));
     out.push_back(doubledSkinPicture("popo_mid.png", { 164, 91 }, bubble));
     out.push_back(doubledSkinPicture("popo_big.png", { 181, 106 }, bubble));
+    // The conversation's tail bar and its record overlay.
+    out.push_back(doubledSkinPicture("sound_bg.png", { 320, 34 }, tailBand));
+    out.push_back(doubledSkinPicture("message_icon.png", { 44, 39 }, messageIcon));
+    out.push_back(doubledSkinPicture("call_icon.png", { 44, 39 }, callKey));
+    out.push_back(doubledSkinPicture("sound_icon.png", { 90, 85 }, talkIcon));
+    out.push_back(doubledSkinPicture("Corvela_assistant_Horn_bg.png", { 165, 165 }, hornPanel));
+    for (int waves = 0; waves < 4; ++waves)
+        out.push_back(doubledSkinPicture("Corvela_assistant_Horn_0" + std::to_string(waves) + ".png", { 76, 62 },
+            [waves](Canvas& c) { horn(c, waves); }));
 }
 
 } // namespace art

@@ -36,7 +36,14 @@ namespace assistantscreen_test {
 class Delegate : public apptest::RecordingAppDelegate {
 public:
     bool checkNetworkIsOK() override { return online; }
+    bool checkNetworkIsOKAndShowTipsAtTop() override
+    {
+        if (!online)
+            ++topTips;
+        return online;
+    }
     bool messageServiceIsConnected() override { return pushConnected; }
+    int topTips { 0 }; // network notices shown near the top
     bool online { true };
     bool pushConnected { true };
 };

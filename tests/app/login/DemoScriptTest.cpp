@@ -6,6 +6,7 @@
 #include "app/assistant/AssistantGetAssistantData.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/assistant/AssistantManagementViewController.h"
+#include "app/assistant/AssistantSessionItem.h"
 #include "app/assistant/AssistantViewController.h"
 #include "app/assistant/SessionDataHandle.h"
 #include "app/shell/Utility.h"
@@ -337,7 +338,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "more-helper-city.png", "more-feedback.png",
                               "more-about.png", "more-about-contact.png", "more-software.png",
                               "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
-                              "help-text.png", "help-web.png", "more-password.png" }) {
+                              "help-text.png", "help-web.png", "more-password.png",
+                              "assistant-conversation-sent.png", "assistant-voice.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
@@ -352,6 +354,21 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         EXPECT_FALSE(
             ui::Image::fromFile(Utility::getDocumentsDirectory() + "/SoftwareImage/" + sortId + ".png")->isEmpty())
             << sortId;
+
+    // 小薇's conversation kept the typed message and the recorded one, whose
+    // sound went to the server.
+    bool typed = false;
+    bool voice = false;
+    for (const auto& item : SessionDataHandle::getTheLastNumRecordByUa_id(50, 101)) {
+        typed = typed || item->tmessage() == "明天上午十点帮我订一间会议室";
+        voice = voice
+                || (item->cellType() == AssistantSessionItem::kAudioKind
+                    && platform::Files::read(AssistantGetSessionData::audioFolder() + "/" + item->filename())
+                           .value_or("")
+                           .size() > 1000);
+    }
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(voice);
 
     ui::ViewController::setRootViewController(*window, nullptr);
     platform::RunLoop::main().poll();

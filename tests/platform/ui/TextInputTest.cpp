@@ -236,7 +236,8 @@ TEST_F(TextInputTest, TextViewTypingGoesThroughItsDelegateAndGrowsTheContent)
     EXPECT_EQ(text->text(), "第一行还是第一行");
     EXPECT_EQ(delegate.changes, 8);
     double oneLine = text->contentSize().height;
-    EXPECT_GT(oneLine, emptyHeight);
+    // An empty text already has its caret's line.
+    EXPECT_EQ(oneLine, emptyHeight);
     ui::Driver::typeText(*text, "，这一行要长得多，长到要换行好几次才放得下。");
     EXPECT_GT(text->contentSize().height, oneLine);
 
@@ -244,6 +245,29 @@ TEST_F(TextInputTest, TextViewTypingGoesThroughItsDelegateAndGrowsTheContent)
     fixed->setEditable(false);
     EXPECT_FALSE(fixed->becomeFirstResponder());
     EXPECT_EQ(ui::Driver::typeText(*fixed, "x"), 0u);
+}
+
+// The conversation's message box: "Helvetica" 18 in a 197-point view holds
+// one line in 38 points of content and five in 126, 22 points a line.
+TEST_F(TextInputTest, TextViewContentGrowsByWholeLinesOfItsFont)
+{
+    auto text = add<ui::TextView>(*window, Rect { 48, 5, 197, 38 });
+    text->setFont(ui::Font::named("Helvetica", 18));
+    const std::pair<const char*, double> cases[] = {
+        { "", 38 },
+        { "a", 38 },
+        { "一行", 38 },
+        { "1\n2", 60 },
+        { "1\n2\n3\n4\n5", 126 },
+        { "1\n2\n3\n4\n5\n6", 148 },
+        { "1\n", 60 }, // the caret's empty line counts
+        // Wrapped at the view's width less its insets.
+        { "一二三四五六七八九十一二三四五六七八九十", 60 },
+    };
+    for (const auto& [typed, height] : cases) {
+        text->setText(typed);
+        EXPECT_EQ(text->contentSize().height, height) << typed;
+    }
 }
 
 } // namespace

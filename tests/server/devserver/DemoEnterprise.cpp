@@ -72,6 +72,7 @@ struct DemoState {
   int64_t contactsStamp = 1710000000;
   int feedbackCount = 0;
   int64_t lastMessageId = 20000;  // the server's id of the latest stored message
+  std::set<std::string> refusedOnce;  // client message ids refused for "拒收"; guarded by mutex
   DemoEnterprise::Observer observer;
   DemoEvents events{std::time(nullptr)};
   const DemoDirectory directory;  // built once, read without the lock
@@ -788,20 +789,33 @@ void replyInTeamChat(State& state, const Request& request) {
 // How long the assistant seems to think before it answers a message.
 constexpr std::chrono::milliseconds kReplyPause{800};
 
-Response textMessage(State& state, const Request& request) {
-  if (request.fieldValue("tmessage").empty()) return reply(payload(1, "消息内容不能为空"));
-  const std::string assistant = request.fieldValue("ua_id");
-  if (auto refused = refusedMessage(assistant, request.fieldValue("contacts"))) return *refused;
-  Response answer = reply(storedMessage(state, request.fieldValue("client_mess_id"), request.fieldValue("imei"), "消息已发送"));
+// The assistant's reply to a message, pushed after its pause.
+void replyLater(State& state, const std::string& assistant, const std::string& text) {
   DemoEnterprise::PushSender sender;
   {
     std::lock_guard lock(state.mutex);
     sender = state.pushSender;
   }
-  if (sender) {
-    sender(assistantMessageFrame(state, assistant, "收到：“" + request.fieldValue("tmessage") + "”，我这就去办，办好了告诉您。"),
-           kReplyPause);
-  }
+  if (sender) sender(assistantMessageFrame(state, assistant, text), kReplyPause);
+}
+
+// A text holding "拒收" is refused the first time its client message id
+// comes, so that the resend of the same message goes through.
+bool refusedTheFirstTime(State& state, const std::string& text, const std::string& clientId) {
+  if (text.find("拒收") == std::string::npos) return false;
+  std::lock_guard lock(state.mutex);
+  return state.refusedOnce.insert(clientId).second;
+}
+
+Response textMessage(State& state, const Request& request) {
+  const std::string text = request.fieldValue("tmessage");
+  if (text.empty()) return reply(payload(1, "消息内容不能为空"));
+  const std::string assistant = request.fieldValue("ua_id");
+  if (auto refused = refusedMessage(assistant, request.fieldValue("contacts"))) return *refused;
+  const std::string clientId = request.fieldValue("client_mess_id");
+  if (refusedTheFirstTime(state, text, clientId)) return reply(payload(5, "对方拒收了这条消息"));
+  Response answer = reply(storedMessage(state, clientId, request.fieldValue("imei"), "消息已发送"));
+  replyLater(state, assistant, "收到：“" + text + "”，我这就去办，办好了告诉您。");
   return answer;
 }
 
@@ -819,7 +833,9 @@ Response voiceMessage(State& state, const Request& request) {
   if (!voice) return reply(payload(1, "缺少语音文件"));
   if (voice->body.size() > kMaxVoiceBytes) return reply(payload(1, "语音文件不能超过2MB"));
   if (auto refused = refusedMessage(part("ua_id"), part("contacts"))) return *refused;
-  return reply(storedMessage(state, part("client_mess_id"), part("imei"), "语音已发送"));
+  Response answer = reply(storedMessage(state, part("client_mess_id"), part("imei"), "语音已发送"));
+  replyLater(state, part("ua_id"), "收到您的语音");
+  return answer;
 }
 
 // The team image upload is a multipart form too: its token travels in a part.

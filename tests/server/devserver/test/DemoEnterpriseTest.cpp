@@ -372,6 +372,55 @@ TEST_F(DemoEnterpriseTest, TheChiefAssistantWelcomesOnceAndRepliesToEachTextMess
   EXPECT_GT(sent[0].second.count(), 0);
 }
 
+TEST_F(DemoEnterpriseTest, ARefusedTextGoesThroughOnItsResendAndVoiceGetsAReply) {
+  const std::string token = signInToken();
+  enterprise_.takePendingPushes();
+  std::mutex mutex;
+  std::vector<std::string> sent;
+  enterprise_.setPushSender([&](std::string json, std::chrono::milliseconds) {
+    std::lock_guard lock(mutex);
+    sent.push_back(std::move(json));
+  });
+  const auto text = [&](const std::string& words, const std::string& clientId) {
+    return client_.post("message/textsend.json", "imei=PHONE-7&tmessage=" + percentEncode(words) + "&client_mess_id=" +
+                                                     clientId + "&remind_type=0&ua_id=101&token=" + token);
+  };
+  // The text, its client id → the result code.
+  const std::tuple<const char*, const char*, int> cases[] = {
+      {"请拒收这条", "R-1", 5},
+      {"请拒收这条", "R-1", 0},  // the resend
+      {"请拒收这条", "R-2", 5},  // another message
+      {"普通消息", "R-3", 0},
+  };
+  for (const auto& [words, clientId, code] : cases) {
+    SCOPED_TRACE(clientId);
+    const Answer answer = text(words, clientId);
+    EXPECT_EQ(answer.code(), 0);
+    EXPECT_EQ(answer.resultCode(), code) << answer.body;
+  }
+
+  const std::string d = "--4c95fd1c";
+  const auto field = [&](const std::string& name, const std::string& value) {
+    return d + "\r\ncontent-disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+  };
+  const std::string voice = field("token", token) + field("ua_id", "101") + field("client_mess_id", "V-1") + d +
+                            "\r\ncontent-disposition: form-data; name=\"file_audio\"; filename=\"v.aiff\"\r\n\r\n"
+                            "FORMsound\r\n" + d + "--\r\n";
+  const Answer upload = client_.post("message/audiosend.json", voice, "multipart/form-data, boundary=4c95fd1c");
+  EXPECT_EQ(upload.resultCode(), 0) << upload.body;
+  EXPECT_EQ(upload.zumet()["result"]["message"]["client_mess_id"].asString(), "V-1");
+  enterprise_.setPushSender(nullptr);
+
+  std::lock_guard lock(mutex);
+  std::vector<std::string> replies;
+  for (const std::string& json : sent) replies.push_back(parsedFrame(json)["msg_content"]["message"].asString());
+  ASSERT_EQ(replies.size(), 3u);  // the accepted texts and the voice message
+  EXPECT_EQ(replies[0].rfind("收到：", 0), 0u);
+  EXPECT_NE(replies[0].find("请拒收这条"), std::string::npos);
+  EXPECT_NE(replies[1].find("普通消息"), std::string::npos);
+  EXPECT_EQ(replies[2], "收到您的语音");
+}
+
 TEST_F(DemoEnterpriseTest, MessageReadIsOpenAndABrokenVoiceFormIsRefused) {
   const Answer read = client_.get("message/read.json?");
   EXPECT_EQ(read.code(), 0);
