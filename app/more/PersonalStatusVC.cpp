@@ -7,6 +7,7 @@
 #include "app/Image/SkinManager.h"
 #include "app/more/PasswordSettingViewController.h"
 #include "app/more/MoreViewController.h"
+#include "app/more/OftenUseNumberViewController.h"
 #include "app/account/AccountAdapter.h"
 #include "app/more/CustomActionSheet.h"
 #include "app/more/PersonalProfileCell.h"
@@ -497,4 +498,5 @@ void registerMoreScreens()
     registerAboutScreens();
     registerRecommendedSoftwareScreens();
     registerLittleHelperScreens();
+    registerPublicNumberScreens();
 }
