@@ -199,10 +199,7 @@ void OftenUseNumberDetailView::phoneNumberClick(ui::Button& sender)
 
 std::string OftenUseNumberDetailView::firstValue(std::string_view values)
 {
-    std::string_view first = values.substr(0, values.find(kValueSeparator));
-    std::string out(first);
-    out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
-    return out;
+    return std::string(values.substr(0, values.find(kValueSeparator)));
 }
 
 void OftenUseNumberDetailView::dialFirstValue(ContactOffer& offer, std::string_view numbers)

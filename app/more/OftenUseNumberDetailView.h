@@ -50,7 +50,7 @@ public:
     // mail to it through `offer`.
     static void dialFirstValue(ContactOffer& offer, std::string_view numbers);
     static void mailFirstValue(ContactOffer& offer, std::string_view addresses);
-    // The first of the values joined by "、", spaces removed; "" when none.
+    // The first of the values joined by "、"; "" when none.
     static std::string firstValue(std::string_view values);
 
     // Never read; kept for the opener.

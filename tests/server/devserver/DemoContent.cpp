@@ -252,9 +252,13 @@ Json::Value resourceCategories() {
   Json::Value departments(Json::arrayValue);
   departments.append(category(11, "行政服务", "1"));
   departments.append(category(12, "技术支持", "1"));
+  departments.append(category(13, "人力资源", "1"));
+  departments.append(category(14, "财务服务", "1"));
   Json::Value places(Json::arrayValue);
   places.append(category(21, "北京", "2"));
   places.append(category(22, "上海", "2"));
+  places.append(category(23, "广州", "2"));
+  places.append(category(24, "深圳", "2"));
   Json::Value groups(Json::arrayValue);
   groups.append(object({{"id", 1}, {"name", "部门"}, {"categorys", object({{"category", departments}})}}));
   groups.append(object({{"id", 2}, {"name", "地区"}, {"categorys", object({{"category", places}})}}));
@@ -262,16 +266,63 @@ Json::Value resourceCategories() {
 }
 
 const std::vector<PublicLine>& publicLines() {
-  static const std::vector<PublicLine> lines{
-      {"1", "1", "北京行政服务热线", "会议室、访客和办公用品", {"010-88886100"},
-       {"admin@example.com"}, {{"1", "11"}, {"2", "21"}}},
-      {"2", "1", "北京技术支持", "电脑、网络和账号", {"010-88886001", "010-88886002"},
-       {"it@example.com"}, {{"1", "12"}, {"2", "21"}}},
-      {"3", "1", "上海行政服务热线", "上海分部前台与行政", {"021-66668100"}, {},
-       {{"1", "11"}, {"2", "22"}}},
-      {"4", "1", "上海技术支持", "上海分部信息服务", {"021-66668001"}, {"it-sh@example.com"},
-       {{"1", "12"}, {"2", "22"}}},
-  };
+  // Three pages of twenty: the same services in each branch, a group switch
+  // board without description and a clinic reached by mail only.
+  static const std::vector<PublicLine> lines = [] {
+    struct Branch {
+      const char* name;
+      const char* region;  // category of group 2
+      const char* area;
+      const char* mail;
+    };
+    struct Service {
+      const char* title;
+      const char* department;  // category of group 1
+      const char* desc;
+      int local;               // the service's extension block
+      int numbers;
+      const char* mailbox;     // "" for none
+    };
+    static const Branch branches[] = {{"北京", "21", "010", "bj"},
+                                      {"上海", "22", "021", "sh"},
+                                      {"广州", "23", "020", "gz"},
+                                      {"深圳", "24", "0755", "sz"}};
+    static const Service services[] = {
+        {"前台", "11", "来访登记与咨询，工作日 8:30-18:00", 6000, 1, "front"},
+        {"行政服务热线", "11", "会议室、访客和办公用品", 6100, 1, "admin"},
+        {"IT服务台", "12", "电脑、网络和账号问题", 6200, 2, "it"},
+        {"人事服务", "13", "入职、离职、社保和公积金", 6300, 1, "hr"},
+        {"财务报销", "14", "报销、借款和发票，每周二、四受理", 6400, 1, ""},
+        {"安保值班室", "11", "24 小时值班，门禁卡挂失", 6500, 2, ""},
+        {"班车调度", "11", "班车线路、时刻和临时用车", 6600, 1, ""},
+        {"快递收发室", "11", "快递代收与寄送，工作日 9:00-17:30", 6700, 1, ""},
+        {"视频会议支持", "12", "会议室视频设备预约与调试", 6800, 1, "vc"},
+        {"医务室", "13", "常用药品、健康咨询和急救", 6900, 1, "clinic"},
+        {"员工食堂", "11", "早餐 7:30-9:00，午餐 11:30-13:00", 7000, 1, ""},
+    };
+    std::vector<PublicLine> out;
+    out.push_back({"1", "1", "集团总机", "", {"400-800-6666", "010-88886666"}, {"service@example.com"},
+                   {{"1", "11"}, {"2", "21"}}});
+    for (const Branch& branch : branches) {
+      for (const Service& service : services) {
+        PublicLine line;
+        line.id = std::to_string(out.size() + 1);
+        line.type = "1";
+        line.title = std::string(branch.name) + service.title;
+        line.desc = service.desc;
+        const bool mailOnly = std::string(branch.region) == "24" && std::string(service.mailbox) == "clinic";
+        for (int n = 0; n < service.numbers && !mailOnly; ++n) {
+          line.calls.push_back(std::string(branch.area) + "-8888" + std::to_string(service.local + n + 1));
+        }
+        if (*service.mailbox) {
+          line.mails.push_back(std::string(service.mailbox) + "-" + branch.mail + "@example.com");
+        }
+        line.categories = {{"1", service.department}, {"2", branch.region}};
+        out.push_back(std::move(line));
+      }
+    }
+    return out;
+  }();
   return lines;
 }
 

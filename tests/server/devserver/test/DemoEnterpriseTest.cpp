@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -678,24 +679,37 @@ TEST_F(DemoEnterpriseTest, CommittedPublicResourceJoinsThePublicContacts) {
 
 TEST_F(DemoEnterpriseTest, PublicPhoneNumbersFollowTheChosenCategories) {
   const std::string token = signInToken();
-  const auto lines = [&](const std::string& conditions) {
-    std::string body = "page=1&token=" + token;
+  const auto lines = [&](const std::string& conditions, int page = 1) {
+    std::string body = "page=" + std::to_string(page) + "&token=" + token;
     if (!conditions.empty()) body += "&conditions=" + percentEncode(conditions);
     return client_.post("org/public_phone_number.json?", body);
+  };
+  // The titles of the demo lines whose categories match every group named.
+  const auto expected = [](const std::map<std::string, std::set<std::string>>& chosen) {
+    std::set<std::string> titles;
+    for (const auto& line : content::publicLines()) {
+      const bool all = std::all_of(chosen.begin(), chosen.end(), [&](const auto& group) {
+        const auto found = line.categories.find(group.first);
+        return found != line.categories.end() && group.second.count(found->second) > 0;
+      });
+      if (all) titles.insert(line.title);
+    }
+    return titles;
   };
   struct Case {
     std::string conditions;
     std::set<std::string> titles;
   };
   const std::vector<Case> cases{
-      {"", {"北京行政服务热线", "北京技术支持", "上海行政服务热线", "上海技术支持"}},
-      {R"([{"groupid":"2","selectid":"22"}])", {"上海行政服务热线", "上海技术支持"}},
-      {R"([{"groupid":"1","selectid":"12"},{"groupid":"2","selectid":"21"}])", {"北京技术支持"}},
-      {R"([{"groupid":"1","selectid":"11"},{"groupid":"1","selectid":"12"},null])",
-       {"北京行政服务热线", "北京技术支持", "上海行政服务热线", "上海技术支持"}},
+      {R"([{"groupid":"2","selectid":"22"}])", expected({{"2", {"22"}}})},
+      {R"([{"groupid":"1","selectid":"12"},{"groupid":"2","selectid":"21"}])",
+       {"北京IT服务台", "北京视频会议支持"}},
+      {R"([{"groupid":"1","selectid":"11"},{"groupid":"1","selectid":"12"},null])", expected({{"1", {"11", "12"}}})},
   };
+  EXPECT_EQ(expected({{"1", {"12"}}, {"2", {"21"}}}), cases[1].titles);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.conditions);
+    ASSERT_FALSE(c.titles.empty());
     const Answer answer = lines(c.conditions);
     ASSERT_EQ(answer.resultCode(), 0);
     std::set<std::string> found;
@@ -705,9 +719,32 @@ TEST_F(DemoEnterpriseTest, PublicPhoneNumbersFollowTheChosenCategories) {
     EXPECT_EQ(found, c.titles);
     EXPECT_EQ(answer.zumet()["result"]["pager"]["total_count"].asInt(), static_cast<int>(c.titles.size()));
   }
-  const Answer first = lines("");
-  EXPECT_EQ(first.zumet()["result"]["contacts"]["contact"][1]["calls"]["call"].size(), 2u);
-  EXPECT_EQ(first.zumet()["result"]["contacts"]["contact"][2]["mails"]["mail"].size(), 0u);
+
+  // Without conditions: 45 lines on three pages of twenty, each line once.
+  std::set<std::string> ids;
+  int withoutDescription = 0, withoutNumbers = 0, severalNumbers = 0, withMail = 0;
+  for (int page = 1; page <= 3; ++page) {
+    const Answer answer = lines("", page);
+    const Json::Value& pager = answer.zumet()["result"]["pager"];
+    EXPECT_EQ(pager["total_pages"].asInt(), 3);
+    EXPECT_EQ(pager["total_count"].asInt(), 45);
+    EXPECT_EQ(pager["cur_page"].asInt(), page);
+    const Json::Value& contacts = answer.zumet()["result"]["contacts"]["contact"];
+    EXPECT_EQ(contacts.size(), page < 3 ? 20u : 5u);
+    for (const auto& contact : contacts) {
+      EXPECT_TRUE(ids.insert(contact["id"].asString()).second) << contact["id"].asString();
+      withoutDescription += contact["desc"].asString().empty();
+      const auto calls = contact["calls"]["call"].size();
+      withoutNumbers += calls == 0;
+      severalNumbers += calls > 1;
+      withMail += contact["mails"]["mail"].size() > 0;
+    }
+  }
+  EXPECT_EQ(ids.size(), 45u);
+  EXPECT_EQ(withoutDescription, 1);
+  EXPECT_EQ(withoutNumbers, 1);
+  EXPECT_GT(severalNumbers, 1);
+  EXPECT_GT(withMail, 1);
   EXPECT_EQ(lines("{not json").resultCode(), 1);
 }
 
