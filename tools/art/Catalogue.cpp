@@ -63,6 +63,7 @@ const std::vector<Picture>& catalogue()
         addAssistantPictures(out);
         addAboutPictures(out);
         addHelperPictures(out);
+        addPublicNumberPictures(out);
         return out;
     }();
     return pictures;

@@ -1,5 +1,6 @@
 #include "tests/app/more/MoreScreensFixture.h"
 
+#include "app/more/OftenUseNumberViewController.h"
 #include "app/more/RecommendedSoftwareViewController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -179,9 +180,15 @@ TEST_F(MoreViewControllerTest, RowsOpenTheirClassWithTheirElement)
     navigation->popViewControllerAnimated(false);
     ui::ScreenDriver::settle();
 
+    // The public numbers are registered.
+    tapMenuRow(1);
+    EXPECT_NE(dynamic_cast<OftenUseNumberViewController*>(top()), nullptr);
+    navigation->popViewControllerAnimated(false);
+    ui::ScreenDriver::settle();
+
     // Not registered (yet): nothing opens. Row 4, the little helpers, opens
     // their list (tested with the list).
-    for (int row : { 1, 3, 5, 6 }) {
+    for (int row : { 3, 5, 6 }) {
         tapMenuRow(row);
         EXPECT_EQ(stack().size(), 1u) << row;
     }
