@@ -38,7 +38,7 @@ namespace {
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, Push, ExpectScreen, Shot, Present, Dismiss, Back };
+enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, Push, ExpectScreen, Shot, Present, Dismiss, Back };
 
 struct Step {
     Op op;
@@ -207,6 +207,12 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
     } else if (command == "swipe-delete") {
         step.op = Op::SwipeDelete;
         step.target = rest;
+    } else if (command == "scroll-end") {
+        step.op = Op::ScrollEnd;
+        if (!rest.empty()) {
+            error = "scroll-end takes nothing";
+            return std::nullopt;
+        }
     } else if (command == "push") {
         step.op = Op::Push;
         step.target = rest;
@@ -251,7 +257,7 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
         return std::nullopt;
     }
     if (step.op != Op::Wait && step.op != Op::PressAlert && step.op != Op::PressSheet && step.op != Op::Dismiss
-        && step.op != Op::Back && step.op != Op::CalendarEvent
+        && step.op != Op::Back && step.op != Op::CalendarEvent && step.op != Op::ScrollEnd
         && step.target.empty()) {
         error = command + " needs a target";
         return std::nullopt;
@@ -355,6 +361,19 @@ bool swipeDeleteRow(ui::View& root, const std::string& text)
             if (texts[i] == text)
                 return ui::ScreenDriver::swipeToDelete(*table, rows[i]);
         }
+    }
+    return false;
+}
+
+// Moves the first visible table of the screen to its last row, as a flick
+// would.
+bool scrollTableToEnd(ui::View& root)
+{
+    for (ui::TableView* table : ui::Driver::findAll<ui::TableView>(root)) {
+        if (!ui::Driver::isVisible(*table))
+            continue;
+        ui::ScreenDriver::scrollTable(*table, table->contentSize().height - table->bounds().height());
+        return true;
     }
     return false;
 }
@@ -509,6 +528,10 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
         case Op::SwipeDelete:
             if (!window || !swipeDeleteRow(*window, step.target))
                 fail(step, "no row \"" + step.target + "\" to delete");
+            break;
+        case Op::ScrollEnd:
+            if (!window || !scrollTableToEnd(*window))
+                fail(step, "no table to scroll");
             break;
         case Op::Push: {
             ui::ViewController* top = window ? ui::ScreenDriver::visibleScreen(*ui::Window::keyWindow()) : nullptr;

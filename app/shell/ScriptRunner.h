@@ -30,6 +30,8 @@
 //                                  field, named as for "type"
 //   swipe-delete <text>            swipe the visible table row showing
 //                                  <text> and press its delete button
+//   scroll-end                     scroll the first visible table to its
+//                                  last row
 //   swipe <target>                 swipe left to right across a view named
 //                                  as for "tap"
 //   calendar-event <days> <HH:mm> <HH:mm> <title>[ | <place>[ | <notes>]]

@@ -231,6 +231,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     InviteDataHandle::createGroupPersonTable();
     auto window = std::make_shared<ui::Window>();
     window->makeKeyAndVisible();
+    // Cards and composers go over the delegate's window, as in the application.
+    delegate->setWindow(window);
     ui::ScreenDriver::show(*window, StartPageViewController::init());
 
     test::TempDir shots;
@@ -275,6 +277,9 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     for (const std::string* console : { &out, &err })
         EXPECT_FALSE(holdsAnAnswerBody(*console)) << *console;
     EXPECT_EQ(delegate->policies.size(), 1u);
+    // The public number's card dialled through the URL opener.
+    const auto& urls = ui::Application::shared().openedURLs();
+    EXPECT_TRUE(std::any_of(urls.begin(), urls.end(), [](const std::string& url) { return url.rfind("tel://", 0) == 0; }));
     // The form saved its person; the look-up marked the seeded colleagues.
     const auto people = platform::AddressBook::createForDevice()->copyAllPeople();
     EXPECT_TRUE(std::any_of(people.begin(), people.end(), [](const platform::AddressBookRecord& person) {
@@ -337,6 +342,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "more-menu.png", "more-theme.png", "more-helpers.png", "more-helper-weather.png",
                               "more-helper-city.png", "more-feedback.png",
                               "more-about.png", "more-about-contact.png", "more-software.png",
+                              "more-public-numbers.png", "more-public-card.png", "more-public-filter.png",
+                              "more-public-category.png",
                               "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
                               "help-text.png", "help-web.png", "more-password.png",
                               "assistant-conversation-sent.png", "assistant-voice.png" }) {

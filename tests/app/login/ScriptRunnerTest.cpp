@@ -17,6 +17,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -88,6 +89,7 @@ public:
     std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override
     {
         auto cell = std::make_shared<ui::TableViewCell>();
+        made.push_back(path.row);
         cell->textLabel().setText(rows[static_cast<std::size_t>(path.row)]);
         return cell;
     }
@@ -108,6 +110,8 @@ public:
     std::shared_ptr<ui::TextField> search;
     std::shared_ptr<ui::TableView> table;
     std::vector<std::string> rows { "甲", "乙", "丙" };
+    // Rows the table asked for, in order.
+    std::vector<int> made;
     std::vector<std::string> returned;
     std::vector<int> pressed;
 };
@@ -362,10 +366,33 @@ TEST_F(ScriptRunnerTest, TwoScriptsPushASheetReturnAndDeleteInOrder)
     EXPECT_NE(dynamic_cast<ProbeScreen*>(ui::ScreenDriver::visibleScreen(*window)), nullptr);
 }
 
+TEST_F(ScriptRunnerTest, ScrollsTheVisibleTableToItsLastRow)
+{
+    ListScreen* list = nullptr;
+    ui::ScreenRegistry::registerFactory("ListScreen", [&list] {
+        auto screen = std::make_shared<ListScreen>();
+        screen->rows.assign(40, "行");
+        list = screen.get();
+        return screen;
+    });
+    ui::ScreenDriver::show(*window, ui::NavigationController::initWithRootViewController(std::make_shared<ProbeScreen>()));
+    // The probe screen has no table: that step fails.
+    ScriptRunner runner(writeScript("scroll-end\npush ListScreen\nexpect-screen ListScreen\nscroll-end\n"), dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    ui::ScreenRegistry::unregisterClass("ListScreen");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(runner.failures(), 1);
+    const auto shown = ui::ScreenDriver::visibleRows(*list->table);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().row, 39);
+    EXPECT_NE(std::find(list->made.begin(), list->made.end(), 39), list->made.end());
+}
+
 TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
 {
     for (const char* text : { "jump 3\n", "wait soon\n", "shot ../escape\n", "tap\n", "expect-screen X later\n",
-                              "present\n", "dismiss now\n", "press-sheet first\n", "push\n", "swipe-delete\n",
+                              "present\n", "dismiss now\n", "scroll-end now\n", "press-sheet first\n", "push\n", "swipe-delete\n",
                               "calendar-event 1 10:00 09:00 反了\n", "calendar-event x 09:00 10:00 t\n",
                               "calendar-event 0 09:00 10:00\n",
                               "return\n", "back now\n" }) {
