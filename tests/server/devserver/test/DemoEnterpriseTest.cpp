@@ -710,14 +710,19 @@ TEST_F(DemoEnterpriseTest, PublicPhoneNumbersFollowTheChosenCategories) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.conditions);
     ASSERT_FALSE(c.titles.empty());
-    const Answer answer = lines(c.conditions);
-    ASSERT_EQ(answer.resultCode(), 0);
     std::set<std::string> found;
-    for (const auto& contact : answer.zumet()["result"]["contacts"]["contact"]) {
-      found.insert(contact["title"].asString());
+    int pages = 1;
+    for (int page = 1; page <= pages; ++page) {
+      const Answer answer = lines(c.conditions, page);
+      ASSERT_EQ(answer.resultCode(), 0);
+      const Json::Value& pager = answer.zumet()["result"]["pager"];
+      pages = pager["total_pages"].asInt();
+      EXPECT_EQ(pager["total_count"].asInt(), static_cast<int>(c.titles.size()));
+      for (const auto& contact : answer.zumet()["result"]["contacts"]["contact"]) {
+        found.insert(contact["title"].asString());
+      }
     }
     EXPECT_EQ(found, c.titles);
-    EXPECT_EQ(answer.zumet()["result"]["pager"]["total_count"].asInt(), static_cast<int>(c.titles.size()));
   }
 
   // Without conditions: 45 lines on three pages of twenty, each line once.
