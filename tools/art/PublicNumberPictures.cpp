@@ -46,7 +46,7 @@ void boxTail(Canvas& c)
     c.rect(1, 0, size.width - 2, 1, rgb(0xdde2e8));
 }
 
-// A number's button: a rounded field with a handset tint on the left cap.
+// A number's button: a rounded field, blue while pressed.
 void numberButton(Canvas& c, bool pressed)
 {
     const gfx::Size size = c.size();
@@ -54,7 +54,6 @@ void numberButton(Canvas& c, bool pressed)
     c.roundedRect(1, 1, size.width - 2, size.height - 2, 5,
         pressed ? Paint::vertical(1, size.height, rgb(0xcfe1f7), rgb(0xa9c8ee))
                 : Paint::vertical(1, size.height, rgb(0xffffff), rgb(0xeef2f6)));
-    c.rect(4, 8, 2, size.height - 16, pressed ? rgb(0x2f74c8) : rgb(0x8fb3de));
 }
 
 void filterButton(Canvas& c, bool pressed)
