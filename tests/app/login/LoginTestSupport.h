@@ -87,6 +87,9 @@ protected:
         ui::PopupPanel::reset();
         ui::Toast::reset();
         ui::Application::shared().reset();
+        // A test that changed the screen's size leaves the phone's own to
+        // whatever runs next, fixture or not.
+        ui::Screen::main().reset();
     }
 
     // Lets late events happen.
