@@ -87,6 +87,8 @@ protected:
         ui::PopupPanel::reset();
         ui::Toast::reset();
         ui::Application::shared().reset();
+        // A case may size the screen; the next suite's cases expect the default.
+        ui::Screen::main().reset();
     }
 
     // Lets late events happen.
