@@ -77,6 +77,12 @@ public:
         m_changed.notify_one();
     }
 
+    bool isIdle()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_jobs.empty() && m_running == 0;
+    }
+
     void waitIdle(double seconds)
     {
         std::unique_lock lock(m_mutex);
@@ -462,6 +468,44 @@ void RunLoop::advance(double seconds)
     }
     Clock::setVirtualMonotonic(target);
     poll();
+}
+
+void RunLoop::beginOutsideWork()
+{
+    ++m_outsideWork;
+}
+
+void RunLoop::endOutsideWork()
+{
+    // A result handed back by post() is seen as ready work from here on.
+    if (--m_outsideWork == 0)
+        wake();
+}
+
+bool RunLoop::runVirtualUntil(const std::function<bool()>& predicate, double timeoutSeconds)
+{
+    if (!Clock::isVirtual())
+        return runUntil(predicate, timeoutSeconds);
+    claimMainThread();
+    const auto deadline = std::chrono::steady_clock::now() + Clock::fromSeconds(std::max(timeoutSeconds, 0.0));
+    for (;;) {
+        if (predicate())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (pass(Clock::Duration::zero()) > 0)
+            continue;
+        auto due = nextTimerDue();
+        if (!due || m_outsideWork.load() > 0 || !m_workers->isIdle()) {
+            // Blocks on the loop's I/O; a worker's or another thread's result
+            // arrives as a posted task, which wakes it.
+            pass(kPredicateCheckInterval);
+            continue;
+        }
+        if (*due > Clock::monotonic())
+            Clock::setVirtualMonotonic(*due);
+        fireEarliestTimerDueBy(*due, std::numeric_limits<std::uint64_t>::max());
+    }
 }
 
 void RunLoop::reset()

@@ -88,6 +88,19 @@ public:
     // REQUIRES: virtual clock; main thread; not from inside a callback of this loop.
     void advance(double seconds);
 
+    // Work under way outside the loop that hands its result back to it by
+    // itself, such as a network transfer. Any thread; the calls pair up.
+    void beginOutsideWork();
+    void endOutsideWork();
+    // For tests on the virtual clock: runs passes until `predicate` holds or
+    // `timeoutSeconds` of real time have passed. Whenever nothing is ready
+    // and no worker job or outside work is under way, the clock moves to the
+    // next timer and fires it; otherwise it waits for them in real time. So
+    // timers cost no real time, yet a reply comes before any later timer.
+    // On the real clock it is runUntil.
+    // REQUIRES: main thread; not from inside a callback of this loop.
+    bool runVirtualUntil(const std::function<bool()>& predicate, double timeoutSeconds);
+
     // For test isolation: waits for running worker jobs, then drops posted
     // tasks and timers and clears a pending stop.
     void reset();
@@ -133,6 +146,7 @@ private:
     std::uint64_t m_lastSequence { 0 };
 
     std::unique_ptr<WorkerPool> m_workers;
+    std::atomic<int> m_outsideWork { 0 };
 };
 
 template <class Work, class Done>

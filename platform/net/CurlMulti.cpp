@@ -120,12 +120,22 @@ void CurlMulti::giveBackEasy(CURL* easy)
 
 CURLMcode CurlMulti::add(CURL* easy)
 {
-    return curl_multi_add_handle(m_multi, easy);
+    const CURLMcode code = curl_multi_add_handle(m_multi, easy);
+    if (code == CURLM_OK && m_transfers.insert(easy).second)
+        RunLoop::main().beginOutsideWork();
+    return code;
 }
 
 void CurlMulti::remove(CURL* easy)
 {
     curl_multi_remove_handle(m_multi, easy);
+    forget(easy);
+}
+
+void CurlMulti::forget(CURL* easy)
+{
+    if (m_transfers.erase(easy) != 0)
+        RunLoop::main().endOutsideWork();
 }
 
 int CurlMulti::socketCallback(CURL*, curl_socket_t socket, int what, void* self, void*)
@@ -243,6 +253,7 @@ void CurlMulti::dispatchCompletions()
         Client* client = nullptr;
         curl_easy_getinfo(easy, CURLINFO_PRIVATE, &client);
         curl_multi_remove_handle(m_multi, easy);
+        forget(easy);
         if (client)
             client->transferDone(result);
     }

@@ -68,6 +68,8 @@ private:
     void armWatch(curl_socket_t socket, const std::shared_ptr<Watch>& watch);
     void socketAction(curl_socket_t socket, int events);
     void dispatchCompletions();
+    // Ends the run loop's outside work that add() began for the handle.
+    void forget(CURL* easy);
 
     CURLM* m_multi { nullptr };
     asio::steady_timer m_timer;
@@ -79,6 +81,8 @@ private:
     // kept connection. Any other socket is let go when curl stops watching
     // it, since it may be closed without a word.
     std::set<curl_socket_t> m_ownSockets;
+    // Handles in the multi, each outside work of the run loop until removed.
+    std::set<CURL*> m_transfers;
 };
 
 } // namespace platform

@@ -47,6 +47,7 @@
 #include "platform/core/Files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -192,8 +193,11 @@ bool holdsAnAnswerBody(const std::string& text)
 
 TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
 {
-    // The sign-in talks to a real loopback server, so the clock is the wall's.
-    platform::RunLoop::main().useRealClock();
+    // The sign-in talks to a real loopback server, so the date is the wall's;
+    // the scripts' waits pass on the virtual clock, each reply still coming
+    // before any later timer fires.
+    platform::RunLoop::main().useVirtualClock(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     // The phone's own screen, whatever size a test before left.
     ui::Screen::main().reset();
     auto delegate = std::make_shared<DemoDelegate>();
@@ -250,9 +254,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     ASSERT_TRUE(runner.start());
-    // The scripts' own waits add up to about a minute of real time; the
-    // guard only stops a hang.
-    const bool finished = test::pumpUntil([&] { return runner.isFinished(); }, 240);
+    // The guard only stops a hang.
+    const bool finished = platform::RunLoop::main().runVirtualUntil([&] { return runner.isFinished(); }, 240);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished) << out << err;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -215,6 +216,76 @@ TEST_F(VirtualTimerTest, SwitchingToTheRealClockKeepsTheRemainingDelay)
     loop().advance(3600);
     loop().useRealClock();
     EXPECT_TRUE(test::pumpUntil([&] { return fired; }, 5));
+}
+
+// While a worker job or outside work is under way the clock stands still, so
+// its result comes before a timer due meanwhile; the clock then stops on the
+// timer. The work is let go only after the loop has come back idle a few
+// times, when a clock that did not wait would have moved on.
+TEST_F(VirtualTimerTest, RunVirtualUntilWaitsForWorkersAndOutsideWorkBeforeMovingTheClock)
+{
+    struct Case {
+        const char* name;
+        std::function<void(platform::Semaphore& release, std::function<void()> done)> begin;
+    };
+    std::thread outside;
+    const Case cases[] = {
+        { "worker",
+          [](platform::Semaphore& release, std::function<void()> done) {
+              loop().runOnWorker([&release] { release.wait(); }, std::move(done));
+          } },
+        { "outside work",
+          [&outside](platform::Semaphore& release, std::function<void()> done) {
+              loop().beginOutsideWork();
+              outside = std::thread([&release, done = std::move(done)] {
+                  release.wait();
+                  loop().post(done);
+                  loop().endOutsideWork();
+              });
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Semaphore release;
+        std::vector<std::pair<std::string, double>> fired;
+        const double start = elapsed();
+        c.begin(release, [&] { fired.emplace_back("result", elapsed() - start); });
+        loop().performAfterDelay(2, [&] { fired.emplace_back("timer", elapsed() - start); });
+        int checks = 0;
+        ASSERT_TRUE(loop().runVirtualUntil(
+            [&] {
+                if (++checks == 5)
+                    release.signal();
+                return fired.size() == 2;
+            },
+            60));
+        const std::vector<std::pair<std::string, double>> expected { { "result", 0 }, { "timer", 2 } };
+        EXPECT_EQ(fired, expected);
+        EXPECT_DOUBLE_EQ(elapsed() - start, 2);
+        if (outside.joinable())
+            outside.join();
+    }
+}
+
+TEST_F(VirtualTimerTest, RunVirtualUntilFiresTimersInOrderWithoutRealWaits)
+{
+    std::vector<std::pair<std::string, double>> fired;
+    auto record = [&](std::string name) { fired.emplace_back(std::move(name), elapsed()); };
+    loop().performAfterDelay(30, [&] { record("c"); });
+    loop().performAfterDelay(10, [&] {
+        record("a");
+        loop().post([&] { record("posted by a"); });
+        loop().performAfterDelay(5, [&] { record("b, scheduled by a"); });
+    });
+    // Far more virtual time than the real guard: the clock jumps.
+    ASSERT_TRUE(loop().runVirtualUntil([&] { return fired.size() == 4; }, 20));
+    const std::vector<std::pair<std::string, double>> expected {
+        { "a", 10 }, { "posted by a", 10 }, { "b, scheduled by a", 15 }, { "c", 30 }
+    };
+    EXPECT_EQ(fired, expected);
+    // Nothing left to wait for and nothing to fire: the guard ends it.
+    EXPECT_FALSE(loop().runVirtualUntil([] { return false; }, 0.05));
+    EXPECT_DOUBLE_EQ(elapsed(), 30);
 }
 
 TEST(RealTimer, OneShotFiresOnceAfterItsDelay)

@@ -557,6 +557,42 @@ TEST_F(UrlConnectionTest, CancelBeforeAnythingArrivedSilencesTheConnection)
     EXPECT_TRUE(recorder.calls.empty());
 }
 
+// A transfer holds the virtual clock while it runs, so its end comes before
+// a timer due meanwhile; however it ends, the clock then moves on.
+TEST_F(UrlConnectionTest, OnTheVirtualClockATransferEndsBeforeTheNextTimer)
+{
+    server.route("GET", "/slow", Response::text("late").delayedBy(std::chrono::milliseconds(100)));
+    struct Case {
+        const char* name;
+        std::string path; // empty: a port nobody listens on
+        bool cancel;
+        const char* sequence;
+    };
+    for (const Case& c : { Case { "answered", "/slow", false, "response,data,finish" },
+                           Case { "refused", "", false, "fail" },
+                           Case { "cancelled", "/slow", true, "" } }) {
+        SCOPED_TRACE(c.name);
+        recorder = ConnectionRecorder {};
+        const std::size_t requests = server.requestCount();
+        auto connection = start({ .url = c.path.empty() ? std::string("http://127.0.0.1:1/") : url(c.path) });
+        if (c.cancel) {
+            ASSERT_TRUE(test::pumpUntil([&] { return server.requestCount() > requests; }));
+            connection->cancel();
+        }
+        bool fired = false;
+        bool endedFirst = false;
+        const double due = platform::Clock::now() + 0.01;
+        RunLoop::main().performAfterDelay(0.01, [&] {
+            fired = true;
+            endedFirst = recorder.ended();
+        });
+        ASSERT_TRUE(RunLoop::main().runVirtualUntil([&] { return fired; }, 60));
+        EXPECT_EQ(endedFirst, !c.cancel);
+        EXPECT_EQ(recorder.sequence(), c.sequence);
+        EXPECT_NEAR(platform::Clock::now(), due, 1e-6);
+    }
+}
+
 // Deleting the connection from each of its callbacks ends it there.
 TEST_F(UrlConnectionTest, DeletingTheConnectionInsideItsCallbacksIsSafe)
 {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -177,6 +178,34 @@ std::string everyAnswer(const DemoDirectory& directory) {
   return text;
 }
 
+// Everything a build generated, as text: persons, departments and public
+// numbers with every field.
+std::string everyRecord(const DemoDirectory& directory) {
+  std::string text;
+  const auto add = [&text](std::initializer_list<const std::string*> fields) {
+    for (const std::string* field : fields) text += *field + '\t';
+    text += '\n';
+  };
+  for (const DirectoryPerson& p : directory.persons()) {
+    add({&p.id, &p.name, &p.userName, &p.station, &p.departmentId, &p.place, &p.initials, &p.mobile, &p.office,
+         &p.otherMobile, &p.accountCode, &p.mail, &p.workState, &p.managerId});
+  }
+  for (const DirectoryDepartment& d : directory.departments()) {
+    add({&d.id, &d.name, &d.parentId});
+    for (const std::string& child : d.children) text += child + ' ';
+    for (size_t index : d.persons) text += std::to_string(index) + ' ';
+    text += std::to_string(d.allPersons) + '\n';
+  }
+  for (const DirectoryPublicNumber& n : directory.publicNumbers()) add({&n.id, &n.name, &n.number, &n.place, &n.mail});
+  return text;
+}
+
+// The largest directory, built once for the tests that read it.
+const DemoDirectory& largestDirectory() {
+  static const DemoDirectory directory{DemoDirectory::kMaxPersons};
+  return directory;
+}
+
 TEST(DemoDirectorySizeTest, EverySizeIsRepeatableWithTheDemoUsersPlaceAndRelations) {
   struct Case {
     int persons;
@@ -186,9 +215,17 @@ TEST(DemoDirectorySizeTest, EverySizeIsRepeatableWithTheDemoUsersPlaceAndRelatio
   const Case cases[] = {{400, 20, 30, 3}, {3000, 50, 75, 4}, {20000, 250, 450, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.persons);
-    const DemoDirectory first{c.persons};
+    const bool largest = c.persons == DemoDirectory::kMaxPersons;
+    std::optional<DemoDirectory> built;
+    const DemoDirectory& first = largest ? largestDirectory() : built.emplace(c.persons);
     const DemoDirectory second{c.persons};
-    EXPECT_EQ(everyAnswer(first), everyAnswer(second));
+    EXPECT_EQ(everyRecord(first), everyRecord(second));
+    // The answers are made by the same code at every size: the smaller sizes
+    // show they follow from the records alone, without writing them all for
+    // the largest again.
+    if (!largest) {
+      EXPECT_EQ(everyAnswer(first), everyAnswer(second));
+    }
 
     const auto& persons = first.persons();
     EXPECT_GE(persons.size(), static_cast<size_t>(c.persons) * 95 / 100);
@@ -280,7 +317,7 @@ TEST(DemoDirectorySizeTest, TheDefaultSizeShowsTheVarietyTheScreensShow) {
 
   // The largest directories leave some without an office line rather than
   // run into the public numbers.
-  const DemoDirectory largest{DemoDirectory::kMaxPersons};
+  const DemoDirectory& largest = largestDirectory();
   std::set<std::string> publicNumbers;
   for (const DirectoryPublicNumber& n : largest.publicNumbers()) publicNumbers.insert(n.number);
   int noOffice = 0;
