@@ -3,11 +3,13 @@
 // one at a time, the detail texts and row heights, failed and empty replies,
 // the offline case and the upload result toast.
 
+#include "app/notify/AnnouncementsViewController.h"
 #include "app/notify/ResourceShareCell.h"
 #include "app/shell/ConsoleBuffer.h"
 #include "app/shell/LoadingView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/TableView.h"
 #include "tests/app/notify/PublicResourceFixture.h"
 
@@ -115,6 +117,20 @@ TEST_F(CommonResourceShareViewControllerTest, TheViewSendsTheStoredTimestampOrZe
     screen->publicResourceReq();
     waitForReplies(2);
     EXPECT_EQ(sentTimestamps(), (std::vector<std::string> { "0", "1700" }));
+}
+
+TEST_F(CommonResourceShareViewControllerTest, TheMenuRowsClassNameMakesTheList)
+{
+    registerAnnouncementScreens();
+    EXPECT_NE(std::dynamic_pointer_cast<CommonResourceShareViewController>(
+                  ui::ScreenRegistry::create(CommonResourceShareViewController::kClassName)),
+              nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<UploadResourceViewController>(
+                  ui::ScreenRegistry::create(UploadResourceViewController::kClassName)),
+              nullptr);
+    for (const char* name : { CommonResourceShareViewController::kClassName, UploadResourceViewController::kClassName,
+                              "AnnouncementsViewController" })
+        ui::ScreenRegistry::unregisterClass(name);
 }
 
 TEST_F(CommonResourceShareViewControllerTest, TheScreenShowsAnUploadButtonAndAnEmptyTitle)
