@@ -9,6 +9,7 @@
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
+#include "logic/core/FixedText.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRegistry.h"
 
-#include <cstring>
 
 namespace {
 
@@ -89,8 +89,7 @@ void CommonResourceShareViewController::publicResourceReq()
     }
     showWatingView();
     INotify::GetPublicContractsRequestStruct request {};
-    const std::string stamp = requestTimestamp();
-    std::memcpy(request.timestamp, stamp.data(), stamp.size());
+    logic::setFixedText(request.timestamp, requestTimestamp());
     AnnouncementAdapter::sharedAnnouncementAdapter()->getPublicContacts(request);
 }
 

@@ -3,6 +3,7 @@
 #include "app/Image/SkinManager.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/shell/AppDelegateHooks.h"
+#include "logic/core/FixedText.h"
 #include "platform/storage/Bundle.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Utf8.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -25,19 +25,11 @@ constexpr double kUploadFieldHeight = 30;
 constexpr double kUploadFontSize = 17;
 constexpr double kScrollExtra = 200;
 constexpr const char* kPhonePlaceholder = "电话";
+constexpr const char* kNoTitle = "请输入标题";
 
 std::string uploadText(const char* key) { return platform::Bundle::localizedString(key); }
 
 std::size_t uploadUnits(const std::string& text) { return platform::text::utf16Length(text); }
-
-// Copies `text` into a fixed field, ending on a whole character.
-template <std::size_t N>
-void fillField(char (&field)[N], const std::string& text)
-{
-    const std::string fitted = platform::text::cutToBytes(text, N - 1);
-    std::memcpy(field, fitted.data(), fitted.size());
-    field[fitted.size()] = '\0';
-}
 
 std::shared_ptr<ui::ImageView> rowBackground(const char* name)
 {
@@ -246,13 +238,11 @@ bool UploadResourceViewController::textFieldShouldChangeCharactersInRangeReplace
 UploadResourceViewController::Checked UploadResourceViewController::checkedRequest() const
 {
     Checked checked;
-    std::string title = titleField ? titleField->text() : std::string();
-    std::string bare = title;
-    bare.erase(std::remove(bare.begin(), bare.end(), ' '), bare.end());
-    if (bare.empty()) {
-        checked.failure = "请输入标题";
+    if (!hasTitle()) {
+        checked.failure = kNoTitle;
         return checked;
     }
+    const std::string title = titleField->text();
     const std::string mail = emailField ? emailField->text() : std::string();
     if (!mail.empty() && !ValidateEmail(mail)) {
         checked.failure = "邮件格式错误";
@@ -260,15 +250,16 @@ UploadResourceViewController::Checked UploadResourceViewController::checkedReque
     }
     // Raw texts: the command encodes each form value once.
     INotify::CommitPublicResRequestStruct request {};
-    fillField(request.title, title);
+    logic::setFixedText(request.title, title);
     const std::string content = contentField ? contentField->text() : std::string();
-    fillField(request.desc, content.empty() ? std::string("无") : content);
-    char* numbers[] = { request.number0, request.number1, request.number2, request.number3, request.number4 };
-    for (std::size_t i = 0; i < std::size(numbers) && i < crashLay.size(); ++i) {
-        const std::string fitted = platform::text::cutToBytes(crashLay[i], sizeof request.number0 - 1);
-        std::memcpy(numbers[i], fitted.data(), fitted.size());
-    }
-    fillField(request.mail, mail);
+    logic::setFixedText(request.desc, content.empty() ? std::string("无") : content);
+    const auto slot = [this](std::size_t i) { return i < crashLay.size() ? crashLay[i] : std::string(); };
+    logic::setFixedText(request.number0, slot(0));
+    logic::setFixedText(request.number1, slot(1));
+    logic::setFixedText(request.number2, slot(2));
+    logic::setFixedText(request.number3, slot(3));
+    logic::setFixedText(request.number4, slot(4));
+    logic::setFixedText(request.mail, mail);
     checked.request = request;
     return checked;
 }
@@ -276,10 +267,8 @@ UploadResourceViewController::Checked UploadResourceViewController::checkedReque
 void UploadResourceViewController::uploadResourceButtonClick()
 {
     // The title is checked before the network, the address after it.
-    std::string bare = titleField ? titleField->text() : std::string();
-    bare.erase(std::remove(bare.begin(), bare.end(), ' '), bare.end());
-    if (bare.empty()) {
-        ShowAlertView("请输入标题");
+    if (!hasTitle()) {
+        ShowAlertView(kNoTitle);
         return;
     }
     if (AppDelegateHooks* hooks = AppDelegateHooks::shared()) {
@@ -294,6 +283,11 @@ void UploadResourceViewController::uploadResourceButtonClick()
     AnnouncementAdapter::sharedAnnouncementAdapter()->commitPublicRes(*checked.request);
     auto keep = shared_from_this();
     dismissViewControllerAnimated(true);
+}
+
+bool UploadResourceViewController::hasTitle() const
+{
+    return titleField && titleField->text().find_first_not_of(' ') != std::string::npos;
 }
 
 bool UploadResourceViewController::ValidateEmail(const std::string& text)

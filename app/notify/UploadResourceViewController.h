@@ -71,4 +71,8 @@ public:
     std::vector<std::string> crashLay;
     int m_count { 0 };
     ui::ViewController* pShareview { nullptr }; // the presenting list; not owned, not used
+
+private:
+    // Something besides spaces.
+    bool hasTitle() const;
 };
