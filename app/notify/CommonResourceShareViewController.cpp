@@ -1,6 +1,7 @@
 #include "app/notify/CommonResourceShareViewController.h"
 
 #include "app/Image/SkinManager.h"
+#include "app/contacts/PublicResourceEntity.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/ResourceShareCell.h"
 #include "app/notify/UploadResourceViewController.h"
@@ -45,11 +46,23 @@ CommonResourceShareViewController::~CommonResourceShareViewController()
         header->delegate = nullptr;
 }
 
+std::shared_ptr<CommonResourceShareViewController> CommonResourceShareViewController::initWithPublicResourceEntity(
+    std::shared_ptr<PublicResourceEntity> entity)
+{
+    auto screen = std::make_shared<CommonResourceShareViewController>();
+    screen->m_publicResourceEntity = std::move(entity);
+    return screen;
+}
+
 void CommonResourceShareViewController::viewDidLoad()
 {
     RootViewController::viewDidLoad();
     const ui::Rect screen = ui::Screen::main().bounds();
     navigationLeftButton->setHidden(false);
+    // The entity's children are public numbers, not contact records: the
+    // sections come from the list reply alone.
+    if (m_publicResourceEntity)
+        setNavigationTitle(m_publicResourceEntity->resourceName());
     // The user's way to the upload form.
     navigationRightButton->setHidden(false);
     navigationRightButton->setTitle(kUploadTitle, ui::Normal);

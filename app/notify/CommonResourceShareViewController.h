@@ -16,6 +16,7 @@
 #include <vector>
 
 class LoadingView;
+class PublicResourceEntity;
 
 class CommonResourceShareViewController : public RootViewController,
                                           public ui::TableViewDataSource,
@@ -31,6 +32,9 @@ public:
     // Observes the list and upload answers until destruction.
     CommonResourceShareViewController();
     ~CommonResourceShareViewController() override;
+    // A list titled with the entity's name. No screen makes one this way.
+    static std::shared_ptr<CommonResourceShareViewController> initWithPublicResourceEntity(
+        std::shared_ptr<PublicResourceEntity> entity);
 
     void viewDidLoad() override;
 
@@ -62,6 +66,7 @@ public:
     std::vector<std::shared_ptr<HeadView>> headViewArray;
     int _currentSection { 0 };
     std::shared_ptr<LoadingView> m_waitingView;
+    std::shared_ptr<PublicResourceEntity> m_publicResourceEntity;
 
 private:
     const platform::Dictionary* currentContact() const;

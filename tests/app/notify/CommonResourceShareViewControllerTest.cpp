@@ -3,6 +3,7 @@
 // one at a time, the detail texts and row heights, failed and empty replies,
 // the offline case and the upload result toast.
 
+#include "app/contacts/PublicResourceEntity.h"
 #include "app/notify/AnnouncementsViewController.h"
 #include "app/notify/ResourceShareCell.h"
 #include "app/shell/ConsoleBuffer.h"
@@ -142,6 +143,14 @@ TEST_F(CommonResourceShareViewControllerTest, TheScreenShowsAnUploadButtonAndAnE
     const double height = ui::Screen::main().bounds().height();
     EXPECT_EQ(screen->commonresourceTable->frame(), (ui::Rect { 0, 44, 320, height - 64 }));
     EXPECT_EQ(screen->m_waitingView, nullptr);
+
+    // Made with an entity, the list takes its name as the title.
+    auto entity = std::make_shared<PublicResourceEntity>();
+    entity->setResourceName("行政服务");
+    auto titled = CommonResourceShareViewController::initWithPublicResourceEntity(entity);
+    titled->view();
+    EXPECT_EQ(titled->navigationTitleLabel->text(), "行政服务");
+    EXPECT_TRUE(titled->headViewArray.empty());
 }
 
 TEST_F(CommonResourceShareViewControllerTest, SectionsOpenOneAtATimeFromTheLastContactFirst)
