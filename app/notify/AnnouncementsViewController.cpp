@@ -5,6 +5,7 @@
 #include "app/notify/AnnouncementDetailVC.h"
 #include "app/notify/AnnouncementsDataHandle.h"
 #include "app/notify/AnnouncementsWebVC.h"
+#include "app/notify/CommonResourceShareViewController.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
@@ -361,4 +362,5 @@ std::optional<platform::Date> AnnouncementsViewController::egoRefreshTableHeader
 void registerAnnouncementScreens()
 {
     ui::ScreenRegistry::registerClass<AnnouncementsViewController>("AnnouncementsViewController");
+    registerPublicResourceScreens();
 }

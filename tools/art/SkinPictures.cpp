@@ -145,6 +145,22 @@ void disclosureArrow(Canvas& c)
     c.stroke({ { 5, 2.5 }, { 10.5, 7.5 }, { 5, 12.5 } }, 2.5, rgb(0x8c949e));
 }
 
+// The same arrow turned down: an open section.
+void openedArrow(Canvas& c)
+{
+    c.stroke({ { 2.5, 5 }, { 7.5, 10.5 }, { 12.5, 5 } }, 2.5, rgb(0x4f7fb8));
+}
+
+// 25 points: a round green plus, darker while pressed.
+void addRowMark(Canvas& c, bool pressed)
+{
+    const gfx::Color base = pressed ? rgb(0x23802f) : rgb(0x36a843);
+    c.circle(12.5, 12.5, 10.5, rgb(0xffffff));
+    c.circle(12.5, 12.5, 9.5, base);
+    c.capsule({ 7.5, 12.5 }, { 17.5, 12.5 }, 2.4, rgb(0xffffff));
+    c.capsule({ 12.5, 7.5 }, { 12.5, 17.5 }, 2.4, rgb(0xffffff));
+}
+
 // The call log's direction marks, 18 points: a handset low on the left and
 // an arrow above it, into the phone, out of it, or bent back for a missed call.
 enum class CallMark { Incoming, Missed, Outgoing };
@@ -238,6 +254,9 @@ void addSkinPictures(std::vector<Picture>& out)
 
     out.push_back(skinPicture("travel_label.png", { 36, 20 }, workStateBadge));
     out.push_back(skinPicture("jt_icon.png", { 15, 15 }, disclosureArrow));
+    out.push_back(skinPicture("jt_x_icon.png", { 15, 15 }, openedArrow));
+    out.push_back(doubledSkinPicture("ann_add_icon.png", { 25, 25 }, [](Canvas& c) { addRowMark(c, false); }));
+    out.push_back(doubledSkinPicture("ann_add_icon_down.png", { 25, 25 }, [](Canvas& c) { addRowMark(c, true); }));
     const std::pair<const char*, CallMark> callMarks[] = {
         { "incoming_icon.png", CallMark::Incoming },
         { "missed_icon.png", CallMark::Missed },

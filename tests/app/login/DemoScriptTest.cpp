@@ -25,6 +25,7 @@
 #include "app/shell/SqlDabase.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/AnnouncementsViewController.h"
+#include "app/notify/CommonResourceShareViewController.h"
 #include "app/account/AppDelegateAdapter.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/ui/WebView.h"
@@ -225,6 +226,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     registerAssistantManagementScreen();
     registerInviteScreens();
     registerMoreScreens();
+    registerPublicResourceScreens();
     registerShortcutRemindScreens();
     registerTeamScreens();
     ProceedingViewController::registerScreen();
@@ -347,6 +349,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "more-about.png", "more-about-contact.png", "more-software.png",
                               "more-public-numbers.png", "more-public-card.png", "more-public-filter.png",
                               "more-public-category.png",
+                              "more-resources.png", "more-resources-open.png", "more-resource-upload.png",
+                              "more-resources-added.png",
                               "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
                               "help-text.png", "help-web.png", "more-password.png",
                               "assistant-conversation-sent.png", "assistant-voice.png" }) {

@@ -661,7 +661,7 @@ TEST_F(DemoEnterpriseTest, CommittedPublicResourceJoinsThePublicContacts) {
     return client_.get("org/orgpubliccontractlist.json?token=" + token + "&timestamp=0&version=2").zumet();
   };
   const Json::Value before = contacts();
-  ASSERT_EQ(before["result"]["contacts"]["contact"].size(), 3u);
+  ASSERT_EQ(before["result"]["contacts"]["contact"].size(), 5u);
   EXPECT_EQ(before["result"]["contacts"]["contact"][0]["phone_number"].asString(), "010-88886666");
 
   EXPECT_EQ(client_.post("org/public_res_commit.json?", "&token=" + token + "&title=&desc=x").resultCode(), 1);
@@ -670,7 +670,7 @@ TEST_F(DemoEnterpriseTest, CommittedPublicResourceJoinsThePublicContacts) {
                                          "&desc=&number0=010-1&number1=010-2&number2=&number3=&number4=&mail=");
   ASSERT_EQ(committed.resultCode(), 0);
   const Json::Value after = contacts();
-  const Json::Value& added = after["result"]["contacts"]["contact"][3];
+  const Json::Value& added = after["result"]["contacts"]["contact"][5];
   EXPECT_EQ(added["title"].asString(), "保安室");
   EXPECT_EQ(added["phone_number"].asString(), "010-1");
   EXPECT_EQ(added["phone_number1"].asString(), "010-2");
