@@ -206,9 +206,12 @@ std::shared_ptr<ContactsShowTableView> ContactsShowTableView::initWithContactsMy
         [raw = view.get()](const platform::Notification& n) { raw->receiveMyDepartment(n); }));
     view->m_contactShowTableViewTypes = MyDepartment;
     view->addWaitingView();
+    // Marked as under way, so that the grouping made from the store below
+    // does not report an empty department while the answer is still coming.
+    const auto store = EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
+    store->completeRequestWithResultType(false, EnterPriseGetContactsStruct::MyDepartmentRequest);
     ContactsAdapter::sharedContactsAdapter()->contactsMyDepartment();
     view->m_theRequestEntity = nullptr;
-    const auto store = EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
     view->m_dataList.clear();
     if (store->selfEntityData())
         view->m_dataList.push_back(store->selfEntityData());

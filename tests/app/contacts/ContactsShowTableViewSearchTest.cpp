@@ -2,44 +2,9 @@
 
 #include "app/contacts/ContactLocationPersonData.h"
 
-#include <json/value.h>
-#include <json/writer.h>
-
 namespace {
 
 using namespace browsertest;
-
-// A search answer of `persons` persons and `publics` public numbers.
-testserver::Response searchAnswer(int persons, int publics, int total, int resultCode = 0)
-{
-    Json::Value entries(Json::arrayValue);
-    for (int i = 0; i < persons; ++i) {
-        Json::Value n;
-        n["id"] = "s" + std::to_string(i);
-        n["type"] = "person";
-        n["name"] = "张员工" + std::to_string(i);
-        n["main_phone"] = "1390000" + std::to_string(1000 + i);
-        entries.append(n);
-    }
-    for (int i = 0; i < publics; ++i) {
-        Json::Value n;
-        n["id"] = "pub" + std::to_string(i);
-        n["type"] = "public_res";
-        n["name"] = "张家口热线" + std::to_string(i);
-        n["main_phone"] = "0313-1234" + std::to_string(i);
-        entries.append(n);
-    }
-    Json::Value root;
-    root["code"] = 0;
-    root["msg"] = "success";
-    root["zumet"]["result_code"] = resultCode;
-    root["zumet"]["desc"] = resultCode == 0 ? "success" : "查询被拒绝";
-    root["zumet"]["result"]["contacts"]["contact"] = entries;
-    root["zumet"]["result"]["pager"]["cur_page"] = 1;
-    root["zumet"]["result"]["pager"]["total_count"] = total;
-    root["zumet"]["result"]["pager"]["total_pages"] = 2;
-    return testserver::Response::json(Json::writeString(Json::StreamWriterBuilder(), root));
-}
 
 // A phone contact as the device-contact store makes it.
 std::shared_ptr<ContactEntityData> phoneContact(const std::string& name, const std::vector<std::string>& numbers)
