@@ -64,6 +64,7 @@ const std::vector<Picture>& catalogue()
         addAboutPictures(out);
         addHelperPictures(out);
         addPublicNumberPictures(out);
+        addDirectoryListPictures(out);
         return out;
     }();
     return pictures;
