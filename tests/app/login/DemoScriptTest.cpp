@@ -342,6 +342,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
                               "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
+                              "team-chat-send.png", "team-panel.png", "team-group-sms.png",
                               "assistant-list.png", "assistant-conversation.png",
                               "assistant-profile.png", "assistant-management.png", "assistant-chief-changed.png",
                               "more-menu.png", "more-theme.png", "more-helpers.png", "more-helper-weather.png",
