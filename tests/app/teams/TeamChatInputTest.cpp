@@ -428,6 +428,27 @@ TEST_F(TeamChatInputTest, ThePanelOpensTheServerSmsScreenAndOtherScreensWhenRegi
     EXPECT_EQ(ui::ScreenDriver::navigationStack(*navigation).size(), 3u);
 }
 
+TEST_F(TeamChatInputTest, TheChatIsDrawnWithTheKeyboardAndWithThePanel)
+{
+    storeRows(3);
+    auto chat = open();
+    tapTextView(*chat);
+    ui::Driver::typeText(*chat->textView, "下午三点在302开会");
+    const auto typing = render(*window, "team-chat-keyboard.png");
+    const double k = typing->pixelWidth() / 320.0;
+    const auto at = [k](const ui::Image& image, double x, double y) {
+        return image.pixelAt(static_cast<int>(x * k), static_cast<int>(y * k));
+    };
+    // The text view's white inside the bar, which sits on the keyboard.
+    EXPECT_TRUE(screentest::near(at(*typing, 200, 20 + 204 + 30), ui::Color::white()));
+
+    tapPlus(*chat);
+    const auto panel = render(*window, "team-chat-panel.png");
+    // The panel's grey between its buttons, and a button where the first one is.
+    EXPECT_TRUE(screentest::near(at(*panel, 300, 20 + 244 + 200), ui::Color::fromRGB255(93, 93, 93)));
+    EXPECT_TRUE(screentest::near(at(*panel, 47, 20 + 244 + 37), ui::Color::fromRGB255(200, 120, 40)));
+}
+
 // The server group SMS screen.
 
 class SendSMSTest : public TeamChatInputTest {
@@ -492,6 +513,17 @@ TEST_F(SendSMSTest, TheScreenNamesTheTeamAndHalvesItsTextWhileEditing)
     EXPECT_EQ(screen->text_v->frame(), (ui::Rect { 15, 111, 290, 200 }));
     EXPECT_FALSE(screen->text_v->isFirstResponder());
     EXPECT_EQ(screen->text_v->text(), SendSMSViewController::kPlaceholder) << "an empty edit gets it back";
+}
+
+TEST_F(SendSMSTest, TheScreenIsDrawn)
+{
+    const auto picture = render(*window, "team-group-sms.png");
+    const double k = picture->pixelWidth() / 320.0;
+    // The white text view and the send button's picture below it.
+    EXPECT_TRUE(screentest::near(picture->pixelAt(static_cast<int>(290 * k), static_cast<int>((20 + 300) * k)),
+                                 ui::Color::white()));
+    EXPECT_TRUE(screentest::near(picture->pixelAt(static_cast<int>(20 * k), static_cast<int>((20 + 340) * k)),
+                                 ui::Color::fromRGB255(0, 120, 200)));
 }
 
 TEST_F(SendSMSTest, NothingTypedSendsNothing)
