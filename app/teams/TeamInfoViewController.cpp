@@ -211,7 +211,8 @@ void TeamInfoViewController::viewDidLoad()
         tableV->addSubview(refreshHeaderView);
     }
     refreshHeaderView->refreshLastUpdatedDate();
-    // The input bar and its function panel are added here by their own code.
+    textInputBar();
+    functionBar();
 }
 
 bool TeamInfoViewController::readTeamFromStore()
@@ -422,13 +423,14 @@ void TeamInfoViewController::reloadRows()
 
 void TeamInfoViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
-    if (refreshHeaderView)
+    // The function panel reports here too; only the table pulls the header.
+    if (refreshHeaderView && &scrollView == tableV.get())
         refreshHeaderView->egoRefreshScrollViewDidScroll(scrollView);
 }
 
 void TeamInfoViewController::scrollViewDidEndDraggingWillDecelerate(ui::ScrollView& scrollView, bool)
 {
-    if (refreshHeaderView)
+    if (refreshHeaderView && &scrollView == tableV.get())
         refreshHeaderView->egoRefreshScrollViewDidEndDragging(scrollView);
 }
 

@@ -17,9 +17,13 @@
 #include "platform/core/Value.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/GrowingTextView.h"
+#include "platform/ui/MailComposeViewController.h"
+#include "platform/ui/MessageComposeViewController.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/TableView.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,7 +68,10 @@ class TeamInfoViewController : public RootViewController,
                                public ui::TableViewDelegate,
                                public EGORefreshTableHeaderDelegate,
                                public ui::ActionSheetDelegate,
-                               public ui::AlertViewDelegate {
+                               public ui::AlertViewDelegate,
+                               public ui::GrowingTextViewDelegate,
+                               public ui::MailComposeViewControllerDelegate,
+                               public ui::MessageComposeViewControllerDelegate {
 public:
     static constexpr const char* kClassName = "TeamInfoViewController";
     static constexpr int kInitialLimit = 8;
@@ -87,6 +94,22 @@ public:
     static constexpr const char* kSendFailedText = "信息发送失败！";
     static constexpr const char* kNothingTypedText = "您没有输入内容";
     static constexpr const char* kResendText = "重新发送";
+
+    // The input bar and its function panel.
+    static constexpr double kBarHeight = 40;
+    static constexpr double kPanelHeight = 216;
+    static constexpr int kPanelFirstTag = 50001;
+    static constexpr const char* kNoRecipientText = "不能给自己发送短信或成员号码为空.";
+    static constexpr const char* kNoMailMessage = "因未配置邮箱,所以无法发送邮件,是否需要进入配置页面";
+    // The number the device SMS check asks to open; the carrier's service
+    // number unless the user defaults hold another.
+    static constexpr const char* kSmsProbeNumberKey = "kSmsProbeNumber";
+    static constexpr const char* kDefaultSmsProbeNumber = "10086";
+    // Screens the panel and the menu open, by class name; a screen not built
+    // yet is not opened.
+    static constexpr const char* kMeetInvitedScreen = "MeetInvitedViewController";
+    static constexpr const char* kProjectMembersScreen = "ProjectMembersViewController";
+    static constexpr const char* kTeamManageScreen = "TeamManageViewController";
 
     enum class MenuEntry { ShowMembers, ManageTeam, ClearLog, ExitTeam, Cancel };
 
@@ -133,6 +156,35 @@ public:
     void receiveImage(const platform::Notification& notification);            // pictures
     void keyboardWillShow(const platform::Notification& notification);        // input bar
     void keyboardWillHide(const platform::Notification& notification);        // input bar
+
+    // Input bar and function panel.
+    void textInputBar();
+    void functionBar();
+    void nameButtonAction(ui::Button& button);
+    void plusButtonAction();
+    void recognizerAction();
+    void functionViewWillShow();
+    void functionViewWillHide();
+    void growingTextViewWillChangeHeight(ui::GrowingTextView& view, double height) override;
+    void showMeetingInvitation();
+    void showSendSMSViewController();
+    void showProjectMembers();
+    void showTeamManageViewController();
+    void showMailViewController();
+    void launchMailAppOnDevice(const std::vector<std::string>& addresses);
+    void mailComposeControllerDidFinishWithResult(ui::MailComposeViewController& controller,
+                                                  platform::MessageComposeResult result) override;
+    void showMessageComposeViewController();
+    void messageComposeViewControllerDidFinishWithResult(ui::MessageComposeViewController& controller,
+                                                         platform::MessageComposeResult result) override;
+    // The "mailto:" address of `addresses`: each one percent-encoded on its
+    // own, empty ones left out, joined with ",".
+    static std::string mailtoAddress(const std::vector<std::string>& addresses);
+    // The team's screens that live elsewhere register how they are made for
+    // one team; a null factory takes one off.
+    using TeamScreenFactory =
+        std::function<std::shared_ptr<ui::ViewController>(const std::string& groupId, const std::string& groupName)>;
+    static void setTeamScreenFactory(const std::string& className, TeamScreenFactory factory);
 
     // Rows.
     TeamChatRecord theSecondbubbleViewWithAct_contentReceive_time(const std::string& content, const std::string& time);
@@ -195,7 +247,7 @@ public:
 
     // Input bar.
     std::shared_ptr<ui::View> containerView;
-    std::shared_ptr<ui::TextView> textView;
+    std::shared_ptr<ui::GrowingTextView> textView;
     std::shared_ptr<ui::ScrollView> scroll_View;
     std::shared_ptr<ui::GestureRecognizer> tRecognizer;
     std::shared_ptr<ui::ViewController> mailViewController;
@@ -221,6 +273,7 @@ public:
 
 private:
     std::shared_ptr<TeamInfoViewController> self();
+    void renewTapRecognizer();
     // The row whose record holds `view` (a row view or one of its
     // descendants), if any.
     std::optional<ui::IndexPath> rowOfView(const ui::View* view) const;

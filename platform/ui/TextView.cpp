@@ -56,6 +56,7 @@ void TextView::setText(std::string text)
 {
     m_text = std::move(text);
     updateContentSize();
+    textDidChange();
 }
 
 void TextView::setFont(const Font& font)
@@ -142,6 +143,7 @@ bool TextView::replaceCharacters(TextRange range, std::string_view replacement)
     auto keep = weak_from_this().lock();
     m_text = std::move(changed);
     updateContentSize();
+    textDidChange();
     if (m_delegate)
         m_delegate->textViewDidChange(*this);
     post(kDidChangeNotification, this);

@@ -112,6 +112,10 @@ public:
     void layoutSubviews() override;
     void drawRect(gfx::DrawingContext& context, const Rect& dirty) override;
 
+protected:
+    // After every change of the text, typed or set in code.
+    virtual void textDidChange() { }
+
 private:
     void updateContentSize();
 

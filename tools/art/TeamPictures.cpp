@@ -2,9 +2,13 @@
 // empty-state picture and row icon; the new-team screen's name strip and
 // icon, member chips with their delete mark, and the add and delete buttons
 // of the member box; the chat's time tag, bubbles, missing picture and
-// failure mark. All at two pixels per point, as "name@2x.png".
+// failure mark; the input bar's background, plus and send buttons and the
+// six items of the function panel. All at two pixels per point, as
+// "name@2x.png".
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/graphics/Font.h"
 #include "tools/art/Catalogue.h"
@@ -142,6 +146,82 @@ void failMark(Canvas& c)
     c.circle(15, 22, 1.8, kWhite);
 }
 
+// 30 x 40, stretched between caps of 13/14 by 22: the input bar's dark band.
+void inputBand(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.fillAll(Paint::vertical(0, size.height, rgb(0xe9edf2), rgb(0xcdd4dc)));
+    c.rect(0, 0, size.width, 1, kGreyLine);
+}
+
+// 30 x 30: a round plus.
+void plusButton(Canvas& c, bool pressed)
+{
+    const gfx::Color ink = pressed ? kBlueDark : kBlue;
+    c.circle(15, 15, 13.5, ink);
+    c.circle(15, 15, 12, pressed ? rgb(0xdbe6f5) : kWhite);
+    c.capsule({ 9, 15 }, { 21, 15 }, 2.6, ink);
+    c.capsule({ 15, 9 }, { 15, 21 }, 2.6, ink);
+}
+
+// 50 x 30: the send button's green pill (its title is drawn by the button).
+void sendButton(Canvas& c, bool pressed)
+{
+    const gfx::Color base = pressed ? shade(kGreen, 0.8) : kGreen;
+    c.roundedRect(0, 0, 50, 30, 6, shade(base, 0.75));
+    c.roundedRect(1, 1, 48, 28, 5, Paint::vertical(1, 29, shade(base, 1.2), base));
+}
+
+// 44 x 44: a panel tile; `draw` puts the item's sign in the middle.
+void panelTile(Canvas& c, bool pressed, const std::function<void(Canvas&, const gfx::Color&, const gfx::Color&)>& draw)
+{
+    const gfx::Color tile = pressed ? rgb(0xcfd8e3) : kWhite;
+    c.roundedRect(0, 0, 44, 44, 9, rgb(0x3c424a, 0.6));
+    c.roundedRect(1, 1, 42, 42, 8, tile);
+    draw(c, kBlueDark, tile);
+}
+
+void calendarSign(Canvas& c, const gfx::Color& ink, const gfx::Color& back)
+{
+    c.roundedRect(10, 12, 24, 22, 3, ink);
+    c.rect(12, 18, 20, 14, back);
+    c.capsule({ 16, 9 }, { 16, 14 }, 2.2, ink);
+    c.capsule({ 28, 9 }, { 28, 14 }, 2.2, ink);
+    glyphGroup(c, 22, 26, 0.22, ink, back);
+}
+
+void mailSign(Canvas& c, const gfx::Color& ink, const gfx::Color& back)
+{
+    c.roundedRect(9, 13, 26, 18, 2, ink);
+    c.rect(10.5, 14.5, 23, 15, back);
+    c.capsule({ 11, 15 }, { 22, 24 }, 1.8, ink);
+    c.capsule({ 33, 15 }, { 22, 24 }, 1.8, ink);
+}
+
+void phoneSign(Canvas& c, const gfx::Color& ink, const gfx::Color& back) { glyphPhone(c, 22, 22, 0.5, ink, back); }
+
+void smsSign(Canvas& c, const gfx::Color& ink, const gfx::Color& back)
+{
+    glyphBubble(c, 22, 22, 0.5, ink, back);
+    c.text("SMS", gfx::Font::boldSystem(7), back, 22, 24, TextAnchor::Center);
+}
+
+void pictureSign(Canvas& c, const gfx::Color& ink, const gfx::Color& back)
+{
+    c.roundedRect(9, 11, 26, 22, 2, ink);
+    c.rect(11, 13, 22, 18, back);
+    c.circle(17, 18, 2.5, ink);
+    c.polygon({ { 12, 30 }, { 20, 22 }, { 25, 27 }, { 28, 24 }, { 32, 30 } }, ink);
+}
+
+void cameraSign(Canvas& c, const gfx::Color& ink, const gfx::Color& back)
+{
+    c.roundedRect(8, 14, 28, 19, 3, ink);
+    c.rect(16, 11, 10, 4, ink);
+    c.circle(22, 23.5, 6, back);
+    c.circle(22, 23.5, 4, ink);
+}
+
 } // namespace teams
 
 void addTeamPictures(std::vector<Picture>& out)
@@ -166,6 +246,24 @@ void addTeamPictures(std::vector<Picture>& out)
             [pressed](Canvas& c) { boxButton(c, true, pressed); }));
         out.push_back(doubledSkinPicture("project_member_delete_button" + down + ".png", { 50, 40 },
             [pressed](Canvas& c) { boxButton(c, false, pressed); }));
+    }
+
+    out.push_back(doubledSkinPicture("team_input_back_ground.png", { 30, 40 }, inputBand));
+    using Sign = void (*)(Canvas&, const gfx::Color&, const gfx::Color&);
+    const std::pair<const char*, Sign> items[] = {
+        { "team_meeting_invitation", calendarSign }, { "team_bulk_mail", mailSign },
+        { "team_mobile_sms", phoneSign }, { "team_enterprise_sms", smsSign },
+        { "team_send_image", pictureSign }, { "team_camera", cameraSign },
+    };
+    for (const bool pressed : { false, true }) {
+        const std::string state = pressed ? "_selected.png" : "_normal.png";
+        out.push_back(doubledSkinPicture("team_add_button" + state, { 30, 30 },
+            [pressed](Canvas& c) { plusButton(c, pressed); }));
+        out.push_back(doubledSkinPicture("team_send_button" + state, { 50, 30 },
+            [pressed](Canvas& c) { sendButton(c, pressed); }));
+        for (const auto& [name, sign] : items)
+            out.push_back(doubledSkinPicture(std::string(name) + state, { 44, 44 },
+                [pressed, sign = sign](Canvas& c) { panelTile(c, pressed, sign); }));
     }
 }
 

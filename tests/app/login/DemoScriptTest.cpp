@@ -321,15 +321,17 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     for (const auto& row : ProjectTeamDatabaseHandle::selectAllGroups())
         teamNames.push_back(row.at("group_name").string());
     EXPECT_EQ(teamNames, (std::vector<std::string> { "市场推广组", "客户回访小组", "移动办公项目组", "年会筹备组" }));
-    // The chat team's pushed notice and texts, which its chat showed.
+    // The chat team's pushed notice and texts, which its chat showed, and the
+    // text sent from its input bar.
     for (const auto& team : demo.teams()) {
         if (team.name != devserver::DemoEnterprise::kChatTeam)
             continue;
         std::vector<std::string> chat;
         for (const auto& row : ProjectTeamDatabaseHandle::selectMessagesWithGroup_idLimitOffset(std::to_string(team.id), 10, 0))
             chat.push_back(row.at("act_content").string());
+        // Then the text the script typed into the input bar and sent.
         EXPECT_EQ(chat, (std::vector<std::string> { devserver::DemoEnterprise::kChatNotice, devserver::DemoEnterprise::kChatTexts[0],
-                                                    devserver::DemoEnterprise::kChatTexts[1] }));
+                                                    devserver::DemoEnterprise::kChatTexts[1], "下午三点在302开会" }));
     }
     const auto created = ProjectTeamDatabaseHandle::selectAllGroups();
     ASSERT_FALSE(created.empty());
@@ -342,6 +344,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
                               "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
+                              "team-chat-send.png", "team-panel.png", "team-group-sms.png",
                               "assistant-list.png", "assistant-conversation.png",
                               "assistant-profile.png", "assistant-management.png", "assistant-chief-changed.png",
                               "more-menu.png", "more-theme.png", "more-helpers.png", "more-helper-weather.png",

@@ -481,7 +481,6 @@ TEST_F(TeamChatTest, SendPostsTheRawTextStoresTheOwnRowAndEmptiesTheInput)
     server.route("POST", kChatPath, answer(0, R"({"event_id":7})"));
     storeHistory(12);
     auto chat = open();
-    chat->textView = std::make_shared<ui::TextView>();
     chat->textView->setText("a b\n");
     chat->sendButtonAction();
 
@@ -508,7 +507,6 @@ TEST_F(TeamChatTest, SendPostsTheRawTextStoresTheOwnRowAndEmptiesTheInput)
 TEST_F(TeamChatTest, NothingButSpacesAndLineFeedsIsNotSent)
 {
     auto chat = open();
-    chat->textView = std::make_shared<ui::TextView>();
     chat->textView->setText("  \n");
     chat->sendButtonAction();
     idle();
@@ -535,7 +533,6 @@ TEST_F(TeamChatTest, AFailedSendMarksItsRowFailedAndTheMarkOffersAResend)
         toasts.clear();
         server.route("POST", kChatPath, c.response);
         auto chat = open();
-        chat->textView = std::make_shared<ui::TextView>();
         chat->textView->setText("在吗");
         const std::size_t before = sendAnswers();
         chat->sendButtonAction();

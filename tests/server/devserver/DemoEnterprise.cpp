@@ -1041,6 +1041,7 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
   state_->publicKey = server.publicKeyBase64();
   state_->password = settings.password;
   state_->settings = std::move(settings);
+  state_->teams.setNoteQuota(state_->settings.noteQuota);
   state_->contacts = content::publicContacts();
   state_->infoKey = newToken();
   state_->phoneHashKey = newToken();

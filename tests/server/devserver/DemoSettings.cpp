@@ -26,7 +26,19 @@ DemoSettings DemoSettings::fromEnvironment() {
   if (const char* persons = std::getenv(kPersonsVariable); persons && *persons) {
     if (const auto size = parsePersons(persons)) settings.persons = *size;
   }
+  if (const char* quota = std::getenv(kNoteQuotaVariable); quota && *quota) {
+    if (const auto value = parseNoteQuota(quota)) settings.noteQuota = *value;
+  }
   return settings;
+}
+
+std::optional<int> DemoSettings::parseNoteQuota(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > kMaxNoteQuota) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 std::optional<int> DemoSettings::parsePersons(std::string_view text) {

@@ -12,6 +12,8 @@ namespace devserver {
 struct DemoSettings {
   static constexpr const char* kPasswordVariable = "CORVELA_DEMO_PASSWORD";
   static constexpr const char* kPersonsVariable = "CORVELA_DEMO_PERSONS";
+  static constexpr const char* kNoteQuotaVariable = "CORVELA_DEMO_NOTE_QUOTA";
+  static constexpr int kMaxNoteQuota = 100000;
 
   std::string enterprise = "demo";  // the enterprise name typed at sign-in
   std::string userName = "zhangsan";
@@ -23,11 +25,18 @@ struct DemoSettings {
   bool sealDirectoryAnswers = true;
   // How many persons the generated directory holds (400 to 20,000).
   int persons = 3000;
+  // How many group SMS the demo enterprise pays for; after them the server
+  // answers that the allowance is used up.
+  int noteQuota = 20;
 
   // The defaults above with CORVELA_DEMO_PASSWORD as the password when it is
   // set and not empty, and CORVELA_DEMO_PERSONS as the size when it is a
-  // number in range.
+  // number in range, and CORVELA_DEMO_NOTE_QUOTA as the SMS allowance when it
+  // is a number from 0 to kMaxNoteQuota.
   static DemoSettings fromEnvironment();
+
+  // `text` as an SMS allowance: digits only, 0 to kMaxNoteQuota.
+  static std::optional<int> parseNoteQuota(std::string_view text);
 
   // The first line of the file at `path`, without its line end; none when
   // the file cannot be read or that line is empty.

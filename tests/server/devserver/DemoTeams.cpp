@@ -256,12 +256,17 @@ Json::Value DemoTeams::creatorQuit(const Request& request) {
   return answer(0, "已退出项目组");
 }
 
+void DemoTeams::setNoteQuota(int quota) {
+  std::lock_guard lock(mutex_);
+  noteQuota_ = quota;
+}
+
 Json::Value DemoTeams::sendNote(const Request& request) {
   if (request.fieldValue("note_content").empty()) return answer(1, "短信内容不能为空");
   std::lock_guard lock(mutex_);
   DemoTeam* team = findLocked(request.fieldValue("group_id"));
   if (!team || !isMember(*team)) return answer(1, "项目组不存在");
-  if (notesSent_ >= kNoteQuota) return answer(5, "短信条数已用完");
+  if (notesSent_ >= noteQuota_) return answer(5, "短信条数已用完");
   ++notesSent_;
   return answer(0, "短信已发送");
 }

@@ -43,8 +43,10 @@ class DemoTeams {
   };
   static const std::vector<Route>& routes();
 
-  // Group SMS the demo enterprise pays for; afterwards result code 5.
+  // Group SMS the demo enterprise pays for unless told otherwise; afterwards
+  // result code 5.
   static constexpr int kNoteQuota = 20;
+  void setNoteQuota(int quota);
   static constexpr size_t kMaxTeams = 200;
   static constexpr size_t kMaxMembers = 500;
   static constexpr size_t kMaxImageBytes = 10 * 1024 * 1024;
@@ -80,6 +82,7 @@ class DemoTeams {
   std::vector<DemoTeam> teams_;
   int nextTeamId_ = 301;
   int notesSent_ = 0;
+  int noteQuota_ = kNoteQuota;
   int lastEventId_ = 50000;
 };
 

@@ -66,6 +66,9 @@ std::string usage() {
          std::to_string(devserver::DemoDirectory::kMaxPersons) + " (default: $" +
          std::string(devserver::DemoSettings::kPersonsVariable) + ", else " + std::to_string(defaults.persons) +
          ")\n"
+         "The group SMS the demo enterprise pays for: $" +
+         std::string(devserver::DemoSettings::kNoteQuotaVariable) + ", else " + std::to_string(defaults.noteQuota) +
+         ".\n"
              "\n"
              "Sign in to enterprise \"") +
          defaults.enterprise + "\" as user \"" + defaults.userName +

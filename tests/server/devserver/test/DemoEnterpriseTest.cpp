@@ -1001,3 +1001,43 @@ TEST_F(DemoEnterpriseTest, TheChatTeamGetsANoticeAndTwoTextsOnceAndAReplyToEachT
 
 }  // namespace
 }  // namespace devserver::test
+
+namespace devserver::test {
+namespace {
+
+TEST(DemoGroupSmsTest, TheAllowanceIsASettingAndAnsweredWithFiveOnceUsedUp) {
+  struct Case {
+    const char* variable;  // CORVELA_DEMO_NOTE_QUOTA, null for unset
+    int quota;
+  };
+  for (const Case& c : {Case{nullptr, 20}, Case{"2", 2}, Case{"0", 0}, Case{"-1", 20}, Case{"2x", 20},
+                        Case{"100001", 20}}) {
+    SCOPED_TRACE(c.variable ? c.variable : "unset");
+    if (c.variable) {
+      ::setenv(DemoSettings::kNoteQuotaVariable, c.variable, 1);
+    } else {
+      ::unsetenv(DemoSettings::kNoteQuotaVariable);
+    }
+    EXPECT_EQ(DemoSettings::fromEnvironment().noteQuota, c.quota);
+  }
+  ::unsetenv(DemoSettings::kNoteQuotaVariable);
+
+  testserver::PushServer push;
+  testserver::HttpServer server;
+  DemoSettings settings = testSettings();
+  settings.noteQuota = 2;
+  DemoEnterprise enterprise{server, push.address(), settings};
+  DemoClient client{enterprise.apiAddress()};
+  const std::string token = client.signIn("zhangsan", kTestPassword).token;
+  std::vector<int> codes;
+  for (int i = 0; i < 3; ++i) {
+    codes.push_back(client.post("group/group_sendnote.json?", "token=" + token + "&group_id=301&note_content=hi")
+                        .resultCode());
+  }
+  EXPECT_EQ(codes, (std::vector<int>{0, 0, 5}));
+  // An empty text is refused without using the allowance.
+  EXPECT_EQ(client.post("group/group_sendnote.json?", "token=" + token + "&group_id=301&note_content=").resultCode(), 1);
+}
+
+}  // namespace
+}  // namespace devserver::test
