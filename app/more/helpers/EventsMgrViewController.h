@@ -59,6 +59,7 @@ public:
 
 protected:
     void buildHelperControls(ui::View& content) override;
+    int uninstallAlertTag() const override { return kUninstallTag; }
 
 private:
     void askFor(int tag, const char* question);

@@ -229,6 +229,15 @@ TEST_F(EventsMgrViewControllerTest, ControlsAndCancelledAlertsChangeNothing)
     test::pumpUntil([] { return false; }, 0.1);
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(shellToasts.empty());
+
+    // Uninstalling asks under its own tag; the second button uninstalls.
+    tap(*events.uninstallButton());
+    ASSERT_NE(ui::ScreenDriver::presentedAlert(), nullptr);
+    EXPECT_EQ(ui::ScreenDriver::presentedAlert()->tag(), Events::kUninstallTag);
+    ASSERT_TRUE(ui::ScreenDriver::pressAlertButton(1));
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(flag(Events::kInstalledKey), platform::Value("0"));
+    EXPECT_EQ(top(), list.get());
 }
 
 TEST_F(EventsMgrViewControllerTest, WithoutNetworkNoAlertAndNoRequest)
