@@ -153,6 +153,7 @@ void LittleHelperViewController::unInstallButtonAction()
     m_uninstallAlert = ui::AlertView::initWithTitle(platform::Bundle::localizedString("CVNote"), kUninstallQuestion,
                                                     this, platform::Bundle::localizedString("CVCancel"),
                                                     { platform::Bundle::localizedString("CVOK") });
+    m_uninstallAlert->setTag(uninstallAlertTag());
     m_uninstallAlert->show();
 }
 

@@ -87,6 +87,8 @@ protected:
     virtual void willInstallHelper() { }
     // The helper's clean-up after "0" is written at uninstalling.
     virtual void uninstallHelper() { }
+    // The uninstall alert's tag, for helpers that tell their alerts apart by it.
+    virtual int uninstallAlertTag() const { return 0; }
 
 private:
     void buildHeader(ui::View& content);

@@ -2,6 +2,8 @@
 
 #include "app/Image/SkinManager.h"
 #include "app/more/helpers/HelperPictures.h"
+#include "app/more/helpers/ContactsMgrViewController.h"
+#include "app/more/helpers/EventsMgrViewController.h"
 #include "app/more/helpers/WeahterViewController.h"
 #include "app/shell/ElementScreens.h"
 #include "app/shell/LoadingView.h"
@@ -205,5 +207,15 @@ void registerLittleHelperScreens()
         WeahterViewController::kClassName,
         [](const platform::XmlElement& element, const std::shared_ptr<PlugUnitViewController>& list) {
             return WeahterViewController::initWithElementSuperController(element, list);
+        });
+    PlugUnitViewController::registerHelper(
+        EventsMgrViewController::kClassName,
+        [](const platform::XmlElement& element, const std::shared_ptr<PlugUnitViewController>& list) {
+            return EventsMgrViewController::initWithElementSuperController(element, list);
+        });
+    PlugUnitViewController::registerHelper(
+        ContactsMgrViewController::kClassName,
+        [](const platform::XmlElement& element, const std::shared_ptr<PlugUnitViewController>& list) {
+            return ContactsMgrViewController::initWithElementSuperController(element, list);
         });
 }

@@ -159,6 +159,15 @@ std::vector<Seed> seeds() {
                   {invited(kUser, 1), invited(kZhaoLiu, 1), invited(kQianQi, 2)}});
   list.push_back({-2, 16, 0, 1, "产品演示", "会议室B", "向销售部演示新功能", true,
                   {invited(kLiSi, 1), invited(kZhaoLiu, 1)}});
+  // More of the last 90 days, so a restore of the window takes two pages.
+  list.push_back({-84, 15, 30, 1, "需求讨论", "会议室B", "梳理新版本需求", true,
+                  {invited(kLiSi, 1), invited(kWangWu, 1)}});
+  list.push_back({-68, 10, 30, 2, "技术分享", "培训室", "数据库性能优化", false,
+                  {invited(kUser, 1), invited(kZhaoLiu, 1)}});
+  list.push_back({-40, 14, 0, 2, "招聘面试", "会议室A", "后端工程师两名", false,
+                  {invited(kUser, 1), invited(kWangWu, 1)}});
+  list.push_back({-17, 15, 0, 2, "用户回访", "会议室B", "整理用户反馈", true,
+                  {invited(kLiSi, 1), invited(kWangWu, 1)}});
   list.push_back({5, 10, 0, 3, "客户拜访", "北京 客户公司", "回访上季度订单", false,
                   {invited(kUser, 0), invited(kQianQi, 1)}});
   list.push_back({9, 18, 30, 2, "部门聚餐", "川菜馆", "部门年终聚餐", true,

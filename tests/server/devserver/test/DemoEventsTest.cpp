@@ -235,6 +235,8 @@ TEST_F(DemoEventsRouteTest, RestorePagesTheWindowByIdAndCountsItsTotal) {
   // Small pages, so the window takes several.
   constexpr int kPage = 7;
   ASSERT_GT(inWindow, 2u * kPage);
+  // The demo user's last 90 days take more than one page of a restore.
+  EXPECT_GT(inWindow, 20u);
   const auto pageAfter = [&](int64_t since) {
     return client_.get("events/restore.json?imei=" + std::string(DemoClient::kDevice) +
                        (since > 0 ? "&since_id=" + std::to_string(since) : "") + "&count=" + std::to_string(kPage) +
