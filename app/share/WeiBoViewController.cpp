@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/TextView.h"
 
@@ -261,8 +262,8 @@ void WeiBoViewController::openPage()
         toastAtBottom(kLogInFailedText);
         return;
     }
-    const ui::Rect bounds = view()->bounds();
-    m_webView = std::make_shared<ui::WebView>(ui::Rect { 0, 44, bounds.width(), bounds.height() - 44 });
+    const ui::Rect screen = ui::Screen::main().bounds();
+    m_webView = std::make_shared<ui::WebView>(ui::Rect { 0, 44, screen.width(), screen.height() - 44 });
     m_webView->setDelegate(this);
     view()->addSubview(m_webView);
     platform::UrlRequest page;
