@@ -85,7 +85,8 @@ run: configure
 	echo "run: playing $(RUN_SCRIPTS) (log: $(RUNDIR)/device/home/Document/ravo.log)"; \
 	CORVELA_DEMO_PASSWORD=$$password CORVELA_API_ADDRESS=$$api CORVELA_ALIVE_ADDRESS=$$push \
 	  CORVELA_HELP_ADDRESS=$${http}browser/template/help/index.html \
-	  CORVELA_ASSISTANT_SERVICE_NUMBER=4008001234 CORVELA_DEMO_MICROPHONE_TONE=440 \
+	  CORVELA_ASSISTANT_SERVICE_NUMBER=4008001234 CORVELA_DEMO_MICROPHONE_TONE=440 CORVELA_MICROBLOG_LOGGED_IN=1 \
+	  CORVELA_MICROBLOG_AUTHORIZE_PAGE=$${http}cgi-bin/authorize CORVELA_MICROBLOG_REDIRECT_URI=$${http}microblog/callback \
 	  $(BUILD)/app/application/corvela \
 	  --device-root $(RUNDIR)/device --seed app/run/seed $(addprefix --script ,$(RUN_SCRIPTS)) --screens $(RUNDIR)/screens \
 	  >$(RUNDIR)/console.log 2>&1 \

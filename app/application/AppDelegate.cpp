@@ -52,6 +52,7 @@
 #include "app/application/ModuleScreens.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/StartPageViewController.h"
+#include "app/share/WeiBoViewController.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
@@ -198,6 +199,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     registerShortcutRemindScreens();
     registerTeamScreens();
     registerAssistantScreens();
+    WeiBoViewController::registerScreen();
     ProceedingViewController::registerScreen();
     registerModuleScreens();
     installScreenEnvironments();

@@ -1,9 +1,11 @@
 #include "app/application/DemoSeed.h"
 #include "app/shell/SqlBlackListDabase.h"
+#include "app/shell/Utility.h"
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
 #include "platform/device/SqliteStatement.h"
+#include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"
 
 #include <json/reader.h>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -307,8 +310,20 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
               return readLocation(root, location.emplace(), reason);
           } },
     };
+    std::string sharePicture;
     for (const fs::path& file : files) {
         const std::string name = file.string();
+        if (file.filename() == kSharePictureFile) {
+            std::optional<std::string> bytes = platform::Files::read(name);
+            if (!bytes)
+                return failWith(error, "cannot read the seed file " + name);
+            const auto* start = reinterpret_cast<const std::uint8_t*>(bytes->data());
+            const auto picture = gfx::Image::fromData(std::span<const std::uint8_t>(start, bytes->size()));
+            if (!picture || picture->isEmpty())
+                return failWith(error, "the seed file " + name + " is not a picture");
+            sharePicture = std::move(*bytes);
+            continue;
+        }
         const auto loader = loaders.find(file.filename().string());
         if (loader == loaders.end())
             return failWith(error, "no loader for the seed file " + name);
@@ -328,6 +343,7 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
     m_calls = std::move(calls);
     m_blacklist = std::move(blacklist);
     m_location = std::move(location);
+    m_sharePicture = std::move(sharePicture);
     return true;
 }
 
@@ -378,6 +394,12 @@ bool DemoSeed::apply(std::string* error) const
     }
     if (m_location && !m_location->write())
         return failWith(error, "cannot write the location " + platform::StoredLocation::path());
+    if (!m_sharePicture.empty()) {
+        const std::string documents = Utility::getDocumentsDirectory();
+        const std::string path = documents + "/" + kSharePictureFile;
+        if (!platform::Files::makeDirectories(documents) || !platform::Files::writeAtomically(path, m_sharePicture))
+            return failWith(error, "cannot write the share picture " + path);
+    }
     return true;
 }
 

@@ -24,6 +24,8 @@
 //                      "locality", "subLocality" (texts, each optional)}]}:
 //                      where the phone is and the place names its reverse
 //                      geocoder knows
+//   WeiBoShareImage.png the picture the conversation shares, placed under
+//                      that name in the documents folder
 //
 // Main thread, before the application launches.
 
@@ -66,6 +68,9 @@ public:
     const std::vector<std::string>& blacklist() const { return m_blacklist; }
     // None when the folder has no location.json.
     const std::optional<platform::StoredLocation>& location() const { return m_location; }
+    // The share picture's bytes; empty when the folder has none.
+    const std::string& sharePicture() const { return m_sharePicture; }
+    static constexpr const char* kSharePictureFile = "WeiBoShareImage.png";
 
     // The user default holding the phone's region.
     static constexpr const char* kLocaleKey = "AppleLocale";
@@ -82,4 +87,5 @@ private:
     std::vector<Call> m_calls;
     std::vector<std::string> m_blacklist;
     std::optional<platform::StoredLocation> m_location;
+    std::string m_sharePicture;
 };

@@ -132,6 +132,7 @@ void AssistantSessionViewController::initTailView()
     auto call = tailButton({ width - 89, 25, 44, 39 }, kCallButtonTag, "call_icon.png");
     call->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { phoneToAssistant(); });
     m_tail->addSubview(call);
+    addShareButton();
     view()->addSubview(m_tail);
 
     // Never shown: loading a telephone address into it asks to place the call.

@@ -73,6 +73,7 @@ public:
     static constexpr int kTextButtonTag = 1101;
     static constexpr int kTalkButtonTag = 1102;
     static constexpr int kCallButtonTag = 1103;
+    static constexpr int kShareButtonTag = 1105;
     // How long the tail bar and the text bar take to slide.
     static constexpr double timeOfAction = 0.3;
     // The message box: one line of content, the most the bar follows, the
@@ -99,6 +100,12 @@ public:
     static void setShareScreenFactory(ShareScreenFactory factory);
     // The promotional text of the share sheet (a setting).
     static std::string shareText();
+    // The display names of the two services on the share sheet (settings).
+    static constexpr const char* kShareServiceNameKeys[2] = { "kMicroblogName0", "kMicroblogName1" };
+    static std::string shareServiceName(int service);
+    // The tail bar's share button, and the sheet it shows.
+    void addShareButton();
+    void showShareSheet();
 
     static std::shared_ptr<AssistantSessionViewController> init();
     // The conversation with the assistant of `record` ("dataDetail").

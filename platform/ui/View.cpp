@@ -363,6 +363,24 @@ void View::drawRect(gfx::DrawingContext&, const Rect&)
 {
 }
 
+void View::drawShadow(gfx::DrawingContext& context, const Rect& local) const
+{
+    if (m_shadowOpacity <= 0 || m_shadowColor.isClear())
+        return;
+    // A soft edge: rings of falling strength out to the blur radius, and
+    // the full shape at their centre.
+    const Rect shape = local.offsetBy(m_shadowOffset.width, m_shadowOffset.height);
+    const double alpha = m_shadowColor.a() * std::min(1.0, m_shadowOpacity);
+    const int rings = m_shadowRadius > 0 ? int(std::ceil(m_shadowRadius)) : 0;
+    for (int ring = rings; ring >= 1; --ring) {
+        const double grow = m_shadowRadius * ring / rings;
+        const Rect spread { shape.minX() - grow, shape.minY() - grow, shape.width() + 2 * grow,
+                            shape.height() + 2 * grow };
+        context.fillRoundedRect(spread, m_cornerRadius + grow, m_shadowColor.withAlpha(alpha / (rings + 1)));
+    }
+    context.fillRoundedRect(shape, m_cornerRadius, m_shadowColor.withAlpha(alpha));
+}
+
 void View::drawHierarchy(gfx::DrawingContext& context)
 {
     if (m_hidden || m_alpha <= 0)
@@ -370,10 +388,16 @@ void View::drawHierarchy(gfx::DrawingContext& context)
     auto keep = weak_from_this().lock();
     Rect local { 0, 0, m_bounds.width(), m_bounds.height() };
     context.save();
+    if (m_rotation != 0) {
+        context.translate(local.width() / 2, local.height() / 2);
+        context.rotate(m_rotation);
+        context.translate(-local.width() / 2, -local.height() / 2);
+    }
     bool transparent = m_alpha < 1;
     if (transparent)
         context.beginTransparency();
 
+    drawShadow(context, local);
     context.fillRoundedRect(local, m_cornerRadius, m_backgroundColor);
     if (m_clipsToBounds)
         context.clipToRoundedRect(local, m_cornerRadius);

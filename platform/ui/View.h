@@ -110,6 +110,20 @@ public:
     void setBorderWidth(double width) { m_borderWidth = width; }
     const Color& borderColor() const { return m_borderColor; }
     void setBorderColor(const Color& color) { m_borderColor = color; }
+    // The layer's shadow, drawn under the view in the shape of its bounds:
+    // colour, offset, blur radius and opacity (0, the default, draws none).
+    const Color& shadowColor() const { return m_shadowColor; }
+    void setShadowColor(const Color& color) { m_shadowColor = color; }
+    Size shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(Size offset) { m_shadowOffset = offset; }
+    double shadowRadius() const { return m_shadowRadius; }
+    void setShadowRadius(double radius) { m_shadowRadius = radius; }
+    double shadowOpacity() const { return m_shadowOpacity; }
+    void setShadowOpacity(double opacity) { m_shadowOpacity = opacity; }
+    // A turn about the view's centre in radians, clockwise on screen; only
+    // drawing follows it (the frame stays as set).
+    double rotation() const { return m_rotation; }
+    void setRotation(double radians) { m_rotation = radians; }
 
     bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
     void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
@@ -175,6 +189,7 @@ protected:
     virtual bool drawsOutsideBounds() const { return false; }
 
 private:
+    void drawShadow(gfx::DrawingContext& context, const Rect& local) const;
     void attach(std::shared_ptr<View> view, std::size_t index);
     void insertSubviewBeside(std::shared_ptr<View> view, const View* sibling, std::size_t offset);
     void detachFromSuperview();
@@ -200,6 +215,11 @@ private:
     double m_cornerRadius { 0 };
     double m_borderWidth { 0 };
     Color m_borderColor { Color::black() };
+    Color m_shadowColor { Color::black() };
+    Size m_shadowOffset { 0, -3 };
+    double m_shadowRadius { 3 };
+    double m_shadowOpacity { 0 };
+    double m_rotation { 0 };
     bool m_userInteractionEnabled { true };
     unsigned m_autoresizingMask { AutoresizingNone };
     bool m_autoresizesSubviews { true };

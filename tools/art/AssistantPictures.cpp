@@ -136,6 +136,30 @@ void callKey(Canvas& c)
     c.circle(29, 27, 4.5, kWhite);
 }
 
+// The share button: three linked dots on orange.
+void shareKey(Canvas& c)
+{
+    roundKey(c, 16, rgb(0xf7b267), rgb(0xe0762b));
+    c.stroke({ { 24, 12.5 }, { 14, 19.5 }, { 24, 26.5 } }, 2, kWhite);
+    c.circle(24, 12.5, 3.5, kWhite);
+    c.circle(14, 19.5, 3.5, kWhite);
+    c.circle(24, 26.5, 3.5, kWhite);
+}
+
+// The picture the conversation shares: the assistant's bubble on a sky.
+void sharePicture(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.fillAll(Paint::vertical(0, size.height, rgb(0x8ec5f4), rgb(0x3b7bd0)));
+    c.circle(size.width * 0.78, size.height * 0.22, size.width * 0.1, rgb(0xfff1b8));
+    c.roundedRect(size.width * 0.16, size.height * 0.38, size.width * 0.68, size.height * 0.34, 14, kWhite);
+    c.polygon({ { size.width * 0.3, size.height * 0.71 }, { size.width * 0.26, size.height * 0.84 },
+                { size.width * 0.42, size.height * 0.71 } }, kWhite);
+    for (int line = 0; line < 3; ++line)
+        c.rect(size.width * 0.24, size.height * (0.45 + 0.07 * line), size.width * (line == 2 ? 0.3 : 0.52),
+               size.height * 0.03, rgb(0x3b7bd0));
+}
+
 // The talk button: a large microphone key.
 void talkIcon(Canvas& c)
 {
@@ -210,6 +234,14 @@ void addAssistantPictures(std::vector<Picture>& out)
     out.push_back(doubledSkinPicture("message_icon.png", { 44, 39 }, messageIcon));
     out.push_back(doubledSkinPicture("call_icon.png", { 44, 39 }, callKey));
     out.push_back(doubledSkinPicture("sound_icon.png", { 90, 85 }, talkIcon));
+    out.push_back(doubledSkinPicture("share_icon.png", { 38, 39 }, shareKey));
+    // Served by the development server; the demo seed links to it.
+    Picture share;
+    share.destination = Destination::DevServer;
+    share.name = "share/WeiBoShareImage.png";
+    share.size = { 200, 200 };
+    share.draw = sharePicture;
+    out.push_back(share);
     out.push_back(doubledSkinPicture("Corvela_assistant_Horn_bg.png", { 165, 165 }, hornPanel));
     for (int waves = 0; waves < 4; ++waves)
         out.push_back(doubledSkinPicture("Corvela_assistant_Horn_0" + std::to_string(waves) + ".png", { 76, 62 },

@@ -1,4 +1,6 @@
 #include "app/application/DemoSeed.h"
+#include "app/shell/Utility.h"
+#include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"
 
 #include "platform/core/DeviceRoot.h"
@@ -213,6 +215,7 @@ TEST_F(DemoSeedTest, ABrokenOrUnknownFileIsNamedAndNothingIsTaken)
         { "location.json", R"({"placemarks": {}})", "\"placemarks\"" },
         { "location.json", R"({"placemarks": [{"latitude": 1, "longitude": 2, "locality": 3}]})", "placemark 0" },
         { "location.json", R"({"placemarks": [{"longitude": 2}]})", "placemark 0" },
+        { "WeiBoShareImage.png", "not a picture", "not a picture" },
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(std::string(each.name) + " " + each.text);
@@ -233,6 +236,20 @@ TEST_F(DemoSeedTest, ABrokenOrUnknownFileIsNamedAndNothingIsTaken)
     std::string error;
     EXPECT_FALSE(seed.read(m_seed.file("missing"), &error));
     EXPECT_NE(error.find(m_seed.file("missing")), std::string::npos) << error;
+}
+
+TEST_F(DemoSeedTest, TheSharePictureGoesIntoTheDocumentsFolder)
+{
+    DemoSeed seed;
+    std::string error;
+    const std::string folder = std::string(CORVELA_SOURCE_DIR) + "/app/run/seed";
+    ASSERT_TRUE(seed.read(folder, &error)) << error;
+    ASSERT_FALSE(seed.sharePicture().empty());
+    ASSERT_TRUE(seed.apply(&error)) << error;
+    const auto placed = platform::Files::read(Utility::getDocumentsDirectory() + "/WeiBoShareImage.png");
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(*placed, platform::Files::read(folder + "/WeiBoShareImage.png").value_or(""));
+    EXPECT_FALSE(gfx::Image::fromFile(Utility::getDocumentsDirectory() + "/WeiBoShareImage.png")->isEmpty());
 }
 
 TEST_F(DemoSeedTest, LabelsAndHiddenFilesAreOptional)

@@ -8,7 +8,9 @@
 #include "app/assistant/AssistantManagementViewController.h"
 #include "app/assistant/AssistantSessionItem.h"
 #include "app/assistant/AssistantViewController.h"
+#include "app/assistant/AssistantSessionViewController.h"
 #include "app/assistant/SessionDataHandle.h"
+#include "app/share/WeiBoViewController.h"
 #include "app/shell/Utility.h"
 #include "logic/push/Messager.h"
 #include "app/application/ModuleScreens.h"
@@ -28,6 +30,7 @@
 #include "app/notify/CommonResourceShareViewController.h"
 #include "app/account/AppDelegateAdapter.h"
 #include "platform/core/DeviceRoot.h"
+#include "platform/services/MicroblogClients.h"
 #include "platform/ui/WebView.h"
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
@@ -230,6 +233,11 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     registerShortcutRemindScreens();
     registerTeamScreens();
     ProceedingViewController::registerScreen();
+    // The conversation's share sheet opens the first microblog service,
+    // whose client `make run` starts logged in.
+    WeiBoViewController::registerScreen();
+    platform::MicroblogEngine::reset();
+    platform::MicroblogEngine::script().loggedIn = true;
     SqlDabase::Destroy();
     ASSERT_TRUE(GlobalDB::shareDB().initData());
     InviteDataHandle::createContactsTable();
@@ -357,7 +365,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "more-resources-added.png",
                               "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
                               "help-text.png", "help-web.png", "more-password.png",
-                              "assistant-conversation-sent.png", "assistant-voice.png" }) {
+                              "assistant-conversation-sent.png", "assistant-voice.png", "share-compose.png",
+                              "share-sent.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
@@ -372,6 +381,12 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         EXPECT_FALSE(
             ui::Image::fromFile(Utility::getDocumentsDirectory() + "/SoftwareImage/" + sortId + ".png")->isEmpty())
             << sortId;
+
+    // The share went out once, with the seeded picture.
+    ASSERT_EQ(platform::MicroblogEngine::posts().size(), 1u);
+    EXPECT_EQ(platform::MicroblogEngine::posts()[0].text, AssistantSessionViewController::shareText());
+    EXPECT_TRUE(platform::MicroblogEngine::posts()[0].picture.has_value());
+    AssistantSessionViewController::setShareScreenFactory({});
 
     // 小薇's conversation kept the typed message and the recorded one, whose
     // sound went to the server.

@@ -334,4 +334,30 @@ TEST_F(RenderTest, ViewsDrawBackgroundAlphaCornersBordersAndClipping)
     EXPECT_TRUE(test::near(strip->pixelAt(3, 0), Color::blue()));
 }
 
+TEST_F(RenderTest, AViewTurnsAboutItsCentreOverItsShadow)
+{
+    auto root = std::make_shared<ui::View>(Rect { 0, 0, 100, 100 });
+    root->setBackgroundColor(Color::white());
+    auto card = add<ui::View>(*root, Rect { 30, 30, 40, 40 });
+    card->setBackgroundColor(Color::blue());
+    card->setShadowColor(Color::black());
+    card->setShadowOffset({ 0, 6 });
+    card->setShadowRadius(0);
+    card->setShadowOpacity(0.8);
+
+    auto image = ui::renderToImage(*root, 1);
+    EXPECT_TRUE(test::near(image->pixelAt(50, 50), Color::blue()));
+    EXPECT_TRUE(test::near(image->pixelAt(50, 73), Color::fromWhite(0.2), 0.03)) << "shadow below the card";
+    EXPECT_TRUE(test::near(image->pixelAt(50, 27), Color::white())) << "nothing above it";
+
+    // A quarter turn keeps the square's place; an eighth puts the corners on the axes.
+    card->setShadowOpacity(0);
+    card->setRotation(M_PI / 4);
+    image = ui::renderToImage(*root, 1);
+    EXPECT_EQ(card->frame(), (Rect { 30, 30, 40, 40 }));
+    EXPECT_TRUE(test::near(image->pixelAt(32, 32), Color::white())) << "the corner turned away";
+    EXPECT_TRUE(test::near(image->pixelAt(50, 24), Color::blue())) << "a corner turned up past the top edge";
+    EXPECT_TRUE(test::near(image->pixelAt(50, 50), Color::blue()));
+}
+
 } // namespace

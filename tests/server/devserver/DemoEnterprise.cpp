@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <ctime>
 #include <map>
@@ -869,6 +870,21 @@ Response helpPage(State& state, const Request&) {
                           state.settings.userName + "。登录后首页列出企业开通的模块。");
 }
 
+// The microblog service's authorization page: its "authorize" link returns
+// to the redirect address with the request token and a verifier.
+Response microblogAuthorizePage(State&, const Request& request) {
+  std::string token;
+  for (char c : request.fieldValue("oauth_token"))
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') token += c;
+  if (token.empty()) return html("授权失败", "缺少请求令牌。", 400);
+  return html("授权", "允许企业助理发表微博？<a href=\"/microblog/callback?oauth_token=" + token +
+                          "&amp;oauth_verifier=demo-verifier\">authorize</a>");
+}
+
+Response microblogCallback(State&, const Request&) {
+  return html("授权完成", "可以回到企业助理了。");
+}
+
 Response announcementPage(State& state, const Request& request) {
   if (!signedIn(state, request)) return html("登录已过期", "请重新登录后查看公告。", 403);
   const content::Announcement* announcement = content::findAnnouncement(request.fieldValue("id"));
@@ -1029,6 +1045,8 @@ constexpr RouteEntry kRoutes[] = {
     // The application's fallback help page, for a phone that was handed none.
     {"GET", "/browser/template/help/index.html", Access::Open, helpPage},
     {"GET", "/notice/detail.html", Access::Open, announcementPage},
+    {"GET", "/cgi-bin/authorize", Access::Open, microblogAuthorizePage},
+    {"GET", "/microblog/callback", Access::Open, microblogCallback},
 };
 
 }  // namespace

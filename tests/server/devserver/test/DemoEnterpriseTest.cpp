@@ -530,9 +530,24 @@ TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
                         Case{"GET", "/interface2/shortcut/set.json", false},
                         Case{"POST", "/interface2/group/group_quit.json", true},
                         Case{"GET", "/interface2/group/group_quit.json", false},
-                        Case{"POST", "/interface2/message/file.json", true}}) {
+                        Case{"POST", "/interface2/message/file.json", true},
+                        Case{"GET", "/cgi-bin/authorize", true},
+                        Case{"GET", "/microblog/callback", true}}) {
     EXPECT_EQ(DemoEnterprise::serves(c.method, c.path), c.served) << c.method << " " << c.path;
   }
+}
+
+TEST_F(DemoEnterpriseTest, MicroblogAuthorizationLinksBackWithTheTokenAndAVerifier) {
+  const auto page = testserver::client::fetch(server_.baseUrl() + "cgi-bin/authorize?oauth_token=rk-1");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("href=\"/microblog/callback?oauth_token=rk-1&amp;oauth_verifier=demo-verifier\""),
+            std::string::npos)
+      << page.body;
+  // Nothing of the query but token characters reaches the page.
+  const auto hostile = testserver::client::fetch(server_.baseUrl() + "cgi-bin/authorize?oauth_token=a%22%3E%3Cb");
+  EXPECT_EQ(hostile.body.find("\"><b"), std::string::npos) << hostile.body;
+  EXPECT_NE(hostile.body.find("oauth_token=ab&amp;"), std::string::npos) << hostile.body;
+  EXPECT_EQ(testserver::client::fetch(server_.baseUrl() + "cgi-bin/authorize").status, 400);
 }
 
 TEST_F(DemoEnterpriseTest, PasswordChangeIssuesANewTokenAndPassword) {
