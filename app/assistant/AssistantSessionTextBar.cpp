@@ -353,6 +353,8 @@ void AssistantSessionViewController::storeShowAndSend(const std::shared_ptr<Assi
         for (const platform::Dictionary& row : m_rows)
             if (const auto shown = itemOf(row); shown && shown->client_mess_id() == item->client_mess_id())
                 shown->setSuccese(0);
+    if (isInvite && !m_theContactsArray.empty())
+        closeNewestInvitation();
     isInvite = false;
     tableViewReload();
     if (m_table) {

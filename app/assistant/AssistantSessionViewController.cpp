@@ -285,6 +285,7 @@ void AssistantSessionViewController::viewWillAppear(bool animated)
 void AssistantSessionViewController::viewWillDisappear(bool animated)
 {
     RootViewController::viewWillDisappear(animated);
+    closeNewestInvitation();
     // The unread total goes to the sign-up screen's tab bar, which this build
     // does not have; the home grid counts its own badge.
     AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray();

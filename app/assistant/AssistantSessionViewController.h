@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,9 +163,20 @@ public:
     double tableViewHeightForHeaderInSection(ui::TableView&, int) override { return 0; }
     void tableViewDidSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
 
-    // The cell's buttons and text spans are acted on by the item actions.
-    void assistantShowTableViewCellBtnClickWhichOneObject(int, int, AssistantShowTableViewCell&) override { }
-    void viewNoteClick(std::uint32_t) override { }
+    // The item actions: every cell button by the item's kind and the button
+    // (0 first, 1 second, 3 the resend mark); a text tap of kind 4 puts the
+    // keyboard away.
+    void assistantShowTableViewCellBtnClickWhichOneObject(int cellType, int whichOne,
+                                                          AssistantShowTableViewCell& cell) override;
+    void viewNoteClick(std::uint32_t noteType) override;
+    // Tells a picker below to drop its choice; a kind-10 item becomes a
+    // plain text and the conversation carries no invitation any more.
+    void decreaseSelectedContacts(const std::shared_ptr<AssistantSessionItem>& item);
+    // The screen below this one on the stack, or null.
+    std::shared_ptr<ui::ViewController> getThePreviousController() const;
+    void popSessionController();
+    // The row whose button was pressed last; none before the first press.
+    std::optional<ui::IndexPath> m_cellIndexPath;
 
     // The text bar.
     void showSendMessageView();
@@ -262,6 +274,13 @@ private:
     // logged) when it cannot start.
     std::unique_ptr<platform::AudioRecorder> startRecorder(const std::string& fileName);
     void forwardTextViewChange(ui::TextView& textView) { textViewDidChange(textView); }
+    // The item actions' steps.
+    void resendItem(AssistantShowTableViewCell& cell, const std::shared_ptr<AssistantSessionItem>& item);
+    void closeActionItem(AssistantShowTableViewCell& cell, const std::shared_ptr<AssistantSessionItem>& item,
+                         const std::string& suffix);
+    void toggleVoice(AssistantShowTableViewCell& cell);
+    // Closes the newest kind-10 item of the list; false when there is none.
+    bool closeNewestInvitation();
 
     std::shared_ptr<AssistantEntity> m_assistant;
     std::vector<platform::Dictionary> m_rows;

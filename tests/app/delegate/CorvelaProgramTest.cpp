@@ -197,12 +197,14 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     // The welcome series is filed under the chief assistant, and its badge is drawn
     // at the assistant icon's top right (the third icon of the first row).
     const std::vector<std::string> rows = sessionRows(device / "home/Document/mynewdb.sqlite3");
-    // The welcome series, then the typed message and the voice message with
-    // 小薇's reply to each.
-    ASSERT_EQ(rows.size(), 9u);
+    // The welcome series and its notices, then the typed message, the voice
+    // message and the text sent again after its refusal, with 小薇's reply
+    // to each.
+    ASSERT_EQ(rows.size(), 15u);
     EXPECT_EQ(rows[0], std::string("101|") + devserver::DemoEnterprise::kWelcomeText);
     EXPECT_NE(std::find(rows.begin(), rows.end(), "101|明天上午十点帮我订一间会议室"), rows.end());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "101|收到您的语音"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "101|这条消息会被拒收"), rows.end());
     for (const std::string& row : rows)
         EXPECT_EQ(row.rfind("101|", 0), 0u) << row;
     EXPECT_GT(redPixels(screens / "home-badge.png", { 270, 115, 320, 150 }), 50);

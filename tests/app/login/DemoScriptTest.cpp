@@ -366,7 +366,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
                               "help-text.png", "help-web.png", "more-password.png",
                               "assistant-conversation-sent.png", "assistant-voice.png", "share-compose.png",
-                              "share-sent.png" }) {
+                              "share-sent.png", "assistant-resend.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
@@ -402,6 +402,12 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     }
     EXPECT_TRUE(typed);
     EXPECT_TRUE(voice);
+    // The refused text went through when its mark was tapped.
+    const auto refused = SessionDataHandle::getTheLastNumRecordByUa_id(50, 101);
+    const auto resent = std::find_if(refused.begin(), refused.end(),
+                                     [](const auto& item) { return item->tmessage() == "这条消息会被拒收"; });
+    ASSERT_NE(resent, refused.end());
+    EXPECT_EQ((*resent)->succese(), 1);
 
     ui::ViewController::setRootViewController(*window, nullptr);
     platform::RunLoop::main().poll();

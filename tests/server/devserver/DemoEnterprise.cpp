@@ -1205,8 +1205,27 @@ std::vector<std::string> DemoEnterprise::takePendingPushes() {
     notice["act_extra"] = "";
     notice["ua_id"] = chief;
     notice["create_time"] = static_cast<Json::Int64>(std::time(nullptr));
+    Json::Value weather(Json::objectValue);
+    weather["city"] = kWeatherCity;
+    weather["date"] = localNow().substr(0, 10);
+    weather["week"] = "今天";
+    weather["weather"] = "晴转多云";
+    weather["wind"] = "北风3级";
+    weather["temp"] = "2℃~10℃";
+    weather["air_quality"] = "良";
     std::lock_guard lock(state_->mutex);
     series.push_back(pushFrame(80, "N-" + std::to_string(++state_->lastMessageId), notice));
+    const std::pair<int, Json::Value> further[] = {
+        {1002, kAcceptedText}, {1007, kSyncedText}, {1010, weather}, {1100, kSystemText}};
+    for (const auto& [code, body] : further) {
+      Json::Value action(Json::objectValue);
+      action["act_code"] = code;
+      action["act_content"] = body;
+      action["act_extra"] = "";
+      action["ua_id"] = chief;
+      action["create_time"] = static_cast<Json::Int64>(std::time(nullptr));
+      series.push_back(pushFrame(80, "N-" + std::to_string(++state_->lastMessageId), action));
+    }
   }
   bool teamChatDue = false;
   {

@@ -88,6 +88,14 @@ class DemoEnterprise {
   static constexpr const char* kPictureText = "会议室已经布置好了，请看：";
   static constexpr std::string_view kAssistantPhoto = "teams/workshop.jpg";
   static constexpr const char* kNoticeText = "小薇为您设置了明早8:30出发去机场的提醒";
+  // Then one type-80 notice of each further kind the conversation shows: an
+  // accepted invitation (1002, kAcceptedText), a synchronised calendar (1007,
+  // kSyncedText), the weather (1010, an object of kWeatherCity's forecast)
+  // and a system notice (1100, kSystemText).
+  static constexpr const char* kAcceptedText = "王五接受了您周五10:00项目评审会的邀请";
+  static constexpr const char* kSyncedText = "您本周的3个日程已同步到手机日历";
+  static constexpr const char* kWeatherCity = "北京";
+  static constexpr const char* kSystemText = "企业通讯录已更新，新增同事5人";
   // Sends one frame (JSON text) to the signed-in user's push connection
   // after `pause`; called on the server's thread.
   using PushSender = std::function<void(std::string json, std::chrono::milliseconds pause)>;

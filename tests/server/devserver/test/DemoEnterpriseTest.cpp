@@ -373,6 +373,26 @@ TEST_F(DemoEnterpriseTest, TheChiefAssistantWelcomesOnceAndRepliesToEachTextMess
   EXPECT_GT(sent[0].second.count(), 0);
 }
 
+TEST_F(DemoEnterpriseTest, TheChiefsSeriesEndsWithOneNoticeOfEachFurtherKind) {
+  signInToken();
+  std::vector<Json::Value> notices;
+  for (const std::string& json : enterprise_.takePendingPushes()) {
+    const Json::Value frame = parsedFrame(json);
+    if (frame["msg_type"].asInt() == 80 && frame["msg_content"]["ua_id"].asString() == "101")
+      notices.push_back(frame["msg_content"]);
+  }
+  ASSERT_EQ(notices.size(), 5u);
+  const int codes[] = {1005, 1002, 1007, 1010, 1100};
+  for (size_t i = 0; i < notices.size(); ++i) EXPECT_EQ(notices[i]["act_code"].asInt(), codes[i]) << i;
+  EXPECT_EQ(notices[1]["act_content"].asString(), DemoEnterprise::kAcceptedText);
+  ASSERT_TRUE(notices[3]["act_content"].isObject());
+  EXPECT_EQ(notices[3]["act_content"]["city"].asString(), DemoEnterprise::kWeatherCity);
+  EXPECT_EQ(notices[4]["act_content"].asString(), DemoEnterprise::kSystemText);
+  // Handed out once.
+  for (const std::string& json : enterprise_.takePendingPushes())
+    EXPECT_NE(parsedFrame(json)["msg_content"]["ua_id"].asString(), "101");
+}
+
 TEST_F(DemoEnterpriseTest, ARefusedTextGoesThroughOnItsResendAndVoiceGetsAReply) {
   const std::string token = signInToken();
   enterprise_.takePendingPushes();

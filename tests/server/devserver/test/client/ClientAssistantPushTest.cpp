@@ -37,7 +37,10 @@ class AssistantPushDelegate : public MessagerManagerDelegate {
   void messagerManagerMessage(MessagerManager&, const std::shared_ptr<Messager>& message) override {
     if (message->msg_type == 10)
       AssistantGetSessionData::shareAssistantGetSessionData()->handleMESSAGE_10({{"kMessageContent", message}});
+    else if (message->msg_type == 80 && withNotices)
+      AssistantGetSessionData::shareAssistantGetSessionData()->handleMESSAGE_80({{"kMessageContent", message}});
   }
+  bool withNotices{false};
 };
 
 class ClientAssistantPushTest : public ClientSession {
@@ -105,6 +108,47 @@ TEST_F(ClientAssistantPushTest, TheChiefWelcomesTheUserAndAnAssistantAnswersAMes
   const auto sent = SessionDataHandle::getRecordsByClient_mess_id(item->client_mess_id());
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]->succese(), 1);
+}
+
+TEST_F(ClientAssistantPushTest, TheChiefsNoticesAreStoredAsTextUnderIt) {
+  ASSERT_FALSE(signIn().empty());
+  AssistantGetAssistantData::shareAssistantGetSessionData();
+  platform::NotificationCenter::defaultCenter().post(
+      "ASSISTANT_INFO_NOTIFICATION",
+      {{"assistants", platform::Array{platform::Dictionary{{"ass_u_id", "101"}, {"ass_name", "小薇"}}}}});
+  watcher_.emplace(push_, enterprise_, [](const std::string&) {});
+  delegate_.withNotices = true;
+  MessagerManager& manager = *MessagerManager::shareMessagerManager();
+  manager.setDelegate(&delegate_);
+  ASSERT_TRUE(manager.connectToHost());
+
+  // A text notice arrives as the content's JSON text (quoted, with a line
+  // feed), as the push parser hands every content over.
+  const auto textOf = [](std::string_view part) -> std::optional<std::string> {
+    for (const auto& [assistant, text] : received())
+      if (assistant == "101" && text.find(part) != std::string::npos) return text;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(::test::pumpUntil([&] { return textOf(DemoEnterprise::kSystemText).has_value(); })) << [] {
+    std::string shown;
+    for (const auto& [assistant, text] : received()) shown += assistant + ": " + text + "\n";
+    return shown;
+  }();
+  const std::optional<std::string> accepted = textOf(DemoEnterprise::kAcceptedText);
+  ASSERT_TRUE(accepted);
+  EXPECT_TRUE(accepted->ends_with("(已接受)")) << *accepted;
+  EXPECT_TRUE(textOf(DemoEnterprise::kSyncedText));
+  const std::optional<std::string> weather = textOf(std::string(DemoEnterprise::kWeatherCity) + "\t");
+  ASSERT_TRUE(weather);
+  EXPECT_NE(weather->find("晴转多云\t北风3级\t2℃~10℃\n"), std::string::npos) << *weather;
+  EXPECT_EQ(weather->find('{'), std::string::npos) << *weather;
+  // The newest rows of the chief's conversation, each of its notice's kind,
+  // which the message cell draws as plain text.
+  const auto items = SessionDataHandle::getTheLastNumRecordByUa_id(4, 101);
+  ASSERT_EQ(items.size(), 4u);
+  const int kinds[] = {1002, 1007, 1010, 1100};
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->cellType(), kinds[i]) << items[i]->tmessage();
+  EXPECT_NE(items.back()->tmessage().find(DemoEnterprise::kSystemText), std::string::npos);
 }
 
 }  // namespace

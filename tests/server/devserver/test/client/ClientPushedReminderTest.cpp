@@ -84,9 +84,10 @@ TEST_F(ClientPushedReminderTest, ThePushedReminderIsStoredOnceWithItsEventAndThe
     const auto rows = ShortcutDataHandle::getShortcutWithShortcut_uuid(received.uuid);
     return rows.size() == 1 && rows[0].at("shortcut_id").string() == "5";
   }));
-  // The reminder's notice, then the chief assistant's notice of its series.
-  ASSERT_TRUE(::test::pumpUntil([&] { return delegate_.actions.size() == 2; }));
-  EXPECT_EQ(delegate_.actions, (std::vector<int>{1006, 1005}));
+  // The reminder's notice, then the chief assistant's notices of its series.
+  const std::vector<int> notices{1006, 1005, 1002, 1007, 1010, 1100};
+  ASSERT_TRUE(::test::pumpUntil([&] { return delegate_.actions.size() == notices.size(); }));
+  EXPECT_EQ(delegate_.actions, notices);
 
   const platform::Dictionary row = ShortcutDataHandle::getShortcutList().at(0);
   EXPECT_EQ(row.at("title").string(), received.title);
@@ -113,7 +114,7 @@ TEST_F(ClientPushedReminderTest, ThePushedReminderIsStoredOnceWithItsEventAndThe
   ASSERT_TRUE(push_.waitForConnections(2, 30));
   ASSERT_TRUE(::test::pumpUntil([&] { return push_.opening(2).has_value(); }));
   ::test::pumpUntil([] { return false; }, 0.3);
-  EXPECT_EQ(delegate_.actions, (std::vector<int>{1006, 1005}));
+  EXPECT_EQ(delegate_.actions, notices);
   EXPECT_EQ(ShortcutDataHandle::getShortcutList().size(), 1u);
   EXPECT_EQ(hits("GET", "shortcut/read.json"), 1);
   EXPECT_EQ(hits("GET", "shortcut/confirm_accept.json"), 1);
