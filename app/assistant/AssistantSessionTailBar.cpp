@@ -133,6 +133,7 @@ void AssistantSessionViewController::initTailView()
     call->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { phoneToAssistant(); });
     m_tail->addSubview(call);
     addShareButton();
+    addGiftButton();
     view()->addSubview(m_tail);
 
     // Never shown: loading a telephone address into it asks to place the call.
@@ -146,6 +147,7 @@ void AssistantSessionViewController::theDefaultTailViewStatus()
         m_tail->setFrame({ 0, tailBarBottom() - m_tail->frame().height(), width, m_tail->frame().height() });
     if (m_sendBar)
         m_sendBar->setFrame({ 0, tailBarBottom(), width, textViewHight });
+    placeGiftPanelAtRest();
     if (m_textView)
         m_textView->resignFirstResponder();
 }

@@ -286,6 +286,8 @@ void AssistantSessionViewController::viewWillDisappear(bool animated)
 {
     RootViewController::viewWillDisappear(animated);
     closeNewestInvitation();
+    if (m_giftDimming)
+        m_giftDimming->removeFromSuperview();
     // The unread total goes to the sign-up screen's tab bar, which this build
     // does not have; the home grid counts its own badge.
     AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray();

@@ -5,6 +5,7 @@
 // kept in the order the messages were stored. The screen learns every result
 // from a notification. Main thread only.
 
+#include "app/assistant/AssistantSendGiftView.h"
 #include "app/assistant/AssistantShowTableViewCell.h"
 #include "app/shell/RootViewController.h"
 #include "app/widgets/EGORefreshTableHeaderView.h"
@@ -59,7 +60,8 @@ class AssistantSessionViewController : public RootViewController,
                                        public EGORefreshTableHeaderDelegate,
                                        public AssistantShowTableViewCellDelegate,
                                        public platform::AudioRecorderDelegate,
-                                       public platform::AudioPlayerDelegate {
+                                       public platform::AudioPlayerDelegate,
+                                       public AssistantSendGiftViewDelegate {
 public:
     static constexpr const char* kProfileButtonTitle = "助理资料";
     static constexpr const char* kShortcutErrorNotification = "Shortcut_Err_Notification";
@@ -75,6 +77,7 @@ public:
     static constexpr int kTalkButtonTag = 1102;
     static constexpr int kCallButtonTag = 1103;
     static constexpr int kShareButtonTag = 1105;
+    static constexpr int kGiftButtonTag = 1104;
     // How long the tail bar and the text bar take to slide.
     static constexpr double timeOfAction = 0.3;
     // The message box: one line of content, the most the bar follows, the
@@ -222,6 +225,16 @@ public:
     double textViewHight { 0 };
     double contentSizeH { 0 };
 
+    // The gift panel: made at the first opening, over a dimming view that
+    // swallows touches meant for the conversation.
+    void toSendGift();
+    void hiddenSendGiftView() override;
+    // Answered by the gift purchase, which is not part of this build yet.
+    void sendGift(const std::shared_ptr<AssistantGiftItem>&) override { }
+    void buyGift(const std::shared_ptr<AssistantGiftItem>&, int) override { }
+    const std::shared_ptr<AssistantSendGiftView>& m_sendGiftView() const { return m_giftPanel; }
+    const std::shared_ptr<ui::View>& giftBGView() const { return m_giftDimming; }
+
     // Gift pictures, one at a time; a failure stops the queue.
     void insertIntoImageDownArray(const std::shared_ptr<AssistantGiftItem>& gift);
     void downLoadImage();
@@ -270,6 +283,8 @@ private:
     // Runs `step` on the screen `seconds` later; the screen is kept alive.
     void later(double seconds, void (AssistantSessionViewController::*step)());
     void moveBar(double up, double grow);
+    void addGiftButton();
+    void placeGiftPanelAtRest();
     // A recorder on `fileName` of the voice folder, recording; null (and
     // logged) when it cannot start.
     std::unique_ptr<platform::AudioRecorder> startRecorder(const std::string& fileName);
@@ -312,4 +327,6 @@ private:
     std::unique_ptr<platform::AudioRecorder> m_recorder;
     std::unique_ptr<platform::AudioPlayer> m_player;
     double recordDate { 0 };
+    std::shared_ptr<AssistantSendGiftView> m_giftPanel;
+    std::shared_ptr<ui::View> m_giftDimming;
 };

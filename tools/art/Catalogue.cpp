@@ -65,6 +65,7 @@ const std::vector<Picture>& catalogue()
         addHelperPictures(out);
         addPublicNumberPictures(out);
         addDirectoryListPictures(out);
+        addGiftPictures(out);
         return out;
     }();
     return pictures;

@@ -192,6 +192,39 @@ void cake(Canvas& c, int frame)
     c.ellipse(s / 2, s * 0.16, f * 0.3, f * 0.5, rgb(0xfff1a8));
 }
 
+void rose(Canvas& c, int)
+{
+    const double s = c.size().width;
+    c.stroke({ { s / 2, s * 0.95 }, { s * 0.48, s * 0.7 }, { s / 2, s * 0.45 } }, s * 0.05, rgb(0x3f9b4a));
+    c.ellipse(s * 0.6, s * 0.72, s * 0.1, s * 0.05, rgb(0x58b865));
+    c.circle(s / 2, s * 0.34, s * 0.2, rgb(0xc8243c));
+    c.circle(s / 2, s * 0.32, s * 0.13, rgb(0xe23a54));
+    c.arcStroke(s / 2, s * 0.32, s * 0.07, 0, 4.5, s * 0.03, rgb(0x9c1528));
+}
+
+void loveHeart(Canvas& c, int frame)
+{
+    const double s = c.size().width;
+    const double r = s * (frame == 1 ? 0.36 : 0.32);
+    heart(c, s / 2, s * 0.5, r, rgb(0xf0506e));
+    c.circle(s * 0.36, s * 0.36, s * 0.05, rgb(0xffffff, 0.7));
+    if (frame == 1)
+        sparkle(c, s * 0.82, s * 0.2, s * 0.09, rgb(0xffc83d));
+}
+
+void milkTea(Canvas& c, int frame)
+{
+    const double s = c.size().width;
+    c.polygon({ { s * 0.28, s * 0.3 }, { s * 0.72, s * 0.3 }, { s * 0.66, s * 0.92 }, { s * 0.34, s * 0.92 } },
+        rgb(0xe9d2b0));
+    c.rect(s * 0.25, s * 0.24, s * 0.5, s * 0.07, rgb(0xffffff));
+    c.rect(s * 0.53, s * 0.04, s * 0.05, s * 0.22, rgb(0x6fa8dc));
+    // The pearls settle over the frames.
+    const double drop = s * 0.03 * (frame % 4);
+    for (int i = 0; i < 4; ++i)
+        c.circle(s * (0.38 + 0.08 * i), s * 0.8 - drop * (i % 2) + s * 0.04, s * 0.04, rgb(0x3b2a20));
+}
+
 // ---- the emoticons ----
 
 enum class Eyes { Dots, Happy, Closed, Big, Wink, Sly, Worried, Aside };
@@ -450,7 +483,10 @@ void addDevServerPictures(std::vector<Picture>& out)
 
     // The gift catalogue: a picture and the frames of each gift.
     const std::pair<const char*, std::pair<void (*)(Canvas&, int), int>> gifts[] = {
+        { "rose", { rose, 0 } },
+        { "heart", { loveHeart, 1 } },
         { "flower", { flower, 2 } },
+        { "tea", { milkTea, 3 } },
         { "coffee", { coffee, 2 } },
         { "cake", { cake, 3 } },
     };

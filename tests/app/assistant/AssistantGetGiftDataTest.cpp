@@ -112,6 +112,21 @@ TEST_F(GiftCacheTest, TheListComesCheapestFirst)
     EXPECT_EQ(prices, (std::vector<double> { 5, 10, 100 }));
 }
 
+TEST_F(GiftCacheTest, PricesWithCentsAreKeptSoACheapGiftIsNotFree)
+{
+    restore({ { "tea", 0, "2.5" }, { "candy", 0, "0.5" }, { "cake", 0, "10" }, { "rose", 0, "0" } });
+    std::vector<std::pair<std::string, double>> prices;
+    for (const auto& gift : GiftCache::getGiftList())
+        prices.emplace_back(gift->m_giftCode, gift->m_price);
+    EXPECT_EQ(prices, (std::vector<std::pair<std::string, double>> {
+                          { "rose", 0 }, { "candy", 0.5 }, { "tea", 2.5 }, { "cake", 10 } }));
+    const auto rows = GlobalDB::shareDB().QueryOn(GiftCache::giftTableName(), "SELECT price FROM ", " ORDER BY id");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].at(0), "2.5");
+    EXPECT_EQ(rows[2].at(0), "10");
+    EXPECT_EQ(rows[3].at(0), "0");
+}
+
 TEST_F(GiftCacheTest, AGiftWithTwoFramesLeavesItsPictureAndBothFrames)
 {
     const std::string main = picture("g/rose.png", "MAIN");

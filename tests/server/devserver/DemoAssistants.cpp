@@ -48,8 +48,12 @@ struct Gift {
   int held;  // at the server's start
 };
 
+// Two free gifts and four priced ones, with none to three frames.
 constexpr std::array kGifts{
-    Gift{"flower", "鲜花", "1", "一束鲜花，谢谢助理的帮忙", 2, 2},
+    Gift{"rose", "玫瑰", "0", "一朵玫瑰，每天都可以免费送", 0, 0},
+    Gift{"heart", "爱心", "0", "一颗爱心，表达你的感谢", 1, 1},
+    Gift{"flower", "鲜花", "0.5", "一束鲜花，谢谢助理的帮忙", 2, 2},
+    Gift{"tea", "奶茶", "2.5", "下午茶时间的一杯珍珠奶茶", 3, 0},
     Gift{"coffee", "咖啡", "5", "加班时的一杯热咖啡", 2, 1},
     Gift{"cake", "蛋糕", "10", "生日快乐的蛋糕", 3, 0},
 };

@@ -2,8 +2,9 @@
 // The demo user's assistants, gifts and emoticons and the requests that read
 // and change them: the assistant list with whole profiles, the status update,
 // the introduction, the gift purchase, use and list, and the emoticon read.
-// The policy's two assistants have portraits and large pictures; three gifts
-// (priced 1, 5 and 10) have a picture and animation frames; fourteen
+// The policy's two assistants have portraits and large pictures; six gifts
+// (two free, four priced 0.5, 2.5, 5 and 10) have a picture and up to three
+// animation frames; fourteen
 // emoticons have a picture and two frames. Every picture address names a
 // file of the development server's picture folder. Every member may be
 // called from any thread; the store has its own lock.

@@ -110,15 +110,17 @@ TEST_F(DemoAssistantsRouteTest, HoldingsFollowPurchasesOnceEachAndUses) {
   const Answer catalogue = client_.get("gift/restore.json?imei=" + kDevice);
   ASSERT_EQ(catalogue.code(), 0);
   const Json::Value& gifts = catalogue.json["gifts"]["gift"];
-  ASSERT_EQ(gifts.size(), 3u);
-  std::set<std::string> prices;
+  ASSERT_EQ(gifts.size(), 6u);
+  std::multiset<std::string> prices;
+  std::set<Json::ArrayIndex> frameCounts;
   for (const Json::Value& gift : gifts) {
     prices.insert(gift["price"].asString());
-    EXPECT_GE(gift["gif_images"]["gif_image"].size(), 2u);
-    EXPECT_LE(gift["gif_images"]["gif_image"].size(), 3u);
+    frameCounts.insert(gift["gif_images"]["gif_image"].size());
+    EXPECT_FALSE(gift["memo"].asString().empty());
     EXPECT_TRUE(gift["num"].isString());
   }
-  EXPECT_EQ(prices, (std::set<std::string>{"1", "5", "10"}));
+  EXPECT_EQ(prices, (std::multiset<std::string>{"0", "0", "0.5", "2.5", "5", "10"}));
+  EXPECT_EQ(frameCounts, (std::set<Json::ArrayIndex>{0, 1, 2, 3}));
 
   ASSERT_EQ(held("cake"), "0");
   const Answer none = use("cake", "G-1");

@@ -281,11 +281,11 @@ TEST_F(ClientAssistantTest, GiftPurchaseCountsOnceUseAndList) {
   answered([&] { return assistant().giftRestore(&answers_); });
   ASSERT_EQ(answers_.codes.back(), 0);
   const auto catalogue = answers_.giftLists.back();
-  ASSERT_EQ(catalogue.size(), 3u);
+  ASSERT_EQ(catalogue.size(), 6u);
   for (const auto& g : catalogue) {
     EXPECT_FALSE(g.name.empty());
     EXPECT_FALSE(g.file_url.empty());
-    EXPECT_GE(g.gif_images.size(), 2u);
+    EXPECT_LE(g.gif_images.size(), 3u);
   }
   ASSERT_EQ(held("cake"), "0");
 
