@@ -24,7 +24,7 @@ std::shared_ptr<AssistantGetGiftData> gGiftData;
 
 // The price with its cents and no trailing zeros ("5", "0.5", "2.5"): a whole
 // number would turn a 0.5 yuan gift into a free one.
-std::string priceText(double value)
+std::string storedGiftPrice(double value)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -82,7 +82,7 @@ void AssistantGetGiftData::insertIntoGiftDataBase(const AssistantGiftItem& item)
 {
     GlobalDB::shareDB().ExecuteOn(giftTableName(), "INSERT INTO ",
                                   " (name, code, path, price, number, images, note, selfNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                                  { item.m_giftName, item.m_giftCode, item.m_imagePath, priceText(item.m_price),
+                                  { item.m_giftName, item.m_giftCode, item.m_imagePath, storedGiftPrice(item.m_price),
                                     std::to_string(item.m_number), std::to_string(item.m_images.size()),
                                     item.m_giftNote, Utility::getSelfPhoneNo() });
 }
@@ -91,7 +91,7 @@ void AssistantGetGiftData::UpdateGiftDataBase(const AssistantGiftItem& item)
 {
     GlobalDB::shareDB().ExecuteOn(giftTableName(), "UPDATE ",
                                   " SET name = ?, path = ?, price = ?, number = ?, images = ?, note = ? WHERE code = ?",
-                                  { item.m_giftName, item.m_imagePath, priceText(item.m_price),
+                                  { item.m_giftName, item.m_imagePath, storedGiftPrice(item.m_price),
                                     std::to_string(item.m_number), std::to_string(item.m_images.size()),
                                     item.m_giftNote, item.m_giftCode });
 }

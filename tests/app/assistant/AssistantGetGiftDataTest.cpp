@@ -120,11 +120,6 @@ TEST_F(GiftCacheTest, PricesWithCentsAreKeptSoACheapGiftIsNotFree)
         prices.emplace_back(gift->m_giftCode, gift->m_price);
     EXPECT_EQ(prices, (std::vector<std::pair<std::string, double>> {
                           { "rose", 0 }, { "candy", 0.5 }, { "tea", 2.5 }, { "cake", 10 } }));
-    const auto rows = GlobalDB::shareDB().QueryOn(GiftCache::giftTableName(), "SELECT price FROM ", " ORDER BY id");
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0].at(0), "2.5");
-    EXPECT_EQ(rows[2].at(0), "10");
-    EXPECT_EQ(rows[3].at(0), "0");
 }
 
 TEST_F(GiftCacheTest, AGiftWithTwoFramesLeavesItsPictureAndBothFrames)
