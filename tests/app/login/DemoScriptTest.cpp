@@ -4,6 +4,8 @@
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetAssistantData.h"
+#include "app/assistant/AssistantGetGiftData.h"
+#include "app/assistant/AssistantGiftItem.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/assistant/AssistantManagementViewController.h"
 #include "app/assistant/AssistantSessionItem.h"
@@ -366,7 +368,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
                               "help-text.png", "help-web.png", "more-password.png",
                               "assistant-conversation-sent.png", "assistant-voice.png", "share-compose.png",
-                              "share-sent.png", "assistant-resend.png" }) {
+                              "share-sent.png", "assistant-resend.png", "assistant-gifts.png",
+                              "assistant-gift-buy.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
@@ -408,6 +411,15 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                                      [](const auto& item) { return item->tmessage() == "这条消息会被拒收"; });
     ASSERT_NE(resent, refused.end());
     EXPECT_EQ((*resent)->succese(), 1);
+
+    // The gift shop showed the server's six gifts, cheapest first, with the
+    // pictures fetched at sign-in.
+    std::vector<std::string> giftCodes;
+    for (const auto& gift : AssistantGetGiftData::getGiftList()) {
+        giftCodes.push_back(gift->m_giftCode);
+        EXPECT_FALSE(ui::Image::fromFile(gift->stillPicturePath())->isEmpty()) << gift->m_giftCode;
+    }
+    EXPECT_EQ(giftCodes, (std::vector<std::string> { "rose", "heart", "flower", "tea", "coffee", "cake" }));
 
     ui::ViewController::setRootViewController(*window, nullptr);
     platform::RunLoop::main().poll();
