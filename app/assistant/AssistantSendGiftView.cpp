@@ -225,8 +225,9 @@ void AssistantSendGiftView::loadBuyGiftView(const AssistantGiftItem& item)
     minus->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { numTextMinus(); });
     box->addSubview(minus);
     m_count = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 127, 50, 49, 21 });
-    m_count->setImage(skin("Corvela_assistant_Shop_Digital_bg.png"), ui::Normal);
-    m_count->setImage(skin("Corvela_assistant_Shop_Digital_bg.png"), ui::Highlighted);
+    // Behind the title, so that the count shows over it.
+    m_count->setBackgroundImage(skin("Corvela_assistant_Shop_Digital_bg.png"), ui::Normal);
+    m_count->setBackgroundImage(skin("Corvela_assistant_Shop_Digital_bg.png"), ui::Highlighted);
     m_count->setTitleColor(ui::Color::black(), ui::Normal);
     m_count->titleLabel().setFont(ui::Font::system(18));
     m_count->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
