@@ -137,6 +137,9 @@ public:
         SessionDataHandle::createSessionTable();
         AssaistantDataHandle::createAssaistantSessionView();
         AssistantGetAssistantData::shareAssistantGetSessionData();
+        // The gift list, asked for once as the sign-in does.
+        AssistantGetGiftData::createGiftTable();
+        AssistantGetGiftData::shareAssistantGetGiftData()->requestGiftData();
         if (info.count("assistants"))
             platform::NotificationCenter::defaultCenter().post("ASSISTANT_INFO_NOTIFICATION",
                                                                { { "assistants", info.at("assistants") } });
@@ -426,6 +429,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     AssistantViewController::attemptDealloc();
     AssistantGetSessionData::attemptDealloc();
     AssistantGetAssistantData::attemptDealloc();
+    AssistantGetGiftData::attemptDealloc();
     AnnouncementsViewController::setEnvironment({});
     ui::WebView::setFetchesPages(false);
     platform::Reachability::clearNetworkStatusForTesting();

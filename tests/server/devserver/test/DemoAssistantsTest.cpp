@@ -199,8 +199,8 @@ TEST_F(DemoAssistantsRouteTest, OnlyTheDeviceOfTheLatestSignInIsServed) {
 TEST(DemoAssistantsPicturesTest, EveryPictureTheAnswersNameIsInTheFolder) {
   const PictureFolder folder(PictureFolder::treeFolder());
   const std::vector<std::string> names = DemoAssistants::pictureNames();
-  // Two portraits, two large pictures, three gifts with seven frames, 14 emoticons with two frames each.
-  EXPECT_EQ(names.size(), 2u + 2u + 3u + 7u + 14u * 3u);
+  // Two portraits, two large pictures, six gifts with eleven frames, 14 emoticons with two frames each.
+  EXPECT_EQ(names.size(), 2u + 2u + 6u + 11u + 14u * 3u);
   for (const std::string& name : names) {
     EXPECT_TRUE(folder.serves(std::string(PictureFolder::kPrefix) + name)) << name;
   }

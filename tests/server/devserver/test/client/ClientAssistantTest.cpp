@@ -350,7 +350,7 @@ TEST_F(ClientAssistantTest, EveryPictureAddressDownloadsAsAPng) {
     addresses.insert(answers_.phizs.back().phiz_url);
     addresses.insert(answers_.phizs.back().gif_images.begin(), answers_.phizs.back().gif_images.end());
   }
-  EXPECT_EQ(addresses.size(), 2u + 2u + 3u + 7u + 3u * 3u);
+  EXPECT_EQ(addresses.size(), 2u + 2u + 6u + 11u + 3u * 3u);
   const std::string signature("\x89PNG\r\n\x1a\n", 8);
   for (const std::string& address : addresses) {
     SCOPED_TRACE(address);
