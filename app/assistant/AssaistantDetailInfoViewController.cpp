@@ -85,8 +85,7 @@ void AssaistantDetailInfoViewController::loadView()
     navigationLeftButton->setHidden(false);
 
     const double width = ui::Screen::main().bounds().width();
-    const double statusBar =
-        ui::Application::shared().isStatusBarHidden() ? 0 : ui::Application::shared().statusBarFrame().height();
+    const double statusBar = ui::Application::shared().statusBarFrame().height();
 
     auto header = std::make_shared<ui::View>(ui::Rect { 0, kBarHeight, width, kHeaderHeight });
     header->setBackgroundColor(ui::Color::white());

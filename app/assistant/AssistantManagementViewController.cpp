@@ -5,6 +5,7 @@
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetAssistantData.h"
+#include "app/assistant/AssistantRowViews.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/UserInfo.h"
@@ -26,24 +27,6 @@ constexpr const char* kManagementScreenName = "AssistantManagementViewController
 constexpr double kChiefFailureSeconds = 1.0;
 constexpr double kNotLoadedBoxSeconds = 1.5;
 constexpr double kTipCloseSeconds = 0.3;
-
-std::shared_ptr<ui::Label> managementLabel(const ui::Rect& frame, const ui::Font& font, int tag)
-{
-    auto view = std::make_shared<ui::Label>(frame);
-    view->setFont(font);
-    view->setTextAlignment(ui::TextAlignment::Left);
-    view->setBackgroundColor(ui::Color::clear());
-    view->setTag(tag);
-    return view;
-}
-
-ui::TableViewCell* managementCellOf(ui::View* view)
-{
-    for (; view; view = view->superview())
-        if (auto* cell = dynamic_cast<ui::TableViewCell*>(view))
-            return cell;
-    return nullptr;
-}
 
 } // namespace
 
@@ -166,7 +149,7 @@ std::shared_ptr<AssistantEntity> AssistantManagementViewController::entityAt(int
 
 std::optional<int> AssistantManagementViewController::rowOf(ui::View& view) const
 {
-    ui::TableViewCell* cell = managementCellOf(&view);
+    ui::TableViewCell* cell = assistant_rows::enclosingCell(&view);
     if (!cell || !m_table)
         return std::nullopt;
     const auto path = m_table->indexPathForCell(cell);
@@ -226,8 +209,8 @@ std::shared_ptr<ui::TableViewCell> AssistantManagementViewController::makeRow()
     content.addSubview(portraitButton);
 
     const double textX = frame.minX() + 15 + frame.width();
-    content.addSubview(managementLabel({ textX, frame.minY(), 80, 20 }, ui::Font::boldSystem(18), kNameTag));
-    auto introduce = managementLabel({ textX, frame.minY() + 30, 250, 20 }, ui::Font::system(16), kIntroduceTag);
+    content.addSubview(assistant_rows::taggedLabel({ textX, frame.minY(), 80, 20 }, ui::Font::boldSystem(18), kNameTag));
+    auto introduce = assistant_rows::taggedLabel({ textX, frame.minY() + 30, 250, 20 }, ui::Font::system(16), kIntroduceTag);
     introduce->setNumberOfLines(1);
     introduce->setTextColor(ui::Color::black());
     content.addSubview(introduce);

@@ -17,7 +17,7 @@ constexpr double kPanelSlide = 0.5;
 
 double statusHeight()
 {
-    return ui::Application::shared().isStatusBarHidden() ? 0 : ui::Application::shared().statusBarFrame().height();
+    return ui::Application::shared().statusBarFrame().height();
 }
 
 ui::Rect screenBounds()

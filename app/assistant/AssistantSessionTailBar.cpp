@@ -42,9 +42,7 @@ constexpr const char* kVoiceText = "[音频]";
 
 double tailBarBottom()
 {
-    const double status = ui::Application::shared().isStatusBarHidden()
-                              ? 0
-                              : ui::Application::shared().statusBarFrame().height();
+    const double status = ui::Application::shared().statusBarFrame().height();
     return ui::Screen::main().bounds().height() - status;
 }
 

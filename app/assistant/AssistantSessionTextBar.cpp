@@ -29,7 +29,7 @@ constexpr const char* kLimitToast = "放送文本字数不能超于%d个字符";
 
 double textBarStatusHeight()
 {
-    return ui::Application::shared().isStatusBarHidden() ? 0 : ui::Application::shared().statusBarFrame().height();
+    return ui::Application::shared().statusBarFrame().height();
 }
 
 // The bottom of the visible area in the screen view's points.

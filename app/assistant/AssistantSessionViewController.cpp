@@ -46,7 +46,7 @@ AssistantSessionViewController::ShareScreenFactory& shareScreenFactory()
 
 double conversationStatusBarHeight()
 {
-    return ui::Application::shared().isStatusBarHidden() ? 0 : ui::Application::shared().statusBarFrame().height();
+    return ui::Application::shared().statusBarFrame().height();
 }
 
 int assistantId(const std::shared_ptr<AssistantEntity>& assistant)

@@ -7,6 +7,7 @@
 #include "app/assistant/AssistantGetAssistantData.h"
 #include "app/assistant/AssistantManagementViewController.h"
 #include "app/assistant/AssistantPortraitQueue.h"
+#include "app/assistant/AssistantRowViews.h"
 #include "app/assistant/AssistantSessionViewController.h"
 #include "app/assistant/DownloadQueue.h"
 #include "app/shell/AppDelegateHooks.h"
@@ -46,26 +47,7 @@ std::string localized(const char* key)
 
 double statusBarHeight()
 {
-    return ui::Application::shared().isStatusBarHidden() ? 0 : ui::Application::shared().statusBarFrame().height();
-}
-
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, const ui::Font& font, int tag)
-{
-    auto view = std::make_shared<ui::Label>(frame);
-    view->setFont(font);
-    view->setTextAlignment(ui::TextAlignment::Left);
-    view->setBackgroundColor(ui::Color::clear());
-    view->setTag(tag);
-    return view;
-}
-
-// The table cell that holds `view`, if any.
-ui::TableViewCell* cellOf(ui::View* view)
-{
-    for (; view; view = view->superview())
-        if (auto* cell = dynamic_cast<ui::TableViewCell*>(view))
-            return cell;
-    return nullptr;
+    return ui::Application::shared().statusBarFrame().height();
 }
 
 // Characters of a UTF-8 text, so that a cut never splits one.
@@ -366,12 +348,12 @@ std::shared_ptr<ui::TableViewCell> AssistantViewController::makeRow()
     portrait->addSubview(badge);
 
     const double nameX = frame.minX() + frame.width() + 10;
-    content.addSubview(label({ nameX, frame.minY() + 5, 100, 20 }, ui::Font::boldSystem(16), kNameTag));
-    auto message = label({ nameX, frame.minY() + 30, 310 - (frame.minX() + 15 + frame.width()) - 10, 20 },
+    content.addSubview(assistant_rows::taggedLabel({ nameX, frame.minY() + 5, 100, 20 }, ui::Font::boldSystem(16), kNameTag));
+    auto message = assistant_rows::taggedLabel({ nameX, frame.minY() + 30, 310 - (frame.minX() + 15 + frame.width()) - 10, 20 },
                          ui::Font::system(16), kMessageTag);
     message->setNumberOfLines(1);
     content.addSubview(message);
-    auto time = label({ width - 150, frame.minY() + 6, 145, 20 }, ui::Font::system(14), kTimeTag);
+    auto time = assistant_rows::taggedLabel({ width - 150, frame.minY() + 6, 145, 20 }, ui::Font::system(14), kTimeTag);
     time->setTextAlignment(ui::TextAlignment::Right);
     time->setTextColor(ui::Color::gray());
     content.addSubview(time);
@@ -450,7 +432,7 @@ void AssistantViewController::openAssistant(int row, bool markerOnly)
 
 void AssistantViewController::rowClick(ui::Button& sender)
 {
-    ui::TableViewCell* cell = cellOf(sender.superview());
+    ui::TableViewCell* cell = assistant_rows::enclosingCell(sender.superview());
     if (!cell || !m_table)
         return;
     if (const auto path = m_table->indexPathForCell(cell))
@@ -459,7 +441,7 @@ void AssistantViewController::rowClick(ui::Button& sender)
 
 void AssistantViewController::defaultBtnClick(ui::Button& sender)
 {
-    ui::TableViewCell* cell = cellOf(sender.superview());
+    ui::TableViewCell* cell = assistant_rows::enclosingCell(sender.superview());
     if (!cell || !m_table)
         return;
     if (const auto path = m_table->indexPathForCell(cell); path && entityAt(path->row))
