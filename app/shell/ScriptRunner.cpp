@@ -38,7 +38,7 @@ namespace {
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, Push, ExpectScreen, Shot, Present, Dismiss, Back };
+enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Reveal, Push, ExpectScreen, Shot, Present, Dismiss, Back };
 
 struct Step {
     Op op;
@@ -207,12 +207,16 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
     } else if (command == "swipe-delete") {
         step.op = Op::SwipeDelete;
         step.target = rest;
-    } else if (command == "scroll-end") {
-        step.op = Op::ScrollEnd;
+    } else if (command == "scroll-end" || command == "scroll-top") {
+        step.op = command == "scroll-end" ? Op::ScrollEnd : Op::ScrollTop;
         if (!rest.empty()) {
-            error = "scroll-end takes nothing";
+            error = command + " takes nothing";
             return std::nullopt;
         }
+    } else if (command == "reveal") {
+        step.op = Op::Reveal;
+        step.target = rest;
+        step.seconds = kDefaultTimeout;
     } else if (command == "push") {
         step.op = Op::Push;
         step.target = rest;
@@ -258,6 +262,7 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
     }
     if (step.op != Op::Wait && step.op != Op::PressAlert && step.op != Op::PressSheet && step.op != Op::Dismiss
         && step.op != Op::Back && step.op != Op::CalendarEvent && step.op != Op::ScrollEnd
+        && step.op != Op::ScrollTop
         && step.target.empty()) {
         error = command + " needs a target";
         return std::nullopt;
@@ -365,14 +370,38 @@ bool swipeDeleteRow(ui::View& root, const std::string& text)
     return false;
 }
 
-// Moves the first visible table of the screen to its last row, as a flick
-// would.
-bool scrollTableToEnd(ui::View& root)
+// Scrolls the table holding `view` just far enough to show all of it (as
+// much as fits); false when no table holds it.
+bool revealInTable(ui::View& view)
+{
+    for (ui::View* up = view.superview(); up; up = up->superview()) {
+        auto* table = dynamic_cast<ui::TableView*>(up);
+        if (!table)
+            continue;
+        // The view's frame in the table's content; the view itself may be a
+        // reused cell's and go once the table scrolls.
+        const ui::Rect frame = view.convertRectToView(view.bounds(), table);
+        const double top = table->contentOffset().y;
+        const double height = table->bounds().height();
+        double y = top;
+        if (frame.maxY() > top + height)
+            y = frame.maxY() - height;
+        if (frame.y() < y)
+            y = frame.y();
+        ui::ScreenDriver::scrollTable(*table, y);
+        return true;
+    }
+    return false;
+}
+
+// Scrolls the first visible table of the screen to its last row, or to its
+// first, as a flick would.
+bool scrollTable(ui::View& root, bool toEnd)
 {
     for (ui::TableView* table : ui::Driver::findAll<ui::TableView>(root)) {
         if (!ui::Driver::isVisible(*table))
             continue;
-        ui::ScreenDriver::scrollTable(*table, table->contentSize().height - table->bounds().height());
+        ui::ScreenDriver::scrollTable(*table, toEnd ? table->contentSize().height - table->bounds().height() : 0);
         return true;
     }
     return false;
@@ -530,9 +559,20 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
                 fail(step, "no row \"" + step.target + "\" to delete");
             break;
         case Op::ScrollEnd:
-            if (!window || !scrollTableToEnd(*window))
+        case Op::ScrollTop:
+            if (!window || !scrollTable(*window, step.op == Op::ScrollEnd))
                 fail(step, "no table to scroll");
             break;
+        case Op::Reveal: {
+            ui::View* view = window ? viewNamed(*window, step.target) : nullptr;
+            if (!view) {
+                retry(step, "nothing to reveal for \"" + step.target + "\"");
+                return;
+            }
+            if (!revealInTable(*view))
+                fail(step, "\"" + step.target + "\" lies in no table");
+            break;
+        }
         case Op::Push: {
             ui::ViewController* top = window ? ui::ScreenDriver::visibleScreen(*ui::Window::keyWindow()) : nullptr;
             ui::NavigationController* navigation = top ? top->navigationController() : nullptr;

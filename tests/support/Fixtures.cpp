@@ -56,4 +56,16 @@ PinnedTimeZone::~PinnedTimeZone()
     ::tzset();
 }
 
+std::string middayTimeZone()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    ::gmtime_r(&now, &utc);
+    // Etc/GMT-N is N hours east of Greenwich; 12 - hour stays within -11..12.
+    const int east = 12 - utc.tm_hour;
+    if (east == 0)
+        return "Etc/GMT";
+    return east > 0 ? "Etc/GMT-" + std::to_string(east) : "Etc/GMT+" + std::to_string(-east);
+}
+
 } // namespace test

@@ -50,4 +50,8 @@ private:
     std::optional<ScopedEnv> m_zone;
 };
 
+// A whole-hour zone ("Etc/GMT-3" and so on) in which it is now about noon,
+// for runs whose demo data speaks of "later today" whatever the hour.
+std::string middayTimeZone();
+
 } // namespace test

@@ -173,7 +173,9 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
                              std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script",
                              "--screens=" + screens.string() },
                            { "CORVELA_API_ADDRESS=" + demo.apiAddress(), "CORVELA_ALIVE_ADDRESS=" + push.address(),
-                             "CORVELA_DEMO_PASSWORD=" + settings.password });
+                             "CORVELA_DEMO_PASSWORD=" + settings.password,
+                             // The reminder script adds meetings for later today.
+                             "TZ=" + test::middayTimeZone() });
     const std::string errors = readFile(err());
     EXPECT_EQ(status, 0) << errors;
     // No script complaint and no sanitizer notice on the error stream.

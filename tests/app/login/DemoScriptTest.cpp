@@ -207,6 +207,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     // before any later timer fires.
     platform::RunLoop::main().useVirtualClock(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    // The scripts add meetings for later today.
+    const test::PinnedTimeZone zone(test::middayTimeZone().c_str());
     // The phone's own screen, whatever size a test before left.
     ui::Screen::main().reset();
     auto delegate = std::make_shared<DemoDelegate>();

@@ -380,19 +380,47 @@ TEST_F(ScriptRunnerTest, ScrollsTheVisibleTableToItsLastRow)
     ScriptRunner runner(writeScript("scroll-end\npush ListScreen\nexpect-screen ListScreen\nscroll-end\n"), dir.file("shots"));
     ASSERT_TRUE(runner.start());
     ASSERT_TRUE(runToEnd(runner));
-    ui::ScreenRegistry::unregisterClass("ListScreen");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(runner.failures(), 1);
     const auto shown = ui::ScreenDriver::visibleRows(*list->table);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().row, 39);
     EXPECT_NE(std::find(list->made.begin(), list->made.end(), 39), list->made.end());
+
+    // And back to the first row.
+    ScriptRunner top(writeScript("scroll-top\n"), dir.file("shots"));
+    ASSERT_TRUE(top.start());
+    ASSERT_TRUE(runToEnd(top));
+    EXPECT_EQ(top.failures(), 0);
+    const auto first = ui::ScreenDriver::visibleRows(*list->table);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front().row, 0);
+
+    // The row cut by the table's lower edge is scrolled fully into sight; a
+    // text no row shows cannot be revealed.
+    const ui::IndexPath cut = first.back();
+    list->rows[static_cast<std::size_t>(cut.row)] = "目标";
+    list->table->reloadData();
+    const double height = list->table->bounds().height();
+    ASSERT_GT(list->table->rectForRowAtIndexPath(cut).maxY(), height);
+    ScriptRunner reveal(writeScript("reveal 目标\nreveal 没有这行\n"), dir.file("shots"));
+    ASSERT_TRUE(reveal.start());
+    ASSERT_TRUE(runToEnd(reveal));
+    ui::ScreenRegistry::unregisterClass("ListScreen");
+    EXPECT_EQ(reveal.failures(), 1);
+    const double offset = list->table->contentOffset().y;
+    EXPECT_GT(offset, 0);
+    // The row's text, the view the step names, ends at the table's lower edge.
+    ui::TableViewCell* cell = list->table->cellForRowAtIndexPath(cut);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_DOUBLE_EQ(cell->textLabel().convertRectToView(cell->textLabel().bounds(), list->table.get()).maxY(),
+                     offset + height);
 }
 
 TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
 {
     for (const char* text : { "jump 3\n", "wait soon\n", "shot ../escape\n", "tap\n", "expect-screen X later\n",
-                              "present\n", "dismiss now\n", "scroll-end now\n", "press-sheet first\n", "push\n", "swipe-delete\n",
+                              "present\n", "dismiss now\n", "scroll-end now\n", "scroll-top 1\n", "reveal\n", "press-sheet first\n", "push\n", "swipe-delete\n",
                               "calendar-event 1 10:00 09:00 反了\n", "calendar-event x 09:00 10:00 t\n",
                               "calendar-event 0 09:00 10:00\n",
                               "return\n", "back now\n" }) {
