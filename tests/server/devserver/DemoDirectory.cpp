@@ -427,6 +427,7 @@ DemoDirectory::DemoDirectory(int size) {
       {"pr8", "成都研发中心前台", "028-65556100", kChengdu.name, ""},
       {"pr9", "会议室预订", "010-88886300", kBeijing.name, "rooms@example.com"},
       {"pr10", "员工餐厅", "010-88886400、010-88886401", kBeijing.name, ""},
+      {"pr11", "张江园区服务中心", "021-50806100", kShanghai.name, ""},
   };
 }
 
