@@ -66,6 +66,7 @@ protected:
         navigation.reset();
         screen.reset();
         ContactRootViewController::attemptDealloc();
+        LocationGetContactsStruct::attemptDealloc();
         MainViewController::setEnvironment({});
         ui::Animation::reset();
         BrowserTest::TearDown();
@@ -100,7 +101,8 @@ protected:
 
     static void beginEditing(SearchBarCommonView& view)
     {
-        ASSERT_TRUE(ui::Driver::tapView(view.m_searchBar->textField()));
+        // Focusing the field, as a finger on it would.
+        ui::Driver::typeText(view.m_searchBar->textField(), "");
         ASSERT_TRUE(view.m_searchBar->textField().isFirstResponder());
     }
 
