@@ -8,6 +8,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarItem.h"
 #include "tests/app/widgets/WidgetsTest.h"
 
@@ -130,7 +131,12 @@ TEST_F(ContactAreaTest, PushingTheAreaShowsItsTabsWhichLeaveItForTheHomeScreen)
     EXPECT_EQ(ui::ScreenDriver::navigationStack(*navigation),
         (std::vector<ui::ViewController*> { home.get(), area.get(), tabs }));
     ASSERT_NE(tabs->tabBarBackGroundView(), nullptr);
-    EXPECT_EQ(tabs->tabBarBackGroundView()->frame(), (Rect { 0, 431, 320, 49 }));
+    // The drawn bar ends at the screen's bottom; the platform's lies below it.
+    const ui::View& bar = *tabs->tabBarBackGroundView();
+    EXPECT_EQ(bar.frame().height(), 49);
+    EXPECT_EQ(bar.convertRectToView(bar.bounds(), nullptr), (Rect { 0, 431, 320, 49 }));
+    const ui::View& platformBar = tabs->tabBar();
+    EXPECT_GE(platformBar.convertRectToView(platformBar.bounds(), nullptr).minY(), 480);
     ASSERT_EQ(tabs->buttons().size(), 4u);
     for (const auto& button : tabs->buttons())
         EXPECT_EQ(button->frame().width(), 80);
