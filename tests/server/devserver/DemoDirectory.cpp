@@ -611,6 +611,12 @@ Json::Value DemoDirectory::search(std::string_view key, int page) const {
     const auto dialled = [&](const std::string& phone) {
       return !number.empty() && holds(bareNumber(phone), number);
     };
+    // The few public numbers first, so that a common surname's first page
+    // still shows them.
+    for (const DirectoryPublicNumber& entry : publicNumbers_) {
+      if (!holds(entry.name, key) && !dialled(entry.number)) continue;
+      found.push_back(publicNode(entry, "main_phone"));
+    }
     for (const DirectoryPerson& person : persons_) {
       if (!holds(person.name, key) && !holds(person.userName, lowerKey) && !holds(person.initials, lowerKey) &&
           !holds(person.accountCode, key) && !dialled(person.mobile) && !dialled(person.office) &&
@@ -621,10 +627,6 @@ Json::Value DemoDirectory::search(std::string_view key, int page) const {
       // Domain clients read "work_state", the others "wrok_state".
       node["wrok_state"] = person.workState;
       found.push_back(std::move(node));
-    }
-    for (const DirectoryPublicNumber& entry : publicNumbers_) {
-      if (!holds(entry.name, key) && !dialled(entry.number)) continue;
-      found.push_back(publicNode(entry, "main_phone"));
     }
   }
   const int total = static_cast<int>(found.size());
