@@ -16,6 +16,7 @@
 #include "app/assistant/AssistantStores.h"
 #include "app/assistant/AssistantViewController.h"
 #include "app/assistant/SessionDataHandle.h"
+#include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/invite/GroupViewController.h"
 #include "app/invite/InviteDataHandle.h"
@@ -49,6 +50,7 @@
 #include "app/shell/GlobalDB.h"
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
+#include "app/application/HomeGridSearchBar.h"
 #include "app/application/ModuleScreens.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/StartPageViewController.h"
@@ -266,6 +268,15 @@ void AppDelegate::installScreenEnvironments()
         [] { AppDelegateAdapter::getBroadcast(); },
         [] { AccountAdapter::sharedAccountAdapter()->verifyToken(nullptr); },
     });
+    // The contacts area opens on the tab of the icon's position; the grid's
+    // directory search is the shared search bar view.
+    grid.selectContactItem = [](ui::ViewController& screen, int item) {
+        if (auto* area = dynamic_cast<ContactRootViewController*>(&screen))
+            area->selectItemIndex(item);
+    };
+    grid.makeSearchBar = [](const ui::Rect& frame, MainViewController& home) {
+        return std::static_pointer_cast<ui::View>(HomeGridSearchBar::make(frame, home));
+    };
     grid.assistantUnreadCount = [] {
         return static_cast<long long>(AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray());
     };

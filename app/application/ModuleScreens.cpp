@@ -1,5 +1,7 @@
 #include "app/application/ModuleScreens.h"
 
+#include "app/contacts/ContactRootViewController.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenRegistry.h"
@@ -25,6 +27,17 @@ void ModulePlaceholderViewController::loadView()
     view()->addSubview(label);
 }
 
+void ContactTabPlaceholderViewController::viewWillAppear(bool animated)
+{
+    ModulePlaceholderViewController::viewWillAppear(animated);
+    ContactRootViewController::shareController()->showRealTabBar();
+}
+
+void ContactTabPlaceholderViewController::leftBtnClick(ui::Button*)
+{
+    ContactRootViewController::shareController()->goBack();
+}
+
 const std::vector<std::string>& moduleScreenClassNames()
 {
     static const std::vector<std::string> names {
@@ -37,6 +50,13 @@ const std::vector<std::string>& moduleScreenClassNames()
 
 void registerModuleScreens()
 {
+    for (const auto& tab : ContactRootViewController::tabs()) {
+        const std::string name = tab.className;
+        if (!ui::ScreenRegistry::isRegistered(name))
+            ui::ScreenRegistry::registerFactory(name, [name] {
+                return std::make_shared<ContactTabPlaceholderViewController>(name);
+            });
+    }
     for (const std::string& name : moduleScreenClassNames())
         if (!ui::ScreenRegistry::isRegistered(name))
             ui::ScreenRegistry::registerFactory(name, [name] {

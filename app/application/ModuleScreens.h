@@ -20,7 +20,17 @@ private:
     std::string m_className;
 };
 
+// The same for a tab of the contacts area: the back button leaves the area
+// through its root, and the area's tab bar shows whenever the tab does.
+class ContactTabPlaceholderViewController : public ModulePlaceholderViewController {
+public:
+    using ModulePlaceholderViewController::ModulePlaceholderViewController;
+    void viewWillAppear(bool animated) override;
+    void leftBtnClick(ui::Button* sender) override;
+};
+
 // The module screen classes of the home grid's title table.
 const std::vector<std::string>& moduleScreenClassNames();
-// Registers a placeholder for every module screen class nobody registered.
+// Registers a placeholder for every module screen class and every contacts
+// area tab class nobody registered.
 void registerModuleScreens();

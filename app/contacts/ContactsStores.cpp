@@ -7,7 +7,6 @@
 namespace {
 
 std::shared_ptr<LocationGetContactsStruct> gLocationContacts;
-std::shared_ptr<ContactRootViewController> gContactRoot;
 
 } // namespace
 
@@ -88,16 +87,4 @@ void LocationGetContactsStruct::handOver(std::optional<Loaded> loaded)
         *m_locationContactsDataSourceDicMapping = std::move(loaded->index);
     }
     platform::NotificationCenter::defaultCenter().post(kChangedNotification);
-}
-
-std::shared_ptr<ContactRootViewController> ContactRootViewController::shareController()
-{
-    if (!gContactRoot)
-        gContactRoot = std::make_shared<ContactRootViewController>();
-    return gContactRoot;
-}
-
-void ContactRootViewController::attemptDealloc()
-{
-    gContactRoot.reset();
 }

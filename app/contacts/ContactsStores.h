@@ -1,8 +1,7 @@
 #pragma once
 // The directory side as far as the application delegate drives it: the copy
-// of the phone's address book (loaded on a worker), the address-book bridge
-// and the contacts-area root screen. Main thread unless a function says
-// otherwise.
+// of the phone's address book (loaded on a worker) and the address-book
+// bridge. Main thread unless a function says otherwise.
 
 #include <atomic>
 #include <map>
@@ -80,12 +79,4 @@ private:
     // The thread of the latest load.
     std::thread m_reloadLocationContactsStructThread;
     std::atomic<bool> m_loading { false };
-};
-
-// The contacts area's root (contacts, call records, dial pad, blacklist);
-// one object serves both the "通讯录" and "通话记录" modules.
-class ContactRootViewController : public ui::ViewController {
-public:
-    static std::shared_ptr<ContactRootViewController> shareController();
-    static void attemptDealloc();
 };

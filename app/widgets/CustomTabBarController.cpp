@@ -48,12 +48,20 @@ const std::shared_ptr<ui::Image>& CustomTabBarController::imageForTab(std::size_
     return int(index) == selectedIndex() ? info.active : info.normal;
 }
 
+double CustomTabBarController::screenBottom()
+{
+    // Inside a navigation controller the view starts below the status bar;
+    // the drawn bar belongs at the bottom of the screen all the same.
+    const double top = view()->window() ? view()->convertPointToView({ 0, 0 }, nullptr).y : 0;
+    return ui::Screen::main().bounds().height() - top;
+}
+
 void CustomTabBarController::customTabBar()
 {
     const ui::Rect screen = ui::Screen::main().bounds();
     const ui::Rect platformBar = tabBar().frame();
     auto bar = std::make_shared<ui::View>(
-        ui::Rect { 0, screen.height() - kBarHeight, platformBar.width(), platformBar.height() });
+        ui::Rect { 0, screenBottom() - kBarHeight, platformBar.width(), platformBar.height() });
     bar->setBackgroundColor(m_backgroundColor);
 
     const std::size_t count = m_showInfoArray.size();
@@ -112,7 +120,7 @@ void CustomTabBarController::hideCustomTabBar(bool hide)
 {
     if (!m_tabBarBackGroundView)
         return;
-    const double screenHeight = ui::Screen::main().bounds().height();
+    const double screenHeight = screenBottom();
     const ui::Rect platformBar = tabBar().frame();
     const double y = hide ? screenHeight + 12 : screenHeight - kBarHeight;
     auto bar = m_tabBarBackGroundView;
@@ -126,6 +134,18 @@ void CustomTabBarController::hideRealTabBar()
     const double statusBar = ui::Application::shared().statusBarFrame().height();
     view()->setFrame({ 0, 0, tabBar().frame().width(),
                        ui::Screen::main().bounds().height() + kBarHeight - statusBar });
+    layoutContent();
+}
+
+void CustomTabBarController::layoutContent()
+{
+    TabBarController::layoutContent();
+    if (!isViewLoaded())
+        return;
+    const double bottom = screenBottom();
+    const ui::Rect platformBar = tabBar().frame();
+    if (platformBar.minY() < bottom)
+        tabBar().setFrame({ platformBar.x(), bottom, platformBar.width(), platformBar.height() });
 }
 
 void CustomTabBarController::showBadgeIndex(const std::string& text, int index)

@@ -60,6 +60,9 @@ public:
     void hideCustomTabBar(bool hide);
     // Resizes the view so that the platform's bar lies below the screen.
     void hideRealTabBar();
+    // Whatever frame a container gives the view, the platform's bar is laid
+    // out below the screen, where the drawn bar cannot uncover it.
+    void layoutContent() override;
 
     // Shows, updates or (for an empty text) hides the badge of a tab. Tabs
     // out of range, and screens that are not tabs, are ignored.
@@ -68,6 +71,8 @@ public:
 
 private:
     void customTabBar();
+    // The screen's bottom edge in the view's coordinates.
+    double screenBottom();
     const std::shared_ptr<ui::Image>& imageForTab(std::size_t index) const;
 
     ui::Color m_backgroundColor;

@@ -37,6 +37,7 @@ SearchBar::SearchBar(const Rect& frame)
     m_cancel->titleLabel().setFont(Font::boldSystem(12));
     m_cancel->setBackgroundColor(Color::fromRGB255(120, 135, 150));
     m_cancel->setCornerRadius(5);
+    m_cancel->setEnabled(false);
     m_cancel->addTarget(this, TouchUpInside, [this](Control&, ControlEvent) {
         auto keep = weak_from_this().lock();
         if (m_delegate)
@@ -101,6 +102,7 @@ bool SearchBar::textFieldShouldBeginEditing(TextField&)
 
 void SearchBar::textFieldDidBeginEditing(TextField&)
 {
+    m_cancel->setEnabled(true);
     if (m_delegate)
         m_delegate->searchBarTextDidBeginEditing(*this);
 }
@@ -112,6 +114,7 @@ bool SearchBar::textFieldShouldEndEditing(TextField&)
 
 void SearchBar::textFieldDidEndEditing(TextField&)
 {
+    m_cancel->setEnabled(false);
     if (m_delegate)
         m_delegate->searchBarTextDidEndEditing(*this);
 }

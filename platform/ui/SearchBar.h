@@ -2,10 +2,13 @@
 // A search field in a tinted bar, with an optional cancel button at the
 // right. Typing goes through the delegate's checks like a text field's; the
 // return key is the search button. Setting the text in code tells no one.
-// The delegate is not owned. Main thread only.
+// As on the phone, the cancel button is disabled while the field is not
+// being edited; a host that wants it usable then enables it again. The
+// delegate is not owned. Main thread only.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/TextField.h"
 
@@ -57,6 +60,8 @@ public:
     TextField& textField() { return *m_field; }
     // Null while the cancel button is not shown.
     Button* cancelButton() const { return m_showsCancel ? m_cancel.get() : nullptr; }
+    // The bar's own buttons, shown or not, for hosts that restyle them.
+    std::vector<Button*> buttons() const { return { m_cancel.get() }; }
 
     bool becomeFirstResponder() override { return m_field->becomeFirstResponder(); }
     bool resignFirstResponder() override { return m_field->resignFirstResponder(); }

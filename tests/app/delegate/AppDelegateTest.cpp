@@ -3,6 +3,7 @@
 #include "tests/app/delegate/ApplicationTeardown.h"
 
 #include "app/more/MoreViewController.h"
+#include "app/widgets/CustomTabBarController.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/teams/ProjectTeamViewController.h"
 
@@ -20,6 +21,7 @@
 #include "app/assistant/AssistantGiftItem.h"
 #include "app/assistant/AssistantGetPhizData.h"
 #include "app/assistant/AssistantGetSessionData.h"
+#include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/more/MoreAdapter.h"
@@ -419,6 +421,51 @@ TEST_F(AppDelegateTest, ModulesFollowThePolicyTitles)
     const std::string lines = testing::internal::GetCapturedStdout();
     EXPECT_NE(lines.find("Load module : Can't find the ViewController of title <不存在的模块>"), std::string::npos);
     EXPECT_NE(lines.find("assistants config is empty"), std::string::npos);
+}
+
+TEST_F(AppDelegateTest, ContactIconsOpenTheAreaOnTheTabOfTheirPlace)
+{
+    AppDelegate& app = signedIn(policy({ "通讯录", "通话记录", "通讯录" }));
+    auto* home = dynamic_cast<MainViewController*>(root());
+    ASSERT_NE(home, nullptr);
+    ui::ScreenDriver::settle();
+    auto area = ContactRootViewController::shareController();
+    ui::NavigationController* navigation = home->navigationController();
+    ASSERT_NE(navigation, nullptr);
+    auto open = [&](int position) {
+        home->modulePressed(MainViewController::kFirstIconTag + position);
+        ui::ScreenDriver::settle();
+        return area->tabBarController()->selectedIndex();
+    };
+    auto stack = [&] { return ui::ScreenDriver::navigationStack(*navigation); };
+
+    EXPECT_EQ(open(1), 0);
+    EXPECT_EQ(stack(), (std::vector<ui::ViewController*> { home, area.get(), area->tabBarController() }));
+    area->goBack();
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(open(0), 2);
+    area->selectItemIndex(3);
+    area->goBack();
+    ui::ScreenDriver::settle();
+    // A later place keeps the last tab.
+    EXPECT_EQ(open(2), 3);
+    // The tab's back button leaves the area for the grid.
+    auto* tab = dynamic_cast<RootViewController*>(ui::ScreenDriver::visibleScreen(*delegate->window()));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(ui::Driver::tapView(*tab->navigationLeftButton));
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(stack(), std::vector<ui::ViewController*> { home });
+
+    // A new sign-in brings a new area, on its first tab.
+    app.logout();
+    app.loginSuccessful(policy({ "通讯录" }));
+    auto* again = dynamic_cast<MainViewController*>(root());
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->viewControllers().size(), 1u);
+    EXPECT_NE(again->viewControllers()[0], area);
+    auto* fresh = dynamic_cast<ContactRootViewController*>(again->viewControllers()[0].get());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->tabBarController()->selectedIndex(), 0);
 }
 
 TEST_F(AppDelegateTest, HeartbeatReconnectsAfterTheServerDropsTheSocket)

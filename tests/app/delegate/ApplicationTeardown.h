@@ -11,6 +11,7 @@
 #include "app/callhistory/CallHistoryCell.h"
 #include "app/callhistory/TalkRecordHandle.h"
 #include "app/contacts/ContactsAdapter.h"
+#include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/more/MoreAdapter.h"

@@ -65,7 +65,8 @@ TEST_F(CustomTabBarTest, FirstAppearanceBuildsOneSlotPerTab)
 {
     ASSERT_NE(tabs->tabBarBackGroundView(), nullptr);
     const auto& bar = *tabs->tabBarBackGroundView();
-    EXPECT_EQ(bar.frame(), (Rect { 0, 431, 320, 49 }));
+    // At the bottom of the screen, below the status bar's band.
+    EXPECT_EQ(bar.convertRectToView(bar.bounds(), nullptr), (Rect { 0, 431, 320, 49 }));
     EXPECT_EQ(bar.superview(), tabs->view().get());
     EXPECT_EQ(bar.backgroundColor(), ui::Color::black());
     ASSERT_EQ(tabs->buttons().size(), 4u);
@@ -173,6 +174,8 @@ TEST_F(CustomTabBarTest, HidingTheBars)
 {
     tabs->hideRealTabBar();
     EXPECT_EQ(tabs->view()->frame(), (Rect { 0, 0, 320, 480 + 49 - 20 }));
+    // The platform's bar is off the screen.
+    EXPECT_GE(tabs->tabBar().convertRectToView(tabs->tabBar().bounds(), nullptr).minY(), 480);
     ui::Application::shared().setStatusBarHidden(true);
     tabs->hideRealTabBar();
     EXPECT_EQ(tabs->view()->frame(), (Rect { 0, 0, 320, 480 + 49 }));

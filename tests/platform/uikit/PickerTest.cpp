@@ -152,6 +152,17 @@ TEST_F(PickerTest, SearchBarReportsTypingSearchAndCancel)
     EXPECT_EQ(bar->text(), "zh");
     ui::Driver::tapView(*bar->cancelButton());
     EXPECT_EQ(delegate.events, (std::vector<std::string> { "text z", "text zh", "search zh", "cancel" }));
+
+    // Out of editing the cancel button takes no taps until a host enables it.
+    bar->resignFirstResponder();
+    EXPECT_EQ(bar->buttons(), std::vector<ui::Button*> { bar->cancelButton() });
+    EXPECT_FALSE(bar->cancelButton()->isEnabled());
+    ui::Driver::tapView(*bar->cancelButton());
+    EXPECT_EQ(delegate.events.size(), 4u);
+    bar->cancelButton()->setEnabled(true);
+    ui::Driver::tapView(*bar->cancelButton());
+    EXPECT_EQ(delegate.events.back(), "cancel");
+    EXPECT_EQ(delegate.events.size(), 5u);
     bar->setDelegate(nullptr);
 }
 

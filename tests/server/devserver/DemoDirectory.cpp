@@ -427,6 +427,7 @@ DemoDirectory::DemoDirectory(int size) {
       {"pr8", "成都研发中心前台", "028-65556100", kChengdu.name, ""},
       {"pr9", "会议室预订", "010-88886300", kBeijing.name, "rooms@example.com"},
       {"pr10", "员工餐厅", "010-88886400、010-88886401", kBeijing.name, ""},
+      {"pr11", "张江园区服务中心", "021-50806100", kShanghai.name, ""},
   };
 }
 
@@ -610,6 +611,12 @@ Json::Value DemoDirectory::search(std::string_view key, int page) const {
     const auto dialled = [&](const std::string& phone) {
       return !number.empty() && holds(bareNumber(phone), number);
     };
+    // The few public numbers first, so that a common surname's first page
+    // still shows them.
+    for (const DirectoryPublicNumber& entry : publicNumbers_) {
+      if (!holds(entry.name, key) && !dialled(entry.number)) continue;
+      found.push_back(publicNode(entry, "main_phone"));
+    }
     for (const DirectoryPerson& person : persons_) {
       if (!holds(person.name, key) && !holds(person.userName, lowerKey) && !holds(person.initials, lowerKey) &&
           !holds(person.accountCode, key) && !dialled(person.mobile) && !dialled(person.office) &&
@@ -620,10 +627,6 @@ Json::Value DemoDirectory::search(std::string_view key, int page) const {
       // Domain clients read "work_state", the others "wrok_state".
       node["wrok_state"] = person.workState;
       found.push_back(std::move(node));
-    }
-    for (const DirectoryPublicNumber& entry : publicNumbers_) {
-      if (!holds(entry.name, key) && !dialled(entry.number)) continue;
-      found.push_back(publicNode(entry, "main_phone"));
     }
   }
   const int total = static_cast<int>(found.size());
