@@ -1,5 +1,6 @@
 #include "app/application/ModuleScreens.h"
 
+#include "app/contacts/ContactPersonDetailViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenRegistry.h"
@@ -37,6 +38,10 @@ const std::vector<std::string>& moduleScreenClassNames()
 
 void registerModuleScreens()
 {
+    // The card a script pushes by name shows no one until it is given a node.
+    if (!ui::ScreenRegistry::isRegistered("ContactPersonDetailViewController"))
+        ui::ScreenRegistry::registerFactory("ContactPersonDetailViewController",
+            [] { return ContactPersonDetailViewController::init(); });
     for (const std::string& name : moduleScreenClassNames())
         if (!ui::ScreenRegistry::isRegistered(name))
             ui::ScreenRegistry::registerFactory(name, [name] {

@@ -231,6 +231,15 @@ void MainViewController::setProjectPopNum()
     setPopNum(kProjectIndex, environment().teamUnreadCount);
 }
 
+void MainViewController::gotoPersonContactDetail(const std::shared_ptr<ContactEntityData>& node)
+{
+    if (!environment().makePersonDetail)
+        return;
+    auto screen = environment().makePersonDetail(node);
+    if (ui::NavigationController* navigation = navigationController(); navigation && screen)
+        navigation->pushViewController(std::move(screen), true);
+}
+
 void MainViewController::modulePressed(int tag)
 {
     ui::NavigationController* navigation = navigationController();

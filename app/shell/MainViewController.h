@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class ContactEntityData;
 class IconView;
 
 namespace ui {
@@ -39,6 +40,8 @@ public:
         std::function<void(ui::ViewController& screen, int item)> selectContactItem;
         // The directory search bar in `frame`, with the grid as its delegate.
         std::function<std::shared_ptr<ui::View>(const ui::Rect& frame, MainViewController& grid)> makeSearchBar;
+        // A person's card screen, given the node it shows.
+        std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<ContactEntityData>& node)> makePersonDetail;
         // Caller-data check.
         std::function<bool()> canReadCallLog;
         std::function<bool()> directoryExists;
@@ -82,6 +85,8 @@ public:
     void setProjectPopNum();
 
     void modulePressed(int tag);
+    // The search bar's person: pushes the card made for `node`, animated.
+    void gotoPersonContactDetail(const std::shared_ptr<ContactEntityData>& node);
     void rightButtonAction();
     void pageControllPressed();
     void actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;

@@ -66,6 +66,7 @@ const std::vector<Picture>& catalogue()
         addPublicNumberPictures(out);
         addDirectoryListPictures(out);
         addGiftPictures(out);
+        addContactCardPictures(out);
         return out;
     }();
     return pictures;
