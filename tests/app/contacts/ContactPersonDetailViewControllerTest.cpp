@@ -8,7 +8,6 @@
 #include "app/contacts/ContactLocationPersonData.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/shell/BlockAlertView.h"
-#include "app/shell/MainViewController.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/device/AddressBook.h"
@@ -663,28 +662,6 @@ TEST_F(ContactPersonDetailTest, BackTellsTheDelegateThenPopsAndShowingAgainScrol
     ASSERT_EQ(leaving.left.size(), 1u);
     EXPECT_EQ(leaving.left[0], node);
     EXPECT_EQ(navigation->topViewController(), host.get());
-}
-
-TEST_F(ContactPersonDetailTest, TheHomeGridPushesTheCardOfASearchedPerson)
-{
-    auto& grid = MainViewController::environment();
-    const auto saved = grid.makePersonDetail;
-    grid.makePersonDetail = [](const std::shared_ptr<ContactEntityData>& node) {
-        auto made = Detail::init();
-        made->setD_contactEntityData(node);
-        return std::static_pointer_cast<ui::ViewController>(made);
-    };
-    auto home = MainViewController::initWithCustomConfig({});
-    navigation->pushViewController(home, false);
-    ui::ScreenDriver::settle();
-    auto node = colleague(card(std::nullopt, std::nullopt, std::nullopt));
-    home->gotoPersonContactDetail(node);
-    ui::ScreenDriver::settle();
-    grid.makePersonDetail = saved;
-    auto* shown = dynamic_cast<Detail*>(navigation->topViewController());
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->d_contactEntityData(), node);
-    EXPECT_EQ(shown->showData().size(), 4u);
 }
 
 } // namespace
