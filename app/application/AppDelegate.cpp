@@ -20,6 +20,7 @@
 #include "app/contacts/ContactsStores.h"
 #include "app/invite/GroupViewController.h"
 #include "app/invite/InviteDataHandle.h"
+#include "app/contacts/ContactPersonDetailViewController.h"
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/callhistory/ContactsBackupViewController.h"
@@ -264,6 +265,11 @@ void AppDelegate::installScreenEnvironments()
     // the grid are left as they are.
     MainViewController::Environment& grid = MainViewController::environment();
     grid.announcementUnreadCount = [] { return AnnouncementsDataHandle::getUnReadAnnouncementsCount(); };
+    grid.makePersonDetail = [](const std::shared_ptr<ContactEntityData>& node) {
+        auto card = ContactPersonDetailViewController::init();
+        card->setD_contactEntityData(node);
+        return std::static_pointer_cast<ui::ViewController>(card);
+    };
     AnnouncementsViewController::setEnvironment({
         [] { AppDelegateAdapter::getBroadcast(); },
         [] { AccountAdapter::sharedAccountAdapter()->verifyToken(nullptr); },

@@ -1,5 +1,6 @@
 #include "app/application/ModuleScreens.h"
 
+#include "app/contacts/ContactPersonDetailViewController.h"
 #include "app/contacts/ContactRootViewController.h"
 
 #include "platform/ui/Button.h"
@@ -57,6 +58,10 @@ void registerModuleScreens()
                 return std::make_shared<ContactTabPlaceholderViewController>(name);
             });
     }
+    // The card a script pushes by name shows no one until it is given a node.
+    if (!ui::ScreenRegistry::isRegistered("ContactPersonDetailViewController"))
+        ui::ScreenRegistry::registerFactory("ContactPersonDetailViewController",
+            [] { return ContactPersonDetailViewController::init(); });
     for (const std::string& name : moduleScreenClassNames())
         if (!ui::ScreenRegistry::isRegistered(name))
             ui::ScreenRegistry::registerFactory(name, [name] {

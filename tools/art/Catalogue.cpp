@@ -67,6 +67,7 @@ const std::vector<Picture>& catalogue()
         addDirectoryListPictures(out);
         addGiftPictures(out);
         addSearchBarPictures(out);
+        addContactCardPictures(out);
         return out;
     }();
     return pictures;

@@ -22,6 +22,7 @@
 #include "app/assistant/AssistantGetPhizData.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/contacts/ContactRootViewController.h"
+#include "app/contacts/ContactPersonDetailViewController.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/more/MoreAdapter.h"
@@ -363,6 +364,24 @@ TEST_F(AppDelegateTest, AModulesPlaceholderScreenHasABackButtonToTheGrid)
     ASSERT_TRUE(ui::Driver::tapView(*module->navigationLeftButton));
     ui::ScreenDriver::settle();
     EXPECT_EQ(navigation->topViewController(), home);
+}
+
+TEST_F(AppDelegateTest, TheHomeGridOpensTheCardOfASearchedPerson)
+{
+    signedIn(policy({ "通讯录" }));
+    auto* home = dynamic_cast<MainViewController*>(root());
+    ASSERT_NE(home, nullptr);
+    ui::ScreenDriver::settle();
+    auto node = std::make_shared<ContactEntityData>();
+    node->setType(ContactEntityData::Person);
+    node->setName("李四");
+    node->setDetail(std::make_shared<ContactPersonEntity>());
+    home->gotoPersonContactDetail(node);
+    ui::ScreenDriver::settle();
+    auto* card = dynamic_cast<ContactPersonDetailViewController*>(home->navigationController()->topViewController());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->d_contactEntityData(), node);
+    EXPECT_EQ(card->showData().size(), 4u);
 }
 
 TEST_F(AppDelegateTest, TheQuickReminderTitleOpensItsOwnTabRoot)

@@ -1,0 +1,36 @@
+// The person card's add-to-address-book button, plain and pressed: a green
+// plate with a person glyph and its words.
+
+#include "platform/graphics/Font.h"
+#include "tools/art/Catalogue.h"
+
+namespace art {
+namespace contactcard {
+
+void addButton(Canvas& c, bool pressed)
+{
+    // The plate keeps to the top 42 points: the card's header under it is 45 high.
+    const gfx::Size size { c.size().width, 42 };
+    const gfx::Color top = pressed ? rgb(0x3f8f3a) : rgb(0x67c05f);
+    const gfx::Color bottom = pressed ? rgb(0x2a6b27) : rgb(0x3c9636);
+    c.roundedRect(0, 0, size.width, size.height, 8, rgb(0x2b6a28));
+    c.roundedRect(1, 1, size.width - 2, size.height - 2, 7, Paint::vertical(1, size.height - 1, top, bottom));
+    const gfx::Color ink = rgb(0xffffff);
+    const double cy = size.height / 2;
+    c.circle(82, cy - 5, 5.5, ink);
+    c.ellipse(82, cy + 8, 9, 6, ink);
+    c.rect(96, cy - 1, 10, 2.4, ink);
+    c.rect(99.8, cy - 4.8, 2.4, 10, ink);
+    c.text("添加到手机通讯录", gfx::Font::boldSystem(17), ink, 114, cy + 6);
+}
+
+} // namespace contactcard
+
+void addContactCardPictures(std::vector<Picture>& out)
+{
+    using namespace contactcard;
+    out.push_back(doubledSkinPicture("adress_add_button.png", { 302, 51 }, [](Canvas& c) { addButton(c, false); }));
+    out.push_back(doubledSkinPicture("adress_add_button_down.png", { 302, 51 }, [](Canvas& c) { addButton(c, true); }));
+}
+
+} // namespace art
