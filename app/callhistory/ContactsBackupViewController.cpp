@@ -1,4 +1,5 @@
 #include "app/callhistory/ContactsBackupViewController.h"
+#include "app/callhistory/BlackListViewController.h"
 
 #include "app/Image/SkinManager.h"
 #include "app/contacts/VkrAddressBook.h"
@@ -617,4 +618,5 @@ void registerCallHistoryScreens()
 {
     ui::ScreenRegistry::registerClass<ContactsBackupViewController>(ContactsBackupViewController::kClassName);
     ui::ScreenRegistry::registerClass<ContactshelperViewController>("ContactshelperViewController");
+    registerBlackListScreen();
 }
