@@ -21,11 +21,11 @@ ContactPersonEntity::PhoneList withoutEmptyTexts(const std::list<std::string>& p
     return kept;
 }
 
-// Departments go in front (so they end up in reverse order), persons after
-// them in order, anything else is left out.
+// Departments go in front (so they end up in reverse order), persons and
+// public numbers after them in order, anything else is left out.
 void placeByKind(ContactEntityList& list, std::shared_ptr<ContactEntityData> node)
 {
-    if (node->type() == ContactEntityData::Person)
+    if (node->type() == ContactEntityData::Person || node->type() == ContactEntityData::PublicNumber)
         list.push_back(std::move(node));
     else if (node->type() == ContactEntityData::Department)
         list.insert(list.begin(), std::move(node));

@@ -174,7 +174,8 @@ class ContactDepartmentEntity : public platform::Object {
 public:
     // From a structure or department-detail answer: the children without
     // blank or "null" ids and without other kinds, departments in front in
-    // reverse answer order, persons after them in answer order; the parents
+    // reverse answer order, persons and public numbers (the top of the tree
+    // lists them) after them in answer order; the parents
     // reversed, so the first is the department asked for and gives its id
     // and name ("0" and "" without parents). Type and counts stay 0.
     static std::shared_ptr<ContactDepartmentEntity> initWithContactsStructureResponseStruct(
@@ -184,8 +185,8 @@ public:
         const IContactsCallback::EnterpriseContactStruct& record);
 
     // Replaces both lists from an answer, placing departments in front and
-    // persons after them, without the id filter; id, name, type and counts
-    // stay.
+    // persons and public numbers after them, without the id filter; id,
+    // name, type and counts stay.
     void reloadDepartmentWithContactsStructureResponseStruct(
         const IContactsCallback::ContactsStructureResponseStruct& reply);
 
