@@ -1,6 +1,7 @@
 #include "app/contacts/ContactEntityData.h"
 
 #include "app/contacts/ContactLocationPersonData.h"
+#include "app/shell/Utility.h"
 
 namespace {
 
@@ -112,6 +113,15 @@ void ContactEntityData::reloadByContactPersonEntity(const ContactPersonEntity& c
         m_station = card.station();
     if (presentAndFilled(card.work_state()))
         m_work_state = card.work_state();
+}
+
+ContactEntityData::NamePinyin ContactEntityData::NamePinyin::of(std::string name)
+{
+    NamePinyin forms;
+    forms.full = Utility::pinyinFromChiniseString(name);
+    forms.initials = Utility::getPinyinAllFirstLetter(name);
+    forms.name = std::move(name);
+    return forms;
 }
 
 std::shared_ptr<ContactPersonEntity> ContactPersonEntity::initWithContactData(const ContactEntityData& node)

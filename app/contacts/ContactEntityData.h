@@ -60,6 +60,26 @@ public:
     // when the card is of this node; the detail stays.
     void reloadByContactPersonEntity(const ContactPersonEntity& card);
 
+    // A name's two pinyin forms as the directory search matches them: the
+    // whole pinyin and the first letter of each syllable, both upper case.
+    struct NamePinyin {
+        std::string name; // what they were made from
+        std::string full;
+        std::string initials;
+        static NamePinyin of(std::string name);
+    };
+    // Forms kept with the node; the device-contact store keeps them for its
+    // nodes while it loads, before it hands them over, and they are not
+    // changed afterwards. Nothing when none were kept or the name has
+    // changed since.
+    const NamePinyin* keptNamePinyin() const
+    {
+        return m_namePinyin && m_namePinyin->name == m_name.value_or(std::string()) ? &*m_namePinyin : nullptr;
+    }
+    bool hasKeptNamePinyin() const { return m_namePinyin.has_value(); }
+    void setNamePinyin(NamePinyin forms) { m_namePinyin = std::move(forms); }
+    void keepNamePinyin() { m_namePinyin = NamePinyin::of(m_name.value_or(std::string())); }
+
     const OptionalText& contact_id() const { return m_contact_id; }
     void setContact_id(OptionalText text) { m_contact_id = std::move(text); }
     std::int32_t type() const { return m_type; }
@@ -104,6 +124,7 @@ private:
     std::int32_t m_sub_children_all { 0 };
     std::shared_ptr<platform::Object> m_detail;
     OptionalText m_user_name;
+    std::optional<NamePinyin> m_namePinyin;
 };
 
 // A person's card: texts, phone lists and reporting lines.

@@ -292,6 +292,37 @@ TEST(ContactEntityDataTest, RefreshFromACardTakesOnlyFilledTextsOfTheSamePerson)
     }
 }
 
+TEST(ContactEntityDataTest, KeptPinyinBelongsToTheNameItWasMadeFrom)
+{
+    struct Case {
+        OptionalText name;
+        std::string full;
+        std::string initials;
+    };
+    const Case cases[] = {
+        { "张三", "ZHANGSAN", "ZS" },
+        { "欧阳小明", "OUYANGXIAOMING", "OYXM" },
+        { "Ann Lee", "ANN LEE", "ANN LEE" },
+        { "", "", "" },
+        { kAbsent, "", "" },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name.value_or("<absent>"));
+        ContactEntityData node;
+        node.setName(each.name);
+        EXPECT_FALSE(node.hasKeptNamePinyin());
+        EXPECT_EQ(node.keptNamePinyin(), nullptr);
+        node.keepNamePinyin();
+        ASSERT_NE(node.keptNamePinyin(), nullptr);
+        EXPECT_EQ(node.keptNamePinyin()->full, each.full);
+        EXPECT_EQ(node.keptNamePinyin()->initials, each.initials);
+        // A new name leaves the forms behind.
+        node.setName(each.name.value_or("") + "四");
+        EXPECT_TRUE(node.hasKeptNamePinyin());
+        EXPECT_EQ(node.keptNamePinyin(), nullptr);
+    }
+}
+
 TEST(ContactEntityDataTest, NodesTravelInValuesAndMayBeSharedByLists)
 {
     const auto node = ContactEntityData::initWithEnterpriseContactStruct(fullRecord("P1", "person"));
