@@ -135,7 +135,9 @@ public:
     bool isInProjectTeam { false };
     bool isShoutCutProjectTeam { false };
     bool isShowSectionHeader { false };
-    // The local list of the search; the device-contact store's by default.
+    // The local list of the search: none until set; the search bar view
+    // gives the device-contact store's container, whose nodes bring their
+    // pinyin forms, and a host may give its own list.
     std::shared_ptr<ContactEntityList> m_locationContactsDataArray;
     std::optional<std::string> mSearchKey;
     ContactEntityList enterPriseSearchData;
