@@ -74,11 +74,11 @@ public:
     // changed since.
     const NamePinyin* keptNamePinyin() const
     {
-        return m_namePinyin && m_namePinyin->name == m_name.value_or(std::string()) ? &*m_namePinyin : nullptr;
+        return m_namePinyin && m_namePinyin->name == m_name.value_or(std::string()) ? m_namePinyin.get() : nullptr;
     }
-    bool hasKeptNamePinyin() const { return m_namePinyin.has_value(); }
-    void setNamePinyin(NamePinyin forms) { m_namePinyin = std::move(forms); }
-    void keepNamePinyin() { m_namePinyin = NamePinyin::of(m_name.value_or(std::string())); }
+    bool hasKeptNamePinyin() const { return m_namePinyin != nullptr; }
+    void setNamePinyin(NamePinyin forms) { m_namePinyin = std::make_shared<const NamePinyin>(std::move(forms)); }
+    void keepNamePinyin() { setNamePinyin(NamePinyin::of(m_name.value_or(std::string()))); }
 
     const OptionalText& contact_id() const { return m_contact_id; }
     void setContact_id(OptionalText text) { m_contact_id = std::move(text); }
@@ -124,7 +124,8 @@ private:
     std::int32_t m_sub_children_all { 0 };
     std::shared_ptr<platform::Object> m_detail;
     OptionalText m_user_name;
-    std::optional<NamePinyin> m_namePinyin;
+    // Behind a pointer: most nodes never have forms.
+    std::shared_ptr<const NamePinyin> m_namePinyin;
 };
 
 // A person's card: texts, phone lists and reporting lines.
