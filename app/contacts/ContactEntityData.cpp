@@ -1,6 +1,7 @@
 #include "app/contacts/ContactEntityData.h"
 
 #include "app/contacts/ContactLocationPersonData.h"
+#include "app/shell/Utility.h"
 
 namespace {
 
@@ -21,11 +22,11 @@ ContactPersonEntity::PhoneList withoutEmptyTexts(const std::list<std::string>& p
     return kept;
 }
 
-// Departments go in front (so they end up in reverse order), persons after
-// them in order, anything else is left out.
+// Departments go in front (so they end up in reverse order), persons and
+// public numbers after them in order, anything else is left out.
 void placeByKind(ContactEntityList& list, std::shared_ptr<ContactEntityData> node)
 {
-    if (node->type() == ContactEntityData::Person)
+    if (node->type() == ContactEntityData::Person || node->type() == ContactEntityData::PublicNumber)
         list.push_back(std::move(node));
     else if (node->type() == ContactEntityData::Department)
         list.insert(list.begin(), std::move(node));
@@ -112,6 +113,15 @@ void ContactEntityData::reloadByContactPersonEntity(const ContactPersonEntity& c
         m_station = card.station();
     if (presentAndFilled(card.work_state()))
         m_work_state = card.work_state();
+}
+
+ContactEntityData::NamePinyin ContactEntityData::NamePinyin::of(std::string name)
+{
+    NamePinyin forms;
+    forms.full = Utility::pinyinFromChiniseString(name);
+    forms.initials = Utility::getPinyinAllFirstLetter(name);
+    forms.name = std::move(name);
+    return forms;
 }
 
 std::shared_ptr<ContactPersonEntity> ContactPersonEntity::initWithContactData(const ContactEntityData& node)

@@ -60,6 +60,26 @@ public:
     // when the card is of this node; the detail stays.
     void reloadByContactPersonEntity(const ContactPersonEntity& card);
 
+    // A name's two pinyin forms as the directory search matches them: the
+    // whole pinyin and the first letter of each syllable, both upper case.
+    struct NamePinyin {
+        std::string name; // what they were made from
+        std::string full;
+        std::string initials;
+        static NamePinyin of(std::string name);
+    };
+    // Forms kept with the node; the device-contact store keeps them for its
+    // nodes while it loads, before it hands them over, and they are not
+    // changed afterwards. Nothing when none were kept or the name has
+    // changed since.
+    const NamePinyin* keptNamePinyin() const
+    {
+        return m_namePinyin && m_namePinyin->name == m_name.value_or(std::string()) ? m_namePinyin.get() : nullptr;
+    }
+    bool hasKeptNamePinyin() const { return m_namePinyin != nullptr; }
+    void setNamePinyin(NamePinyin forms) { m_namePinyin = std::make_shared<const NamePinyin>(std::move(forms)); }
+    void keepNamePinyin() { setNamePinyin(NamePinyin::of(m_name.value_or(std::string()))); }
+
     const OptionalText& contact_id() const { return m_contact_id; }
     void setContact_id(OptionalText text) { m_contact_id = std::move(text); }
     std::int32_t type() const { return m_type; }
@@ -104,6 +124,8 @@ private:
     std::int32_t m_sub_children_all { 0 };
     std::shared_ptr<platform::Object> m_detail;
     OptionalText m_user_name;
+    // Behind a pointer: most nodes never have forms.
+    std::shared_ptr<const NamePinyin> m_namePinyin;
 };
 
 // A person's card: texts, phone lists and reporting lines.
@@ -174,7 +196,8 @@ class ContactDepartmentEntity : public platform::Object {
 public:
     // From a structure or department-detail answer: the children without
     // blank or "null" ids and without other kinds, departments in front in
-    // reverse answer order, persons after them in answer order; the parents
+    // reverse answer order, persons and public numbers (the top of the tree
+    // lists them) after them in answer order; the parents
     // reversed, so the first is the department asked for and gives its id
     // and name ("0" and "" without parents). Type and counts stay 0.
     static std::shared_ptr<ContactDepartmentEntity> initWithContactsStructureResponseStruct(
@@ -184,8 +207,8 @@ public:
         const IContactsCallback::EnterpriseContactStruct& record);
 
     // Replaces both lists from an answer, placing departments in front and
-    // persons after them, without the id filter; id, name, type and counts
-    // stay.
+    // persons and public numbers after them, without the id filter; id,
+    // name, type and counts stay.
     void reloadDepartmentWithContactsStructureResponseStruct(
         const IContactsCallback::ContactsStructureResponseStruct& reply);
 

@@ -75,6 +75,12 @@ std::optional<LocationGetContactsStruct::Loaded> LocationGetContactsStruct::load
     Loaded loaded;
     loaded.nodes = bridge->allContactEntity();
     bridge->InitIndexWithContacts(&loaded.keys, &loaded.index);
+    // Each name is converted to pinyin here, once a load, so that no search
+    // over the phone's contacts converts a name. Only nodes without forms
+    // are written: those are new and not yet handed to the main thread.
+    for (const auto& node : loaded.nodes)
+        if (node && !node->hasKeptNamePinyin())
+            node->keepNamePinyin();
     RAVO_LOG_INFO("device contacts read: %zu", loaded.nodes.size());
     return loaded;
 }

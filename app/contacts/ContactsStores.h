@@ -16,7 +16,8 @@
 #include "platform/ui/ViewController.h"
 
 // The phone's contacts as directory nodes (type 3) with their first-letter
-// index. Made at launch (which starts the first load) and released only at
+// index; each node keeps its name's pinyin forms, made on the loading
+// thread. Made at launch (which starts the first load) and released only at
 // termination. Each load runs on a thread of its own that reloads the
 // address-book bridge; the result is handed over on the main thread, where
 // the three containers (always the same objects, so screens may keep them)

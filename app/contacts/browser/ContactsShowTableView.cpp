@@ -810,19 +810,22 @@ void ContactsShowTableView::loadSearchResultBySearchKey(const std::string& key)
     publicResourceSearchData.clear();
 }
 
-const ContactsShowTableView::PinyinForms& ContactsShowTableView::pinyinOf(const std::shared_ptr<ContactEntityData>& node)
+const ContactEntityData::NamePinyin& ContactsShowTableView::pinyinOf(const std::shared_ptr<ContactEntityData>& node)
 {
+    // The phone's contacts come with their forms from the device-contact
+    // store; a host's list gets them here on first use.
+    if (const auto* kept = node->keptNamePinyin())
+        return *kept;
     const std::string name = node->name().value_or("");
-    auto& forms = m_pinyin[node.get()];
+    auto& entry = m_pinyin[node.get()];
     // A node gone and another made at the same address, or a renamed one,
     // is converted again.
-    if (forms.node.lock() != node || forms.name != name || (forms.full.empty() && forms.initials.empty() && !name.empty())) {
-        forms.node = node;
-        forms.name = name;
-        forms.full = Utility::pinyinFromChiniseString(name);
-        forms.initials = Utility::getPinyinAllFirstLetter(name);
+    if (entry.node.lock() != node || entry.forms.name != name
+        || (entry.forms.full.empty() && entry.forms.initials.empty() && !name.empty())) {
+        entry.node = node;
+        entry.forms = ContactEntityData::NamePinyin::of(name);
     }
-    return forms;
+    return entry.forms;
 }
 
 ContactEntityList ContactsShowTableView::searchFromLocationAddressBook(const std::string& key)

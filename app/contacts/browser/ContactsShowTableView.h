@@ -135,7 +135,9 @@ public:
     bool isInProjectTeam { false };
     bool isShoutCutProjectTeam { false };
     bool isShowSectionHeader { false };
-    // The local list of the search; the device-contact store's by default.
+    // The local list of the search: none until set; the search bar view
+    // gives the device-contact store's container, whose nodes bring their
+    // pinyin forms, and a host may give its own list.
     std::shared_ptr<ContactEntityList> m_locationContactsDataArray;
     std::optional<std::string> mSearchKey;
     ContactEntityList enterPriseSearchData;
@@ -143,12 +145,11 @@ public:
     ContactEntityList publicResourceSearchData;
 
 private:
-    // A name's two pinyin forms, kept while the name stays the same.
+    // A name's two pinyin forms, kept for a node that came without them
+    // while the name stays the same.
     struct PinyinForms {
         std::weak_ptr<ContactEntityData> node;
-        std::string name;
-        std::string full;
-        std::string initials;
+        ContactEntityData::NamePinyin forms;
     };
 
     void buildBar(double scrollX, double scrollWidth);
@@ -166,7 +167,7 @@ private:
     void openPublicNumber(const ContactEntityData& item);
     const ContactEntityList& rowsOfSection(int section) const;
     std::string keyOfSection(int section) const;
-    const PinyinForms& pinyinOf(const std::shared_ptr<ContactEntityData>& node);
+    const ContactEntityData::NamePinyin& pinyinOf(const std::shared_ptr<ContactEntityData>& node);
 
     std::vector<platform::ObserverToken> m_observations;
     std::unordered_map<const ContactEntityData*, PinyinForms> m_pinyin;

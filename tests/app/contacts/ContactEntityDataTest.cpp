@@ -82,7 +82,7 @@ TEST(ContactEntityDataTest, NodeFromARecordTakesFieldsByItsExactTypeWord)
     }
 }
 
-TEST(ContactEntityDataTest, DepartmentKeepsSubDepartmentsReversedBeforePersonsAndDropsOtherRecords)
+TEST(ContactEntityDataTest, DepartmentKeepsSubDepartmentsReversedBeforePersonsAndPublicNumbersAndDropsOtherRecords)
 {
     Record blankId = fullRecord("", "person");
     const auto department = ContactDepartmentEntity::initWithContactsStructureResponseStruct(structureOf(
@@ -91,7 +91,9 @@ TEST(ContactEntityDataTest, DepartmentKeepsSubDepartmentsReversedBeforePersonsAn
           fullRecord("D3", "depart"), fullRecord("null", "person"), fullRecord("P2", "person") },
         { fullRecord("A", "depart") }));
 
-    EXPECT_EQ(idsOf(department->childrenArray()), (std::vector<std::string> { "D3", "D2", "D1", "P1", "P2" }));
+    EXPECT_EQ(idsOf(department->childrenArray()), (std::vector<std::string> { "D3", "D2", "D1", "P1", "R1", "P2" }));
+    EXPECT_EQ(department->childrenArray()->at(4)->type(), ContactEntityData::PublicNumber);
+    EXPECT_EQ(department->childrenArray()->at(4)->main_number(), "010-R1");
     // Nodes are made afresh from the records.
     EXPECT_EQ(department->childrenArray()->front()->sub_children_all(), 5);
     EXPECT_EQ(department->childrenArray()->back()->user_name(), "user_P2");
@@ -147,7 +149,7 @@ TEST(ContactEntityDataTest, DepartmentReloadReplacesBothListsWithoutTheIdFilter)
                       fullRecord("D1", "depart") },
                     { fullRecord("A", "depart"), fullRecord("M", "person"), fullRecord("B", "depart"),
                       fullRecord("Z", "zone") }));
-    EXPECT_EQ(idsOf(department->childrenArray()), (std::vector<std::string> { "D1", "null", "P1" }));
+    EXPECT_EQ(idsOf(department->childrenArray()), (std::vector<std::string> { "D1", "null", "P1", "R1" }));
     EXPECT_EQ(idsOf(department->parentsArray()), (std::vector<std::string> { "B", "A", "M" }));
     EXPECT_EQ(department->contact_id(), "D0");
     EXPECT_EQ(department->name(), "名D0");
@@ -287,6 +289,37 @@ TEST(ContactEntityDataTest, RefreshFromACardTakesOnlyFilledTextsOfTheSamePerson)
         EXPECT_EQ(node->work_state(), each.expected[3]);
         EXPECT_EQ(node->mail(), "p1@example.com");
         EXPECT_EQ(node->detail(), oldDetail);
+    }
+}
+
+TEST(ContactEntityDataTest, KeptPinyinBelongsToTheNameItWasMadeFrom)
+{
+    struct Case {
+        OptionalText name;
+        std::string full;
+        std::string initials;
+    };
+    const Case cases[] = {
+        { "张三", "ZHANGSAN", "ZS" },
+        { "欧阳小明", "OUYANGXIAOMING", "OYXM" },
+        { "Ann Lee", "ANN LEE", "ANN LEE" },
+        { "", "", "" },
+        { kAbsent, "", "" },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name.value_or("<absent>"));
+        ContactEntityData node;
+        node.setName(each.name);
+        EXPECT_FALSE(node.hasKeptNamePinyin());
+        EXPECT_EQ(node.keptNamePinyin(), nullptr);
+        node.keepNamePinyin();
+        ASSERT_NE(node.keptNamePinyin(), nullptr);
+        EXPECT_EQ(node.keptNamePinyin()->full, each.full);
+        EXPECT_EQ(node.keptNamePinyin()->initials, each.initials);
+        // A new name leaves the forms behind.
+        node.setName(each.name.value_or("") + "四");
+        EXPECT_TRUE(node.hasKeptNamePinyin());
+        EXPECT_EQ(node.keptNamePinyin(), nullptr);
     }
 }
 

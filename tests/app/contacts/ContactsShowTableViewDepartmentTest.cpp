@@ -134,6 +134,17 @@ TEST_F(BrowserDepartmentTest, ListsAreDrawn)
         EXPECT_TRUE(drawn && !drawn->isEmpty());
         return drawn;
     };
+    // The top of the tree, scrolled to where its divisions end and the
+    // company's public numbers begin.
+    auto& root = walk({});
+    root.setBackgroundColor(ui::Color::white());
+    root.m_contactsTableView->scrollToRowAtIndexPath({ 0, 3 }, ui::TableViewScrollPosition::Top, false);
+    ui::ScreenDriver::settle();
+    const auto top = render(root, "directory-root");
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(inked(*top, 40, 95)) << "the first row in view";
+    root.removeFromSuperview();
+
     auto& department = walk({ "技术中心", "研发部" });
     department.setBackgroundColor(ui::Color::white());
     const auto tree = render(department, "directory-department");

@@ -1,6 +1,7 @@
 #include "tests/app/contacts/BrowserFixture.h"
 
 #include "app/contacts/ContactLocationPersonData.h"
+#include "tests/app/contacts/LocalMatching.h"
 
 namespace {
 
@@ -250,35 +251,45 @@ TEST_F(BrowserSearchTest, KeptPinyinGivesTheSameResultsAsConvertingEachTime)
         if (i % 7 == 0)
             name += given[i % 14];
         many->push_back(phoneContact(name, { "13" + std::to_string(500000000 + i * 7919) }));
+        // Every other one comes with its forms, as from the device-contact
+        // store; the rest are converted on first use.
+        if (i % 2 == 0)
+            many->back()->keepNamePinyin();
     }
     auto& list = searchList();
     list.m_locationContactsDataArray = many;
-    // The matching rules, converting every name at every search.
-    const auto plain = [&](const std::string& key) {
-        std::vector<std::string> out;
-        if (key.empty())
-            return out;
-        std::string upperKey = key;
-        for (char& ch : upperKey)
-            ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        for (const auto& entry : *many) {
-            const std::string name = entry->name().value_or("");
-            const std::string number = entry->main_number().value_or("");
-            if (number.find(key) != std::string::npos || name.find(key) != std::string::npos
-                || Utility::pinyinFromChiniseString(name).find(upperKey) != std::string::npos
-                || Utility::getPinyinAllFirstLetter(name).find(upperKey) != std::string::npos)
-                out.push_back(name);
+    const char* keys[] = { "zh", "zw", "wang", "L", "li", "ZHAO", "张", "伟", "135", "79", "sf", "yy", "q", "" };
+    const auto allAgree = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const char* key : keys) {
+            SCOPED_TRACE(key);
+            const auto expected = contactstest::plainLocalMatches(*many, key);
+            EXPECT_EQ(namesOf(list.searchFromLocationAddressBook(key)), expected);
+            // And again, from the kept forms.
+            EXPECT_EQ(namesOf(list.searchFromLocationAddressBook(key)), expected);
         }
-        return out;
     };
-    for (const char* key : { "zh", "zw", "wang", "L", "li", "ZHAO", "张", "伟", "135", "79", "sf", "yy", "q", "" }) {
-        SCOPED_TRACE(key);
-        const auto expected = plain(key);
-        EXPECT_EQ(namesOf(list.searchFromLocationAddressBook(key)), expected);
-        // And again, from the kept forms.
-        EXPECT_EQ(namesOf(list.searchFromLocationAddressBook(key)), expected);
-    }
-    EXPECT_FALSE(plain("zh").empty());
+    allAgree("first");
+    EXPECT_FALSE(contactstest::plainLocalMatches(*many, "zh").empty());
+    // Renamed contacts, with kept forms or without, are converted again.
+    for (int i = 0; i < 40; ++i)
+        many->at(std::size_t(i * 25))->setName(std::string("欧阳") + given[i % 14]);
+    allAgree("renamed");
+    EXPECT_FALSE(contactstest::plainLocalMatches(*many, "oy").empty());
+}
+
+TEST_F(BrowserSearchTest, PhoneContactsAreMatchedByTheFormsTheyCarry)
+{
+    auto& list = searchList();
+    // Forms that only the kept copy has show which copy is matched.
+    ContactEntityData::NamePinyin kept { "张三", "ZHANGSANFENG", "ZSF" };
+    local->at(0)->setNamePinyin(kept);
+    EXPECT_EQ(namesOf(list.searchFromLocationAddressBook("zsf")), std::vector<std::string> { "张三" });
+    EXPECT_EQ(namesOf(list.searchFromLocationAddressBook("sanfeng")), std::vector<std::string> { "张三" });
+    // Once renamed, the name is converted again and the old forms match no more.
+    local->at(0)->setName("张小三");
+    EXPECT_TRUE(list.searchFromLocationAddressBook("zsf").empty());
+    EXPECT_EQ(namesOf(list.searchFromLocationAddressBook("zxs")), std::vector<std::string> { "张小三" });
 }
 
 TEST_F(BrowserSearchTest, LocalOnlySearchSendsNothing)

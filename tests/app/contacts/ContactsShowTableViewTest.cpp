@@ -36,11 +36,20 @@ TEST_F(BrowserTest, RootOpensWithOneRequestAndDepartmentsOpenOnceFromMemory)
     EXPECT_FALSE(overlayShown(list));
     ASSERT_EQ(server.hits("POST", kStructure), 1);
     EXPECT_EQ(server.lastRequestTo(kStructure)->fieldValue("contacts_id"), "0");
+    // The divisions first, then the company's public numbers as listed.
     const auto& rows = list.m_dataSourceDicMapping.at(ContactsShowTableView::kDepartKey);
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](auto& r) { return r->type() == ContactEntityData::Department; }), 5);
-    // A department's entries hold departments and persons only; public
-    // numbers reach the list through the search.
-    EXPECT_EQ(rows.size(), 5u);
+    const auto& numbers = enterprise->directory().publicNumbers();
+    ASSERT_EQ(rows.size(), 5u + numbers.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i < 5) {
+            EXPECT_EQ(rows[i]->type(), ContactEntityData::Department);
+        } else {
+            EXPECT_EQ(rows[i]->type(), ContactEntityData::PublicNumber);
+            EXPECT_EQ(rows[i]->name(), numbers[i - 5].name);
+            EXPECT_EQ(rows[i]->main_number(), numbers[i - 5].number);
+        }
+    }
     EXPECT_EQ(pathTitles(list), std::vector<std::string> { platform::Bundle::localizedString("CVHome") + ">" });
     EXPECT_TRUE(list.m_upperLevelBtn->isHidden());
 
@@ -220,6 +229,27 @@ TEST_F(BrowserTest, EmptyDepartmentToastsAtTheBottomAndIsPopped)
     EXPECT_EQ(list.m_dataList.size(), 1u);
 }
 
+using CardLines = std::vector<std::pair<std::string, std::string>>;
+
+// The public-number cards on the window.
+std::vector<std::shared_ptr<OftenUseNumberDetailView>> cardsOn(const ui::Window& window)
+{
+    std::vector<std::shared_ptr<OftenUseNumberDetailView>> cards;
+    for (const auto& view : window.subviews())
+        if (auto found = std::dynamic_pointer_cast<OftenUseNumberDetailView>(view))
+            cards.push_back(found);
+    return cards;
+}
+
+CardLines linesOf(const OftenUseNumberDetailView& card)
+{
+    CardLines lines;
+    for (const auto& item : card.dataEntity()->detailArray().value_or(PublicResourceEntity::Children {}))
+        if (auto line = std::dynamic_pointer_cast<PhoneNumberEntity>(item))
+            lines.emplace_back(line->phoneType(), line->phoneNumber());
+    return lines;
+}
+
 TEST_F(BrowserTest, PublicNumberOpensItsCardAndIsNotPushed)
 {
     auto& list = place(ContactsShowTableView::initWithFrameForShutCut(ui::Rect(0, 0, 320, 400), false));
@@ -229,20 +259,42 @@ TEST_F(BrowserTest, PublicNumberOpensItsCardAndIsNotPushed)
     list.setM_contactsDataArray({ number });
     tap(list, { 0, 0 });
     EXPECT_TRUE(list.m_dataList.empty());
-    std::shared_ptr<OftenUseNumberDetailView> card;
-    for (const auto& view : window->subviews())
-        if (auto found = std::dynamic_pointer_cast<OftenUseNumberDetailView>(view))
-            card = found;
-    ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->dataEntity()->resourceName(), "总机");
-    EXPECT_EQ(card->dataEntity()->resourceDesc(), "前台");
-    std::vector<std::pair<std::string, std::string>> lines;
-    for (const auto& item : card->dataEntity()->detailArray().value_or(PublicResourceEntity::Children {}))
-        if (auto line = std::dynamic_pointer_cast<PhoneNumberEntity>(item))
-            lines.emplace_back(line->phoneType(), line->phoneNumber());
-    EXPECT_EQ(lines, (std::vector<std::pair<std::string, std::string>> {
-                         { "电话", "010-1" }, { "电话", "010-2" }, { "邮箱", "desk@example.com" } }));
-    card->removeFromSuperview();
+    const auto cards = cardsOn(*window);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0]->dataEntity()->resourceName(), "总机");
+    EXPECT_EQ(cards[0]->dataEntity()->resourceDesc(), "前台");
+    EXPECT_EQ(linesOf(*cards[0]), (CardLines { { "电话", "010-1" }, { "电话", "010-2" }, { "邮箱", "desk@example.com" } }));
+    cards[0]->removeFromSuperview();
+}
+
+TEST_F(BrowserTest, RootPublicNumbersOpenTheirCardsWithoutARequest)
+{
+    struct Case {
+        const char* name;
+        CardLines lines;
+    };
+    // As the demo company lists them at the top of its tree.
+    const Case cases[] = {
+        { "信息中心服务台", { { "电话", "010-88886001" }, { "电话", "010-88886002" }, { "邮箱", "it-help@example.com" } } },
+        { "行政服务热线", { { "电话", "010-88886100" } } },
+    };
+    auto& list = walk({});
+    const auto stack = list.m_dataList;
+    const auto shown = list.m_contactsDataArray;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tap(list, rowNamed(list, c.name));
+        EXPECT_FALSE(pending(list));
+        const auto cards = cardsOn(*window);
+        ASSERT_EQ(cards.size(), 1u);
+        EXPECT_EQ(cards[0]->dataEntity()->resourceName(), c.name);
+        EXPECT_EQ(linesOf(*cards[0]), c.lines);
+        cards[0]->removeFromSuperview();
+        EXPECT_EQ(list.m_dataList, stack);
+        EXPECT_EQ(list.m_contactsDataArray, shown);
+        EXPECT_EQ(pathTitles(list).size(), 1u);
+    }
+    EXPECT_EQ(server.hits("POST", kStructure), 1);
 }
 
 TEST_F(BrowserTest, MemberSelectionTogglesInTheHostsArray)

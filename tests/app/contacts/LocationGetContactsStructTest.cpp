@@ -1,6 +1,8 @@
 #include "app/contacts/ContactsStores.h"
 
+#include "app/contacts/browser/ContactsShowTableView.h"
 #include "tests/app/contacts/AddressBookFixture.h"
+#include "tests/app/contacts/LocalMatching.h"
 
 #include <algorithm>
 #include <chrono>
@@ -151,6 +153,63 @@ TEST_F(LocationGetContactsStructTest, ALoadWithoutAListKeepsTheContactsAndStillP
     ASSERT_TRUE(test::pumpUntil([&] { return changed() == 2; }));
     EXPECT_EQ(names(*shared->locationContactsDataArray()), (std::vector<std::string> { "Ann", "张三" }));
     EXPECT_EQ(*shared->locationContactsDataFirstWords(), (std::vector<std::string> { "A", "Z" }));
+}
+
+TEST_F(LocationGetContactsStructTest, EveryLoadHandsOverNamesWithTheirPinyin)
+{
+    const auto shared = loadedStore();
+    std::map<std::string, std::pair<std::string, std::string>> forms;
+    const auto collect = [&] {
+        forms.clear();
+        for (const auto& node : *shared->locationContactsDataArray()) {
+            const auto* kept = node->keptNamePinyin();
+            EXPECT_NE(kept, nullptr) << node->name().value_or("");
+            if (kept)
+                forms[node->name().value_or("")] = { kept->full, kept->initials };
+        }
+    };
+    collect();
+    EXPECT_EQ(forms, (std::map<std::string, std::pair<std::string, std::string>> {
+                         { "Ann", { "ANN", "ANN" } }, { "张三", { "ZHANGSAN", "ZS" } } }));
+
+    store({ { "小明", "欧阳", { { "mobile", "13900139000" } } } });
+    shared->reloadLocationGetContactsStruct();
+    ASSERT_TRUE(test::pumpUntil([&] { return changed() == 2; }));
+    collect();
+    EXPECT_EQ(forms.size(), 3u);
+    EXPECT_EQ(forms["欧阳小明"], (std::pair<std::string, std::string> { "OUYANGXIAOMING", "OYXM" }));
+}
+
+TEST_F(LocationGetContactsStructTest, SearchingTheLoadedContactsAgreesWithConvertingEachTime)
+{
+    const char* surnames[] = { "张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "欧阳", "孙" };
+    const char* given[] = { "三", "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰" };
+    std::vector<Someone> people;
+    for (int i = 0; i < 1000; ++i) {
+        std::string first = given[(i / 12) % 14];
+        if (i % 7 == 0)
+            first += given[i % 14];
+        platform::AddressBookMultiValue phones { { "mobile", "13" + std::to_string(500000000 + i * 7919) } };
+        if (i % 5 == 0)
+            phones.push_back({ "work", "010-" + std::to_string(60000000 + i) });
+        people.push_back({ first, surnames[i % 12], phones });
+    }
+    store(people);
+    const auto shared = loadedStore();
+    // With the two the fixture stores.
+    ASSERT_EQ(shared->locationContactsDataArray()->size(), 1002u);
+
+    // The list a search bar fills from the store.
+    const auto list = ContactsShowTableView::initWithLocationContactsView(ui::Rect(0, 0, 320, 400));
+    list->m_locationContactsDataArray = shared->locationContactsDataArray();
+    for (const char* key : { "zh", "zs", "ZS", "oy", "wang", "L", "张", "欧阳", "伟", "135", "010-6", "79", "an", "q", "" }) {
+        SCOPED_TRACE(key);
+        std::vector<std::string> found;
+        for (const auto& node : list->searchFromLocationAddressBook(key))
+            found.push_back(node->name().value_or(""));
+        EXPECT_EQ(found, contactstest::plainLocalMatches(*shared->locationContactsDataArray(), key));
+    }
+    EXPECT_FALSE(contactstest::plainLocalMatches(*shared->locationContactsDataArray(), "oy").empty());
 }
 
 TEST_F(LocationGetContactsStructTest, ReleasingTheStoreDuringASlowLoadIsSafe)

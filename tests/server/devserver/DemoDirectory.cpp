@@ -272,13 +272,15 @@ Json::Value object(std::initializer_list<std::pair<const char*, Json::Value>> me
   return value;
 }
 
-Json::Value publicNode(const DirectoryPublicNumber& number, const char* phoneKey) {
+// Named with the same keys as the persons beside it, so that a client
+// reading the enveloped form finds the mail under "email".
+Json::Value publicNode(const DirectoryPublicNumber& number, const DemoDirectory::NodeKeys& keys) {
   Json::Value node = object({{"id", number.id},
                              {"type", "public_res"},
                              {"name", number.name},
                              {"place", number.place},
-                             {phoneKey, number.number}});
-  if (!number.mail.empty()) node["mail"] = number.mail;
+                             {keys.phone, number.number}});
+  if (!number.mail.empty()) node[keys.mail] = number.mail;
   return node;
 }
 
@@ -480,8 +482,7 @@ Json::Value DemoDirectory::structure(std::string_view id, Form form) const {
     for (size_t index : asked->persons) content.append(personNode(persons_[index], form));
     if (asked->id == kCompanyId) {
       for (const DirectoryPublicNumber& number : publicNumbers_) {
-        const bool plain = form == Form::Plain;
-        content.append(publicNode(number, plain ? "main_phone" : "main_number"));
+        content.append(publicNode(number, form == Form::Plain ? kPlainKeys : kEnvelopedKeys));
       }
     }
     // From the company down to the department asked for; the top itself
@@ -615,7 +616,7 @@ Json::Value DemoDirectory::search(std::string_view key, int page) const {
     // still shows them.
     for (const DirectoryPublicNumber& entry : publicNumbers_) {
       if (!holds(entry.name, key) && !dialled(entry.number)) continue;
-      found.push_back(publicNode(entry, "main_phone"));
+      found.push_back(publicNode(entry, kPlainKeys));
     }
     for (const DirectoryPerson& person : persons_) {
       if (!holds(person.name, key) && !holds(person.userName, lowerKey) && !holds(person.initials, lowerKey) &&

@@ -443,6 +443,7 @@ TEST_F(DemoDirectoryRouteTest, TopListsTheDivisionsAndThePublicNumbers) {
   EXPECT_EQ(numbers.size(), enterprise_.directory().publicNumbers().size());
   ASSERT_EQ(numbers.count("总部前台"), 1u);
   EXPECT_EQ(numbers.at("总部前台")["main_phone"].asString(), "010-88886666");
+  EXPECT_EQ(numbers.at("总部前台")["mail"].asString(), "reception@example.com");
   EXPECT_TRUE(nodesOfType(result, "person").empty());
   ASSERT_TRUE(result["parents"].isArray());
   EXPECT_EQ(result["parents"].size(), 0u);
@@ -585,6 +586,9 @@ TEST(DemoDirectoryAnswerFormTest, EnvelopedAnswersMayBePlain) {
   const auto numbers = nodesOfType(answer.zumet()["result"], "public_res");
   ASSERT_FALSE(numbers.empty());
   EXPECT_TRUE(numbers.begin()->second.isMember("main_number"));
+  ASSERT_EQ(numbers.count("总部前台"), 1u);
+  EXPECT_EQ(numbers.at("总部前台")["email"].asString(), "reception@example.com");
+  EXPECT_FALSE(numbers.at("总部前台").isMember("mail"));
   EXPECT_TRUE(answer.zumet()["result"]["parents"].isObject());
 }
 
