@@ -84,10 +84,9 @@ std::shared_ptr<MeetInvitedViewController> MeetInvitedViewController::initWithGr
 MeetInvitedViewController::~MeetInvitedViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    if (myInputBgView) {
+    // The panel's own teardown takes its views out of the window.
+    if (myInputBgView)
         myInputBgView->setDelegate(nullptr);
-        myInputBgView->removeInputBgViewNoAnimation();
-    }
     if (infoTableView) {
         infoTableView->setDataSource(nullptr);
         infoTableView->setDelegate(nullptr);
