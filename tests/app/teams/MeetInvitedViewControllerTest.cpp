@@ -314,6 +314,22 @@ TEST_F(MeetInvitedTest, CancelKeepsTheTimeAnUntouchedNoteIsEmptyAndARefusedCalen
     EXPECT_EQ(ScreenDriver::presentedScreen(*chat), nullptr);
 }
 
+TEST_F(MeetInvitedTest, WithoutANetworkNothingIsSavedAndTheScreenStays)
+{
+    auto screen = open();
+    ASSERT_NE(screen, nullptr);
+    Driver::typeText(*screen->myTextField, "周例会");
+    platform::Reachability::setNetworkStatusForTesting(platform::NetworkStatus::NotReachable);
+    save(*screen);
+    idle();
+    EXPECT_EQ(toasts.size(), 1u) << "the network toast";
+    EXPECT_EQ(server.hits("POST", kAddPath), 0);
+    EXPECT_TRUE(events().empty());
+    EXPECT_TRUE(Store::selectMessagesWithGroup_idLimitOffset(kTeam, 10, 0).empty());
+    EXPECT_TRUE(screen->navigationRightButton->isEnabled());
+    EXPECT_NE(ScreenDriver::presentedScreen(*chat), nullptr);
+}
+
 TEST_F(MeetInvitedTest, TheFormIsDrawnWithItsIconsCaptionsAndInputs)
 {
     auto screen = open();

@@ -374,4 +374,41 @@ TEST_F(TeamLeaveTest, ManyCandidatesScrollInsideTheBox)
     render(*window, "team-successor.png");
 }
 
+TEST_F(TeamLeaveTest, WithoutANetworkNothingIsSent)
+{
+    struct OfflineDelegate : apptest::RecordingAppDelegate {
+        bool checkNetworkIsOKAndShowTipsAtTop() override
+        {
+            ++asked;
+            return false;
+        }
+        int asked { 0 };
+    };
+
+    storeTeamRows("71", "0", { "7", "u42" });
+    auto chat = openStored("71");
+    platform::Reachability::setNetworkStatusForTesting(platform::NetworkStatus::NotReachable);
+    chooseLeave(*chat);
+    idle();
+    EXPECT_EQ(server.hits("*", kQuitPath), 0);
+    EXPECT_EQ(chat->loadingview, nullptr);
+    EXPECT_EQ(toasts.size(), 1u) << "the network toast";
+
+    platform::Reachability::setNetworkStatusForTesting(platform::NetworkStatus::ReachableViaWiFi);
+    storeTeamRows("72", "1", { "u42", "7" });
+    auto managed = openStored("72");
+    chooseLeave(*managed);
+    ShowMembersViewController* screen = confirmAlert(*managed);
+    ASSERT_NE(screen, nullptr);
+    tapChip(*screen, 1);
+    auto offline = std::make_shared<OfflineDelegate>();
+    ui::Application::shared().setDelegate(offline);
+    screen->rightButtonAction();
+    idle();
+    ui::Application::shared().setDelegate(delegate);
+    EXPECT_EQ(offline->asked, 1);
+    EXPECT_EQ(server.hits("*", kHandOverPath), 0);
+    EXPECT_FALSE(Store::selectGroupWithGroup_id("72").empty());
+}
+
 } // namespace teamleave
