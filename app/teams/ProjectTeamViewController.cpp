@@ -8,6 +8,7 @@
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "app/teams/AddGroupViewController.h"
+#include "app/teams/MeetingInvitationViewController.h"
 #include "app/teams/TeamInfoViewController.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
@@ -407,5 +408,6 @@ void registerTeamScreens()
 {
     ui::ScreenRegistry::registerClass<ProjectTeamViewController>(ProjectTeamViewController::kClassName);
     ui::ScreenRegistry::registerClass<AddGroupViewController>(AddGroupViewController::kClassName);
+    ui::ScreenRegistry::registerClass<MeetingInvitationViewController>(MeetingInvitationViewController::kClassName);
     registerTeamChatScreen();
 }

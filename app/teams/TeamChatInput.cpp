@@ -11,6 +11,7 @@
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
+#include "app/teams/MeetInvitedViewController.h"
 #include "app/teams/SendSMSViewController.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
@@ -355,9 +356,7 @@ void TeamInfoViewController::setTeamScreenFactory(const std::string& className, 
 
 void TeamInfoViewController::showMeetingInvitation()
 {
-    auto screen = teamScreen(kMeetInvitedScreen, group_id, group_name);
-    if (!screen)
-        return;
+    auto screen = MeetInvitedViewController::initWithGroupIDGroupName(group_id, group_name);
     auto navigation = std::make_shared<ui::NavigationController>(screen);
     navigation->setModalTransitionStyle(ui::ModalTransitionStyle::FlipHorizontal);
     presentViewController(navigation, true);

@@ -528,19 +528,23 @@ void TeamInfoViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sh
     case MenuEntry::ClearLog:
         clearLog();
         break;
+    case MenuEntry::ExitTeam:
+        exitGroupAction();
+        break;
     case MenuEntry::ShowMembers:
     case MenuEntry::ManageTeam:
-    case MenuEntry::ExitTeam:
-        // Opened by the members, management and leaving screens' code.
+        // Opened by the members and management screens' code.
     case MenuEntry::Cancel:
         break;
     }
 }
 
-void TeamInfoViewController::alertViewClickedButtonAtIndex(ui::AlertView&, int)
+void TeamInfoViewController::alertViewClickedButtonAtIndex(ui::AlertView&, int index)
 {
-    // Button 1 names a new manager before leaving; answered with the
-    // members screen by the leaving code. Every other button does nothing.
+    // Button 1 names a new manager before leaving; every other button does
+    // nothing.
+    if (index == 1)
+        showSuccessorScreen();
 }
 
 // Notifications.

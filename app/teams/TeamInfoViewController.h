@@ -107,7 +107,6 @@ public:
     static constexpr const char* kDefaultSmsProbeNumber = "10086";
     // Screens the panel and the menu open, by class name; a screen not built
     // yet is not opened.
-    static constexpr const char* kMeetInvitedScreen = "MeetInvitedViewController";
     static constexpr const char* kProjectMembersScreen = "ProjectMembersViewController";
     static constexpr const char* kTeamManageScreen = "TeamManageViewController";
 
@@ -185,6 +184,12 @@ public:
     using TeamScreenFactory =
         std::function<std::shared_ptr<ui::ViewController>(const std::string& groupId, const std::string& groupName)>;
     static void setTeamScreenFactory(const std::string& className, TeamScreenFactory factory);
+
+    // Leaving the team.
+    void exitGroupAction();
+    // The successor screen, presented over the chat in a navigation
+    // controller of its own.
+    void showSuccessorScreen();
 
     // Rows.
     TeamChatRecord theSecondbubbleViewWithAct_contentReceive_time(const std::string& content, const std::string& time);

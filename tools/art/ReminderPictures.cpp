@@ -1,7 +1,7 @@
 // The quick-reminder tab's pictures (skin folder, two pixels per point): the
 // template buttons, each showing its title over a small sign, the two segment
-// buttons, the list's type icons, row backgrounds, the paused mark and the
-// empty-list line.
+// buttons, the list's type icons, the form rows' icons, row backgrounds, the
+// paused mark and the empty-list line.
 
 #include <string>
 
@@ -141,6 +141,11 @@ void addReminderPictures(std::vector<Picture>& out)
     out.push_back(doubledSkinPicture("remind_already_metting.png", icon, [](Canvas& c) { listIcon(c, Sign::Calendar, rgb(0x7a55c0)); }));
     out.push_back(doubledSkinPicture("remind_expired_metting.png", icon, [](Canvas& c) { listIcon(c, Sign::Calendar, rgb(0xa3a8ae)); }));
     out.push_back(doubledSkinPicture("remind_icon_closed_down.png", { 23, 23 }, pausedMark));
+    // The form rows' icons: time, title and note.
+    const gfx::Size rowIcon { 25, 25 };
+    out.push_back(doubledSkinPicture("remind_icon_getup.png", rowIcon, [](Canvas& c) { listIcon(c, Sign::Clock, rgb(0xe58a22)); }));
+    out.push_back(doubledSkinPicture("remind_icon_title.png", rowIcon, [](Canvas& c) { listIcon(c, Sign::Report, rgb(0x3aa55a)); }));
+    out.push_back(doubledSkinPicture("remind_icon_message.png", rowIcon, [](Canvas& c) { listIcon(c, Sign::Meeting, rgb(0x2f74c8)); }));
     out.push_back(doubledSkinPicture("list_bg.png", { 320, 65 }, [](Canvas& c) { rowBackground(c, false); }));
     out.push_back(doubledSkinPicture("list_click_on_bg.png", { 320, 65 }, [](Canvas& c) { rowBackground(c, true); }));
     out.push_back(doubledSkinPicture("nil.png", { 220, 16 }, emptyLine));

@@ -331,11 +331,12 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     for (const auto& assistant : AssaistantDataHandle::getAssaistants())
         assistantStatuses[assistant->m_name] = assistant->status();
     EXPECT_EQ(assistantStatuses, (std::map<std::string, int> { { "小薇", 1 }, { "小安", 2 } }));
-    // The demo teams, newest first, and the one the script created.
+    // The demo teams, newest first, and the one the script created; the
+    // script left 年会筹备组.
     std::vector<std::string> teamNames;
     for (const auto& row : ProjectTeamDatabaseHandle::selectAllGroups())
         teamNames.push_back(row.at("group_name").string());
-    EXPECT_EQ(teamNames, (std::vector<std::string> { "市场推广组", "客户回访小组", "移动办公项目组", "年会筹备组" }));
+    EXPECT_EQ(teamNames, (std::vector<std::string> { "市场推广组", "客户回访小组", "移动办公项目组" }));
     // The chat team's pushed notice and texts, which its chat showed, and the
     // text sent from its input bar.
     for (const auto& team : demo.teams()) {
@@ -344,9 +345,13 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         std::vector<std::string> chat;
         for (const auto& row : ProjectTeamDatabaseHandle::selectMessagesWithGroup_idLimitOffset(std::to_string(team.id), 10, 0))
             chat.push_back(row.at("act_content").string());
-        // Then the text the script typed into the input bar and sent.
-        EXPECT_EQ(chat, (std::vector<std::string> { devserver::DemoEnterprise::kChatNotice, devserver::DemoEnterprise::kChatTexts[0],
-                                                    devserver::DemoEnterprise::kChatTexts[1], "下午三点在302开会" }));
+        // Then the text the script typed into the input bar and sent, and
+        // the meeting invitation's confirmation.
+        ASSERT_EQ(chat.size(), 5u);
+        EXPECT_EQ(std::vector<std::string>(chat.begin(), chat.begin() + 4),
+                  (std::vector<std::string> { devserver::DemoEnterprise::kChatNotice, devserver::DemoEnterprise::kChatTexts[0],
+                                              devserver::DemoEnterprise::kChatTexts[1], "下午三点在302开会" }));
+        EXPECT_EQ(chat[4].rfind("会议邀请设置成功，主题\"周例会\" 提醒时间为:", 0), 0u) << chat[4];
     }
     const auto created = ProjectTeamDatabaseHandle::selectAllGroups();
     ASSERT_FALSE(created.empty());
@@ -359,7 +364,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
                               "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
-                              "team-chat-send.png", "team-panel.png", "team-group-sms.png",
+                              "team-chat-send.png", "team-panel.png", "team-group-sms.png", "team-meeting.png",
+                              "team-successor.png", "team-list-after-leave.png", "team-meeting-empty.png",
                               "assistant-list.png", "assistant-conversation.png",
                               "assistant-profile.png", "assistant-management.png", "assistant-chief-changed.png",
                               "more-menu.png", "more-theme.png", "more-helpers.png", "more-helper-weather.png",

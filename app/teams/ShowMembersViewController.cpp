@@ -1,0 +1,202 @@
+#include "app/teams/ShowMembersViewController.h"
+
+#include "app/Image/SkinManager.h"
+#include "app/proceeding/ShortcutHandle.h"
+#include "app/projectteam/ProjectTeamAdapter.h"
+#include "app/projectteam/ProjectTeamDatabaseHandle.h"
+#include "app/shell/AppDelegateHooks.h"
+#include "app/shell/NSLogEx.h"
+#include "app/shell/UserInfo.h"
+#include "app/shell/Utility.h"
+#include "foundation/ravo_log.h"
+#include "logic/command/LogMask.h"
+#include "platform/storage/Bundle.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using Store = ProjectTeamDatabaseHandle;
+
+constexpr const char* kCloseChatNotification = "DISMISS_VIEW_CONTROLLER_NOTIFICATION_Q";
+const ui::Color kCandidateBoxBorder { 0.6, 0.6, 0.6, 1 };
+const ui::Rect kInstructionFrame { 10, 64, 300, 25 };
+constexpr double kCandidateBoxX = 10;
+
+void successorToast(const std::string& text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
+
+// A missing or unreadable result counts as a refusal.
+bool handOverSucceeded(const platform::Notification& notification)
+{
+    return userInfoInt(notification.userInfo, "result_code").value_or(-1) == 0;
+}
+
+} // namespace
+
+std::shared_ptr<ShowMembersViewController> ShowMembersViewController::initWithGroupIDGroupName(
+    const std::string& groupId, const std::string& groupName)
+{
+    auto screen = std::make_shared<ShowMembersViewController>();
+    screen->group_id = groupId;
+    screen->group_name = groupName;
+    return screen;
+}
+
+ShowMembersViewController::~ShowMembersViewController()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (scroll_v)
+        scroll_v->setDelegate(nullptr);
+}
+
+bool ShowMembersViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const
+{
+    return orientation == ui::InterfaceOrientation::Portrait;
+}
+
+void ShowMembersViewController::viewDidLoad()
+{
+    RootViewController::viewDidLoad();
+    setNavigationTitle(kTitle);
+
+    navigationLeftButton->setHidden(true);
+    auto cancel = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 5, 7, 60, 32 });
+    cancel->setTitle(platform::Bundle::localizedString("CVCancel"), ui::Normal);
+    cancel->titleLabel().setFont(ui::Font::system(14));
+    cancel->setTitleColor(ui::Color::white(), ui::Normal);
+    for (auto [name, state] : { std::pair { "title_button.png", ui::Normal },
+                                std::pair { "title_button_down.png", ui::Highlighted } })
+        if (auto image = SkinManager::getImageWithName(name))
+            cancel->setBackgroundImage(image->stretchable(5, 5), state);
+    cancel->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { leftButtonAction(); });
+    view()->addSubview(cancel);
+
+    navigationRightButton->setHidden(false);
+    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
+    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
+    navigationRightButton->addTarget(this, ui::TouchUpInside,
+                                     [this](ui::Control&, ui::ControlEvent) { rightButtonAction(); });
+
+    titleL = std::make_shared<ui::Label>(kInstructionFrame);
+    titleL->setText(kInstruction);
+    titleL->setTextColor(ui::Color::darkGray());
+    titleL->setBackgroundColor(ui::Color::clear());
+    view()->addSubview(titleL);
+
+    members = Store::selectMembersWithGroup_id(group_id);
+    const std::string self = Utility::getUserID();
+    const auto own = std::find_if(members.begin(), members.end(),
+                                  [&self](const platform::Dictionary& m) { return userInfoText(m, "member_id") == self; });
+    if (own != members.end())
+        members.erase(own);
+    // Names, phone numbers and mail addresses: the log file only.
+    RAVO_LOG_DEBUG_FILE_ONLY("members = %s",
+                             logic::maskSecrets(platform::describe(platform::Value(platform::Array(members.begin(), members.end())))).c_str());
+
+    showScrollView();
+
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, ProjectTeamAdapter::kCreateUserExitGroupNotification,
+        [this](const platform::Notification& n) { createUserExitGroupNotification(n); });
+}
+
+void ShowMembersViewController::showScrollView()
+{
+    std::vector<std::string> names;
+    for (const auto& member : members)
+        names.push_back(userInfoText(member, "member_name"));
+    const std::vector<gfx::Rect> frames = ShortcutHandle::getRect(names);
+    const double contentHeight = frames.empty() ? 0 : frames.back().maxY();
+    const double visibleHeight = std::min(contentHeight + 5, kMaxBoxHeight);
+    const double width = ui::Screen::main().bounds().size.width - 20;
+
+    if (scroll_v)
+        scroll_v->removeFromSuperview();
+    scroll_v = std::make_shared<ui::ScrollView>(ui::Rect { kCandidateBoxX, titleL->frame().maxY(), width, visibleHeight });
+    scroll_v->setBackgroundColor(ui::Color::white());
+    scroll_v->setCornerRadius(10);
+    scroll_v->setClipsToBounds(true);
+    scroll_v->setBorderWidth(1);
+    scroll_v->setBorderColor(kCandidateBoxBorder);
+    scroll_v->setPagingEnabled(false);
+    scroll_v->setShowsVerticalScrollIndicator(true);
+    scroll_v->setDelegate(this);
+    scroll_v->setContentSize({ width, contentHeight + 5 });
+    view()->addSubview(scroll_v);
+
+    auto chipImage = SkinManager::getImageWithName("remind_personnel_button.png");
+    if (chipImage && Utility::getDeviceSystemVersion() >= 5.0)
+        chipImage = chipImage->resizable({ 20, 21, 20, 21 });
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        auto chip = std::make_shared<ui::Button>(ui::ButtonType::Custom, frames[i]);
+        chip->setTag(static_cast<int>(i) + 1);
+        chip->setTitle(names[i], ui::Normal);
+        chip->titleLabel().setFont(ui::Font::system(14));
+        chip->setBackgroundImage(chipImage, ui::Normal);
+        ui::Button* raw = chip.get();
+        chip->addTarget(this, ui::TouchUpInside, [this, raw](ui::Control&, ui::ControlEvent) { buttonClick(*raw); });
+        auto mark = std::make_shared<ui::Button>(ui::ButtonType::Custom,
+                                                 ui::Rect { frames[i].width() - 18, -8, 25, 25 });
+        mark->setBackgroundColor(ui::Color::clear());
+        mark->setBackgroundImage(SkinManager::getImageWithName("gouxuan.png"), ui::Normal);
+        mark->setHidden(true);
+        mark->setUserInteractionEnabled(false);
+        mark->setTag(static_cast<int>(i) + kFirstMarkTag);
+        chip->addSubview(mark);
+        scroll_v->addSubview(chip);
+    }
+}
+
+void ShowMembersViewController::buttonClick(const ui::Button& chip)
+{
+    const int tag = chip.tag();
+    if (!scroll_v || tag < 1 || tag > static_cast<int>(members.size()))
+        return;
+    for (int i = 0; i < static_cast<int>(members.size()); ++i)
+        if (ui::View* mark = scroll_v->viewWithTag(i + kFirstMarkTag))
+            mark->setHidden(true);
+    if (ui::View* mark = scroll_v->viewWithTag(tag + kFirstMarkTag - 1))
+        mark->setHidden(false);
+    selectedMember = members[tag - 1];
+}
+
+void ShowMembersViewController::rightButtonAction()
+{
+    if (AppDelegateHooks* hooks = AppDelegateHooks::shared(); hooks && !hooks->checkNetworkIsOKAndShowTipsAtTop())
+        return;
+    const std::string memberId = selectedMember ? userInfoText(*selectedMember, "member_id") : std::string();
+    if (group_id.empty() || memberId.empty()) {
+        successorToast(kNoChoiceText);
+        return;
+    }
+    ProjectTeamAdapter::sharedProjectTeamAdapter()->createUserQuitGroup({ group_id, memberId });
+}
+
+void ShowMembersViewController::closeScreen()
+{
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->dismissViewControllerAnimated(true);
+    else
+        dismissViewControllerAnimated(true);
+}
+
+void ShowMembersViewController::leftButtonAction() { closeScreen(); }
+
+void ShowMembersViewController::createUserExitGroupNotification(const platform::Notification& notification)
+{
+    if (!handOverSucceeded(notification)) {
+        successorToast(kFailedText);
+        return;
+    }
+    NSLOGEX("%s %s 项目组成功退出。", group_id.c_str(), group_name.c_str());
+    Store::deleteGroupWithGroup_id(group_id);
+    Store::deleteGroupMembersWithGroup_id(group_id);
+    platform::NotificationCenter::defaultCenter().post(kCloseChatNotification);
+    closeScreen();
+    successorToast(kLeftText);
+}
