@@ -59,6 +59,31 @@ std::string calendarEntry(platform::EventStore& store, const std::string& title,
     return store.saveEvent(event, platform::EventSpan::ThisEvent) ? event.eventIdentifier : std::string();
 }
 
+// Runs `pass` until `done()`; the longest time between the ends of two
+// passes, in milliseconds.
+template <class Done, class Pass>
+double longestPass(Done&& done, Pass&& pass)
+{
+    Clock::time_point last = Clock::now();
+    double longest = 0;
+    while (!done()) {
+        pass();
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    }
+    return longest;
+}
+
+// A repetition's time is its longest stall; `longest` keeps the worst of
+// the run, which the counter shows.
+void recordStall(benchmark::State& state, double stall, double& longest)
+{
+    longest = std::max(longest, stall);
+    state.SetIterationTime(stall / 1000);
+    state.counters["longest_stall_ms"] = longest;
+}
+
 // The phone as a restore leaves it; false when a calendar entry was refused.
 bool seedPhone()
 {
@@ -115,21 +140,15 @@ double appDeletionStall()
     bool done = false;
     loop.runOnWorker([] { EventsMgrViewController::removeAllEvents(); }, [&done] { done = true; });
     const std::string table = ProceedingDataHandle::proceedingTableName();
-    Clock::time_point last = Clock::now();
-    double longest = 0;
-    while (!done) {
-        benchmark::DoNotOptimize(rowCount(table));
-        loop.poll();
-        const Clock::time_point now = Clock::now();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
-        last = now;
-    }
-    return longest;
+    return longestPass([&done] { return done; },
+                       [&] {
+                           benchmark::DoNotOptimize(rowCount(table));
+                           loop.poll();
+                       });
 }
 
 void BM_DeleteAllLongestStall(benchmark::State& state)
 {
-    double longest = 0;
     for (auto _ : state) {
         if (!seedPhone()) {
             state.SkipWithError("a calendar entry was not saved");
@@ -140,11 +159,8 @@ void BM_DeleteAllLongestStall(benchmark::State& state)
             state.SkipWithError("the deletion left rows or calendar entries");
             return;
         }
-        longest = std::max(longest, stall);
-        state.SetIterationTime(stall / 1000);
+        recordStall(state, stall, gLongestAppStallMs);
     }
-    gLongestAppStallMs = std::max(gLongestAppStallMs, longest);
-    state.counters["longest_stall_ms"] = longest;
 }
 BENCHMARK(BM_DeleteAllLongestStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
@@ -243,7 +259,6 @@ void BM_BareDeleteLongestStall(benchmark::State& state)
         state.SkipWithError("no bare database");
         return;
     }
-    double longest = 0;
     for (auto _ : state) {
         if (!bare.seed()) {
             state.SkipWithError("the bare rows were not stored");
@@ -254,24 +269,15 @@ void BM_BareDeleteLongestStall(benchmark::State& state)
             bare.deleteAll();
             done = true;
         });
-        Clock::time_point last = Clock::now();
-        double stall = 0;
-        while (!done) {
-            benchmark::DoNotOptimize(bare.count(bare.db, "events"));
-            const Clock::time_point now = Clock::now();
-            stall = std::max(stall, std::chrono::duration<double, std::milli>(now - last).count());
-            last = now;
-        }
+        const double stall = longestPass([&done] { return done.load(); },
+                                         [&bare] { benchmark::DoNotOptimize(bare.count(bare.db, "events")); });
         worker.join();
         if (bare.count(bare.db, "events") != 0 || bare.count(bare.calendar, "entries") != 0) {
             state.SkipWithError("the bare deletion left rows");
             break;
         }
-        longest = std::max(longest, stall);
-        state.SetIterationTime(stall / 1000);
+        recordStall(state, stall, gLongestBareStallMs);
     }
-    gLongestBareStallMs = std::max(gLongestBareStallMs, longest);
-    state.counters["longest_stall_ms"] = longest;
 }
 BENCHMARK(BM_BareDeleteLongestStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -26,16 +26,7 @@ inline constexpr const char* kInstalledKey = "KLittleHelperContactIsInstalled";
 inline constexpr const char* kBackupDateKey = "BackupDate";
 inline constexpr const char* kRestoreNotification = "RESTORE_NOTIFICATION";
 
-inline std::string zumetAnswer(const Json::Value& zumet)
-{
-    Json::Value root(Json::objectValue);
-    root["code"] = 0;
-    root["msg"] = "ok";
-    root["zumet"] = zumet;
-    Json::StreamWriterBuilder builder;
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, root);
-}
+using invitetest::zumetAnswer;
 
 inline testserver::Response backupAnswer(int result, const std::string& date = "2026-03-04T05:06:07")
 {
@@ -43,7 +34,7 @@ inline testserver::Response backupAnswer(int result, const std::string& date = "
     zumet["result_code"] = result;
     zumet["desc"] = "x";
     zumet["result"]["contacts"]["date"] = date;
-    return testserver::Response::json(zumetAnswer(zumet));
+    return zumetAnswer(zumet);
 }
 
 inline testserver::Response restoreAnswer(int total, const std::vector<Contact>& contacts, int result = 0)
@@ -60,7 +51,7 @@ inline testserver::Response restoreAnswer(int total, const std::vector<Contact>&
         list.append(c);
     }
     zumet["result"]["contacts"]["contact"] = list;
-    return testserver::Response::json(zumetAnswer(zumet));
+    return zumetAnswer(zumet);
 }
 
 class ContactsBackupFixture : public invitetest::InviteScreenTest {
