@@ -315,19 +315,8 @@ void ContactsBackupViewController::backupAction()
             endWork("备份的通讯录为空!", 70);
         return;
     }
-    IInvite::AddressBookRequestStruct request;
-    request.book_uuid = UUIDString;
-    request.sync_id = std::to_string(m_iUploadIndex);
-    const std::size_t count = std::min<std::size_t>(sectionCount, m_backupArray.size());
-    // The entries are encoded already; the form encodes the whole text once
-    // more as a value, which the server undoes itself.
-    for (std::size_t i = 0; i < count; ++i) {
-        ContactsStruct contact;
-        contact.display_name = m_backupArray[i].name;
-        contact.phone_number = m_backupArray[i].phone;
-        request.contacts.push_back(std::move(contact));
-    }
-    InviteAdapter::sharedInviteAdapter()->addressBook(request);
+    InviteAdapter::sharedInviteAdapter()->addressBookSegment(UUIDString, m_iUploadIndex, m_backupArray,
+                                                             static_cast<std::size_t>(sectionCount));
 }
 
 void ContactsBackupViewController::backupSegmentSuccessful()

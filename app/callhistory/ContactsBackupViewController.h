@@ -12,6 +12,7 @@
 // while it writes; its toasts and its completion run on the main loop.
 
 #include "app/callhistory/ContactshelperViewController.h"
+#include "app/invite/InviteAdapter.h"
 #include "app/shell/RootViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -48,10 +49,7 @@ public:
 
     // A phone contact (for a backup with encoded texts, for a restore plain)
     // or a stored one as the server sent it.
-    struct Contact {
-        std::string name;
-        std::string phone;
-    };
+    using Contact = InviteAdapter::BackupContact;
 
     // What the worker of a write phase uses; shared with the screen.
     struct RestoreState {

@@ -46,10 +46,7 @@ ContactsViewController::ContactsViewController() = default;
 ContactsViewController::~ContactsViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    if (tableView) {
-        tableView->setDataSource(nullptr);
-        tableView->setDelegate(nullptr);
-    }
+    detachListTable(tableView);
 }
 
 void ContactsViewController::viewDidLoad()
@@ -87,10 +84,7 @@ void ContactsViewController::viewDidLoad()
     view()->addSubview(white);
     view()->sendSubviewToBack(white.get());
 
-    tableView = std::make_shared<ui::TableView>(ui::Rect { 0, 0, screen.width, screen.height - 113 });
-    tableView->setBackgroundColor(ui::Color::clear());
-    tableView->setDataSource(this);
-    tableView->setDelegate(this);
+    tableView = makeListTable(ui::Rect { 0, 0, screen.width, screen.height - 113 }, ui::Color::clear());
     view()->addSubview(tableView);
 
     addSearchViewOnTableView(0);
@@ -430,18 +424,7 @@ void ContactsViewController::addCellColumns(ui::TableViewCell& cell)
 
 void ContactsViewController::fillCellColumns(ui::TableViewCell& cell, const RowRecord& row)
 {
-    auto* button = dynamic_cast<ui::Button*>(cell.contentView().viewWithTag(kRemindButtonTag));
-    if (!button)
-        return;
-    button->setHidden(false);
-    const int method = storedRemindMethod(row);
-    button->setBackgroundImage(method == 1 || method == 2 ? remindMethodPicture(method) : nullptr, ui::Normal);
-    if (method == 1)
-        RemindSelectArray.push_back(row);
+    fillRemindButton(cell, kRemindButtonTag, row, RemindSelectArray);
 }
 
-void ContactsViewController::hideCellColumns(ui::TableViewCell& cell)
-{
-    if (ui::View* button = cell.contentView().viewWithTag(kRemindButtonTag))
-        button->setHidden(true);
-}
+void ContactsViewController::hideCellColumns(ui::TableViewCell& cell) { hideRemindButton(cell, kRemindButtonTag); }

@@ -47,10 +47,7 @@ GroupManageViewController::GroupManageViewController(int groupId, std::string na
 GroupManageViewController::~GroupManageViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    if (tableView) {
-        tableView->setDataSource(nullptr);
-        tableView->setDelegate(nullptr);
-    }
+    detachListTable(tableView);
     if (editButton)
         editButton->removeTarget(this);
     if (navigationLeftButton)
@@ -75,10 +72,7 @@ void GroupManageViewController::viewDidLoad()
     remindSelectArray.clear();
 
     const ui::Size screen = ui::Screen::main().bounds().size;
-    tableView = std::make_shared<ui::TableView>(ui::Rect { 0, 44, screen.width, screen.height - 64 });
-    tableView->setBackgroundColor(ui::Color::white());
-    tableView->setDataSource(this);
-    tableView->setDelegate(this);
+    tableView = makeListTable(ui::Rect { 0, 44, screen.width, screen.height - 64 }, ui::Color::white());
     view()->addSubview(tableView);
     addSearchViewOnTableView(44);
     makeNameBar();
@@ -117,17 +111,7 @@ void GroupManageViewController::viewDidUnload()
 void GroupManageViewController::selectMembersTableWithGroupID(int groupId)
 {
     contentArray = InviteDataHandle::getGroupPersonsWithGroup_id(groupId);
-    Rows rows;
-    rows.reserve(contentArray.size());
-    for (const platform::Dictionary& member : contentArray) {
-        const std::string name = userInfoText(member, "display_name");
-        RowRecord row;
-        setUserInfoText(row, kNameKey, name);
-        setUserInfoText(row, kFirstLetterKey, sectionKeyForName(name));
-        setUserInfoText(row, kPhoneNumberKey, userInfoText(member, "number"));
-        rows.push_back(std::move(row));
-    }
-    setNameArray(std::move(rows));
+    setNameArray(personRows(contentArray, "display_name", "number"));
     groupAndSort(nameArray());
 }
 
@@ -338,21 +322,10 @@ void GroupManageViewController::addCellColumns(ui::TableViewCell& cell)
 
 void GroupManageViewController::fillCellColumns(ui::TableViewCell& cell, const RowRecord& row)
 {
-    auto* button = dynamic_cast<ui::Button*>(cell.contentView().viewWithTag(kRemindButtonTag));
-    if (!button)
-        return;
-    button->setHidden(false);
-    const int method = storedRemindMethod(row);
-    button->setBackgroundImage(method == 1 || method == 2 ? remindMethodPicture(method) : nullptr, ui::Normal);
-    if (method == 1)
-        remindSelectArray.push_back(row);
+    fillRemindButton(cell, kRemindButtonTag, row, remindSelectArray);
 }
 
-void GroupManageViewController::hideCellColumns(ui::TableViewCell& cell)
-{
-    if (ui::View* button = cell.contentView().viewWithTag(kRemindButtonTag))
-        button->setHidden(true);
-}
+void GroupManageViewController::hideCellColumns(ui::TableViewCell& cell) { hideRemindButton(cell, kRemindButtonTag); }
 
 void GroupManageViewController::remindButtonAction(ui::Button* sender)
 {

@@ -2,6 +2,7 @@
 
 #include "app/Image/SkinManager.h"
 #include "app/invite/InviteDataHandle.h"
+#include "app/shell/UserInfo.h"
 #include "platform/storage/Bundle.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Pinyin.h"
@@ -106,6 +107,25 @@ std::string IndexedContactList::sectionKeyForName(std::string_view name)
         return kOtherKey;
     const std::string initial = firstCharacter(getPinyinFirstLetter(name));
     return isCapital(initial) ? initial : std::string(kOtherKey);
+}
+
+IndexedContactList::RowRecord IndexedContactList::personRow(const std::string& name, const std::string& number)
+{
+    RowRecord row;
+    setUserInfoText(row, kNameKey, name);
+    setUserInfoText(row, kFirstLetterKey, sectionKeyForName(name));
+    setUserInfoText(row, kPhoneNumberKey, number);
+    return row;
+}
+
+IndexedContactList::Rows IndexedContactList::personRows(const std::vector<platform::Dictionary>& records,
+                                                        const char* nameKey, const char* numberKey)
+{
+    Rows rows;
+    rows.reserve(records.size());
+    for (const platform::Dictionary& record : records)
+        rows.push_back(personRow(userInfoText(record, nameKey), userInfoText(record, numberKey)));
+    return rows;
 }
 
 void IndexedContactList::setNameArray(Rows rows)
@@ -501,6 +521,41 @@ int IndexedContactList::storedRemindMethod(const RowRecord& row)
 std::shared_ptr<ui::Image> IndexedContactList::remindMethodPicture(int method)
 {
     return SkinManager::getImageWithName(method == 1 ? "assistant_icon.png" : "Email.png");
+}
+
+void IndexedContactList::fillRemindButton(ui::TableViewCell& cell, int tag, const RowRecord& row, Rows& chosen)
+{
+    auto* button = dynamic_cast<ui::Button*>(cell.contentView().viewWithTag(tag));
+    if (!button)
+        return;
+    button->setHidden(false);
+    const int method = storedRemindMethod(row);
+    button->setBackgroundImage(method == 1 || method == 2 ? remindMethodPicture(method) : nullptr, ui::Normal);
+    if (method == 1)
+        chosen.push_back(row);
+}
+
+void IndexedContactList::hideRemindButton(ui::TableViewCell& cell, int tag)
+{
+    if (ui::View* button = cell.contentView().viewWithTag(tag))
+        button->setHidden(true);
+}
+
+std::shared_ptr<ui::TableView> IndexedContactList::makeListTable(const ui::Rect& frame, const ui::Color& background)
+{
+    auto table = std::make_shared<ui::TableView>(frame);
+    table->setBackgroundColor(background);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    return table;
+}
+
+void IndexedContactList::detachListTable(const std::shared_ptr<ui::TableView>& table)
+{
+    if (!table)
+        return;
+    table->setDataSource(nullptr);
+    table->setDelegate(nullptr);
 }
 
 const IndexedContactList::RowRecord* IndexedContactList::rowHolding(ui::View* control)

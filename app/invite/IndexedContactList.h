@@ -65,6 +65,12 @@ public:
     static std::string pinyinFromChiniseString(std::string_view text);
     // The section key of a row named `name`: "A" ... "Z" or "#".
     static std::string sectionKeyForName(std::string_view name);
+    // The row of one person: name, section key and number.
+    static RowRecord personRow(const std::string& name, const std::string& number);
+    // The rows of stored records, the name and number read under the keys
+    // given, in the records' order.
+    static Rows personRows(const std::vector<platform::Dictionary>& records, const char* nameKey,
+                           const char* numberKey);
 
     // Every row of the screen in its source's order. Setting it works out
     // each row's pinyin once, for the searches that follow; it does not
@@ -158,6 +164,15 @@ protected:
     int storedRemindMethod(const RowRecord& row);
     // The picture of a method: 1 the assistant, anything else mail.
     static std::shared_ptr<ui::Image> remindMethodPicture(int method);
+    // Shows a filled row's remind button with the picture of the row's
+    // stored method (none but for 1 and 2); a row whose method is 1 joins
+    // `chosen`.
+    void fillRemindButton(ui::TableViewCell& cell, int tag, const RowRecord& row, Rows& chosen);
+    static void hideRemindButton(ui::TableViewCell& cell, int tag);
+    // The list's table at `frame`, with this list as its source and delegate.
+    std::shared_ptr<ui::TableView> makeListTable(const ui::Rect& frame, const ui::Color& background);
+    // A screen's table lets go of the list as the screen goes.
+    static void detachListTable(const std::shared_ptr<ui::TableView>& table);
     // The record of the row whose cell holds `control`; null when none.
     const RowRecord* rowHolding(ui::View* control);
 

@@ -5,6 +5,8 @@
 #include "foundation/ravo_log.h"
 #include "logic/command/ManagerModule.h"
 
+#include <algorithm>
+
 namespace {
 
 using platform::Array;
@@ -161,6 +163,22 @@ void InviteAdapter::getServiceList()
 void InviteAdapter::addressBook(const IInvite::AddressBookRequestStruct& request)
 {
     m_pInvite->addressBook(this, request);
+}
+
+void InviteAdapter::addressBookSegment(const std::string& bookUuid, int syncId,
+                                       const std::vector<BackupContact>& contacts, std::size_t count)
+{
+    IInvite::AddressBookRequestStruct request;
+    request.book_uuid = bookUuid;
+    request.sync_id = std::to_string(syncId);
+    count = std::min(count, contacts.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        ContactsStruct contact;
+        contact.display_name = contacts[i].name;
+        contact.phone_number = contacts[i].phone;
+        request.contacts.push_back(std::move(contact));
+    }
+    addressBook(request);
 }
 
 void InviteAdapter::addressBookRestor(const IInvite::AddressBookRestoreRequestStruct& request)

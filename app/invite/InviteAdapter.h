@@ -30,9 +30,11 @@
 
 #include "logic/invite/IInvite.h"
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 class InviteAdapter : public IInviteCallback {
 public:
@@ -68,6 +70,16 @@ public:
     void getZumetContancts(const IInvite::GetContanctsRequestStruct& request);
     void getServiceList();
     void addressBook(const IInvite::AddressBookRequestStruct& request);
+    // A contact as a backup carries it: name and number, each percent-encoded
+    // once (the module encodes the whole list once more as a form value).
+    struct BackupContact {
+        std::string name;
+        std::string phone;
+    };
+    // Sends the first `count` of `contacts` (all, when fewer) as segment
+    // `syncId` of the backup `bookUuid`.
+    void addressBookSegment(const std::string& bookUuid, int syncId, const std::vector<BackupContact>& contacts,
+                            std::size_t count);
     void addressBookRestor(const IInvite::AddressBookRestoreRequestStruct& request);
 
     void sendAgainCallback(const int& code, const std::string& msg, const SendAgainResponseStruct& result) override;

@@ -28,10 +28,7 @@ NewContactsViewController::NewContactsViewController(int groupId, std::string na
 NewContactsViewController::~NewContactsViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    if (tableView) {
-        tableView->setDataSource(nullptr);
-        tableView->setDelegate(nullptr);
-    }
+    detachListTable(tableView);
     if (navigationRightButton)
         navigationRightButton->removeTarget(this);
 }
@@ -46,10 +43,7 @@ void NewContactsViewController::viewDidLoad()
     setUpInviteBar(*this, [this] { leftButtonAcion(); }, [this] { rightButtonAcion(); });
 
     const ui::Size screen = ui::Screen::main().bounds().size;
-    tableView = std::make_shared<ui::TableView>(ui::Rect { 0, 44, screen.width, screen.height - 64 });
-    tableView->setBackgroundColor(ui::Color::white());
-    tableView->setDataSource(this);
-    tableView->setDelegate(this);
+    tableView = makeListTable(ui::Rect { 0, 44, screen.width, screen.height - 64 }, ui::Color::white());
     view()->addSubview(tableView);
     addSearchViewOnTableView(0);
     selectArray.clear();
@@ -63,12 +57,7 @@ void NewContactsViewController::viewDidLoad()
         const std::string phone = userInfoText(contact, "phone_number");
         if (std::find(memberNumbers.begin(), memberNumbers.end(), phone) != memberNumbers.end())
             continue;
-        const std::string name = userInfoText(contact, "user_name");
-        RowRecord row;
-        setUserInfoText(row, kNameKey, name);
-        setUserInfoText(row, kPhoneNumberKey, phone);
-        setUserInfoText(row, kFirstLetterKey, sectionKeyForName(name));
-        rows.push_back(std::move(row));
+        rows.push_back(personRow(userInfoText(contact, "user_name"), phone));
         contentArray.push_back(std::move(contact));
     }
     setNameArray(std::move(rows));

@@ -162,10 +162,7 @@ NewGroupViewController::NewGroupViewController() = default;
 
 NewGroupViewController::~NewGroupViewController()
 {
-    if (tableView) {
-        tableView->setDataSource(nullptr);
-        tableView->setDelegate(nullptr);
-    }
+    detachListTable(tableView);
     if (navigationRightButton)
         navigationRightButton->removeTarget(this);
 }
@@ -177,10 +174,7 @@ void NewGroupViewController::viewDidLoad()
     setUpInviteBar(*this, [this] { leftButtonAcion(); }, [this] { rightButtonAcion(); });
 
     const ui::Size screen = ui::Screen::main().bounds().size;
-    tableView = std::make_shared<ui::TableView>(ui::Rect { 0, 44, screen.width, screen.height - 64 });
-    tableView->setBackgroundColor(ui::Color::white());
-    tableView->setDataSource(this);
-    tableView->setDelegate(this);
+    tableView = makeListTable(ui::Rect { 0, 44, screen.width, screen.height - 64 }, ui::Color::white());
     view()->addSubview(tableView);
     addSearchViewOnTableView(44);
     selectArray.clear();
@@ -190,17 +184,7 @@ void NewGroupViewController::viewDidLoad()
     textField->setBackground(SkinManager::getImageWithName("Invitation_Contact_search2.png"));
 
     contentArray = InviteDataHandle::selectAllContacts();
-    Rows rows;
-    rows.reserve(contentArray.size());
-    for (const platform::Dictionary& contact : contentArray) {
-        const std::string name = userInfoText(contact, "user_name");
-        RowRecord row;
-        setUserInfoText(row, kNameKey, name);
-        setUserInfoText(row, kFirstLetterKey, sectionKeyForName(name));
-        setUserInfoText(row, kPhoneNumberKey, userInfoText(contact, "phone_number"));
-        rows.push_back(std::move(row));
-    }
-    setNameArray(std::move(rows));
+    setNameArray(personRows(contentArray, "user_name", "phone_number"));
     groupAndSort(nameArray());
 }
 

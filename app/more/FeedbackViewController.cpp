@@ -41,11 +41,7 @@ std::shared_ptr<FeedbackViewController> FeedbackViewController::initWithElement(
 void FeedbackViewController::loadView()
 {
     RootViewController::loadView();
-    const ui::Rect screen = ui::Screen::main().bounds();
-    auto background = std::make_shared<ui::ImageView>(
-        ui::Rect(0, kBarHeight, screen.width(), screen.height() - kBarHeight));
-    background->setImage(SkinManager::getImageWithName("Assistant_bg.png"));
-    view()->addSubview(background);
+    addBarBackdrop("Assistant_bg.png");
 }
 
 void FeedbackViewController::viewDidLoad()

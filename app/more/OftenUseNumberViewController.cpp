@@ -5,6 +5,7 @@
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/more/MoreAdapter.h"
 #include "app/more/OftenUseNumberDetailView.h"
+#include "app/more/PublicNumberPaging.h"
 #include "app/more/PublicPhoneContactsViewController.h"
 #include "app/shell/LoadingView.h"
 #include "platform/core/NotificationCenter.h"
@@ -29,29 +30,9 @@ constexpr const char* kCellId = "PublicNumberCell";
 const ui::Color kGrey { 0.4, 0.4, 0.4, 1 };
 const char* const kFilterTitles[] = { "地区", "类别", "来源" };
 
-int integerOf(const platform::Dictionary& info, const char* key)
-{
-    const auto found = info.find(key);
-    return found != info.end() && found->second.isString() ? std::atoi(found->second.string().c_str()) : 0;
-}
-
-std::string textOf(const platform::Dictionary& info, const char* key)
-{
-    const auto found = info.find(key);
-    return found != info.end() && found->second.isString() ? found->second.string() : std::string();
-}
-
-std::vector<std::shared_ptr<PublicResourceEntity>> entriesOf(const platform::Dictionary& info)
-{
-    std::vector<std::shared_ptr<PublicResourceEntity>> entries;
-    const auto found = info.find("dataList");
-    if (found == info.end() || !found->second.isArray())
-        return entries;
-    for (const platform::Value& item : found->second.array())
-        if (auto entity = item.objectAs<PublicResourceEntity>())
-            entries.push_back(std::move(entity));
-    return entries;
-}
+using publicnumbers::entriesOf;
+using publicnumbers::integerOf;
+using publicnumbers::textOf;
 
 } // namespace
 
@@ -162,23 +143,13 @@ void OftenUseNumberViewController::viewDidUnload()
 
 void OftenUseNumberViewController::getCategorysDetail(const std::vector<std::shared_ptr<PublicResourceEntity>>& list)
 {
-    IMore::OrgPublicPhoneNumberRequestStruct request;
-    request.page = m_thePublicResourceEntity ? 1 : m_page;
-    for (const auto& entry : list) {
-        if (!entry)
-            continue;
-        IMore::OrgPublicPhoneNumberStruct condition;
-        condition.groupid = entry->resourceParentId();
-        condition.selectid = entry->resourceId();
-        request.conditions.push_back(std::move(condition));
-    }
     // Everything of the screen is set before the request goes: its answer
     // may arrive before the call returns.
     m_requesting = true;
     if (m_listView)
         m_listView->reloadData();
     addWaitingView();
-    MoreAdapter::sharedMoreAdapter()->orgPublicPhoneNumber(request);
+    publicnumbers::requestPage(m_thePublicResourceEntity ? 1 : m_page, list);
 }
 
 void OftenUseNumberViewController::getCategory(const platform::Notification& notification)
@@ -233,20 +204,9 @@ void OftenUseNumberViewController::getCategory(const platform::Notification& not
         m_listView->reloadData();
 }
 
-void OftenUseNumberViewController::addWaitingView()
-{
-    if (!isViewLoaded())
-        return;
-    if (!m_waitingView)
-        m_waitingView = LoadingView::initWithFrame(view()->frame());
-    view()->addSubview(m_waitingView);
-}
+void OftenUseNumberViewController::addWaitingView() { publicnumbers::showOverlay(*this, m_waitingView); }
 
-void OftenUseNumberViewController::removeWaitingView()
-{
-    if (m_waitingView)
-        m_waitingView->removeFromSuperview();
-}
+void OftenUseNumberViewController::removeWaitingView() { publicnumbers::hideOverlay(m_waitingView); }
 
 std::vector<std::shared_ptr<PublicResourceEntity>> OftenUseNumberViewController::conditions() const
 {
@@ -262,11 +222,7 @@ void OftenUseNumberViewController::scheduleNextPage()
     if (m_requesting || m_nextPageScheduled)
         return;
     m_nextPageScheduled = true;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    platform::RunLoop::main().post([weak] {
-        if (auto self = std::dynamic_pointer_cast<OftenUseNumberViewController>(weak.lock()))
-            self->askNextPage();
-    });
+    publicnumbers::onNextPass(*this, &OftenUseNumberViewController::askNextPage);
 }
 
 void OftenUseNumberViewController::askNextPage()

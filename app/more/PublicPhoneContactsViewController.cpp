@@ -5,6 +5,7 @@
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/more/MoreAdapter.h"
 #include "app/more/OftenUseNumberDetailView.h"
+#include "app/more/PublicNumberPaging.h"
 #include "app/shell/LoadingView.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
@@ -24,17 +25,9 @@ namespace {
 
 constexpr std::string_view kTitleSeparator = "：";
 
-int integerOf(const platform::Dictionary& info, const char* key)
-{
-    const auto found = info.find(key);
-    return found != info.end() && found->second.isString() ? std::atoi(found->second.string().c_str()) : 0;
-}
-
-std::string textOf(const platform::Dictionary& info, const char* key)
-{
-    const auto found = info.find(key);
-    return found != info.end() && found->second.isString() ? found->second.string() : std::string();
-}
+using publicnumbers::entriesOf;
+using publicnumbers::integerOf;
+using publicnumbers::textOf;
 
 double descriptionHeight(const PublicResourceEntity& entry)
 {
@@ -139,20 +132,10 @@ void PublicPhoneContactsViewController::viewDidLoad()
 void PublicPhoneContactsViewController::getCategorysDetail(
     const std::vector<std::shared_ptr<PublicResourceEntity>>& conditions)
 {
-    IMore::OrgPublicPhoneNumberRequestStruct request;
-    request.page = m_page;
-    for (const auto& entry : conditions) {
-        if (!entry)
-            continue;
-        IMore::OrgPublicPhoneNumberStruct condition;
-        condition.groupid = entry->resourceParentId();
-        condition.selectid = entry->resourceId();
-        request.conditions.push_back(std::move(condition));
-    }
     // Set before sending: the answer may arrive before the call returns.
     m_requesting = true;
     addWaitingView();
-    MoreAdapter::sharedMoreAdapter()->orgPublicPhoneNumber(request);
+    publicnumbers::requestPage(m_page, conditions);
 }
 
 void PublicPhoneContactsViewController::getCategory(const platform::Notification& notification)
@@ -169,11 +152,8 @@ void PublicPhoneContactsViewController::getCategory(const platform::Notification
             ui::ToastPosition::Top, 70);
         return;
     }
-    PublicResourceEntity::Children entries;
-    if (const auto found = info.find("dataList"); found != info.end() && found->second.isArray())
-        for (const platform::Value& item : found->second.array())
-            if (auto entity = item.objectAs<PublicResourceEntity>())
-                entries.push_back(std::move(entity));
+    const publicnumbers::Entries found = entriesOf(info);
+    const PublicResourceEntity::Children entries(found.begin(), found.end());
     if (entries.empty()) {
         ui::Toast::show("没有相关数据！", ui::ToastPosition::Top, 70);
         m_page = m_pageBefore;
@@ -194,31 +174,16 @@ void PublicPhoneContactsViewController::getCategory(const platform::Notification
         tbView->reloadData();
 }
 
-void PublicPhoneContactsViewController::addWaitingView()
-{
-    if (!isViewLoaded())
-        return;
-    if (!waitingView)
-        waitingView = LoadingView::initWithFrame(view()->frame());
-    view()->addSubview(waitingView);
-}
+void PublicPhoneContactsViewController::addWaitingView() { publicnumbers::showOverlay(*this, waitingView); }
 
-void PublicPhoneContactsViewController::removeWaitingView()
-{
-    if (waitingView)
-        waitingView->removeFromSuperview();
-}
+void PublicPhoneContactsViewController::removeWaitingView() { publicnumbers::hideOverlay(waitingView); }
 
 void PublicPhoneContactsViewController::scheduleNextPage()
 {
     if (m_requesting || m_nextPageScheduled)
         return;
     m_nextPageScheduled = true;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    platform::RunLoop::main().post([weak] {
-        if (auto self = std::dynamic_pointer_cast<PublicPhoneContactsViewController>(weak.lock()))
-            self->askNextPage();
-    });
+    publicnumbers::onNextPass(*this, &PublicPhoneContactsViewController::askNextPage);
 }
 
 void PublicPhoneContactsViewController::askNextPage()

@@ -8,6 +8,7 @@
 #include "platform/core/RunLoop.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -15,12 +16,17 @@ namespace {
 using platform::Array;
 using platform::Dictionary;
 
-// "errorCode", "errorMessage" and "result_code", which every notification
-// starts with.
-Dictionary outcome(int code, const std::string& msg, int resultCode)
+// How every answer starts: nothing to post once the sign-in has expired (its
+// alert is up), else "errorCode", "errorMessage", "result_code" and the
+// answer's text under `textKey`.
+std::optional<Dictionary> outcome(int code, const std::string& msg, int resultCode, const char* textKey,
+                                  const std::string& text)
 {
+    if (AppDelegateHooks::alertIfSignInExpired(resultCode))
+        return std::nullopt;
     Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", resultCode);
+    setUserInfoText(info, textKey, text);
     return info;
 }
 
@@ -67,6 +73,29 @@ void consoleLine(const char* label, const Dictionary& info)
 void debugLine(const char* label, const Dictionary& info)
 {
     RAVO_LOG_DEBUG_FILE_ONLY("%s = %s", label, described(info).c_str());
+}
+
+// An answer that says only how it went: a console line and the notification.
+void postOutcome(const char* name, const char* label, int code, const std::string& msg, int resultCode,
+                 const char* textKey, const std::string& text)
+{
+    std::optional<Dictionary> info = outcome(code, msg, resultCode, textKey, text);
+    if (!info)
+        return;
+    consoleLine(label, *info);
+    postUserInfo(name, std::move(*info));
+}
+
+// An answer carrying one team, with its members: the log file only.
+void postTeam(const char* name, const char* label, int code, const std::string& msg,
+              const IProjectTeamCallback::getSingleGroupResponseStruct& response)
+{
+    std::optional<Dictionary> info = outcome(code, msg, response.result_code, "desc", response.desc);
+    if (!info)
+        return;
+    (*info)["group"] = teamDictionary(response.group);
+    debugLine(label, *info);
+    postUserInfo(name, std::move(*info));
 }
 
 } // namespace
@@ -180,15 +209,14 @@ void ProjectTeamAdapter::groupSendChat(const IProjectTeam::sendChatRequestStruck
 void ProjectTeamAdapter::postChatAnswer(int code, const std::string& msg, const groupChatOrNoteResponseStruct& response,
                                         const std::string* msgId)
 {
-    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
+    std::optional<Dictionary> info = outcome(code, msg, response.result_code, "mess", response.desc);
+    if (!info)
         return;
-    Dictionary info = outcome(code, msg, response.result_code);
-    setUserInfoNumber(info, "event_id", response.event_id);
-    setUserInfoText(info, "mess", response.desc);
+    setUserInfoNumber(*info, "event_id", response.event_id);
     if (msgId)
-        setUserInfoText(info, "msg_id", *msgId);
-    consoleLine("群会话", info);
-    postUserInfo(kGroupChatNotification, std::move(info));
+        setUserInfoText(*info, "msg_id", *msgId);
+    consoleLine("群会话", *info);
+    postUserInfo(kGroupChatNotification, std::move(*info));
 }
 
 void ProjectTeamAdapter::sendImage(const IProjectTeam::sendImageRequestStruct& request)
@@ -201,88 +229,55 @@ void ProjectTeamAdapter::sendImage(const IProjectTeam::sendImageRequestStruct& r
 void ProjectTeamAdapter::deleteGroupCallback(const int& code, const std::string& msg,
                                              const deleteGroupResponseStruct& response)
 {
-    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
-        return;
-    Dictionary info = outcome(code, msg, response.result_code);
-    setUserInfoText(info, "desc", response.desc);
-    consoleLine("删除项目组", info);
-    postUserInfo(kDisbandTeamNotification, std::move(info));
+    postOutcome(kDisbandTeamNotification, "删除项目组", code, msg, response.result_code, "desc", response.desc);
 }
 
 void ProjectTeamAdapter::updateGroupCallback(const int& code, const std::string& msg,
                                              const getSingleGroupResponseStruct& response)
 {
-    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
-        return;
-    Dictionary info = outcome(code, msg, response.result_code);
-    setUserInfoText(info, "desc", response.desc);
-    info["group"] = teamDictionary(response.group);
-    debugLine("修改", info);
-    postUserInfo(kUpdateGroupNotification, std::move(info));
+    postTeam(kUpdateGroupNotification, "修改", code, msg, response);
 }
 
 void ProjectTeamAdapter::addGroupCallback(const int& code, const std::string& msg,
                                           const getSingleGroupResponseStruct& response)
 {
-    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
-        return;
-    Dictionary info = outcome(code, msg, response.result_code);
-    setUserInfoText(info, "desc", response.desc);
-    info["group"] = teamDictionary(response.group);
-    debugLine("新建项目组", info);
-    postUserInfo(kAddGroupNotification, std::move(info));
+    postTeam(kAddGroupNotification, "新建项目组", code, msg, response);
 }
 
 void ProjectTeamAdapter::getGroupAndMemberCallback(const int& code, const std::string& msg,
                                                    const AddGroupResponseStruct& response)
 {
     RAVO_LOG_DETRC("ENTER");
-    if (AppDelegateHooks::alertIfSignInExpired(response.result_code)) {
-        RAVO_LOG_DETRC("LEAVE");
-        return;
+    std::optional<Dictionary> info = outcome(code, msg, response.result_code, "desc", response.desc);
+    if (info) {
+        Array teams;
+        for (const GroupResponseStruct& team : response.groups)
+            teams.emplace_back(teamDictionary(team));
+        (*info)["allGroup"] = std::move(teams);
+        debugLine("获取群和群成员", *info);
+        postUserInfo(kGetGroupsAndMembersNotification, std::move(*info));
     }
-    Dictionary info = outcome(code, msg, response.result_code);
-    setUserInfoText(info, "desc", response.desc);
-    Array teams;
-    for (const GroupResponseStruct& team : response.groups)
-        teams.emplace_back(teamDictionary(team));
-    info["allGroup"] = std::move(teams);
-    debugLine("获取群和群成员", info);
-    postUserInfo(kGetGroupsAndMembersNotification, std::move(info));
     RAVO_LOG_DETRC("LEAVE");
 }
 
 void ProjectTeamAdapter::quitGroupCallback(const int& code, const std::string& msg,
                                            const deleteGroupResponseStruct& response)
 {
-    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
-        return;
-    Dictionary info = outcome(code, msg, response.result_code);
-    setUserInfoText(info, "desc", response.desc);
-    consoleLine("退出项目组（非创建者）", info);
-    postUserInfo(kExitGroupNotification, std::move(info));
+    postOutcome(kExitGroupNotification, "退出项目组（非创建者）", code, msg, response.result_code, "desc",
+                response.desc);
 }
 
 void ProjectTeamAdapter::createUserQuitGroupCallback(const int& code, const std::string& msg,
                                                      const deleteGroupResponseStruct& response)
 {
-    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
-        return;
-    Dictionary info = outcome(code, msg, response.result_code);
-    setUserInfoText(info, "desc", response.desc);
-    consoleLine("退出项目组（创建者）", info);
-    postUserInfo(kCreateUserExitGroupNotification, std::move(info));
+    postOutcome(kCreateUserExitGroupNotification, "退出项目组（创建者）", code, msg, response.result_code, "desc",
+                response.desc);
 }
 
 void ProjectTeamAdapter::groupSendNoteCallback(const int& code, const std::string& msg,
                                                const groupChatOrNoteResponseStruct& response)
 {
-    if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
-        return;
-    Dictionary info = outcome(code, msg, response.result_code);
-    setUserInfoText(info, "mess", response.desc);
-    consoleLine("群发短信", info);
-    postUserInfo(kGroupNoteNotification, std::move(info));
+    postOutcome(kGroupNoteNotification, "群发短信", code, msg, response.result_code, "mess", response.desc);
 }
 
 void ProjectTeamAdapter::groupSendChatCallback(const int& code, const std::string& msg,
@@ -295,15 +290,12 @@ void ProjectTeamAdapter::sendImageCallback(const int& code, const std::string& m
                                            const sendImageResponseStruct& response)
 {
     RAVO_LOG_DETRC("ENTER");
-    if (AppDelegateHooks::alertIfSignInExpired(response.result_code)) {
-        RAVO_LOG_DETRC("LEAVE");
-        return;
+    std::optional<Dictionary> info = outcome(code, msg, response.result_code, "desc", response.desc);
+    if (info) {
+        setUserInfoNumber(*info, "event_id", response.event_id);
+        setUserInfoText(*info, "msg_id", response.msg_id);
+        postUserInfo(kSendImageNotification, std::move(*info));
     }
-    Dictionary info = outcome(code, msg, response.result_code);
-    setUserInfoText(info, "desc", response.desc);
-    setUserInfoNumber(info, "event_id", response.event_id);
-    setUserInfoText(info, "msg_id", response.msg_id);
-    postUserInfo(kSendImageNotification, std::move(info));
     RAVO_LOG_DETRC("LEAVE");
 }
 

@@ -99,6 +99,15 @@ void RootViewController::loadView()
     navigationView->addSubview(navigationTitleLabel);
 }
 
+void RootViewController::addBarBackdrop(const char* image)
+{
+    const ui::Rect screen = ui::Screen::main().bounds();
+    auto backdrop
+        = std::make_shared<ui::ImageView>(ui::Rect(0, kBarHeight, screen.width(), screen.height() - kBarHeight));
+    backdrop->setImage(SkinManager::getImageWithName(image));
+    view()->addSubview(backdrop);
+}
+
 void RootViewController::setNavigationTitle(const std::string& title)
 {
     view(); // the label exists once the view is built

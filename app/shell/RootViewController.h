@@ -46,6 +46,13 @@ public:
     // setting is empty or the file cannot be read.
     static std::shared_ptr<ui::Image> backgroundPicture();
 
+protected:
+    // Covers the view below the bar, to the screen's bottom, with the skin's
+    // picture `image` (for screens that show no user background).
+    void addBarBackdrop(const char* image);
+
+public:
+
     std::shared_ptr<ui::ImageView> navigationView;
     std::shared_ptr<ui::Button> navigationLeftButton;
     std::shared_ptr<ui::Label> navigationTitleLabel;

@@ -13,8 +13,8 @@
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
+#include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"
-#include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
 #include "platform/device/EventStore.h"
 #include "platform/storage/UserDefaults.h"
@@ -23,12 +23,10 @@
 
 #include <benchmark/benchmark.h>
 #include <libical/ical.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,16 +167,9 @@ BENCHMARK(BM_BareExpansion)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    ::setenv("TZ", "Asia/Shanghai", 1);
-    ::tzset();
-    const std::string root
-        = (std::filesystem::temp_directory_path() / ("corvela-proceeding-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root);
-    if (!platform::DeviceRoot::configure(root)) {
-        std::fprintf(stderr, "proceeding_bench: no device root\n");
+    const bench::ScratchDevice device("proceeding", "Asia/Shanghai");
+    if (!device.ready())
         return 1;
-    }
-    std::filesystem::create_directories(platform::DeviceRoot::documentsDirectory());
     bench::RatioReporter reporter;
     bench::silenceStandardOutput();
 
@@ -195,7 +186,6 @@ int main(int argc, char** argv)
     if (screenLoad() != bare || bare <= std::size_t(kEvents)) {
         std::fprintf(stderr, "proceeding_bench: FAIL: the screen lists %zu event days, the bare expansion %zu\n",
                      screenLoad(), bare);
-        std::filesystem::remove_all(root);
         return 1;
     }
 
@@ -208,6 +198,5 @@ int main(int argc, char** argv)
     ShortcutHandle::storeAttDealloc();
     SqlDabase::Destroy();
     benchmark::Shutdown();
-    std::filesystem::remove_all(root);
     return code;
 }

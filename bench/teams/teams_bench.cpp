@@ -12,19 +12,17 @@
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
 #include "app/teams/TeamInfoViewController.h"
+#include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"
-#include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/TableView.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,17 +150,10 @@ BENCHMARK(BM_BareIndexedQuery)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    ::setenv("TZ", "Asia/Shanghai", 1);
-    ::tzset();
-    const std::string root
-        = (std::filesystem::temp_directory_path() / ("corvela-teams-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root);
-    if (!platform::DeviceRoot::configure(root)) {
-        std::fprintf(stderr, "teams_bench: no device root\n");
+    const bench::ScratchDevice device("teams", "Asia/Shanghai");
+    if (!device.ready())
         return 1;
-    }
-    std::filesystem::create_directories(platform::DeviceRoot::documentsDirectory());
-    gBarePath = root + "/bare.sqlite";
+    gBarePath = device.root() + "/bare.sqlite";
     bench::RatioReporter reporter;
     bench::silenceStandardOutput();
 
@@ -173,7 +164,6 @@ int main(int argc, char** argv)
     seed(messages);
     if (!openBare(messages)) {
         std::fprintf(stderr, "teams_bench: no bare database\n");
-        std::filesystem::remove_all(root);
         return 1;
     }
     gScreen = TeamInfoViewController::initWithGroupIDGroupName(kTeam, "移动办公项目组");
@@ -184,7 +174,6 @@ int main(int argc, char** argv)
         || gScreen->m_msgViewCacne.size() != std::size_t(kMessages)) {
         std::fprintf(stderr, "teams_bench: FAIL: the screen shows %zu rows (%zu cached), the bare query %zu\n",
                      gScreen->chatArray.size(), gScreen->m_msgViewCacne.size(), bareQuery());
-        std::filesystem::remove_all(root);
         return 1;
     }
 
@@ -196,6 +185,5 @@ int main(int argc, char** argv)
     sqlite3_close(gBare);
     SqlDabase::Destroy();
     benchmark::Shutdown();
-    std::filesystem::remove_all(root);
     return code;
 }

@@ -28,14 +28,11 @@ void UpdateUserStatusCommand::excuteCommand(void* callbackArg, const void* reque
 void UpdateUserStatusCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IAccountCallback::VerifyTokenResponseStruct response;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }),
-        [&](const Json::Value& payload) {
-            response.result_code = JSON_GET_INT(payload, "result_code");
-            response.desc = JSON_GET_STRING(payload, "desc");
-        },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->updateUserStatusCallback(code, message, response, this);
-        });
+    logic::answerTo(this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }), callback,
+                    &IAccountCallback::updateUserStatusCallback, response,
+                    [&](const Json::Value& payload) {
+                        response.result_code = JSON_GET_INT(payload, "result_code");
+                        response.desc = JSON_GET_STRING(payload, "desc");
+                    },
+                    this);
 }

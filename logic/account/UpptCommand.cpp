@@ -22,15 +22,12 @@ void UpptCommand::excuteCommand(void* callbackArg, const void* request, void*)
 void UpptCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IAccountCallback::UpPtResponseStruct response;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }),
-        [&](const Json::Value& payload) {
-            response.result_code = JSON_GET_INT(payload, "result_code");
-            // The upload names its description "result_des".
-            response.desc = JSON_GET_STRING(payload, "result_des");
-        },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->upPtCallback(code, message, response, this);
-        });
+    logic::answerTo(this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }), callback,
+                    &IAccountCallback::upPtCallback, response,
+                    [&](const Json::Value& payload) {
+                        response.result_code = JSON_GET_INT(payload, "result_code");
+                        // The upload names its description "result_des".
+                        response.desc = JSON_GET_STRING(payload, "result_des");
+                    },
+                    this);
 }

@@ -18,14 +18,11 @@ void VerifyTokenCommand::excuteCommand(void* callbackArg, const void*, void*)
 void VerifyTokenCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IAccountCallback::VerifyTokenResponseStruct response;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }),
-        [&](const Json::Value& payload) {
-            response.result_code = JSON_GET_INT(payload, "result_code");
-            response.desc = JSON_GET_STRING(payload, "desc");
-        },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->verifyTokenCallback(code, message, response, this);
-        });
+    logic::answerTo(this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }), callback,
+                    &IAccountCallback::verifyTokenCallback, response,
+                    [&](const Json::Value& payload) {
+                        response.result_code = JSON_GET_INT(payload, "result_code");
+                        response.desc = JSON_GET_STRING(payload, "desc");
+                    },
+                    this);
 }

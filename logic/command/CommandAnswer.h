@@ -119,4 +119,17 @@ void answerWith(ICommand* command, const CommandAnswer& answer, Fill&& fill, Rep
     finishCommand(command);
 }
 
+// answerWith in its usual form: `read(payload)` fills `response`, and the
+// report calls `deliver` on `callback`, when there is one, with the code,
+// the message, `response` and then `extra`.
+template <class Callback, class Deliver, class Response, class Read, class... Extra>
+void answerTo(ICommand* command, const CommandAnswer& answer, Callback* callback, Deliver deliver,
+              const Response& response, Read&& read, const Extra&... extra)
+{
+    answerWith(command, answer, read, [&](int code, const std::string& message) {
+        if (callback)
+            (callback->*deliver)(code, message, response, extra...);
+    });
+}
+
 } // namespace logic

@@ -1,8 +1,6 @@
 #include "logic/contacts/ContactsAccusationCommand.h"
 
-#include "logic/command/CommandAnswer.h"
-#include "logic/contacts/IContacts.h"
-#include "logic/core/JsonReaders.h"
+#include "logic/contacts/ContactsAnswer.h"
 #include "logic/core/Settings.h"
 #include "platform/text/QueryBuilder.h"
 
@@ -26,16 +24,8 @@ void ContactsAccusationCommand::excuteCommand(void* callbackArg, const void* req
 
 void ContactsAccusationCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    IContactsCallback::ContactsAccusationResponseStruct response;
-    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member };
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, reading),
-        [&](const Json::Value& zumet) {
-            response.result_code = JSON_GET_INT(zumet, "result_code");
-            response.desc = JSON_GET_STRING(zumet, "desc");
-        },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->ContactsAccusationCallback(code, message, response);
-        });
+    logic::contacts::answer(this, callback, body, length, &IContactsCallback::ContactsAccusationCallback,
+                            [](const Json::Value& zumet, auto& response) {
+                                logic::contacts::readOutcome(zumet, response);
+                            });
 }

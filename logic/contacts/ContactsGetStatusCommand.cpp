@@ -1,9 +1,7 @@
 #include "logic/contacts/ContactsGetStatusCommand.h"
 
-#include "logic/command/CommandAnswer.h"
+#include "logic/contacts/ContactsAnswer.h"
 #include "logic/contacts/DirectoryQuery.h"
-#include "logic/contacts/IContacts.h"
-#include "logic/core/JsonReaders.h"
 
 void ContactsGetStatusCommand::excuteCommand(void* callbackArg, const void*, void*)
 {
@@ -13,19 +11,11 @@ void ContactsGetStatusCommand::excuteCommand(void* callbackArg, const void*, voi
 
 void ContactsGetStatusCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
-    IContactsCallback::ContactsGetContactStatusResponseStruct response;
-    const logic::AnswerReading reading { .payload = logic::PayloadRule::Member };
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, reading),
-        [&](const Json::Value& zumet) {
-            response.result_code = JSON_GET_INT(zumet, "result_code");
-            response.desc = JSON_GET_STRING(zumet, "desc");
-            const Json::Value& result = logic::memberOf(zumet, "result");
-            response.last_update_time = JSON_GET_STRING(result, "last_update_time");
-            response.latest_data_version = JSON_GET_STRING(result, "latest_data_version");
-        },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->ContactsGetContactsStatusCallback(code, message, response);
-        });
+    logic::contacts::answer(this, callback, body, length, &IContactsCallback::ContactsGetContactsStatusCallback,
+                            [](const Json::Value& zumet, auto& response) {
+                                logic::contacts::readOutcome(zumet, response);
+                                const Json::Value& result = logic::memberOf(zumet, "result");
+                                response.last_update_time = JSON_GET_STRING(result, "last_update_time");
+                                response.latest_data_version = JSON_GET_STRING(result, "latest_data_version");
+                            });
 }

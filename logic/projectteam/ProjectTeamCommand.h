@@ -7,6 +7,9 @@
 #include "logic/command/ICommand.h"
 #include "platform/text/QueryBuilder.h"
 
+#include <cstddef>
+#include <string>
+
 class IProjectTeamCallback;
 
 class ProjectTeamCommand : public ICommand, public HttpClient {
@@ -31,6 +34,15 @@ protected:
     // The payload is "zumet"; a null one counts and is read as empty. The walks
     // check types themselves.
     static constexpr logic::AnswerReading kReading { .payload = logic::PayloadRule::Member };
+
+    // The end of most answers: `read(payload)` into `response` when there is
+    // a payload, then `deliver` on the callback, if any, and the command ends.
+    template <class Response, class Read>
+    void answer(const char* body, std::size_t length, Response& response,
+                void (IProjectTeamCallback::*deliver)(const int&, const std::string&, const Response&), Read&& read)
+    {
+        logic::answerTo(this, logic::CommandAnswer::read(body, length, kReading), callback, deliver, response, read);
+    }
 
     IProjectTeamCallback* callback { nullptr }; // not owned
 };

@@ -41,25 +41,19 @@ void GetGroupAndMemberCommand::excuteCommand(void* callbackArg, const void* requ
 void GetGroupAndMemberCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IProjectTeamCallback::AddGroupResponseStruct response;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, kReading),
-        [&](const Json::Value& zumet) {
-            if (zumet.isNull())
-                RAVO_LOG_ERROR("server error.....");
-            // Only the listing keeps its failure code when the server names none.
-            if (JSON_IsMember(zumet, "result_code"))
-                response.result_code = JSON_GET_INT(zumet, "result_code");
-            response.desc = JSON_GET_STRING(zumet, "desc");
-            response.timestamp = JSON_GET_INT(zumet, "timestamp");
-            response.uid = JSON_GET_INT(zumet, "uid");
-            logic::forEachElement(logic::memberOf(zumet, "result"), [&](const Json::Value& team) {
-                response.groups.push_back(parseGroupResponse(team));
-            });
-        },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->getGroupAndMemberCallback(code, message, response);
+    answer(body, length, response, &IProjectTeamCallback::getGroupAndMemberCallback, [&](const Json::Value& zumet) {
+        if (zumet.isNull())
+            RAVO_LOG_ERROR("server error.....");
+        // Only the listing keeps its failure code when the server names none.
+        if (JSON_IsMember(zumet, "result_code"))
+            response.result_code = JSON_GET_INT(zumet, "result_code");
+        response.desc = JSON_GET_STRING(zumet, "desc");
+        response.timestamp = JSON_GET_INT(zumet, "timestamp");
+        response.uid = JSON_GET_INT(zumet, "uid");
+        logic::forEachElement(logic::memberOf(zumet, "result"), [&](const Json::Value& team) {
+            response.groups.push_back(parseGroupResponse(team));
         });
+    });
 }
 
 void AddGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
@@ -73,13 +67,9 @@ void AddGroupCommand::excuteCommand(void* callbackArg, const void* request, void
 void AddGroupCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IProjectTeamCallback::getSingleGroupResponseStruct response;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, kReading),
-        [&](const Json::Value& zumet) { readSingleGroup(zumet, MemberWalk::ArrayOrObject, response); },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->addGroupCallback(code, message, response);
-        });
+    answer(body, length, response, &IProjectTeamCallback::addGroupCallback, [&](const Json::Value& zumet) {
+        readSingleGroup(zumet, MemberWalk::ArrayOrObject, response);
+    });
 }
 
 void UpdateGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
@@ -96,13 +86,9 @@ void UpdateGroupCommand::excuteCommand(void* callbackArg, const void* request, v
 void UpdateGroupCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IProjectTeamCallback::getSingleGroupResponseStruct response;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, kReading),
-        [&](const Json::Value& zumet) { readSingleGroup(zumet, MemberWalk::ArrayOnly, response); },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->updateGroupCallback(code, message, response);
-        });
+    answer(body, length, response, &IProjectTeamCallback::updateGroupCallback, [&](const Json::Value& zumet) {
+        readSingleGroup(zumet, MemberWalk::ArrayOnly, response);
+    });
 }
 
 void DeleteGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
@@ -115,13 +101,9 @@ void DeleteGroupCommand::excuteCommand(void* callbackArg, const void* request, v
 void DeleteGroupCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IProjectTeamCallback::deleteGroupResponseStruct response;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, kReading),
-        [&](const Json::Value& zumet) { readResult(zumet, response); },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->deleteGroupCallback(code, message, response);
-        });
+    answer(body, length, response, &IProjectTeamCallback::deleteGroupCallback, [&](const Json::Value& zumet) {
+        readResult(zumet, response);
+    });
 }
 
 void QuitGroupCommand::excuteCommand(void* callbackArg, const void* request, void*)
@@ -168,11 +150,7 @@ void CreateUserQuitGroupCommand::excuteCommand(void* callbackArg, const void* re
 void CreateUserQuitGroupCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IProjectTeamCallback::deleteGroupResponseStruct response;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, kReading),
-        [&](const Json::Value& zumet) { readResult(zumet, response); },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->createUserQuitGroupCallback(code, message, response);
-        });
+    answer(body, length, response, &IProjectTeamCallback::createUserQuitGroupCallback, [&](const Json::Value& zumet) {
+        readResult(zumet, response);
+    });
 }

@@ -67,13 +67,9 @@ void GroupSendNoteCommand::onResponse(const HttpHeaders&, const char* body, std:
 {
     logic::logWholeBody("\r\npbyHttpBody:%s", body, length);
     IProjectTeamCallback::groupChatOrNoteResponseStruct response;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, kReading),
-        [&](const Json::Value& zumet) { readSent(zumet, response); },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->groupSendNoteCallback(code, message, response);
-        });
+    answer(body, length, response, &IProjectTeamCallback::groupSendNoteCallback, [&](const Json::Value& zumet) {
+        readSent(zumet, response);
+    });
 }
 
 void GroupSendChatCommand::excuteCommand(void* callbackArg, const void* request, void*)
@@ -88,16 +84,10 @@ void GroupSendChatCommand::onResponse(const HttpHeaders&, const char* body, std:
 {
     logic::logWholeBody("\r\npbyHttpBody:%s", body, length);
     IProjectTeamCallback::groupChatOrNoteResponseStruct response;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, kReading),
-        [&](const Json::Value& zumet) {
-            readSent(zumet, response);
-            readEventId(zumet, response.event_id);
-        },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->groupSendChatCallback(code, message, response);
-        });
+    answer(body, length, response, &IProjectTeamCallback::groupSendChatCallback, [&](const Json::Value& zumet) {
+        readSent(zumet, response);
+        readEventId(zumet, response.event_id);
+    });
 }
 
 void SendImageCommand::excuteCommand(void* callbackArg, const void* request, void*)
@@ -149,16 +139,10 @@ void SendImageCommand::onResponse(const HttpHeaders&, const char* body, std::siz
     logic::logWholeBody("\r\n pbyHttpBody:%s", body, length);
     IProjectTeamCallback::sendImageResponseStruct response;
     response.msg_id = msg_id;
-    logic::answerWith(
-        this, logic::CommandAnswer::read(body, length, kReading),
-        [&](const Json::Value& zumet) {
-            readSent(zumet, response);
-            readEventId(zumet, response.event_id);
-        },
-        [&](int code, const std::string& message) {
-            if (callback)
-                callback->sendImageCallback(code, message, response);
-        });
+    answer(body, length, response, &IProjectTeamCallback::sendImageCallback, [&](const Json::Value& zumet) {
+        readSent(zumet, response);
+        readEventId(zumet, response.event_id);
+    });
 }
 
 void UpdateDataCommand::excuteCommand(void*, const void*, void*)

@@ -229,18 +229,10 @@ void ContactsMgrViewController::backupAction()
             endRun("备份的通讯录为空!");
         return;
     }
-    IInvite::AddressBookRequestStruct request;
-    request.book_uuid = UUIDString;
-    request.sync_id = std::to_string(m_index);
-    const std::size_t count = std::min<std::size_t>(sectionCount, m_backupArray.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        ContactsStruct contact;
-        contact.display_name = m_backupArray[i].name;
-        contact.phone_number = m_backupArray[i].phone;
-        request.contacts.push_back(std::move(contact));
-    }
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(sectionCount), m_backupArray.size());
+    const std::vector<Entry> segment(m_backupArray.begin(), m_backupArray.begin() + static_cast<std::ptrdiff_t>(count));
     m_backupArray.erase(m_backupArray.begin(), m_backupArray.begin() + static_cast<std::ptrdiff_t>(count));
-    InviteAdapter::sharedInviteAdapter()->addressBook(request);
+    InviteAdapter::sharedInviteAdapter()->addressBookSegment(UUIDString, m_index, segment, count);
 }
 
 void ContactsMgrViewController::backupContacts(const platform::Notification& notification)

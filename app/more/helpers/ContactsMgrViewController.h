@@ -8,6 +8,7 @@
 // The screen acts on backup and restore answers only while a run of its
 // own is under way. Main thread only.
 
+#include "app/invite/InviteAdapter.h"
 #include "app/more/helpers/LittleHelperViewController.h"
 #include "platform/core/NotificationCenter.h"
 
@@ -36,10 +37,7 @@ public:
     enum class Run { None, Backup, Restore };
 
     // A contact as it travels: name and number.
-    struct Entry {
-        std::string name;
-        std::string phone;
-    };
+    using Entry = InviteAdapter::BackupContact;
 
     static std::shared_ptr<ContactsMgrViewController> initWithElementSuperController(
         const std::optional<platform::XmlElement>& element, const std::shared_ptr<PlugUnitViewController>& list);

@@ -10,62 +10,23 @@
 #include "platform/text/Regex.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/AlertView.h"
-#include "tests/app/invite/InviteScreenFixture.h"
-#include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/app/invite/ContactsBackupFixture.h"
 #include "tests/server/devserver/DemoInvite.h"
-#include "tests/server/devserver/test/DemoClient.h"
-#include "tests/server/devserver/test/TestSettings.h"
 
 #include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <future>
 #include <set>
+#include <string_view>
 
 namespace {
 
-using Contact = std::pair<std::string, std::string>; // name, number
+using namespace backuptest;
 using Screen = ContactsBackupViewController;
-
-constexpr const char* kBackupPath = "/interface2/contacts/addressbook.json";
-constexpr const char* kRestorePath = "/interface2/contacts/addressbook_restore.json";
-
-std::string zumetAnswer(const Json::Value& zumet)
-{
-    Json::Value root(Json::objectValue);
-    root["code"] = 0;
-    root["msg"] = "ok";
-    root["zumet"] = zumet;
-    Json::StreamWriterBuilder builder;
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, root);
-}
-
-testserver::Response backupAnswer(int result, const std::string& date = "2026-03-04T05:06:07")
-{
-    Json::Value zumet(Json::objectValue);
-    zumet["result_code"] = result;
-    zumet["desc"] = "x";
-    zumet["result"]["contacts"]["date"] = date;
-    return testserver::Response::json(zumetAnswer(zumet));
-}
-
-testserver::Response restoreAnswer(int total, const std::vector<Contact>& contacts, int result = 0)
-{
-    Json::Value zumet(Json::objectValue);
-    zumet["result_code"] = result;
-    zumet["desc"] = "x";
-    zumet["result"]["contacts"]["count"] = total;
-    Json::Value list(Json::arrayValue);
-    for (const auto& [name, number] : contacts) {
-        Json::Value c(Json::objectValue);
-        c["display_name"] = name;
-        c["phone_number"] = number;
-        list.append(c);
-    }
-    zumet["result"]["contacts"]["contact"] = list;
-    return testserver::Response::json(zumetAnswer(zumet));
-}
+static_assert(std::string_view(Screen::kInstalledKey) == kInstalledKey);
+static_assert(std::string_view(Screen::kBackupDateKey) == kBackupDateKey);
+static_assert(std::string_view(Screen::kRestoreNotification) == kRestoreNotification);
 
 std::vector<Contact> numbered(int count, const std::string& prefix = "1380000")
 {
@@ -77,28 +38,16 @@ std::vector<Contact> numbered(int count, const std::string& prefix = "1380000")
     return out;
 }
 
-class ContactsBackupTest : public invitetest::InviteScreenTest {
+class ContactsBackupTest : public ContactsBackupFixture {
 public:
     void SetUp() override
     {
-        InviteScreenTest::SetUp();
-        enterprise = std::make_unique<devserver::DemoEnterprise>(server, "127.0.0.1:1", devserver::test::testSettings());
-        const std::string token = devserver::test::DemoClient(enterprise->apiAddress())
-                                      .signIn("zhangsan", devserver::test::kTestPassword)
-                                      .token;
-        ASSERT_FALSE(token.empty());
-        ASSERT_TRUE(platform::Keychain::shared().set("kToken", token));
-        auto& defaults = platform::UserDefaults::standard();
-        defaults.setObjectForKey(enterprise->apiAddress(), "kAddress");
-        defaults.setObjectForKey(platform::Value(std::string("1")), Screen::kInstalledKey);
-        defaults.removeObjectForKey(Screen::kBackupDateKey);
-        platform::DeviceFacts::setSystemVersion("6.0");
+        ContactsBackupFixture::SetUp();
         platform::NotificationCenter::defaultCenter().addObserver(
             &restoreThreads, Screen::kRestoreNotification, [this](const platform::Notification&) {
                 if (!platform::RunLoop::isMainThread())
                     restoreThreads.postedOffMain = true;
             });
-        server.clearRecords();
     }
 
     void TearDown() override
@@ -112,7 +61,7 @@ public:
         navigation.reset();
         screen.reset();
         VkrAddressBook::releaseAddressBook();
-        InviteScreenTest::TearDown();
+        ContactsBackupFixture::TearDown();
     }
 
     void open()
@@ -133,42 +82,11 @@ public:
         });
     }
 
-    std::vector<testserver::Request> requestsTo(const std::string& path) const
-    {
-        std::vector<testserver::Request> out;
-        for (const auto& r : server.requests())
-            if (r.path == path)
-                out.push_back(r);
-        return out;
-    }
-
     std::vector<std::string> segmentsSent() const
     {
         std::vector<std::string> out;
         for (const auto& r : requestsTo(kBackupPath))
             out.push_back(r.fieldValue("sync_id"));
-        return out;
-    }
-
-    // (display_name, phone_number) of one backup request as the server read them.
-    static std::vector<Contact> contactsOf(const testserver::Request& request)
-    {
-        Json::Value list;
-        EXPECT_TRUE(Json::Reader().parse(request.fieldValue("contacts"), list));
-        std::vector<Contact> out;
-        for (const Json::Value& c : list)
-            out.push_back({ c.get("display_name", "").asString(), c.get("phone_number", "").asString() });
-        return out;
-    }
-
-    // The phone's people as (name, first number).
-    static std::multiset<Contact> phoneBook()
-    {
-        std::multiset<Contact> out;
-        auto book = platform::AddressBook::createForDevice();
-        for (const auto& person : book->copyAllPeople())
-            out.insert({ person->lastName.value_or("") + person->firstName.value_or(""),
-                         person->phones.empty() ? "" : person->phones.front().value });
         return out;
     }
 
@@ -190,10 +108,8 @@ public:
 
     std::size_t restoreNotices() const { return restorePosts.posts.size(); }
 
-    std::unique_ptr<devserver::DemoEnterprise> enterprise;
     std::shared_ptr<Screen> screen;
     std::shared_ptr<ui::NavigationController> navigation;
-    test::PostRecorder restorePosts { { Screen::kRestoreNotification } };
     struct {
         std::atomic<bool> postedOffMain { false };
     } restoreThreads;

@@ -38,6 +38,19 @@
 
 namespace invitetest {
 
+// A successful service answer carrying `zumet`.
+inline testserver::Response zumetAnswer(const Json::Value& zumet)
+{
+    Json::Value root(Json::objectValue);
+    root["code"] = 0;
+    root["msg"] = "ok";
+    root["zumet"] = zumet;
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return testserver::Response::json(Json::writeString(builder, root));
+}
+
 class InviteDelegate : public apptest::RecordingAppDelegate {
 public:
     bool checkNetworkIsOK() override { return online; }
@@ -107,17 +120,7 @@ private:
         int syncResult { 0 };
         std::vector<std::vector<std::pair<std::string, std::string>>> uploads;
 
-        static testserver::Response answer(const Json::Value& zumet)
-        {
-            Json::Value root(Json::objectValue);
-            root["code"] = 0;
-            root["msg"] = "ok";
-            root["zumet"] = zumet;
-            Json::StreamWriterBuilder builder;
-            builder["indentation"] = "";
-            builder["emitUTF8"] = true;
-            return testserver::Response::json(Json::writeString(builder, root));
-        }
+        static testserver::Response answer(const Json::Value& zumet) { return zumetAnswer(zumet); }
 
         testserver::Response lookup(const testserver::Request& r)
         {

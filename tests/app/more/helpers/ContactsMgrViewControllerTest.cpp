@@ -13,58 +13,19 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
-#include "tests/app/invite/InviteScreenFixture.h"
-#include "tests/server/devserver/DemoEnterprise.h"
-#include "tests/server/devserver/test/DemoClient.h"
-#include "tests/server/devserver/test/TestSettings.h"
+#include "tests/app/invite/ContactsBackupFixture.h"
 
 #include <set>
+#include <string_view>
 
 namespace {
 
-using Contact = std::pair<std::string, std::string>; // name, number
+using namespace backuptest;
 using Screen = ContactsMgrViewController;
 using testserver::Response;
-
-constexpr const char* kBackupPath = "/interface2/contacts/addressbook.json";
-constexpr const char* kRestorePath = "/interface2/contacts/addressbook_restore.json";
-
-std::string zumetAnswer(const Json::Value& zumet)
-{
-    Json::Value root(Json::objectValue);
-    root["code"] = 0;
-    root["msg"] = "ok";
-    root["zumet"] = zumet;
-    Json::StreamWriterBuilder builder;
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, root);
-}
-
-Response backupAnswer(int result, const std::string& date = "2026-03-04T05:06:07")
-{
-    Json::Value zumet(Json::objectValue);
-    zumet["result_code"] = result;
-    zumet["desc"] = "x";
-    zumet["result"]["contacts"]["date"] = date;
-    return Response::json(zumetAnswer(zumet));
-}
-
-Response restoreAnswer(int total, const std::vector<Contact>& contacts, int result = 0)
-{
-    Json::Value zumet(Json::objectValue);
-    zumet["result_code"] = result;
-    zumet["desc"] = "x";
-    zumet["result"]["contacts"]["count"] = total;
-    Json::Value list(Json::arrayValue);
-    for (const auto& [name, number] : contacts) {
-        Json::Value c(Json::objectValue);
-        c["display_name"] = name;
-        c["phone_number"] = number;
-        list.append(c);
-    }
-    zumet["result"]["contacts"]["contact"] = list;
-    return Response::json(zumetAnswer(zumet));
-}
+static_assert(std::string_view(Screen::kInstalledKey) == kInstalledKey);
+static_assert(std::string_view(Screen::kBackupDateKey) == kBackupDateKey);
+static_assert(std::string_view(Screen::kRestoreNotification) == kRestoreNotification);
 
 std::vector<Contact> numbered(int count, int from = 0)
 {
@@ -74,25 +35,8 @@ std::vector<Contact> numbered(int count, int from = 0)
     return out;
 }
 
-class ContactsMgrTest : public invitetest::InviteScreenTest {
+class ContactsMgrTest : public ContactsBackupFixture {
 public:
-    void SetUp() override
-    {
-        InviteScreenTest::SetUp();
-        enterprise = std::make_unique<devserver::DemoEnterprise>(server, "127.0.0.1:1", devserver::test::testSettings());
-        const std::string token = devserver::test::DemoClient(enterprise->apiAddress())
-                                      .signIn("zhangsan", devserver::test::kTestPassword)
-                                      .token;
-        ASSERT_FALSE(token.empty());
-        ASSERT_TRUE(platform::Keychain::shared().set("kToken", token));
-        auto& defaults = platform::UserDefaults::standard();
-        defaults.setObjectForKey(enterprise->apiAddress(), "kAddress");
-        defaults.setObjectForKey(platform::Value(std::string("1")), Screen::kInstalledKey);
-        defaults.removeObjectForKey(Screen::kBackupDateKey);
-        platform::DeviceFacts::setSystemVersion("6.0");
-        server.clearRecords();
-    }
-
     void TearDown() override
     {
         navigation.reset();
@@ -100,7 +44,7 @@ public:
         other.reset();
         loop().poll();
         VkrAddressBook::releaseAddressBook();
-        InviteScreenTest::TearDown();
+        ContactsBackupFixture::TearDown();
     }
 
     void open()
@@ -143,42 +87,11 @@ public:
         InviteDataHandle::insertContactsWithArray(rows);
     }
 
-    std::vector<testserver::Request> requestsTo(const std::string& path) const
-    {
-        std::vector<testserver::Request> out;
-        for (const auto& r : server.requests())
-            if (r.path == path)
-                out.push_back(r);
-        return out;
-    }
-
-    static std::vector<Contact> contactsOf(const testserver::Request& request)
-    {
-        Json::Value list;
-        EXPECT_TRUE(Json::Reader().parse(request.fieldValue("contacts"), list));
-        std::vector<Contact> out;
-        for (const Json::Value& c : list)
-            out.push_back({ c.get("display_name", "").asString(), c.get("phone_number", "").asString() });
-        return out;
-    }
-
-    static std::multiset<Contact> phoneBook()
-    {
-        std::multiset<Contact> out;
-        auto book = platform::AddressBook::createForDevice();
-        for (const auto& person : book->copyAllPeople())
-            out.insert({ person->lastName.value_or("") + person->firstName.value_or(""),
-                         person->phones.empty() ? "" : person->phones.front().value });
-        return out;
-    }
-
     static platform::Value backupDate() { return platform::UserDefaults::standard().objectForKey(Screen::kBackupDateKey); }
 
-    std::unique_ptr<devserver::DemoEnterprise> enterprise;
     std::shared_ptr<Screen> screen;
     std::shared_ptr<ContactsBackupViewController> other;
     std::shared_ptr<ui::NavigationController> navigation;
-    test::PostRecorder restorePosts { { Screen::kRestoreNotification } };
 };
 
 TEST_F(ContactsMgrTest, CleaningTakesTheFirstPlus86AndAtMostTwoOfEachMark)
