@@ -59,6 +59,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace logintest {
@@ -127,8 +128,25 @@ public:
                 ProjectTeamDatabaseHandle::insertTeamMessagesWithDictionary(
                     { { "kMessageContent", platform::Value(message) } });
             }
+            // The two photos shared in the team: one the server serves, one
+            // it does not.
+            int n = 0;
+            for (const std::string_view photo : { devserver::DemoEnterprise::kTeamPhoto,
+                                                  devserver::DemoEnterprise::kWithdrawnTeamPhoto }) {
+                auto file = std::make_shared<MessagerContent90>();
+                file->file_from = "李娜";
+                file->file_group_id = std::to_string(team.id);
+                file->file_source_url = picturesAddress + std::string(photo);
+                auto message = std::make_shared<Messager>();
+                message->msg_type = 90;
+                message->msg_id = "F-" + std::to_string(++n);
+                message->msg_content = file;
+                ProjectTeamDatabaseHandle::imageHandle({ { "kMessageContent", platform::Value(message) } });
+            }
         }
     }
+    // Where the server's pictures are.
+    std::string picturesAddress;
     // The policy's assistants stored, and the chief assistant's welcome as
     // the push connection would deliver it.
     static void storeAssistants(const platform::Dictionary& info)
@@ -223,6 +241,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     // The pictures the server names (the download code, the software icons).
     devserver::PictureFolder(devserver::PictureFolder::treeFolder()).install(server);
     delegate->enterprise = &demo;
+    delegate->picturesAddress = server.baseUrl() + std::string(devserver::PictureFolder::kPrefix.substr(1));
     platform::UserDefaults::standard().setObjectForKey(demo.apiAddress(), "kAddress");
     // The phone's address book as `make run` seeds it, the invite screens
     // that the script presents by name, and their table.
@@ -358,6 +377,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
                               "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
                               "team-chat-send.png", "team-panel.png", "team-group-sms.png",
+                              "team-photo-picker.png", "team-chat-picture.png", "team-picture-viewer.png",
                               "assistant-list.png", "assistant-conversation.png",
                               "assistant-profile.png", "assistant-management.png", "assistant-chief-changed.png",
                               "more-menu.png", "more-theme.png", "more-helpers.png", "more-helper-weather.png",
