@@ -48,9 +48,9 @@ constexpr double kTitleBarHeight = 44;
 constexpr double kViewerWidth = 320;
 constexpr std::size_t kLongestOwnId = 20;
 
-std::string localized(const char* key) { return platform::Bundle::localizedString(key); }
+std::string localizedString(const char* key) { return platform::Bundle::localizedString(key); }
 
-void toast(const std::string& text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
+void pictureToast(const std::string& text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 std::string_view bytesOf(const std::vector<std::uint8_t>& bytes)
 {
@@ -172,7 +172,7 @@ void storeFetchOutcome(const std::string& url, const std::string& key, const Pic
                        const std::weak_ptr<TeamInfoViewController>& screen)
 {
     if (!files.written)
-        toast(TeamInfoViewController::kRefetchFailedText);
+        pictureToast(TeamInfoViewController::kRefetchFailedText);
     Store::updateMessagesWithImagePathOriginalImagePathImageNameFailExtension(
         files.written ? files.thumbPath : url, files.written ? files.fullPath : "", files.written ? files.name : "",
         files.written ? "1" : "2", key);
@@ -392,7 +392,7 @@ void TeamInfoViewController::savedPhotosAlbum()
 
 void TeamInfoViewController::imageDidFinishSavingWithErrorContextInfo(bool failed)
 {
-    toast(failed ? kSaveFailedText : kSavedText);
+    pictureToast(failed ? kSaveFailedText : kSavedText);
 }
 
 // Picking.
@@ -412,7 +412,7 @@ void TeamInfoViewController::showImageViewController()
 void TeamInfoViewController::showCameraController()
 {
     if (!ui::ImagePickerController::isSourceTypeAvailable(platform::ImageSource::Camera)) {
-        auto alert = ui::AlertView::initWithTitle(localized("CVNote"), kNoCameraText, this, localized("CVOK"));
+        auto alert = ui::AlertView::initWithTitle(localizedString("CVNote"), kNoCameraText, this, localizedString("CVOK"));
         alert->show();
         return;
     }
@@ -484,7 +484,7 @@ void TeamInfoViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     bar->addSubview(back);
 
     auto done = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { screen.width - 65, 7, 60, 32 });
-    done->setTitle(localized("CVDone"), ui::Normal);
+    done->setTitle(localizedString("CVDone"), ui::Normal);
     done->setTitleColor(ui::Color::white(), ui::Normal);
     done->titleLabel().setFont(ui::Font::system(14));
     const auto stretch = [](const char* name) {
@@ -650,7 +650,7 @@ void TeamInfoViewController::receiveImage(const platform::Notification& notifica
 
 void TeamInfoViewController::showPictureSheet(const char* title, int tag)
 {
-    auto sheet = std::make_shared<ui::ActionSheet>("", this, localized("CVCancel"), "",
+    auto sheet = std::make_shared<ui::ActionSheet>("", this, localizedString("CVCancel"), "",
                                                    std::vector<std::string> { title });
     sheet->setTag(tag);
     sheet->showInView(*view());

@@ -1,5 +1,7 @@
 #include "app/teams/TeamInfoViewController.h"
 
+#include "app/shell/UserInfo.h"
+
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
@@ -7,6 +9,7 @@
 #include "platform/device/PhotoLibrary.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/net/UrlConnection.h"
+#include "platform/text/DateFormatter.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -14,6 +17,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
@@ -21,11 +25,12 @@
 #include "tests/server/Codec.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <filesystem>
 #include <set>
 
-namespace {
+namespace teampictures {
 
 using namespace teamtest;
 using Store = ProjectTeamDatabaseHandle;
@@ -138,8 +143,9 @@ protected:
     // Waits until the worker's files are stored and `uploads` reached the server.
     bool uploaded(std::size_t uploads)
     {
-        return settle(ProjectTeamAdapter::kSendImageNotification, uploads)
-            && requestsTo(kUploadPath) >= uploads;
+        return test::pumpUntil([&] {
+            return imagePosts.posts.size() >= uploads && ManagerModule::sharedManagerModule()->commandCount() == 0;
+        }) && requestsTo(kUploadPath) >= uploads;
     }
 
     // Opens the library, taps its first picture and presses done.
@@ -221,6 +227,7 @@ protected:
     }
 
     std::shared_ptr<ui::NavigationController> navigation;
+    test::PostRecorder imagePosts { { ProjectTeamAdapter::kSendImageNotification } };
 };
 
 TEST(TeamPictureOrientation, EveryOrientationGivesTheGraphicsLibrarysUprightPixels)
@@ -417,10 +424,18 @@ TEST_F(TeamChatPicturesTest, FailedUploadsShowTheMarkAndResendReplacesTheRowWith
     }
 }
 
-TEST_F(TeamChatPicturesTest, TwoPicturesOfOneSecondKeepTheirOwnFilesAndRows)
+TEST_F(TeamChatPicturesTest, PicturesWhoseStampIsTakenGetFreeNamesAndKeepTheirRows)
 {
     server.script("POST", kUploadPath, { Response::json(uploadAnswer(1)), Response::json(uploadAnswer(1)) });
     platform::PhotoLibrary::shared().setSourceAvailable(platform::ImageSource::Camera, true);
+    // Another picture holds the stamp of each of the coming seconds, so the
+    // new ones must go on to free names.
+    const std::string dir = platform::DeviceRoot::temporaryDirectory();
+    std::vector<std::string> taken;
+    for (int s = 0; s < 30; ++s) {
+        taken.push_back(dir + "/" + platform::text::formatDate(platform::Clock::now() + s, "yyyyMMddHHmmss", "en_US") + ".jpg");
+        ASSERT_TRUE(platform::Files::writeAtomically(taken.back(), "another picture"));
+    }
     auto chat = open();
     for (int i = 0; i < 2; ++i) {
         chat->showCameraController();
@@ -434,7 +449,9 @@ TEST_F(TeamChatPicturesTest, TwoPicturesOfOneSecondKeepTheirOwnFilesAndRows)
         return rows.size() == 2 && rows[0].textType == "2" && rows[1].textType == "2";
     }));
     const auto rows = pictureRows();
-    EXPECT_EQ(tempFiles().size(), 4u);
+    EXPECT_EQ(tempFiles().size(), taken.size() + 4);
+    for (const std::string& path : taken)
+        EXPECT_EQ(platform::Files::read(path), "another picture") << path;
     EXPECT_NE(rows[0].imagePath, rows[1].imagePath);
     EXPECT_NE(rows[0].imageName, rows[1].imageName);
 
@@ -627,7 +644,7 @@ TEST_F(TeamChatPicturesTest, ViewerFramesTheLargePictureAndSavesIt)
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->frame(), (ui::Rect { c.x, 44, c.w, 416 }));
         if (c.placeholder)
-            EXPECT_EQ(middleOf(*chat->selectedImage), kFailPink);
+            EXPECT_EQ(screentest::middleOf(*chat->selectedImage), kFailPink);
         EXPECT_FALSE(chat->textView->isFirstResponder());
         EXPECT_TRUE(chat->scroll_View->isHidden());
 
@@ -673,4 +690,4 @@ TEST_F(TeamChatPicturesTest, ViewerFramesTheLargePictureAndSavesIt)
     }
 }
 
-} // namespace
+} // namespace teampictures
