@@ -38,7 +38,7 @@ namespace {
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, Push, ExpectScreen, Shot, Present, Dismiss, Back };
+enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Push, ExpectScreen, Shot, Present, Dismiss, Back };
 
 struct Step {
     Op op;
@@ -207,10 +207,10 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
     } else if (command == "swipe-delete") {
         step.op = Op::SwipeDelete;
         step.target = rest;
-    } else if (command == "scroll-end") {
-        step.op = Op::ScrollEnd;
+    } else if (command == "scroll-end" || command == "scroll-top") {
+        step.op = command == "scroll-end" ? Op::ScrollEnd : Op::ScrollTop;
         if (!rest.empty()) {
-            error = "scroll-end takes nothing";
+            error = command + " takes nothing";
             return std::nullopt;
         }
     } else if (command == "push") {
@@ -258,7 +258,7 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
     }
     if (step.op != Op::Wait && step.op != Op::PressAlert && step.op != Op::PressSheet && step.op != Op::Dismiss
         && step.op != Op::Back && step.op != Op::CalendarEvent && step.op != Op::ScrollEnd
-        && step.target.empty()) {
+        && step.op != Op::ScrollTop && step.target.empty()) {
         error = command + " needs a target";
         return std::nullopt;
     }
@@ -365,14 +365,14 @@ bool swipeDeleteRow(ui::View& root, const std::string& text)
     return false;
 }
 
-// Moves the first visible table of the screen to its last row, as a flick
-// would.
-bool scrollTableToEnd(ui::View& root)
+// Moves the first visible table of the screen to its last row (or its
+// first), as a flick would.
+bool scrollTableToEnd(ui::View& root, bool top = false)
 {
     for (ui::TableView* table : ui::Driver::findAll<ui::TableView>(root)) {
         if (!ui::Driver::isVisible(*table))
             continue;
-        ui::ScreenDriver::scrollTable(*table, table->contentSize().height - table->bounds().height());
+        ui::ScreenDriver::scrollTable(*table, top ? 0 : table->contentSize().height - table->bounds().height());
         return true;
     }
     return false;
@@ -530,7 +530,8 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
                 fail(step, "no row \"" + step.target + "\" to delete");
             break;
         case Op::ScrollEnd:
-            if (!window || !scrollTableToEnd(*window))
+        case Op::ScrollTop:
+            if (!window || !scrollTableToEnd(*window, step.op == Op::ScrollTop))
                 fail(step, "no table to scroll");
             break;
         case Op::Push: {

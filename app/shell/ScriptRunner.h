@@ -32,6 +32,7 @@
 //                                  <text> and press its delete button
 //   scroll-end                     scroll the first visible table to its
 //                                  last row
+//   scroll-top                     scroll it to its first row
 //   swipe <target>                 swipe left to right across a view named
 //                                  as for "tap"
 //   calendar-event <days> <HH:mm> <HH:mm> <title>[ | <place>[ | <notes>]]
