@@ -111,6 +111,23 @@ public:
         for (const auto& team : enterprise->teams()) {
             if (team.name != devserver::DemoEnterprise::kChatTeam)
                 continue;
+            // The two photos shared in the team before the texts, as the
+            // server pushes them: one the server serves, one it does not.
+            int n = 0;
+            for (const std::string_view photo : { devserver::DemoEnterprise::kTeamPhoto,
+                                                  devserver::DemoEnterprise::kWithdrawnTeamPhoto }) {
+                auto file = std::make_shared<MessagerContent90>();
+                file->file_from = "李娜";
+                file->file_group_id = std::to_string(team.id);
+                file->file_source_url = picturesAddress + std::string(photo);
+                auto message = std::make_shared<Messager>();
+                message->msg_type = 90;
+                message->msg_id = "F-" + std::to_string(++n);
+                message->msg_content = file;
+                ProjectTeamDatabaseHandle::imageHandle({ { "kMessageContent", platform::Value(message) } });
+            }
+            // The texts arrive a second later, so the chat's order is known.
+            platform::RunLoop::main().advance(1);
             const std::pair<std::string, std::string> chat[] = {
                 { R"({"content":")" + std::string(devserver::DemoEnterprise::kChatNotice) + R"(","type":3,"from":""})", "T-1" },
                 { R"({"content":")" + std::string(devserver::DemoEnterprise::kChatTexts[0]) + R"(","type":6,"from":"李娜"})", "T-2" },
@@ -127,21 +144,6 @@ public:
                 message->msg_content = action;
                 ProjectTeamDatabaseHandle::insertTeamMessagesWithDictionary(
                     { { "kMessageContent", platform::Value(message) } });
-            }
-            // The two photos shared in the team: one the server serves, one
-            // it does not.
-            int n = 0;
-            for (const std::string_view photo : { devserver::DemoEnterprise::kTeamPhoto,
-                                                  devserver::DemoEnterprise::kWithdrawnTeamPhoto }) {
-                auto file = std::make_shared<MessagerContent90>();
-                file->file_from = "李娜";
-                file->file_group_id = std::to_string(team.id);
-                file->file_source_url = picturesAddress + std::string(photo);
-                auto message = std::make_shared<Messager>();
-                message->msg_type = 90;
-                message->msg_id = "F-" + std::to_string(++n);
-                message->msg_content = file;
-                ProjectTeamDatabaseHandle::imageHandle({ { "kMessageContent", platform::Value(message) } });
             }
         }
     }
@@ -359,8 +361,18 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         if (team.name != devserver::DemoEnterprise::kChatTeam)
             continue;
         std::vector<std::string> chat;
-        for (const auto& row : ProjectTeamDatabaseHandle::selectMessagesWithGroup_idLimitOffset(std::to_string(team.id), 10, 0))
-            chat.push_back(row.at("act_content").string());
+        // Pictures as sender ("1" the user) and state ("2" failed).
+        std::vector<std::string> pictures;
+        for (const auto& row : ProjectTeamDatabaseHandle::selectMessagesWithGroup_idLimitOffset(std::to_string(team.id), 10, 0)) {
+            if (row.at("msg_show_type").string() == "2")
+                pictures.push_back(row.at("msg_is_self").string() + row.at("textType").string());
+            else
+                chat.push_back(row.at("act_content").string());
+        }
+        // The two pushed photos (of one moment, in either order), one of
+        // which could not be fetched, and the one the script sent.
+        std::sort(pictures.begin(), pictures.end());
+        EXPECT_EQ(pictures, (std::vector<std::string> { "01", "02", "11" }));
         // Then the text the script typed into the input bar and sent.
         EXPECT_EQ(chat, (std::vector<std::string> { devserver::DemoEnterprise::kChatNotice, devserver::DemoEnterprise::kChatTexts[0],
                                                     devserver::DemoEnterprise::kChatTexts[1], "下午三点在302开会" }));
