@@ -171,7 +171,7 @@ TEST(GeneratedPicturesTest, FileNamesCarryTheScaleMark)
 TEST(GeneratedPicturesTest, ProgramDrawsOnlyTheNamedPictures)
 {
     test::TempDir out;
-    const art::Folders fresh { out.file("bundle"), out.file("devserver") };
+    const art::Folders fresh { out.file("bundle"), out.file("devserver"), {} };
     ASSERT_EQ(runGenerator({ "--bundle", fresh.bundle, "--devserver", fresh.devServer, "skin2/title_bar.png" }), 0);
     std::vector<std::string> written;
     for (const auto& entry : fs::recursive_directory_iterator(out.path()))
