@@ -106,4 +106,4 @@ clean:
 .PHONY: art
 art: configure
 	cmake --build $(BUILD) --target corvela-art -j $(JOBS)
-	$(BUILD)/tools/art/corvela-art --bundle resources --devserver tests/server/devserver/pictures
+	$(BUILD)/tools/art/corvela-art --bundle resources --devserver tests/server/devserver/pictures --seed app/run/seed

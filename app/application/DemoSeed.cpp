@@ -4,6 +4,7 @@
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/device/SqliteStatement.h"
 #include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"
@@ -255,6 +256,18 @@ bool writeBlacklist(const std::vector<std::string>& numbers, std::string& reason
     return written;
 }
 
+// "photo-" and letters, digits or "-", then ".jpg".
+bool isPhotoName(const std::string& name)
+{
+    constexpr std::string_view prefix = "photo-";
+    constexpr std::string_view suffix = ".jpg";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        return false;
+    const std::string_view middle(name.data() + prefix.size(), name.size() - prefix.size() - suffix.size());
+    return std::all_of(middle.begin(), middle.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-'; });
+}
+
 bool holdsAnyFile(const fs::path& folder)
 {
     std::error_code error;
@@ -280,6 +293,8 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
     m_calls.clear();
     m_blacklist.clear();
     m_location.reset();
+    m_sharePicture.clear();
+    m_photos.clear();
     std::error_code failure;
     std::vector<fs::path> files;
     for (fs::directory_iterator walk(directory, failure), end; !failure && walk != end; walk.increment(failure)) {
@@ -311,9 +326,12 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
           } },
     };
     std::string sharePicture;
+    std::vector<Photo> photos;
     for (const fs::path& file : files) {
         const std::string name = file.string();
-        if (file.filename() == kSharePictureFile) {
+        const std::string base = file.filename().string();
+        const bool photo = isPhotoName(base);
+        if (base == kSharePictureFile || photo) {
             std::optional<std::string> bytes = platform::Files::read(name);
             if (!bytes)
                 return failWith(error, "cannot read the seed file " + name);
@@ -321,7 +339,10 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
             const auto picture = gfx::Image::fromData(std::span<const std::uint8_t>(start, bytes->size()));
             if (!picture || picture->isEmpty())
                 return failWith(error, "the seed file " + name + " is not a picture");
-            sharePicture = std::move(*bytes);
+            if (photo)
+                photos.push_back({ base, std::move(*bytes) });
+            else
+                sharePicture = std::move(*bytes);
             continue;
         }
         const auto loader = loaders.find(file.filename().string());
@@ -344,6 +365,7 @@ bool DemoSeed::read(const std::string& directory, std::string* error)
     m_blacklist = std::move(blacklist);
     m_location = std::move(location);
     m_sharePicture = std::move(sharePicture);
+    m_photos = std::move(photos);
     return true;
 }
 
@@ -399,6 +421,12 @@ bool DemoSeed::apply(std::string* error) const
         const std::string path = documents + "/" + kSharePictureFile;
         if (!platform::Files::makeDirectories(documents) || !platform::Files::writeAtomically(path, m_sharePicture))
             return failWith(error, "cannot write the share picture " + path);
+    }
+    for (const Photo& photo : m_photos) {
+        const std::string folder = platform::PhotoLibrary::folder();
+        if (!platform::Files::makeDirectories(folder)
+            || !platform::Files::writeAtomically(folder + "/" + photo.name, photo.bytes))
+            return failWith(error, "cannot write the photo " + folder + "/" + photo.name);
     }
     return true;
 }

@@ -26,6 +26,8 @@
 //                      geocoder knows
 //   WeiBoShareImage.png the picture the conversation shares, placed under
 //                      that name in the documents folder
+//   photo-NAME.jpg     a photo of the phone, placed under that name in the
+//                      photo folder that the image picker shows
 //
 // Main thread, before the application launches.
 
@@ -71,6 +73,12 @@ public:
     // The share picture's bytes; empty when the folder has none.
     const std::string& sharePicture() const { return m_sharePicture; }
     static constexpr const char* kSharePictureFile = "WeiBoShareImage.png";
+    // The phone's photos (photo-*.jpg), by file name.
+    struct Photo {
+        std::string name;
+        std::string bytes;
+    };
+    const std::vector<Photo>& photos() const { return m_photos; }
 
     // The user default holding the phone's region.
     static constexpr const char* kLocaleKey = "AppleLocale";
@@ -88,4 +96,5 @@ private:
     std::vector<std::string> m_blacklist;
     std::optional<platform::StoredLocation> m_location;
     std::string m_sharePicture;
+    std::vector<Photo> m_photos;
 };

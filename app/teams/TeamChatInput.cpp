@@ -213,8 +213,13 @@ void TeamInfoViewController::nameButtonAction(ui::Button& button)
     case 3:
         showSendSMSViewController();
         break;
+    case 4:
+        showImageViewController();
+        break;
+    case 5:
+        showCameraController();
+        break;
     default:
-        // The two picture entries belong to the chat's picture code.
         break;
     }
 }

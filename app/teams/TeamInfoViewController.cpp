@@ -127,6 +127,8 @@ std::shared_ptr<TeamInfoViewController> TeamInfoViewController::initWithGroupIDG
 TeamInfoViewController::~TeamInfoViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (imagePC)
+        imagePC->setDelegate(nullptr);
     if (m_pullTimer)
         platform::RunLoop::main().cancel(m_pullTimer);
     if (refreshHeaderView)
@@ -510,9 +512,16 @@ void TeamInfoViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sh
 {
     switch (sheet.tag()) {
     case kSaveImageSheetTag:
+        if (index == 0)
+            savedPhotosAlbum();
+        return;
     case kResendImageSheetTag:
+        if (index == 0)
+            resendImageSheetAction();
+        return;
     case kRedownloadImageSheetTag:
-        // Answered by the picture code of this screen.
+        if (index == 0)
+            redownloadImageSheetAction();
         return;
     case kResendTextSheetTag:
         if (index == 0)

@@ -18,6 +18,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/GrowingTextView.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/MessageComposeViewController.h"
 #include "platform/ui/IndexPath.h"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class LoadingView;
@@ -71,7 +73,8 @@ class TeamInfoViewController : public RootViewController,
                                public ui::AlertViewDelegate,
                                public ui::GrowingTextViewDelegate,
                                public ui::MailComposeViewControllerDelegate,
-                               public ui::MessageComposeViewControllerDelegate {
+                               public ui::MessageComposeViewControllerDelegate,
+                               public ui::ImagePickerControllerDelegate {
 public:
     static constexpr const char* kClassName = "TeamInfoViewController";
     static constexpr int kInitialLimit = 8;
@@ -94,6 +97,17 @@ public:
     static constexpr const char* kSendFailedText = "信息发送失败！";
     static constexpr const char* kNothingTypedText = "您没有输入内容";
     static constexpr const char* kResendText = "重新发送";
+
+    // Pictures.
+    static constexpr const char* kCopyTitle = "拷贝";
+    static constexpr const char* kCopyAction = "copyAction";
+    static constexpr const char* kSaveToPhoneText = "保存到手机";
+    static constexpr const char* kSavedText = "保存成功";
+    static constexpr const char* kSaveFailedText = "保存失败";
+    static constexpr const char* kRefetchText = "重新获取";
+    static constexpr const char* kRefetchFailedText = "获取失败";
+    static constexpr const char* kNoCameraText = "当前设备不支持拍照功能";
+    static constexpr double kThumbnailSide = 100;
 
     // The input bar and its function panel.
     static constexpr double kBarHeight = 40;
@@ -219,6 +233,33 @@ public:
     void resendText(ui::GestureRecognizer& recognizer);
     void resendTextSheetAction();
 
+    // Copy menu and picture viewer.
+    bool canBecomeFirstResponder() const override { return true; }
+    bool canPerformAction(std::string_view action) const override;
+    void copyAction();
+    void restoreImage();
+    void sheetActionTwo();
+    void savedPhotosAlbum();
+    void imageDidFinishSavingWithErrorContextInfo(bool failed);
+
+    // Pictures: picking, storing, sending, sending and fetching again.
+    void showImageViewController();
+    void showCameraController();
+    void imagePickerControllerDidFinishPickingMediaWithInfo(ui::ImagePickerController& picker,
+                                                            const ui::PickedMedia& info) override;
+    void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
+    void navigationControllerWillShowViewControllerAnimated(ui::NavigationController& navigation,
+                                                            ui::ViewController& screen, bool animated) override;
+    void cancelButtonAction();
+    void doneButtonAction();
+    // The picture redrawn upright; an upright one (or none) is returned as it is.
+    static std::shared_ptr<ui::Image> fixOrientationWithImage(const std::shared_ptr<ui::Image>& image);
+    // Each side capped at 100 points by itself.
+    static ui::Size thumbnailSizeOf(ui::Size pictureSize);
+    void imageHandleWithPathName(const std::string& path, const std::string& name);
+    void resendImageSheetAction();
+    void redownloadImageSheetAction();
+
     // Table.
     int numberOfSectionsInTableView(ui::TableView&) override { return 1; }
     int tableViewNumberOfRowsInSection(ui::TableView&, int section) override;
@@ -266,7 +307,7 @@ public:
     std::shared_ptr<ui::Image> selectedImage;
 
     // Pictures.
-    std::shared_ptr<ui::ViewController> imagePC;
+    std::shared_ptr<ui::ImagePickerController> imagePC;
     std::shared_ptr<ui::View> tempLargerView;
     std::string imageLocalPath;
     std::string imageLocalPath_s;
@@ -275,6 +316,11 @@ public:
     std::optional<ui::IndexPath> redownloadIndexPath;
     // The failed own text last tapped, for its resend sheet.
     std::optional<ui::IndexPath> resendTextIndexPath;
+    // What a menu or sheet acts on, taken when the row was pressed: a reload
+    // in between moves rows, not these.
+    TeamChatRecord pressedRecord;
+    std::string resendMessageId;
+    std::string redownloadMessageId;
 
 private:
     std::shared_ptr<TeamInfoViewController> self();
@@ -287,6 +333,11 @@ private:
     void reloadRows();
     bool tableAtEnd() const;
     void scrollToLastRow();
+    // The row under the recogniser's touch, in the table.
+    std::optional<ui::IndexPath> rowUnderTouch(const ui::GestureRecognizer& recognizer) const;
+    // The shown record with that message id; null when it has gone.
+    TeamChatRecord recordWithMessageId(const std::string& messageId) const;
+    void showPictureSheet(const char* title, int tag);
     void sendText(const std::string& text, const std::string& msgId);
     // Time header shared by every builder; returns the content top.
     double addTimeHeader(ui::View& row, const std::string& time, bool notice);

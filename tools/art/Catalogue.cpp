@@ -85,7 +85,9 @@ std::shared_ptr<gfx::Image> render(const Picture& picture)
 
 std::string outputPath(const Picture& picture, const Folders& folders)
 {
-    const std::string& root = picture.destination == Destination::Bundle ? folders.bundle : folders.devServer;
+    const std::string& root = picture.destination == Destination::Bundle ? folders.bundle
+        : picture.destination == Destination::Seed                       ? folders.seed
+                                                                         : folders.devServer;
     return root + "/" + picture.fileName();
 }
 

@@ -23,7 +23,8 @@ class Image;
 
 namespace art {
 
-enum class Destination { Bundle, DevServer };
+// Seed: the demo phone's seed folder (app/run/seed).
+enum class Destination { Bundle, DevServer, Seed };
 enum class Format { PNG, JPEG };
 // `Suffixed` files are "name@2x.png" at two pixels per point, which the image
 // loader prefers and reads at scale 2; `Plain` ones keep the name as read.
@@ -78,6 +79,7 @@ std::shared_ptr<gfx::Image> render(const Picture& picture);
 struct Folders {
     std::string bundle; // resources/
     std::string devServer; // the development server's picture folder
+    std::string seed; // the demo phone's seed folder; empty: its pictures are not drawn
 };
 
 // Draws the picture and writes it, making missing folders; false when the

@@ -469,6 +469,16 @@ void addDevServerPictures(std::vector<Picture>& out)
     out.push_back(served("teams/review.jpg", { 480, 640 },
         [](Canvas& c) { teamPhoto(c, rgb(0xf0e4e0), rgb(0xb5573f), 3); }));
 
+    // The demo phone's own photos, which the picker offers.
+    Picture whiteboard = served("photo-1.jpg", { 640, 480 },
+        [](Canvas& c) { teamPhoto(c, rgb(0xe4ecf4), rgb(0x6a4fb5), 4); });
+    whiteboard.destination = Destination::Seed;
+    out.push_back(std::move(whiteboard));
+    Picture visit = served("photo-2.jpg", { 480, 640 },
+        [](Canvas& c) { teamPhoto(c, rgb(0xf4efe0), rgb(0x2f8f9a), 6); });
+    visit.destination = Destination::Seed;
+    out.push_back(std::move(visit));
+
     // The policy's assistants: a portrait and a large picture each.
     const std::pair<const char*, Look> assistants[] = {
         { "101", { rgb(0xf3a6b8), rgb(0x4a3328), rgb(0xd9577a), true } },

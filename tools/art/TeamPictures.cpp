@@ -2,7 +2,8 @@
 // empty-state picture and row icon; the new-team screen's name strip and
 // icon, member chips with their delete mark, and the add and delete buttons
 // of the member box; the chat's time tag, bubbles, missing picture and
-// failure mark; the input bar's background, plus and send buttons and the
+// failure mark; the bar over a picked picture and the viewer's save
+// button; the input bar's background, plus and send buttons and the
 // six items of the function panel. All at two pixels per point, as
 // "name@2x.png".
 
@@ -222,6 +223,27 @@ void cameraSign(Canvas& c, const gfx::Color& ink, const gfx::Color& back)
     c.circle(22, 23.5, 4, ink);
 }
 
+// 320 x 44: the dark bar over a picked picture waiting to be sent.
+void sendImageBar(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.fillAll(Paint::vertical(0, size.height, rgb(0x3c434c, 0.92), rgb(0x1d2228, 0.92)));
+    c.rect(0, size.height - 1, size.width, 1, rgb(0x000000, 0.6));
+}
+
+// 48 x 26: the viewer's save button, an arrow down into a tray.
+void saveButton(Canvas& c, bool pressed)
+{
+    const gfx::Color base = pressed ? shade(kBlueDark, 0.75) : kBlueDark;
+    c.roundedRect(0.5, 0.5, 47, 25, 5, rgb(0x10284d, 0.6));
+    c.roundedRect(1.5, 1.5, 45, 23, 4, Paint::vertical(1.5, 24.5, shade(base, 1.3), base));
+    c.capsule({ 24, 5 }, { 24, 15 }, 2.2, kWhite);
+    c.polygon({ { 19, 12 }, { 29, 12 }, { 24, 18 } }, kWhite);
+    c.capsule({ 15, 16 }, { 15, 20 }, 1.8, kWhite);
+    c.capsule({ 15, 20 }, { 33, 20 }, 1.8, kWhite);
+    c.capsule({ 33, 16 }, { 33, 20 }, 1.8, kWhite);
+}
+
 } // namespace teams
 
 void addTeamPictures(std::vector<Picture>& out)
@@ -236,6 +258,9 @@ void addTeamPictures(std::vector<Picture>& out)
     out.push_back(doubledSkinPicture("right_bubble.png", { 60, 50 }, [](Canvas& c) { bubble(c, true); }));
     out.push_back(doubledSkinPicture("team_fail_image.png", { 80, 60 }, missingPicture));
     out.push_back(doubledSkinPicture("team_image_send_fail.png", { 30, 30 }, failMark));
+    out.push_back(doubledSkinPicture("team_send_image_bg.png", { 320, 44 }, sendImageBar));
+    out.push_back(doubledSkinPicture("team_larger_image_normal.png", { 48, 26 }, [](Canvas& c) { saveButton(c, false); }));
+    out.push_back(doubledSkinPicture("team_larger_image_selected.png", { 48, 26 }, [](Canvas& c) { saveButton(c, true); }));
     out.push_back(doubledSkinPicture("todo_date.png", { 320, 44 }, nameStrip));
     out.push_back(doubledSkinPicture("project_name.png", { 26, 27 }, nameIcon));
     out.push_back(doubledSkinPicture("remind_personnel_button.png", { 62, 40 }, memberChip));

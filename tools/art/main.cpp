@@ -12,10 +12,11 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: corvela-art --bundle DIR --devserver DIR [NAME...]\n"
+    std::cerr << "usage: corvela-art --bundle DIR --devserver DIR [--seed DIR] [NAME...]\n"
                  "       corvela-art --list\n"
                  "Draws every picture of the catalogue (or only those NAMEs, as the\n"
-                 "reader asks for them, e.g. skin2/title_bar.png) into the folders.\n";
+                 "reader asks for them, e.g. skin2/title_bar.png) into the folders;\n"
+                 "the demo phone's seed pictures only when --seed names its folder.\n";
     return 2;
 }
 
@@ -28,8 +29,8 @@ int main(int argc, char** argv)
     bool list = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--bundle" || arg == "--devserver") && i + 1 < argc) {
-            (arg == "--bundle" ? folders.bundle : folders.devServer) = argv[++i];
+        if ((arg == "--bundle" || arg == "--devserver" || arg == "--seed") && i + 1 < argc) {
+            (arg == "--bundle" ? folders.bundle : arg == "--seed" ? folders.seed : folders.devServer) = argv[++i];
         } else if (arg == "--list") {
             list = true;
         } else if (arg.starts_with("-")) {
@@ -41,7 +42,9 @@ int main(int argc, char** argv)
     const auto& pictures = art::catalogue();
     if (list) {
         for (const auto& picture : pictures)
-            std::cout << (picture.destination == art::Destination::Bundle ? "bundle    " : "devserver ")
+            std::cout << (picture.destination == art::Destination::Bundle ? "bundle    "
+                              : picture.destination == art::Destination::Seed ? "seed      "
+                                                                              : "devserver ")
                       << picture.fileName() << ' ' << picture.pixelWidth() << 'x' << picture.pixelHeight() << '\n';
         return 0;
     }
@@ -54,6 +57,8 @@ int main(int argc, char** argv)
         if (!only.empty() && !only.contains(picture.name))
             continue;
         unknown.erase(picture.name);
+        if (picture.destination == art::Destination::Seed && folders.seed.empty())
+            continue;
         if (art::writePicture(picture, folders)) {
             ++written;
         } else {

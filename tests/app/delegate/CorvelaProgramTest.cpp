@@ -161,7 +161,9 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     settings.password = "program-pw-5";
     settings.persons = devserver::test::kTestPersons;
     devserver::DemoEnterprise demo(http, push.address(), settings);
-    // The pushes the signed-in user gets: the chief assistant's welcome among them.
+    // The pushes the signed-in user gets: the chief assistant's welcome among
+    // them, and the team's photos as the development server queues them.
+    demo.queueTeamPushes();
     devserver::DemoPushWatcher watcher(push, demo, [](const std::string&) {});
 
     const fs::path device = m_dir.file("device");

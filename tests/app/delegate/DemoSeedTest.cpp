@@ -5,6 +5,7 @@
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/device/PositionSource.h"
 #include "platform/device/ReverseGeocoder.h"
 #include "tests/support/TestSupport.h"
@@ -216,6 +217,8 @@ TEST_F(DemoSeedTest, ABrokenOrUnknownFileIsNamedAndNothingIsTaken)
         { "location.json", R"({"placemarks": [{"latitude": 1, "longitude": 2, "locality": 3}]})", "placemark 0" },
         { "location.json", R"({"placemarks": [{"longitude": 2}]})", "placemark 0" },
         { "WeiBoShareImage.png", "not a picture", "not a picture" },
+        { "photo-1.jpg", "not a picture", "not a picture" },
+        { "photo-1.png", "{}", "no loader" },
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(std::string(each.name) + " " + each.text);
@@ -250,6 +253,25 @@ TEST_F(DemoSeedTest, TheSharePictureGoesIntoTheDocumentsFolder)
     ASSERT_TRUE(placed);
     EXPECT_EQ(*placed, platform::Files::read(folder + "/WeiBoShareImage.png").value_or(""));
     EXPECT_FALSE(gfx::Image::fromFile(Utility::getDocumentsDirectory() + "/WeiBoShareImage.png")->isEmpty());
+}
+
+TEST_F(DemoSeedTest, TheBundledPhotosGoIntoThePhotoFolderOfAFreshRoot)
+{
+    DemoSeed seed;
+    std::string error;
+    const std::string folder = std::string(CORVELA_SOURCE_DIR) + "/app/run/seed";
+    ASSERT_TRUE(seed.read(folder, &error)) << error;
+    ASSERT_EQ(seed.photos().size(), 2u);
+    bool loaded = false;
+    ASSERT_TRUE(seed.applyIfFresh(&loaded, &error)) << error;
+    EXPECT_TRUE(loaded);
+    const auto pictures = platform::PhotoLibrary::shared().pictures();
+    ASSERT_EQ(pictures.size(), 2u);
+    for (const std::string& path : pictures) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        EXPECT_EQ(platform::Files::read(path), platform::Files::read(folder + "/" + name)) << name;
+        EXPECT_FALSE(gfx::Image::fromFile(path)->isEmpty()) << name;
+    }
 }
 
 TEST_F(DemoSeedTest, LabelsAndHiddenFilesAreOptional)

@@ -59,6 +59,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace logintest {
@@ -110,6 +111,23 @@ public:
         for (const auto& team : enterprise->teams()) {
             if (team.name != devserver::DemoEnterprise::kChatTeam)
                 continue;
+            // The two photos shared in the team before the texts, as the
+            // server pushes them: one the server serves, one it does not.
+            int n = 0;
+            for (const std::string_view photo : { devserver::DemoEnterprise::kTeamPhoto,
+                                                  devserver::DemoEnterprise::kWithdrawnTeamPhoto }) {
+                auto file = std::make_shared<MessagerContent90>();
+                file->file_from = "李娜";
+                file->file_group_id = std::to_string(team.id);
+                file->file_source_url = picturesAddress + std::string(photo);
+                auto message = std::make_shared<Messager>();
+                message->msg_type = 90;
+                message->msg_id = "F-" + std::to_string(++n);
+                message->msg_content = file;
+                ProjectTeamDatabaseHandle::imageHandle({ { "kMessageContent", platform::Value(message) } });
+            }
+            // The texts arrive a second later, so the chat's order is known.
+            platform::RunLoop::main().advance(1);
             const std::pair<std::string, std::string> chat[] = {
                 { R"({"content":")" + std::string(devserver::DemoEnterprise::kChatNotice) + R"(","type":3,"from":""})", "T-1" },
                 { R"({"content":")" + std::string(devserver::DemoEnterprise::kChatTexts[0]) + R"(","type":6,"from":"李娜"})", "T-2" },
@@ -129,6 +147,8 @@ public:
             }
         }
     }
+    // Where the server's pictures are.
+    std::string picturesAddress;
     // The policy's assistants stored, and the chief assistant's welcome as
     // the push connection would deliver it.
     static void storeAssistants(const platform::Dictionary& info)
@@ -225,6 +245,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     // The pictures the server names (the download code, the software icons).
     devserver::PictureFolder(devserver::PictureFolder::treeFolder()).install(server);
     delegate->enterprise = &demo;
+    delegate->picturesAddress = server.baseUrl() + std::string(devserver::PictureFolder::kPrefix.substr(1));
     platform::UserDefaults::standard().setObjectForKey(demo.apiAddress(), "kAddress");
     // The phone's address book as `make run` seeds it, the invite screens
     // that the script presents by name, and their table.
@@ -343,8 +364,18 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         if (team.name != devserver::DemoEnterprise::kChatTeam)
             continue;
         std::vector<std::string> chat;
-        for (const auto& row : ProjectTeamDatabaseHandle::selectMessagesWithGroup_idLimitOffset(std::to_string(team.id), 10, 0))
-            chat.push_back(row.at("act_content").string());
+        // Pictures as sender ("1" the user) and state ("2" failed).
+        std::vector<std::string> pictures;
+        for (const auto& row : ProjectTeamDatabaseHandle::selectMessagesWithGroup_idLimitOffset(std::to_string(team.id), 10, 0)) {
+            if (row.at("msg_show_type").string() == "2")
+                pictures.push_back(row.at("msg_is_self").string() + row.at("textType").string());
+            else
+                chat.push_back(row.at("act_content").string());
+        }
+        // The two pushed photos (of one moment, in either order), one of
+        // which could not be fetched, and the one the script sent.
+        std::sort(pictures.begin(), pictures.end());
+        EXPECT_EQ(pictures, (std::vector<std::string> { "01", "02", "11" }));
         // Then the text the script typed into the input bar and sent, and
         // the meeting invitation's confirmation.
         ASSERT_EQ(chat.size(), 5u);
@@ -366,6 +397,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
                               "team-chat-send.png", "team-panel.png", "team-group-sms.png", "team-meeting.png",
                               "team-successor.png", "team-list-after-leave.png", "team-meeting-empty.png",
+                              "team-photo-picker.png", "team-chat-picture.png", "team-picture-viewer.png",
                               "assistant-list.png", "assistant-conversation.png",
                               "assistant-profile.png", "assistant-management.png", "assistant-chief-changed.png",
                               "more-menu.png", "more-theme.png", "more-helpers.png", "more-helper-weather.png",

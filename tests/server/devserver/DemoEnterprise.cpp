@@ -846,6 +846,12 @@ Response teamImage(State& state, const Request& request) {
   if (!parts) return refusal(1, "请求格式错误");
   const testserver::FormPart* token = testserver::findPart(*parts, "token");
   if (!signedInWith(state, token ? token->body : "")) return expired();
+  if (state.settings.refuseUploads) {
+    Json::Value zumet(Json::objectValue);
+    zumet["result_code"] = 1;
+    zumet["desc"] = "图片上传暂不可用";
+    return reply(zumet);
+  }
   const testserver::FormPart* contacts = testserver::findPart(*parts, "contacts");
   const testserver::FormPart* file = testserver::findPart(*parts, "file_audio");
   return reply(state.teams.sendImage(contacts ? contacts->body : "", file ? file->body.size() : 0));
@@ -1182,6 +1188,12 @@ void DemoEnterprise::queueTeamPushes() {
   file["file_group_id"] = teamId;
   file["file_name"] = std::string(kTeamPhoto.substr(kTeamPhoto.rfind('/') + 1));
   file["file_source_url"] = state_->picturesAddress() + std::string(kTeamPhoto);
+  state_->teamPushes.push_back(pushFrame(90, "F-" + std::to_string(++state_->lastMessageId), file));
+
+  // A second photo whose address answers 404: the chat shows it failed,
+  // with the mark that fetches it again.
+  file["file_name"] = std::string(kWithdrawnTeamPhoto.substr(kWithdrawnTeamPhoto.rfind('/') + 1));
+  file["file_source_url"] = state_->picturesAddress() + std::string(kWithdrawnTeamPhoto);
   state_->teamPushes.push_back(pushFrame(90, "F-" + std::to_string(++state_->lastMessageId), file));
 }
 

@@ -103,8 +103,9 @@ class DemoEnterprise {
   // assistant, a moment later) goes; none drops the replies.
   void setPushSender(PushSender sender);
   // Adds to the pending pushes, once, a chat text of a member of the first
-  // team (type 80, action code 1013) and a photo shared in that team (type
-  // 90) whose address is kTeamPhoto under the picture path of this server.
+  // team (type 80, action code 1013) and two photos shared in that team
+  // (type 90): kTeamPhoto under the picture path of this server, and
+  // kWithdrawnTeamPhoto, which it does not serve.
   void queueTeamPushes();
   // The chat of the user's own team (kChatTeam): once per server run, the
   // first push connection gets a notice and two colleagues' texts (type 80,
@@ -116,6 +117,8 @@ class DemoEnterprise {
   static constexpr const char* kChatTexts[] = {"评审材料我已经放到共享盘了", "收到，周五见"};
   static constexpr std::chrono::milliseconds kChatReplyPause{1000};
   static constexpr std::string_view kTeamPhoto = "teams/meeting.jpg";
+  // Pushed after kTeamPhoto; nothing is served there.
+  static constexpr std::string_view kWithdrawnTeamPhoto = "teams/withdrawn.jpg";
   // The nuisance reports received, oldest first (the latest 1000).
   std::vector<NumberReport> numberReports() const;
   // The call-screening extension asks whether a colleague's number belongs

@@ -29,6 +29,7 @@ DemoSettings DemoSettings::fromEnvironment() {
   if (const char* quota = std::getenv(kNoteQuotaVariable); quota && *quota) {
     if (const auto value = parseNoteQuota(quota)) settings.noteQuota = *value;
   }
+  if (const char* refuse = std::getenv(kRefuseUploadsVariable)) settings.refuseUploads = std::string_view(refuse) == "1";
   return settings;
 }
 

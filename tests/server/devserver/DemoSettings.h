@@ -28,6 +28,10 @@ struct DemoSettings {
   // How many group SMS the demo enterprise pays for; after them the server
   // answers that the allowance is used up.
   int noteQuota = 20;
+  // Whether every picture upload is refused (for trying the failure mark);
+  // CORVELA_DEMO_REFUSE_UPLOADS=1 sets it.
+  bool refuseUploads = false;
+  static constexpr const char* kRefuseUploadsVariable = "CORVELA_DEMO_REFUSE_UPLOADS";
 
   // The defaults above with CORVELA_DEMO_PASSWORD as the password when it is
   // set and not empty, and CORVELA_DEMO_PERSONS as the size when it is a

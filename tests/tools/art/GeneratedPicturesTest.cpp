@@ -29,7 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const art::Folders kCommitted { CORVELA_SOURCE_DIR "/resources", CORVELA_SOURCE_DIR "/tests/server/devserver/pictures" };
+const art::Folders kCommitted { CORVELA_SOURCE_DIR "/resources", CORVELA_SOURCE_DIR "/tests/server/devserver/pictures",
+                                CORVELA_SOURCE_DIR "/app/run/seed" };
 
 // Runs the generator with `args`; its exit status, or -1 when it did not run
 // or did not exit normally.
@@ -87,8 +88,8 @@ TEST(PixelComparisonTest, SmallShiftsPassAndChangedDrawingsFail)
 TEST(GeneratedPicturesTest, EveryPictureMatchesItsCommittedFile)
 {
     test::TempDir out;
-    const art::Folders fresh { out.file("bundle"), out.file("devserver") };
-    ASSERT_EQ(runGenerator({ "--bundle", fresh.bundle, "--devserver", fresh.devServer }), 0);
+    const art::Folders fresh { out.file("bundle"), out.file("devserver"), out.file("seed") };
+    ASSERT_EQ(runGenerator({ "--bundle", fresh.bundle, "--devserver", fresh.devServer, "--seed", fresh.seed }), 0);
     const auto& pictures = art::catalogue();
     ASSERT_FALSE(pictures.empty());
     for (const auto& picture : pictures) {
@@ -170,7 +171,7 @@ TEST(GeneratedPicturesTest, FileNamesCarryTheScaleMark)
 TEST(GeneratedPicturesTest, ProgramDrawsOnlyTheNamedPictures)
 {
     test::TempDir out;
-    const art::Folders fresh { out.file("bundle"), out.file("devserver") };
+    const art::Folders fresh { out.file("bundle"), out.file("devserver"), {} };
     ASSERT_EQ(runGenerator({ "--bundle", fresh.bundle, "--devserver", fresh.devServer, "skin2/title_bar.png" }), 0);
     std::vector<std::string> written;
     for (const auto& entry : fs::recursive_directory_iterator(out.path()))

@@ -481,6 +481,27 @@ TEST_F(DemoEnterpriseTest, TeamImagesNeedTheTokenOfTheirFormAndAKnownTeam) {
   EXPECT_EQ(client_.post("message/file.json?token=" + token, "").code(), 1);
 }
 
+TEST_F(DemoEnterpriseTest, TheRefusalSettingRefusesEveryPictureUpload) {
+  DemoSettings settings = testSettings();
+  {
+    const ::test::ScopedEnv refuse(DemoSettings::kRefuseUploadsVariable, "1");
+    settings.refuseUploads = DemoSettings::fromEnvironment().refuseUploads;
+  }
+  ASSERT_TRUE(settings.refuseUploads);
+  testserver::HttpServer server;
+  DemoEnterprise refusing{server, push_.address(), settings};
+  DemoClient client{refusing.apiAddress()};
+  const std::string token = client.signIn("zhangsan", "demo123").token;
+  ASSERT_FALSE(token.empty());
+  const std::string d = "--4c95fd1c";
+  const std::string body = d + "\r\ncontent-disposition: form-data; name=\"token\"\r\n\r\n" + token + "\r\n" + d +
+                           "\r\ncontent-disposition: form-data; name=\"contacts\"\r\n\r\n{\"send_type\":\"group\",\"ids\":\"301\"}\r\n" +
+                           d + "\r\ncontent-disposition: form-data; name=\"file_audio\"; filename=\"a.jpg\"\r\n\r\nabc\r\n" + d;
+  const Answer refused = client.post("message/file.json", body, "multipart/form-data, boundary=4c95fd1c");
+  EXPECT_EQ(refused.code(), 0) << refused.body;
+  EXPECT_EQ(refused.resultCode(), 1) << refused.body;
+}
+
 TEST_F(DemoEnterpriseTest, TheDemoTeamsAreDirectoryPeopleAndANewTeamGetsTheNextId) {
   const std::string token = signInToken();
   const Json::Value teams = client_.post("group/group_person_read.json?token=" + token + "&group_id=", "").zumet()["result"];

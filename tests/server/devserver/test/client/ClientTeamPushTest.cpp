@@ -64,7 +64,7 @@ class ClientTeamPushTest : public ClientSession {
   TeamPushDelegate delegate_;
 };
 
-TEST_F(ClientTeamPushTest, TheDemoTeamPushesLeaveAChatTextAndAStoredPhotoInTheFirstTeam) {
+TEST_F(ClientTeamPushTest, TheDemoTeamPushesLeaveAChatTextAStoredPhotoAndAFailedOneInTheFirstTeam) {
   ASSERT_FALSE(signIn().empty());
   const DemoTeam first = enterprise_.teams().at(0);
   const std::string teamId = std::to_string(first.id);
@@ -79,19 +79,21 @@ TEST_F(ClientTeamPushTest, TheDemoTeamPushesLeaveAChatTextAndAStoredPhotoInTheFi
   manager.setDelegate(&delegate_);
   ASSERT_TRUE(manager.connectToHost());
   ASSERT_TRUE(::test::pumpUntil([&] {
-    return H::selectMessagesWithGroup_idLimitOffset(teamId, 10, 0).size() == 5 && H::imagesInFlightForTesting() == 0;
+    return H::selectMessagesWithGroup_idLimitOffset(teamId, 10, 0).size() == 6 && H::imagesInFlightForTesting() == 0;
   }));
   ::test::pumpUntil([] { return false; }, 0.2);
 
   // The chat team's own notice and two texts come too.
   const auto rows = H::selectMessagesWithGroup_idLimitOffset(teamId, 10, 0);
-  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_EQ(rows.size(), 6u);
   std::vector<std::string> notices;
   std::optional<H::Dictionary> textRow;
   std::optional<H::Dictionary> photoRow;
+  std::optional<H::Dictionary> failedRow;
   for (const auto& row : rows) {
     if (row.at("msg_show_type").string() == "0") notices.push_back(row.at("act_content").string());
-    if (row.at("msg_show_type").string() == "2") photoRow = row;
+    if (row.at("msg_show_type").string() == "2")
+      (row.at("textType").string() == "1" ? photoRow : failedRow) = row;
     if (row.at("act_content").string() == "照片发到群里了，大家看看") textRow = row;
   }
   EXPECT_EQ(notices, std::vector<std::string>{DemoEnterprise::kChatNotice});
@@ -110,10 +112,17 @@ TEST_F(ClientTeamPushTest, TheDemoTeamPushesLeaveAChatTextAndAStoredPhotoInTheFi
   ASSERT_TRUE(downloaded);
   EXPECT_EQ(downloaded, platform::Files::read(served));
   EXPECT_TRUE(platform::Files::read(photo.at("imagePath").string()).has_value());
+  // The second photo is not served: stored failed, with its address and id
+  // for fetching it again.
+  ASSERT_TRUE(failedRow);
+  EXPECT_NE(failedRow->at("imagePath").string().find(std::string(DemoEnterprise::kWithdrawnTeamPhoto)),
+            std::string::npos);
+  EXPECT_EQ(failedRow->at("imagePath_l").string(), "");
+  EXPECT_EQ(failedRow->at("act_extra").string(), failedRow->at("msg_id").string());
 
   const auto team = H::selectGroupWithGroup_id(teamId);
   ASSERT_EQ(team.size(), 1u);
-  EXPECT_EQ(team[0].at("message_count").string(), "5");
+  EXPECT_EQ(team[0].at("message_count").string(), "6");
   EXPECT_EQ(team[0].at("last_message").string(), "[图片]");
 }
 
