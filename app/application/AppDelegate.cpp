@@ -24,6 +24,7 @@
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/callhistory/ContactsBackupViewController.h"
+#include "app/callhistory/BlackListViewController.h"
 #include "app/callhistory/CallHistoryCell.h"
 #include "app/callhistory/TalkRecordHandle.h"
 #include "app/invite/InviteScreens.h"
@@ -197,6 +198,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
 
     registerInviteScreens();
     registerCallHistoryScreens();
+    // The blacklist tab leaves, hides the bar and switches tabs through the area.
+    BlackListViewController::setContactArea({
+        [] { ContactRootViewController::shareController()->hideRealTabBar(); },
+        [](int index) { ContactRootViewController::shareController()->selectItemIndex(index); },
+        [] { ContactRootViewController::shareController()->goBack(); } });
     registerMoreScreens();
     registerAnnouncementScreens();
     registerShortcutRemindScreens();
