@@ -29,6 +29,9 @@ DemoSettings DemoSettings::fromEnvironment() {
   if (const char* quota = std::getenv(kNoteQuotaVariable); quota && *quota) {
     if (const auto value = parseNoteQuota(quota)) settings.noteQuota = *value;
   }
+  if (const char* simulator = std::getenv(kPaymentSimulatorVariable)) {
+    settings.paymentSimulator = std::string_view(simulator) == "1";
+  }
   return settings;
 }
 
