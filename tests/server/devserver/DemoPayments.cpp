@@ -57,7 +57,7 @@ std::string signSha1(EVP_PKEY* key, std::string_view message) {
   return signature;
 }
 
-int count(const std::string& text) {
+int decimal(const std::string& text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() ? value : -1;
@@ -138,7 +138,7 @@ Json::Value DemoPayments::signOrder(const Request& request) {
   const std::string spec = request.fieldValue("order_spec");
   const std::string outTradeNo = field(spec, "out_trade_no");
   // The merchant makes the order itself and signs only that very text.
-  const auto expected = expectedSpec(request.fieldValue("gift"), count(request.fieldValue("num")), outTradeNo);
+  const auto expected = expectedSpec(request.fieldValue("gift"), decimal(request.fieldValue("num")), outTradeNo);
   if (!expected || *expected != spec) return refusal("订单与商品不符");
   const std::string signature = signSha1(keys_->merchant.get(), spec);
   if (signature.empty()) return refusal("签名失败");
@@ -157,7 +157,7 @@ Json::Value DemoPayments::simulate(const Request& request) {
   const std::string order = request.fieldValue("order_string");
   const std::string outTradeNo = field(order, "out_trade_no");
   const std::string scheme = request.fieldValue("scheme");
-  const int status = count(request.fieldValue("status"));
+  const int status = decimal(request.fieldValue("status"));
   {
     std::lock_guard lock(mutex_);
     if (outTradeNo.empty() || !signed_.count(outTradeNo)) return refusal("订单不存在");

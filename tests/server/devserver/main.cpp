@@ -28,6 +28,7 @@
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/server/devserver/DemoPayments.h"
 #include "tests/server/devserver/DemoPushWatcher.h"
 #include "tests/server/devserver/DemoSettings.h"
 #include "tests/server/devserver/PictureFolder.h"
