@@ -9,6 +9,7 @@
 #include "app/assistant/AssistantGiftItem.h"
 #include "app/assistant/AssistantMessageResponseEntity.h"
 #include "app/assistant/AssistantSessionItem.h"
+#include "app/assistant/AssistantStores.h"
 #include "app/assistant/DownloadQueue.h"
 #include "app/assistant/SessionDataHandle.h"
 #include "app/shell/AppDelegateHooks.h"
@@ -188,6 +189,8 @@ void AssistantSessionViewController::loadView()
     // The receipt was sent when the message was stored; its answer needs nothing here.
     center.addObserver(this, AssistantAdapter::kImSureReadNotification, [](const platform::Notification&) { });
     center.addObserver(this, kShortcutErrorNotification, [this](const platform::Notification& n) { shorCutSetError(n); });
+    // The paid orders' list hears every credit answer, this screen's too.
+    AssistantGiftOrders::shared();
     center.addObserver(this, AssistantAdapter::kGiftUseNotification,
                        [this](const platform::Notification& n) { giftUseCallBack(n); });
     center.addObserver(this, AssistantAdapter::kGiftBuyNotification,

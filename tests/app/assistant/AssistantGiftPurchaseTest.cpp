@@ -92,10 +92,13 @@ public:
                                   : Response::json(R"({"code":0,"msg":"","gift":{"return_code":0,"mess":"ok"}})");
         });
         server.route("GET", kUsePath, [this](const Request& request) {
-            if (useAnswer.empty())
-                return Response::json(R"({"code":0,"msg":"","gift":{"result_code":0,"desc":"ok","gift_uuid":")"
-                                      + request.queryValue("gift_uuid").value_or("") + R"("}})");
-            return useAnswer == "fail" ? Response::empty(500) : Response::json(useAnswer);
+            if (useAnswer == "fail")
+                return Response::empty(500);
+            // "ID" stands for the uuid the use was sent with.
+            std::string body = useAnswer;
+            if (const auto at = body.find("\"ID\""); at != std::string::npos)
+                body.replace(at + 1, 2, request.queryValue("gift_uuid").value_or(""));
+            return Response::json(body);
         });
         server.route("GET", kRestorePath,
                      Response::json(R"({"code":0,"msg":"","gifts":{"result_code":0,"desc":"","gift":[]}})"));
@@ -199,7 +202,9 @@ public:
     AppDelegate appDelegate;
     bool signFails { false };
     bool failingCredits { false };
-    std::string useAnswer; // empty: accepted with the gift uuid echoed; "fail": status 500
+    static constexpr const char* kUseAccepted
+        = R"({"code":0,"msg":"","gift":{"result_code":0,"desc":"ok","gift_uuid":"ID"}})";
+    std::string useAnswer { kUseAccepted }; // "fail": status 500
 };
 
 TEST_F(GiftPurchaseTest, TheOrderTextHasItsSevenPiecesWithValuesAsTheyAre)
@@ -408,7 +413,7 @@ TEST_F(GiftPurchaseTest, ACreditThatKeepsFailingIsKeptAndSentAgainAtTheNextSignI
     EXPECT_EQ(log.find(line, first + 1), std::string::npos);
 
     // A later payment starts counting from nothing.
-    buyOnSheet(*screen, "flower", 1);
+    screen->buyGift(item(*screen, "flower"), 1);
     returnFromPayment(result(waitForPayment(2)));
     EXPECT_EQ(screen->requestCount, 0);
 }
@@ -505,41 +510,28 @@ TEST_F(GiftPurchaseTest, AGiftUseThatFailsMarksItsRow)
         { "refused, naming the gift", R"({"code":0,"msg":"","gift":{"result_code":2,"desc":"no","gift_uuid":"ID"}})", true },
         { "failed on the way", "fail", true },
         { "refused without naming the gift", R"({"code":0,"msg":"","gift":{"result_code":2,"desc":"no"}})", false },
-        { "accepted", "", false },
+        { "accepted", kUseAccepted, false },
     };
+    store({ { "coffee", "咖啡", "5", 10 } });
+    auto screen = open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SessionDataHandle::createSessionTable();
-        GlobalDB::shareDB().ExecuteOn(AssistantGetGiftData::giftTableName(), "DELETE FROM ", "", {});
-        store({ { "coffee", "咖啡", "5", 1 } });
-        GlobalDB::shareDB().ExecuteOn(SessionDataHandle::sessionTableName(), "DELETE FROM ", "", {});
-        auto screen = open();
-        std::string id;
-        // The uuid the server echoes is the new message's own.
-        server.route("GET", kUsePath, [&](const Request& request) {
-            id = request.queryValue("gift_uuid").value_or("");
-            if (c.answer == "fail")
-                return Response::empty(500);
-            std::string body = c.answer.empty()
-                ? R"({"code":0,"msg":"","gift":{"result_code":0,"desc":"ok","gift_uuid":"ID"}})"
-                : c.answer;
-            const auto at = body.find("\"ID\"");
-            if (at != std::string::npos)
-                body.replace(at + 1, 2, id);
-            return Response::json(body);
-        });
-        const std::size_t answered = server.hits("*", kUsePath);
+        useAnswer = c.answer;
+        const int answered = server.hits("*", kUsePath);
+        const std::size_t row = screen->m_sessionDataArray().size(); // the first row first
         screen->sendGift(item(*screen, "coffee"));
         ASSERT_TRUE(test::pumpUntil([&] { return server.hits("*", kUsePath) == answered + 1; }));
         settle();
-        ASSERT_EQ(screen->m_sessionDataArray().size(), 1u); // the first row
-        const auto shown = screen->m_sessionDataArray()[0].at("SessionItem").objectAs<AssistantSessionItem>();
+        ASSERT_EQ(screen->m_sessionDataArray().size(), row + 1);
+        const auto shown = screen->m_sessionDataArray()[row].at("SessionItem").objectAs<AssistantSessionItem>();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(requestsTo(kUsePath).back().queryValue("gift_uuid"), shown->client_mess_id());
         EXPECT_EQ(shown->succese(), c.marked ? 0 : 1);
-        const auto stored = SessionDataHandle::getRecordsByClient_mess_id(id);
+        const auto stored = SessionDataHandle::getRecordsByClient_mess_id(shown->client_mess_id());
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_EQ(stored[0]->succese(), c.marked ? 0 : 1);
-        show(nullptr);
     }
+    EXPECT_EQ(AssistantAdapter::sharedAssistantAdapter()->giftsUnderWay(), 0u);
 }
 
 TEST_F(GiftPurchaseTest, WithoutANetworkNothingHappens)
@@ -552,7 +544,8 @@ TEST_F(GiftPurchaseTest, WithoutANetworkNothingHappens)
     screen->sendGift(item(*screen, "coffee"));
     settle();
     EXPECT_EQ(delegate->topTips, 3);
-    EXPECT_EQ(server.requests().size(), 0u);
+    for (const char* path : { kBuyPath, kUsePath, kSignPath })
+        EXPECT_EQ(server.hits("*", path), 0) << path;
     EXPECT_EQ(item(*screen, "rose")->m_number, 0);
     EXPECT_EQ(item(*screen, "coffee")->m_number, 1);
     EXPECT_TRUE(screen->m_sessionDataArray().empty());

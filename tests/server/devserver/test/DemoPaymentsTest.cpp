@@ -19,7 +19,7 @@
 namespace devserver::test {
 namespace {
 
-const std::string kDevice = DemoClient::kDevice;
+
 const std::string kOrder = "6F1C2A9E-0000-4000-8000-0000000000AB";
 
 bool verifies(const std::string& publicKeyBase64, const std::string& message, const std::string& signature) {
@@ -51,7 +51,7 @@ class DemoPaymentsTest : public ::testing::Test {
   }
 
   Answer sign(const std::string& gift, const std::string& num, const std::string& order) {
-    return client_.post("pay/sign_order.json", "imei=" + kDevice + "&token=" + token_ + "&gift=" + gift +
+    return client_.post("pay/sign_order.json", "imei=" + std::string(DemoClient::kDevice) + "&token=" + token_ + "&gift=" + gift +
                                                    "&num=" + num + "&order_spec=" + testserver::percentEncode(order));
   }
 
