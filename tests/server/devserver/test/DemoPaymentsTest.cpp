@@ -99,7 +99,9 @@ TEST_F(DemoPaymentsTest, TheMerchantSignsOnlyTheOrderItWouldMakeItself) {
   }
   // Only for the signed-in user.
   token_ = "stale";
-  EXPECT_NE(sign("tea", "3", good).json["code"].asInt(), 0);
+  const Answer stale = sign("tea", "3", good);
+  EXPECT_EQ(stale.resultCode(), 2) << stale.body;
+  EXPECT_FALSE(stale.zumet().isMember("result"));
 }
 
 TEST_F(DemoPaymentsTest, TheSimulatorAnswersASignedReturnOnlyForAnOrderTheMerchantSigned) {
