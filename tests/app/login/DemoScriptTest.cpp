@@ -8,6 +8,7 @@
 #include "app/assistant/AssistantGiftItem.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/assistant/AssistantManagementViewController.h"
+#include "app/application/AppDelegate.h"
 #include "app/assistant/AssistantSessionItem.h"
 #include "app/assistant/AssistantStores.h"
 #include "app/assistant/AssistantViewController.h"
@@ -69,6 +70,12 @@ namespace {
 // What the application delegate does with these screens, in small.
 class DemoDelegate : public RecordingDelegate {
 public:
+    // The payment application's return, taken as the application takes it.
+    bool applicationHandleOpenURL(ui::Application& application, const std::string& url) override
+    {
+        return returns.applicationHandleOpenURL(application, url);
+    }
+    AppDelegate returns;
     void goToMainView() override
     {
         RecordingDelegate::goToMainView();

@@ -407,11 +407,6 @@ TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
     EXPECT_FALSE(pair.start());
 }
 
-} // namespace
-} // namespace logintest
-
-namespace {
-
 struct ReturnRecorder : ui::ApplicationDelegate {
     bool applicationHandleOpenURL(ui::Application&, const std::string& url) override
     {
@@ -420,8 +415,6 @@ struct ReturnRecorder : ui::ApplicationDelegate {
     }
     std::vector<std::string> urls;
 };
-
-} // namespace
 
 TEST_F(ScriptRunnerTest, PayCompletesTheLastPaymentThroughTheSimulator)
 {
@@ -457,3 +450,6 @@ TEST_F(ScriptRunnerTest, PayCompletesTheLastPaymentThroughTheSimulator)
     ScriptRunner wrong(writeScript("pay soon\n"), dir.file("shots"));
     EXPECT_FALSE(wrong.start());
 }
+
+} // namespace
+} // namespace logintest
