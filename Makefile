@@ -71,7 +71,7 @@ run: configure
 	  || { tail -n 40 $(BUILD)/run-build.log; echo "run: the build failed, see $(BUILD)/run-build.log"; exit 1; }
 	@rm -rf $(RUNDIR)/device $(RUNDIR)/screens; mkdir -p $(RUNDIR)/screens; \
 	ready=$(RUNDIR)/devserver.ready; rm -f $$ready; \
-	$(BUILD)/tests/server/devserver/corvela-devserver --ready-file $$ready \
+	CORVELA_DEMO_PAYMENT_SIMULATOR=1 $(BUILD)/tests/server/devserver/corvela-devserver --ready-file $$ready \
 	  >$(RUNDIR)/devserver.log 2>&1 & server=$$!; \
 	trap 'kill $$server 2>/dev/null; wait $$server 2>/dev/null' EXIT; \
 	trap 'exit 130' INT TERM; \
@@ -81,9 +81,14 @@ run: configure
 	[ -s $$ready ] || { echo "run: the development server did not start, see $(RUNDIR)/devserver.log"; exit 1; }; \
 	api=$$(sed -n 's/^api=//p' $$ready); push=$$(sed -n 's/^push=//p' $$ready); \
 	password=$$(sed -n 's/^password=//p' $$ready); http=$$(sed -n 's/^http=//p' $$ready); \
+	paykey=$$(sed -n 's/^payment_key=//p' $$ready); partner=$$(sed -n 's/^payment_partner=//p' $$ready); \
+	seller=$$(sed -n 's/^payment_seller=//p' $$ready); notify=$$(sed -n 's/^payment_notify=//p' $$ready); \
 	echo "run: development server at $$api, push at $$push (log: $(RUNDIR)/devserver.log)"; \
 	echo "run: playing $(RUN_SCRIPTS) (log: $(RUNDIR)/device/home/Document/ravo.log)"; \
 	CORVELA_DEMO_PASSWORD=$$password CORVELA_API_ADDRESS=$$api CORVELA_ALIVE_ADDRESS=$$push \
+	  CORVELA_PAYMENT_PUBLIC_KEY=$$paykey CORVELA_PAYMENT_PARTNER=$$partner CORVELA_PAYMENT_SELLER=$$seller \
+	  CORVELA_PAYMENT_NOTIFY_URL=$$notify CORVELA_PAYMENT_STORE_PAGE=$${http}store/payment-client \
+	  CORVELA_PAYMENT_SIMULATOR_URL=$${api}pay/simulate.json \
 	  CORVELA_HELP_ADDRESS=$${http}browser/template/help/index.html \
 	  CORVELA_ASSISTANT_SERVICE_NUMBER=4008001234 CORVELA_DEMO_MICROPHONE_TONE=440 CORVELA_MICROBLOG_LOGGED_IN=1 \
 	  CORVELA_MICROBLOG_AUTHORIZE_PAGE=$${http}cgi-bin/authorize CORVELA_MICROBLOG_REDIRECT_URI=$${http}microblog/callback \

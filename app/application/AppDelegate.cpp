@@ -461,6 +461,8 @@ void AppDelegate::createUserTables()
     // The gift list is asked for once per sign-in; the foreground asks again
     // while it has not arrived.
     AssistantGetGiftData::shareAssistantGetGiftData()->requestGiftData();
+    // Paid gifts whose credit was never answered are credited again.
+    AssistantGiftOrders::shared().creditAtSignIn();
     AssistantGetPhizData::shareAssistantGetPhizData();
     ProceedingDataHandle::createProceedingTable();
     ProceedingDataHandle::createProceedingMemberTable();
@@ -793,7 +795,12 @@ void AppDelegate::parseURLApplication(const std::string& url, ui::Application&)
     // like a bad signature.
     switch (platform::PaymentClient::shared().acceptResult(*result)) {
     case platform::PaymentVerdict::Accepted:
-        postNotification("ALIXPAY_NOTIFICATION", { { "ALIXPAY_STATUS", "1" }, { "ALIXPAY_DES", result->statusMessage } });
+        // The screen credits the order the payment names, not its latest choice.
+        postNotification("ALIXPAY_NOTIFICATION",
+                         { { "ALIXPAY_STATUS", "1" },
+                           { "ALIXPAY_DES", result->statusMessage },
+                           { "ALIXPAY_OUT_TRADE_NO",
+                             platform::PaymentClient::orderField(result->resultText, "out_trade_no").value_or("") } });
         NSLogEx(__FILE__, __func__, __LINE__, "%s", "\r\nalipay success.");
         break;
     case platform::PaymentVerdict::NotPaid:

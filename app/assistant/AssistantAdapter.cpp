@@ -101,14 +101,28 @@ void AssistantAdapter::getAssistant()
 
 void AssistantAdapter::giftBuy(const IAssistant::GiftRequestStruct& request)
 {
-    if (assistant)
-        assistant->giftBuy(this, request);
+    if (!assistant)
+        return;
+    if (const ICommand* command = assistant->giftBuy(this, request))
+        m_giftsUnderWay[command] = request.uuid;
 }
 
 void AssistantAdapter::giftUse(const IAssistant::GiftRequestStruct& request)
 {
-    if (assistant)
-        assistant->giftUse(this, request);
+    if (!assistant)
+        return;
+    if (const ICommand* command = assistant->giftUse(this, request))
+        m_giftsUnderWay[command] = request.uuid;
+}
+
+std::optional<std::string> AssistantAdapter::takeGiftId(const ICommand* command)
+{
+    const auto kept = m_giftsUnderWay.find(command);
+    if (kept == m_giftsUnderWay.end())
+        return std::nullopt;
+    std::string id = std::move(kept->second);
+    m_giftsUnderWay.erase(kept);
+    return id;
 }
 
 void AssistantAdapter::giftRestore()
@@ -199,15 +213,24 @@ void AssistantAdapter::assistantIntroduceCallback(const int& code, const std::st
                userInfoTexts({ { "ua_id", response.ua_id }, { "introduce", response.introduce } }));
 }
 
-void AssistantAdapter::giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& response)
+void AssistantAdapter::giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& response,
+                                       const ICommand* command)
 {
-    postDetail(kGiftBuyNotification, code, msg,
-               AssistantResponseObject::initWithCodeAndMsgSMsg(response.result_code, response.desc));
+    auto answer = AssistantResponseObject::initWithCodeAndMsgSMsg(response.result_code, response.desc);
+    answer->buy_uuid = takeGiftId(command);
+    postDetail(kGiftBuyNotification, code, msg, answer);
 }
 
-void AssistantAdapter::giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& response)
+void AssistantAdapter::giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& response,
+                                       const ICommand* command)
 {
-    postDetail(kGiftUseNotification, code, msg, AssistantResponseObject::initWithGiftResponseStruct(response));
+    auto answer = AssistantResponseObject::initWithGiftResponseStruct(response);
+    const std::optional<std::string> sent = takeGiftId(command);
+    // Only a use that never reached the service is named by the id it went
+    // with; an answer of the service names its gift itself, or nothing.
+    if (code != 0 && answer->gift_uuid && answer->gift_uuid->empty() && sent)
+        answer->gift_uuid = sent;
+    postDetail(kGiftUseNotification, code, msg, answer);
 }
 
 void AssistantAdapter::giftRestoreCallback(const int& code, const std::string& msg,

@@ -4,9 +4,10 @@
 // as a notification whose user info holds "iErrorCode" (the code as decimal
 // text), "strErrorMsg" and the payload under "dataDetail" (one object) or
 // "dataList" (a list). It never repeats a request and does not judge result
-// codes: the observers do. The one thing it keeps is the client id of each
-// text and voice send under way, so that a send that fails is posted with
-// the id of the message it was for. Main thread only.
+// codes: the observers do. The one thing it keeps is the id of each text or
+// voice send, gift purchase and gift use under way, so that one that fails
+// is posted with the id of the message or purchase it was for. Main thread
+// only.
 
 #include "logic/assistant/IAssistant.h"
 #include "platform/core/Value.h"
@@ -19,7 +20,8 @@
 #include <string>
 
 // The result of a read receipt, an assistant update, a gift purchase or a
-// gift use. A plain model object; `gift_uuid` is set only for a gift use.
+// gift use. A plain model object; `gift_uuid` is set only for a gift use,
+// `buy_uuid` (the purchase id it was sent with) only for a gift purchase.
 class AssistantResponseObject : public platform::Object {
 public:
     static std::shared_ptr<AssistantResponseObject> initWithCodeAndMsgSMsg(int code, std::string msg);
@@ -30,6 +32,7 @@ public:
     int m_iCode { 0 };
     std::string m_strMsg;
     std::optional<std::string> gift_uuid;
+    std::optional<std::string> buy_uuid;
 };
 
 class AssistantAdapter : public IAssistantCallback {
@@ -72,6 +75,8 @@ public:
 
     // Text and voice sends whose answer has not come yet.
     std::size_t sendsUnderWay() const { return m_sendsUnderWay.size(); }
+    // Gift purchases and uses whose answer has not come yet.
+    std::size_t giftsUnderWay() const { return m_giftsUnderWay.size(); }
 
     void textsendCallback(const int& code, const std::string& msg, const MessageResponseStruct& response,
                           const ICommand* command) override;
@@ -86,8 +91,12 @@ public:
                                  const UpdateAssistantResponseStruct& response) override;
     void assistantIntroduceCallback(const int& code, const std::string& msg,
                                     const AssistantIntroduceResponseStruct& response) override;
-    void giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& response) override;
-    void giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& response) override;
+    // A purchase is posted with the id it was sent with; a use that failed on
+    // the way, whose answer names no gift, with the id of its message.
+    void giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& response,
+                         const ICommand* command) override;
+    void giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& response,
+                         const ICommand* command) override;
     void giftRestoreCallback(const int& code, const std::string& msg,
                              const std::list<GiftRestoreResponseStruct>& response) override;
     void getPhizCallback(const int& code, const std::string& msg, const GetPhizResponseStruct& response) override;
@@ -97,10 +106,13 @@ public:
 
 private:
     AssistantAdapter();
+    std::optional<std::string> takeGiftId(const ICommand* command);
     void sendAnswered(int code, const std::string& msg, const MessageResponseStruct& response,
                       const ICommand* command);
 
     IAssistant* assistant { nullptr }; // not owned; the module manager's
     // The command a send returned (a key only) -> the message's client id.
     std::map<const ICommand*, std::string> m_sendsUnderWay;
+    // The command of a gift purchase or use -> its purchase id or gift uuid.
+    std::map<const ICommand*, std::string> m_giftsUnderWay;
 };

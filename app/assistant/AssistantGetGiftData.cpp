@@ -155,9 +155,23 @@ void AssistantGetGiftData::requestGiftData()
     AssistantAdapter::sharedAssistantAdapter()->giftRestore();
 }
 
+void AssistantGetGiftData::requestGiftDataAgain()
+{
+    if (m_restoreUnderWay) {
+        m_restoreAgain = true;
+        return;
+    }
+    requestGiftData();
+}
+
 void AssistantGetGiftData::refreshGiftData(const platform::Dictionary& userInfo)
 {
     m_restoreUnderWay = false;
+    if (m_restoreAgain) {
+        // This answer may be older than the holdings: the next one counts.
+        m_restoreAgain = false;
+        requestGiftData();
+    }
     auto& defaults = platform::UserDefaults::standard();
     if (userInfoString(userInfo, "iErrorCode") != "0") {
         defaults.setObjectForKey("0", kPendingDefaultsKey);

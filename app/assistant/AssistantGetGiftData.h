@@ -43,6 +43,9 @@ public:
 
     // Asks the server for the gift list, unless that request is under way.
     void requestGiftData();
+    // Asks for it now, or once more when the request under way has been
+    // answered: the holdings changed after that one was sent.
+    void requestGiftDataAgain();
     // The gift list answer ("GIFTRESTORE_ASSISTANT_NOTIFICATION").
     void refreshGiftData(const platform::Dictionary& userInfo);
 
@@ -64,4 +67,5 @@ private:
     std::size_t m_pictureIndex { 0 }; // 0 the main picture, 1.. the frames
     std::shared_ptr<DownloadHelper> m_downloadHelper;
     bool m_restoreUnderWay { false };
+    bool m_restoreAgain { false };
 };

@@ -235,7 +235,10 @@ void AssistantGetSessionData::giftUseCallBack(const platform::Notification& noti
 {
     const auto code = userInfoString(notification.userInfo, "iErrorCode");
     const auto answer = userInfoObject<AssistantResponseObject>(notification.userInfo, "dataDetail");
-    if (code != "0" || !answer || answer->m_iCode == 0 || !answer->gift_uuid)
+    if (!answer || !answer->gift_uuid || answer->gift_uuid->empty())
+        return;
+    // A refusal by the service and a use that failed on the way alike.
+    if (code == "0" && answer->m_iCode == 0)
         return;
     markFailed(*answer->gift_uuid);
 }

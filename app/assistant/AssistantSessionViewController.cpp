@@ -9,6 +9,7 @@
 #include "app/assistant/AssistantGiftItem.h"
 #include "app/assistant/AssistantMessageResponseEntity.h"
 #include "app/assistant/AssistantSessionItem.h"
+#include "app/assistant/AssistantStores.h"
 #include "app/assistant/DownloadQueue.h"
 #include "app/assistant/SessionDataHandle.h"
 #include "app/shell/AppDelegateHooks.h"
@@ -188,11 +189,19 @@ void AssistantSessionViewController::loadView()
     // The receipt was sent when the message was stored; its answer needs nothing here.
     center.addObserver(this, AssistantAdapter::kImSureReadNotification, [](const platform::Notification&) { });
     center.addObserver(this, kShortcutErrorNotification, [this](const platform::Notification& n) { shorCutSetError(n); });
+    // The paid orders' list hears every credit answer, this screen's too.
+    AssistantGiftOrders::shared();
+    center.addObserver(this, AssistantAdapter::kGiftUseNotification,
+                       [this](const platform::Notification& n) { giftUseCallBack(n); });
+    center.addObserver(this, AssistantAdapter::kGiftBuyNotification,
+                       [this](const platform::Notification& n) { giftBuyCallBack(n); });
 }
 
 void AssistantSessionViewController::viewDidLoad()
 {
     observeBackgroundChanges();
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, kPayNotification, [this](const platform::Notification& n) { alixPayCallBack(n); });
     buildRecordOverlay();
     const ui::Rect screen = ui::Screen::main().bounds();
     const double width = screen.width();

@@ -229,9 +229,24 @@ public:
     // swallows touches meant for the conversation.
     void toSendGift();
     void hiddenSendGiftView() override;
-    // Answered by the gift purchase, which is not part of this build yet.
-    void sendGift(const std::shared_ptr<AssistantGiftItem>&) override { }
-    void buyGift(const std::shared_ptr<AssistantGiftItem>&, int) override { }
+    // Buying and giving gifts. A priced gift is paid through the payment
+    // client; the paid order is credited with the gift service under its
+    // out_trade_no, repeated up to kMostCreditRepeats times when the answer
+    // fails (the order stays listed for the next sign-in after that). A free
+    // gift is recorded and then sent.
+    static constexpr int kMostCreditRepeats = 11;
+    static constexpr const char* kPayNotification = "ALIXPAY_NOTIFICATION";
+    void buyGift(const std::shared_ptr<AssistantGiftItem>& gift, int count) override;
+    void sendGift(const std::shared_ptr<AssistantGiftItem>& gift) override;
+    void alixPayCallBack(const platform::Notification& notification);
+    void giftBuyCallBack(const platform::Notification& notification);
+    void giftUseCallBack(const platform::Notification& notification);
+    int m_buyGiftCount { 0 };
+    std::shared_ptr<AssistantGiftItem> m_selectBuyGift;
+    int requestCount { 0 };
+    // The purchase id of the credit or free purchase under way.
+    const std::string& buyUuid() const { return m_buyUuid; }
+    const std::shared_ptr<ui::View>& waitingView() const { return m_waitingView; }
     const std::shared_ptr<AssistantSendGiftView>& m_sendGiftView() const { return m_giftPanel; }
     const std::shared_ptr<ui::View>& giftBGView() const { return m_giftDimming; }
 
@@ -329,4 +344,9 @@ private:
     double recordDate { 0 };
     std::shared_ptr<AssistantSendGiftView> m_giftPanel;
     std::shared_ptr<ui::View> m_giftDimming;
+    std::shared_ptr<ui::View> m_waitingView;
+    std::string m_buyUuid;
+    void sendPurchase();
+    // The gift of the panel with `code`, else the stored one; null if none.
+    std::shared_ptr<AssistantGiftItem> giftWithCode(const std::string& code) const;
 };

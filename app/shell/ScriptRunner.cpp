@@ -4,10 +4,14 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/device/EventStore.h"
+#include "platform/net/UrlConnection.h"
+#include "platform/services/PaymentClient.h"
+#include "platform/text/QueryBuilder.h"
 #include "platform/text/CalendarDate.h"
 #include "platform/core/Value.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Label.h"
@@ -22,6 +26,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <json/reader.h>
+
 #include <cxxabi.h>
 
 #include <cstdio>
@@ -35,10 +41,13 @@
 
 namespace {
 
+// Where `pay` finds the development server's payment simulator.
+constexpr const char* kPaymentSimulatorVariable = "CORVELA_PAYMENT_SIMULATOR_URL";
+
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Reveal, Push, ExpectScreen, Shot, Present, Dismiss, Back };
+enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Reveal, Push, ExpectScreen, Shot, Present, Dismiss, Back, Pay };
 
 struct Step {
     Op op;
@@ -217,6 +226,15 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
         step.op = Op::Reveal;
         step.target = rest;
         step.seconds = kDefaultTimeout;
+    } else if (command == "pay") {
+        step.op = Op::Pay;
+        const auto status = number(rest);
+        if (!status) {
+            error = "pay needs a status number";
+            return std::nullopt;
+        }
+        step.index = static_cast<int>(*status);
+        step.target = rest;
     } else if (command == "push") {
         step.op = Op::Push;
         step.target = rest;
@@ -420,6 +438,77 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
     bool stopped { false };
     int failures { 0 };
 
+    // The payment simulator's answer to the order the payment client was
+    // last asked for: the return URL, handed to the application.
+    struct Payment : platform::UrlConnectionDelegate {
+        std::weak_ptr<State> state;
+        Step step;
+        std::string body;
+        int status { 0 };
+        std::unique_ptr<platform::UrlConnection> connection;
+        void connectionDidReceiveResponse(platform::UrlConnection&, const platform::UrlResponse& r) override
+        {
+            status = r.statusCode;
+        }
+        void connectionDidReceiveData(platform::UrlConnection&, const platform::Data& chunk) override
+        {
+            body.append(chunk.begin(), chunk.end());
+        }
+        void connectionDidFinishLoading(platform::UrlConnection&) override { done(status == 200 ? returnURL() : ""); }
+        void connectionDidFailWithError(platform::UrlConnection&, const platform::UrlError&) override { done(""); }
+        std::string returnURL() const
+        {
+            Json::Value root;
+            Json::CharReaderBuilder builder;
+            std::string errors;
+            std::istringstream in(body);
+            if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject())
+                return {};
+            const Json::Value& zumet = root["zumet"];
+            return zumet.isObject() && zumet["url"].isString() ? zumet["url"].asString() : std::string();
+        }
+        void done(const std::string& url)
+        {
+            auto self = state.lock();
+            if (!self || self->stopped)
+                return;
+            if (url.empty())
+                self->fail(step, "the payment simulator did not answer a return URL");
+            else
+                ui::Application::shared().openURLFromOtherApplication(url);
+            // The connection goes on a later pass, not inside its own callback.
+            std::shared_ptr<Payment> keep = std::move(self->payment);
+            platform::RunLoop::main().post([keep] { });
+            self->advance();
+        }
+    };
+    std::shared_ptr<Payment> payment;
+
+    void pay(const Step& step)
+    {
+        const auto requests = platform::PaymentClient::shared().requests();
+        const char* simulator = std::getenv(kPaymentSimulatorVariable);
+        if (requests.empty() || !simulator || !*simulator) {
+            fail(step, requests.empty() ? "no payment was asked for" : "no payment simulator ($CORVELA_PAYMENT_SIMULATOR_URL)");
+            advance();
+            return;
+        }
+        payment = std::make_shared<Payment>();
+        payment->state = weak_from_this();
+        payment->step = step;
+        const std::string form = platform::text::QueryBuilder { { "order_string", requests.back().orderString },
+                                                                { "scheme", requests.back().urlScheme },
+                                                                { "status", step.target } }
+                                     .str();
+        platform::UrlRequest request;
+        request.url = simulator;
+        request.method = "POST";
+        request.headers = { { "Content-Type", "application/x-www-form-urlencoded" } };
+        request.body = platform::Data(form.begin(), form.end());
+        payment->connection = std::make_unique<platform::UrlConnection>(std::move(request), payment.get());
+        payment->connection->start();
+    }
+
     void fail(const Step& step, const std::string& why)
     {
         ++failures;
@@ -602,6 +691,9 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
         case Op::Dismiss:
             dismiss(step);
             break;
+        case Op::Pay:
+            pay(step);
+            return;
         case Op::Back: {
             ui::ViewController* top = window ? ui::ScreenDriver::visibleScreen(*ui::Window::keyWindow()) : nullptr;
             ui::NavigationController* navigation = top ? top->navigationController() : nullptr;

@@ -53,6 +53,12 @@
 //                                  present that from the visible screen
 //   dismiss                        close the screen presented on top
 //   shot <name>                    save the key window as <screens>/<name>.png
+//   pay <status>                   complete the payment the payment client
+//                                  was last asked for with that status
+//                                  (9000 paid) through the development
+//                                  server's payment simulator
+//                                  ($CORVELA_PAYMENT_SIMULATOR_URL), and
+//                                  open the return URL in the application
 //
 // A step that cannot be done counts as a failure, is reported on standard
 // error, and the script goes on with the next step. Several scripts play in

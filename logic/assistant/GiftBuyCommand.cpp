@@ -38,6 +38,6 @@ void GiftBuyCommand::onResponse(const HttpHeaders&, const char* body, std::size_
         },
         [&](int code, const std::string& message) {
             if (callback)
-                callback->giftBuyCallback(code, message, response);
+                callback->giftBuyCallback(code, message, response, this);
         });
 }

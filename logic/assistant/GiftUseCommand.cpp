@@ -38,6 +38,6 @@ void GiftUseCommand::onResponse(const HttpHeaders&, const char* body, std::size_
         },
         [&](int code, const std::string& message) {
             if (callback)
-                callback->giftUseCallback(code, message, response);
+                callback->giftUseCallback(code, message, response, this);
         });
 }

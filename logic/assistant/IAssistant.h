@@ -221,8 +221,12 @@ public:
                                          const UpdateAssistantResponseStruct& response) = 0;
     virtual void assistantIntroduceCallback(const int& code, const std::string& msg,
                                             const AssistantIntroduceResponseStruct& response) = 0;
-    virtual void giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& response) = 0;
-    virtual void giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& response) = 0;
+    // `command` is the key the operation returned, so that an answer without
+    // ids of its own can be tied to the request it answers.
+    virtual void giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& response,
+                                 const ICommand* command) = 0;
+    virtual void giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& response,
+                                 const ICommand* command) = 0;
     virtual void giftRestoreCallback(const int& code, const std::string& msg,
                                      const std::list<GiftRestoreResponseStruct>& response) = 0;
     virtual void getPhizCallback(const int& code, const std::string& msg, const GetPhizResponseStruct& response) = 0;

@@ -144,10 +144,10 @@ TEST_F(AdapterAnswersTest, EveryCallbackButTheMessageReadPostsItsNotification)
               return v["ua_id"] == platform::Value("7") && v["introduce"] == platform::Value("你好,我是小薇");
           } },
         { AssistantAdapter::kGiftBuyNotification, "dataDetail",
-          [](AssistantAdapter& a, int c, const std::string& m) { a.giftBuyCallback(c, m, {}); },
+          [](AssistantAdapter& a, int c, const std::string& m) { a.giftBuyCallback(c, m, {}, nullptr); },
           isObject(std::shared_ptr<AssistantResponseObject>()) },
         { AssistantAdapter::kGiftUseNotification, "dataDetail",
-          [](AssistantAdapter& a, int c, const std::string& m) { a.giftUseCallback(c, m, {}); },
+          [](AssistantAdapter& a, int c, const std::string& m) { a.giftUseCallback(c, m, {}, nullptr); },
           isObject(std::shared_ptr<AssistantResponseObject>()) },
         { AssistantAdapter::kGiftRestoreNotification, "dataList",
           [](AssistantAdapter& a, int c, const std::string& m) { a.giftRestoreCallback(c, m, {}); },
@@ -287,8 +287,8 @@ TEST_F(AdapterAnswersTest, OnlyAGiftUseCarriesItsGiftUuid)
     gift.result_code = 4;
     gift.desc = "礼物不足";
     gift.gift_uuid = "6f1c2a9e-0000-4000-8000-000000000001";
-    adapter().giftUseCallback(0, "ok", gift);
-    adapter().giftBuyCallback(0, "ok", gift);
+    adapter().giftUseCallback(0, "ok", gift, nullptr);
+    adapter().giftBuyCallback(0, "ok", gift, nullptr);
     adapter().imSureReadCallback(0, "ok", {});
     adapter().updateAssistantCallback(0, "ok", {});
     ASSERT_EQ(posts.size(), 4u);

@@ -695,6 +695,7 @@ TEST_F(PaymentTest, AValidResultIsAnnouncedOnceAndAReplayIsRefused)
     EXPECT_TRUE(app.applicationHandleOpenURL(ui::Application::shared(), url));
     ASSERT_EQ(posts.posts.size(), 1u);
     EXPECT_EQ(posts.posts[0].userInfo.at("ALIXPAY_STATUS"), Value("1"));
+    EXPECT_EQ(posts.posts[0].userInfo.at("ALIXPAY_OUT_TRADE_NO"), Value("T1"));
 
     app.applicationHandleOpenURL(ui::Application::shared(), url);
     EXPECT_EQ(posts.posts.size(), 1u);

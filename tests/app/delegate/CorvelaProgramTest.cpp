@@ -30,6 +30,7 @@
 #include "platform/graphics/Image.h"
 #include "tests/server/devserver/test/TestSettings.h"
 #include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/server/devserver/DemoPayments.h"
 #include "tests/server/devserver/DemoPushWatcher.h"
 #include "tests/support/TestSupport.h"
 
@@ -160,7 +161,9 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     devserver::DemoSettings settings;
     settings.password = "program-pw-5";
     settings.persons = devserver::test::kTestPersons;
+    settings.paymentSimulator = true;
     devserver::DemoEnterprise demo(http, push.address(), settings);
+    const auto& merchant = demo.payments().merchant();
     // The pushes the signed-in user gets: the chief assistant's welcome among
     // them, and the team's photos as the development server queues them.
     demo.queueTeamPushes();
@@ -177,7 +180,12 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
                            { "CORVELA_API_ADDRESS=" + demo.apiAddress(), "CORVELA_ALIVE_ADDRESS=" + push.address(),
                              "CORVELA_DEMO_PASSWORD=" + settings.password,
                              // The reminder script adds meetings for later today.
-                             "TZ=" + test::middayTimeZone() });
+                             "TZ=" + test::middayTimeZone(),
+                             // The payment settings and simulator, as `make run` passes them.
+                             "CORVELA_PAYMENT_PUBLIC_KEY=" + demo.payments().servicePublicKey(),
+                             "CORVELA_PAYMENT_PARTNER=" + merchant.partner, "CORVELA_PAYMENT_SELLER=" + merchant.seller,
+                             "CORVELA_PAYMENT_NOTIFY_URL=" + merchant.notifyURL,
+                             "CORVELA_PAYMENT_SIMULATOR_URL=" + demo.apiAddress() + "pay/simulate.json" });
     const std::string errors = readFile(err());
     EXPECT_EQ(status, 0) << errors;
     // No script complaint and no sanitizer notice on the error stream.
@@ -203,12 +211,14 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     const std::vector<std::string> rows = sessionRows(device / "home/Document/mynewdb.sqlite3");
     // The welcome series and its notices, then the typed message, the voice
     // message and the text sent again after its refusal, with 小薇's reply
-    // to each.
-    ASSERT_EQ(rows.size(), 15u);
+    // to each, and the two gifts given.
+    ASSERT_EQ(rows.size(), 17u);
     EXPECT_EQ(rows[0], std::string("101|") + devserver::DemoEnterprise::kWelcomeText);
     EXPECT_NE(std::find(rows.begin(), rows.end(), "101|明天上午十点帮我订一间会议室"), rows.end());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "101|收到您的语音"), rows.end());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "101|这条消息会被拒收"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "101|[奶茶]"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "101|[玫瑰]"), rows.end());
     for (const std::string& row : rows)
         EXPECT_EQ(row.rfind("101|", 0), 0u) << row;
     EXPECT_GT(redPixels(screens / "home-badge.png", { 270, 115, 320, 150 }), 50);

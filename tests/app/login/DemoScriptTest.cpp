@@ -8,7 +8,9 @@
 #include "app/assistant/AssistantGiftItem.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/assistant/AssistantManagementViewController.h"
+#include "app/application/AppDelegate.h"
 #include "app/assistant/AssistantSessionItem.h"
+#include "app/assistant/AssistantStores.h"
 #include "app/assistant/AssistantViewController.h"
 #include "app/assistant/AssistantSessionViewController.h"
 #include "app/assistant/SessionDataHandle.h"
@@ -47,6 +49,7 @@
 #include "platform/ui/ScreenRegistry.h"
 #include "tests/server/devserver/test/TestSettings.h"
 #include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/server/devserver/DemoPayments.h"
 #include "tests/server/devserver/PictureFolder.h"
 
 #include "logic/core/Settings.h"
@@ -68,6 +71,12 @@ namespace {
 // What the application delegate does with these screens, in small.
 class DemoDelegate : public RecordingDelegate {
 public:
+    // The payment application's return, taken as the application takes it.
+    bool applicationHandleOpenURL(ui::Application& application, const std::string& url) override
+    {
+        return returns.applicationHandleOpenURL(application, url);
+    }
+    AppDelegate returns;
     void goToMainView() override
     {
         RecordingDelegate::goToMainView();
@@ -240,8 +249,18 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     devserver::DemoSettings settings;
     settings.password = "script-pw-42";
     settings.persons = devserver::test::kTestPersons;
+    settings.paymentSimulator = true;
     test::ScopedEnv password("CORVELA_DEMO_PASSWORD", settings.password.c_str());
     devserver::DemoEnterprise demo(server, "127.0.0.1:9", settings);
+    // The payment settings and the simulator's address, as `make run` passes them.
+    const auto& merchant = demo.payments().merchant();
+    const std::string simulator = demo.apiAddress() + "pay/simulate.json";
+    const std::string paymentKey = demo.payments().servicePublicKey();
+    test::ScopedEnv paymentEnv[] = { { "CORVELA_PAYMENT_PUBLIC_KEY", paymentKey.c_str() },
+                                     { "CORVELA_PAYMENT_PARTNER", merchant.partner.c_str() },
+                                     { "CORVELA_PAYMENT_SELLER", merchant.seller.c_str() },
+                                     { "CORVELA_PAYMENT_NOTIFY_URL", merchant.notifyURL.c_str() },
+                                     { "CORVELA_PAYMENT_SIMULATOR_URL", simulator.c_str() } };
     // The pictures the server names (the download code, the software icons).
     devserver::PictureFolder(devserver::PictureFolder::treeFolder()).install(server);
     delegate->enterprise = &demo;
@@ -412,7 +431,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "help-text.png", "help-web.png", "more-password.png",
                               "assistant-conversation-sent.png", "assistant-voice.png", "share-compose.png",
                               "share-sent.png", "assistant-resend.png", "assistant-gifts.png",
-                              "assistant-gift-buy.png" }) {
+                              "assistant-gift-buy.png", "assistant-gift-paid.png",
+                              "assistant-gift-sent.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
@@ -463,6 +483,16 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         EXPECT_FALSE(ui::Image::fromFile(gift->stillPicturePath())->isEmpty()) << gift->m_giftCode;
     }
     EXPECT_EQ(giftCodes, (std::vector<std::string> { "rose", "heart", "flower", "tea", "coffee", "cake" }));
+    // Two 奶茶 were paid and credited, one given; a free 玫瑰 was taken and
+    // given. Nothing paid is left waiting for its credit.
+    EXPECT_EQ(demo.held("tea"), 1);
+    EXPECT_EQ(demo.held("rose"), 0);
+    std::vector<std::string> gifts;
+    for (const auto& item : SessionDataHandle::getTheLastNumRecordByUa_id(50, 101))
+        if (item->cellType() == AssistantSessionItem::kGiftKind)
+            gifts.push_back(item->tmessage());
+    EXPECT_EQ(gifts, (std::vector<std::string> { "[奶茶]", "[玫瑰]" }));
+    EXPECT_TRUE(AssistantGiftOrders::orders().empty());
 
     ui::ViewController::setRootViewController(*window, nullptr);
     platform::RunLoop::main().poll();

@@ -2,6 +2,7 @@
 
 #include "app/shell/BlockAlertView.h"
 #include "app/shell/ScriptRunner.h"
+#include "platform/services/PaymentClient.h"
 #include "platform/device/EventStore.h"
 #include "platform/graphics/Image.h"
 #include "platform/text/CalendarDate.h"
@@ -432,6 +433,50 @@ TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
     // A later script that cannot be read stops the earlier one too.
     ScriptRunner pair(std::vector<std::string> { writeScript("wait 0\n"), dir.file("absent.script") }, dir.file("shots"));
     EXPECT_FALSE(pair.start());
+}
+
+struct ReturnRecorder : ui::ApplicationDelegate {
+    bool applicationHandleOpenURL(ui::Application&, const std::string& url) override
+    {
+        urls.push_back(url);
+        return true;
+    }
+    std::vector<std::string> urls;
+};
+
+TEST_F(ScriptRunnerTest, PayCompletesTheLastPaymentThroughTheSimulator)
+{
+    auto returns = std::make_shared<ReturnRecorder>();
+    ui::Application::shared().setDelegate(returns);
+    testserver::HttpServer server;
+    std::vector<std::string> asked;
+    server.route("POST", "/pay/simulate.json", [&](const testserver::Request& request) {
+        asked.push_back(request.fieldValue("order_string") + "|" + request.fieldValue("scheme") + "|"
+                        + request.fieldValue("status"));
+        return testserver::Response::json(R"({"code":0,"zumet":{"result_code":0,"url":"corvela://safepay/?r"}})");
+    });
+    const std::string simulator = server.baseUrl() + "pay/simulate.json";
+    test::ScopedEnv address { "CORVELA_PAYMENT_SIMULATOR_URL", simulator.c_str() };
+    const auto play = [&](const std::string& script) {
+        ScriptRunner runner(writeScript(script), dir.file("shots"));
+        EXPECT_TRUE(runner.start());
+        EXPECT_TRUE(test::pumpUntil([&] { return runner.isFinished(); }));
+        return runner.failures();
+    };
+
+    // No payment was asked for: nothing to complete.
+    EXPECT_EQ(play("pay 9000\n"), 1);
+    EXPECT_TRUE(asked.empty());
+
+    platform::PaymentClient::shared().setClientInstalled(true);
+    ASSERT_TRUE(platform::PaymentClient::shared().pay(R"(partner="p"&out_trade_no="T1")", "corvela"));
+    ASSERT_TRUE(platform::PaymentClient::shared().pay(R"(partner="p"&out_trade_no="T2")", "corvela"));
+    EXPECT_EQ(play("pay 9000\n"), 0);
+    EXPECT_EQ(asked, (std::vector<std::string> { R"(partner="p"&out_trade_no="T2"|corvela|9000)" }));
+    EXPECT_EQ(returns->urls, (std::vector<std::string> { "corvela://safepay/?r" }));
+
+    ScriptRunner wrong(writeScript("pay soon\n"), dir.file("shots"));
+    EXPECT_FALSE(wrong.start());
 }
 
 } // namespace

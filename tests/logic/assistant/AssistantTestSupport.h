@@ -74,11 +74,13 @@ public:
     {
         record("assistantIntroduce", code, msg).introduction = r;
     }
-    void giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& r) override
+    void giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& r,
+                         const ICommand*) override
     {
         record("giftBuy", code, msg).gift = r;
     }
-    void giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& r) override
+    void giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& r,
+                         const ICommand*) override
     {
         record("giftUse", code, msg).gift = r;
     }

@@ -56,11 +56,11 @@ public:
     {
         ADD_FAILURE() << "unexpected introduction answer";
     }
-    void giftBuyCallback(const int&, const std::string&, const GiftResponseStruct&) override
+    void giftBuyCallback(const int&, const std::string&, const GiftResponseStruct&, const ICommand*) override
     {
         ADD_FAILURE() << "unexpected gift purchase answer";
     }
-    void giftUseCallback(const int&, const std::string&, const GiftResponseStruct&) override
+    void giftUseCallback(const int&, const std::string&, const GiftResponseStruct&, const ICommand*) override
     {
         ADD_FAILURE() << "unexpected gift use answer";
     }

@@ -285,6 +285,12 @@ Json::Value DemoAssistants::phiz(const Request& request) {
   return content::servedAnswer("phizs", std::move(payload));
 }
 
+std::optional<std::pair<std::string, std::string>> DemoAssistants::forSale(std::string_view gift) {
+  const Gift* found = findGift(gift);
+  if (!found || std::string_view(found->price) == "0") return std::nullopt;
+  return std::pair<std::string, std::string>(found->name, found->price);
+}
+
 int DemoAssistants::held(std::string_view gift) const {
   std::lock_guard lock(mutex_);
   const auto found = holdings_.find(std::string(gift));

@@ -12,6 +12,8 @@
 #include <json/value.h>
 
 #include <map>
+#include <optional>
+#include <utility>
 #include <mutex>
 #include <set>
 #include <string>
@@ -68,6 +70,10 @@ class DemoAssistants {
   // "phiz/read.json": the emoticon named by "phiz_code" under "phizs" →
   // "phiz"; result code 1 and no "phiz" for an unknown code.
   Json::Value phiz(const Request& request);
+
+  // The name and unit price of a gift the merchant sells; none for an
+  // unknown or free one.
+  static std::optional<std::pair<std::string, std::string>> forSale(std::string_view gift);
 
   // What the user holds of `gift` (0 for an unknown one).
   int held(std::string_view gift) const;

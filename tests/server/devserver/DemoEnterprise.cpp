@@ -18,6 +18,7 @@
 
 #include "tests/server/Codec.h"
 #include "tests/server/devserver/DemoAssistants.h"
+#include "tests/server/devserver/DemoPayments.h"
 #include "tests/server/devserver/DemoContent.h"
 #include "tests/server/CallerDataRoutes.h"
 #include "tests/server/CallerDirectory.h"
@@ -81,6 +82,7 @@ struct DemoState {
   std::vector<NumberReport> reports;
   std::vector<std::string> invitations;  // numbers an invitation SMS went to
   std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
+  std::unique_ptr<DemoPayments> payments;  // made once the API address is known
   DemoReminders reminders{std::time(nullptr)};
   bool reminderPushed = false;  // guarded by mutex
   bool welcomePushed = false;  // guarded by mutex
@@ -1077,6 +1079,15 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
       testserver::PackageForm::Gzip);
   state_->assistants =
       std::make_unique<DemoAssistants>(state_->picturesAddress());
+  DemoPayments::Merchant merchant;
+  merchant.notifyURL = state_->apiAddress() + "pay/notify.json";
+  state_->payments = std::make_unique<DemoPayments>(
+      [](std::string_view gift) -> std::optional<DemoPayments::Priced> {
+        const auto sale = DemoAssistants::forSale(gift);
+        if (!sale) return std::nullopt;
+        return DemoPayments::Priced{sale->first, sale->second};
+      },
+      merchant);
 
   server.setBadEnvelopeResponse(refusal(1, "请求无法解密"));
   for (const RouteEntry& entry : kRoutes) {
@@ -1090,6 +1101,12 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
                                  Access::Device);
   addStoreRoutes<DemoReminders>(server, state_, [](State& s) -> DemoReminders& { return s.reminders; },
                                 Access::SignedIn);
+  // The order is signed for the signed-in user only.
+  addStoreRoutes<DemoPayments>(server, state_, [](State& s) -> DemoPayments& { return *s.payments; },
+                               Access::SignedIn);
+  if (state_->settings.paymentSimulator)
+    addStoreRoutes<DemoPayments>(server, state_, [](State& s) -> DemoPayments& { return *s.payments; },
+                                 Access::Open, DemoPayments::simulatorRoutes());
   addTeamRoutes(server, state_);
   addStoreRoutes<DemoInvite>(server, state_, [](State& s) -> DemoInvite& { return s.invite; }, Access::Device);
   addInviteUserRoutes(server, state_);
@@ -1106,6 +1123,7 @@ std::string DemoEnterprise::pathOf(std::string_view route) {
 bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
   const auto matches = [&](const auto& entry) { return method == entry.method && path == pathOf(entry.path); };
   const auto& events = DemoEvents::routes();
+  const auto& payments = DemoPayments::routes();
   const auto& assistants = DemoAssistants::routes();
   const auto& reminders = DemoReminders::routes();
   const auto& teams = DemoTeams::routes();
@@ -1115,6 +1133,7 @@ bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
   return std::any_of(std::begin(kRoutes), std::end(kRoutes), matches) ||
          std::any_of(events.begin(), events.end(), matches) ||
          std::any_of(assistants.begin(), assistants.end(), matches) ||
+         std::any_of(payments.begin(), payments.end(), matches) ||
          std::any_of(reminders.begin(), reminders.end(), matches) ||
          std::any_of(invite.begin(), invite.end(), matches) ||
          std::any_of(signedInInvite.begin(), signedInInvite.end(), matches) ||
@@ -1124,6 +1143,10 @@ bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
 }
 
 const DemoInvite& DemoEnterprise::invite() const { return state_->invite; }
+
+const DemoPayments& DemoEnterprise::payments() const { return *state_->payments; }
+
+int DemoEnterprise::held(std::string_view gift) const { return state_->assistants->held(gift); }
 
 std::vector<std::string> DemoEnterprise::invitations() const {
   std::lock_guard lock(state_->mutex);

@@ -30,6 +30,7 @@ namespace devserver {
 struct DemoState;
 class DemoDirectory;
 class DemoInvite;
+class DemoPayments;
 
 // A phone number reported as a nuisance, as the server received it.
 struct NumberReport {
@@ -67,6 +68,10 @@ class DemoEnterprise {
   std::vector<DemoTeam> teams() const;
   // The demo user's contact groups and uploaded contacts.
   const DemoInvite& invite() const;
+  // The merchant's order signing and payment simulator.
+  const DemoPayments& payments() const;
+  // What the demo user holds of a gift.
+  int held(std::string_view gift) const;
   // The quick reminders the server holds, in id order.
   std::vector<DemoReminder> reminders() const;
   // The id of the reminder 李四 set for the demo user.

@@ -30,6 +30,9 @@ DemoSettings DemoSettings::fromEnvironment() {
     if (const auto value = parseNoteQuota(quota)) settings.noteQuota = *value;
   }
   if (const char* refuse = std::getenv(kRefuseUploadsVariable)) settings.refuseUploads = std::string_view(refuse) == "1";
+  if (const char* simulator = std::getenv(kPaymentSimulatorVariable)) {
+    settings.paymentSimulator = std::string_view(simulator) == "1";
+  }
   return settings;
 }
 

@@ -13,6 +13,7 @@ struct DemoSettings {
   static constexpr const char* kPasswordVariable = "CORVELA_DEMO_PASSWORD";
   static constexpr const char* kPersonsVariable = "CORVELA_DEMO_PERSONS";
   static constexpr const char* kNoteQuotaVariable = "CORVELA_DEMO_NOTE_QUOTA";
+  static constexpr const char* kPaymentSimulatorVariable = "CORVELA_DEMO_PAYMENT_SIMULATOR";
   static constexpr int kMaxNoteQuota = 100000;
 
   std::string enterprise = "demo";  // the enterprise name typed at sign-in
@@ -32,6 +33,9 @@ struct DemoSettings {
   // CORVELA_DEMO_REFUSE_UPLOADS=1 sets it.
   bool refuseUploads = false;
   static constexpr const char* kRefuseUploadsVariable = "CORVELA_DEMO_REFUSE_UPLOADS";
+  // Whether the payment simulator answers (CORVELA_DEMO_PAYMENT_SIMULATOR
+  // "1"): `make run` pays through it, as no payment application is there.
+  bool paymentSimulator = false;
 
   // The defaults above with CORVELA_DEMO_PASSWORD as the password when it is
   // set and not empty, and CORVELA_DEMO_PERSONS as the size when it is a

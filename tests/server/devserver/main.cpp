@@ -28,6 +28,7 @@
 #include "tests/server/PushServer.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/server/devserver/DemoPayments.h"
 #include "tests/server/devserver/DemoPushWatcher.h"
 #include "tests/server/devserver/DemoSettings.h"
 #include "tests/server/devserver/PictureFolder.h"
@@ -207,7 +208,11 @@ int run(const Options& options) {
 
   const std::string ready = "http=" + http.baseUrl() + "\npush=" + push.address() +
                             "\napi=" + enterprise.apiAddress() +
-                            "\npassword=" + settings->password + "\n";
+                            "\npassword=" + settings->password +
+                            "\npayment_key=" + enterprise.payments().servicePublicKey() +
+                            "\npayment_partner=" + enterprise.payments().merchant().partner +
+                            "\npayment_seller=" + enterprise.payments().merchant().seller +
+                            "\npayment_notify=" + enterprise.payments().merchant().notifyURL + "\n";
   if (!options.readyFile.empty() && !writeReadyFile(options.readyFile, ready)) {
     logLine("cannot write " + options.readyFile);
     return 1;

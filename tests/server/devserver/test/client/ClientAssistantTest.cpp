@@ -61,12 +61,14 @@ struct AssistantAnswers : IAssistantCallback {
     add(code, msg);
     introductions.push_back(r);
   }
-  void giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& r) override {
+  void giftBuyCallback(const int& code, const std::string& msg, const GiftResponseStruct& r,
+                       const ICommand*) override {
     add(code, msg);
     gifts.push_back(r);
   }
-  void giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& r) override {
-    giftBuyCallback(code, msg, r);
+  void giftUseCallback(const int& code, const std::string& msg, const GiftResponseStruct& r,
+                       const ICommand* command) override {
+    giftBuyCallback(code, msg, r, command);
   }
   void giftRestoreCallback(const int& code, const std::string& msg,
                            const std::list<GiftRestoreResponseStruct>& r) override {
