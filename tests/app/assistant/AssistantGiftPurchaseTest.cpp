@@ -71,6 +71,9 @@ public:
     void SetUp() override
     {
         AssistantScreenTest::SetUp();
+        // A conversation opened by an earlier test made the order list, whose
+        // observer the notification center has dropped since.
+        AssistantGiftOrders::resetForTesting();
         AssistantGetGiftData::createGiftTable();
         auto& defaults = platform::UserDefaults::standard();
         defaults.setObjectForKey(kPartner, AlixPayHandle::kPartnerKey);
