@@ -88,8 +88,8 @@ void FavoriteContactsView::dataSource()
 {
     favoriteContacts.clear();
     for (const platform::Dictionary& row : ProjectTeamDatabaseHandle::selectAllFavoriteContacts()) {
-        const auto calls = row.find("numberOfCalls");
-        if (calls == row.end() || calls->second.integerValue() == 0)
+        // Stored as text; anything but a leading number counts as none.
+        if (callRecordInteger(rowText(row, "numberOfCalls")) == 0)
             continue;
         favoriteContacts.push_back(row);
         if (favoriteContacts.size() == kLimit)

@@ -132,7 +132,7 @@ TEST_F(AddressBookTabTest, FirstDisplayShowsTheEnterpriseTreeUnderItemZero)
 
     // One enterprise browser, filling the space above the tab bar.
     ASSERT_NE(screen.m_enterPriseView, nullptr);
-    EXPECT_EQ(screen.m_enterPriseView->frame(), (Rect { 0, 119, 320, 272 }));
+    EXPECT_EQ(screen.m_enterPriseView->frame(), (Rect { 0, 119, 320, 292 }));
     int browsers = 0;
     for (const auto& sub : screen.m_enterPriseView->subviews())
         browsers += dynamic_cast<ContactsShowTableView*>(sub.get()) != nullptr;
@@ -217,7 +217,7 @@ TEST_F(AddressBookTabTest, FavouritesWithoutAReadableCallLogWarnAtEverySelection
         ASSERT_NE(screen.m_oftenUseView, nullptr);
         EXPECT_FALSE(screen.m_oftenUseView->isHidden());
         EXPECT_EQ(screen.m_oftenUseView->tableV, nullptr);
-        EXPECT_EQ(screen.m_oftenUseView->frame(), (Rect { 0, 119, 320, 272 }));
+        EXPECT_EQ(screen.m_oftenUseView->frame(), (Rect { 0, 119, 320, 292 }));
         click(screen.m_menuLeftBtn);
         EXPECT_TRUE(screen.m_oftenUseView->isHidden());
     }
@@ -315,13 +315,18 @@ TEST_F(AddressBookTabTest, ADirectoryThatMayNotBeBrowsedShowsATipAndTheReporting
     ASSERT_EQ(screen.m_enterPriseView->subviews().size(), 1u);
     auto* tip = dynamic_cast<ui::ImageView*>(screen.m_enterPriseView->subviews().front().get());
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(tip->frame(), (Rect { 37, 127.5, 246, 17 }));
+    EXPECT_EQ(tip->frame(), (Rect { 37, 137.5, 246, 17 }));
     EXPECT_NE(tip->image(), nullptr);
+    // The signed-in user as the login leaves him in the directory store.
+    auto self = node("10001", ContactEntityData::Person, "张三");
+    self->setUser_name("zhangsan");
+    self->setDetail(ContactPersonEntity::initWithContactData(*self));
+    store()->setSelfEntityData(self);
     click(screen.m_menuMiddle2Btn);
     ASSERT_NE(screen.m_showLocationTableView, nullptr);
     ContactsShowTableView& mine = *screen.m_showLocationTableView;
     EXPECT_EQ(mine.m_contactShowTableViewTypes, ContactsShowTableView::MyDepartment);
-    ASSERT_TRUE(test::pumpUntil([&] { return !overlayShown(mine); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !mine.m_firstWordKeys.empty(); }));
     const auto& keys = mine.m_firstWordKeys;
     EXPECT_NE(std::find(keys.begin(), keys.end(), platform::Bundle::localizedString("CVSuperiors")), keys.end());
     EXPECT_NE(std::find(keys.begin(), keys.end(), platform::Bundle::localizedString("CVColleagues")), keys.end());

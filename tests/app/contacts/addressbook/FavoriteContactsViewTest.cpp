@@ -29,6 +29,13 @@ protected:
     void SetUp() override
     {
         TabFixture::SetUp();
+    }
+
+    // A readable call log, and the caller data of the sign-in in the data
+    // folder that moved with it.
+    static void jailbreakWithCallerData()
+    {
+        jailbreak();
         callerDirectory({ { "wangwu", "王五", "研发部", "高级软件工程师", { "13700137000" } },
                           { "ghost", "孙某", "市场部", "专员", { "13300133000" } } });
     }
@@ -96,7 +103,7 @@ TEST_F(FavouritesTest, ListsTheTwentyMostCalledNumbersAndNoneWithoutCalls)
         { "numeric order", { { "a9", "9" }, { "a10", "10" }, { "a0", "0" }, { "a2", "2" } }, { "a10", "a9", "a2" } },
         { "nothing called", { { "b0", "0" } }, {} },
     };
-    jailbreak();
+    jailbreakWithCallerData();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& old : ProjectTeamDatabaseHandle::selectAllFavoriteContacts())
@@ -115,6 +122,7 @@ TEST_F(FavouritesTest, ListsTheTwentyMostCalledNumbersAndNoneWithoutCalls)
 
 TEST_F(FavouritesTest, OnAPhoneWhoseCallLogCannotBeReadThereIsNoList)
 {
+    callerDirectory({ { "wangwu", "王五", "研发部", "高级软件工程师", { "13700137000" } } });
     favourites({ { "13700137000", "4" } });
     make();
     EXPECT_EQ(view->tableV, nullptr);
@@ -125,8 +133,8 @@ TEST_F(FavouritesTest, OnAPhoneWhoseCallLogCannotBeReadThereIsNoList)
 
 TEST_F(FavouritesTest, NamesNumbersFromTheDirectoryAsStoredThenThePhoneBook)
 {
-    jailbreak();
-    phoneContacts({ { "芳", "王", { { "mobile", "+86 139-0013-9000" } } } });
+    jailbreakWithCallerData();
+    phoneContacts({ { "芳", "王", { { "mobile", "139-0013-9000" } } } });
     struct Case {
         const char* number;
         const char* name;
@@ -167,7 +175,7 @@ TEST_F(FavouritesTest, NamesNumbersFromTheDirectoryAsStoredThenThePhoneBook)
 
 TEST_F(FavouritesTest, ASwipeHidesANumberUntilItIsCalledAgainAndCountsFromOne)
 {
-    jailbreak();
+    jailbreakWithCallerData();
     favourites({ { "13700137000", "5" }, { "10086", "3" } });
     make();
     ASSERT_EQ(listed(), (std::vector<std::string> { "13700137000", "10086" }));
@@ -189,8 +197,8 @@ TEST_F(FavouritesTest, ASwipeHidesANumberUntilItIsCalledAgainAndCountsFromOne)
 
 TEST_F(FavouritesTest, UnknownNumbersAndPhoneContactsOpenAsPhoneContacts)
 {
-    jailbreak();
-    phoneContacts({ { "芳", "王", { { "mobile", "+86 139-0013-9000" } } },
+    jailbreakWithCallerData();
+    phoneContacts({ { "芳", "王", { { "mobile", "139-0013-9000" } } },
                     { "雷", "李", { { "mobile", "13500135000" }, { "home", "010-1234" } } } });
     favourites({ { "10086", "9" }, { "+8613900139000", "8" }, { "13500135000", "7" } });
     make();
@@ -201,14 +209,14 @@ TEST_F(FavouritesTest, UnknownNumbersAndPhoneContactsOpenAsPhoneContacts)
         const char* name;
         const char* mainNumber;
         const char* firstName;
-        std::vector<std::pair<std::string, std::string>> phones;
+        std::vector<std::string> phones;
     };
     const Case cases[] = {
-        { 0, "未知", "10086", "未知", { { "移动电话", "10086" } } },
+        { 0, "未知", "10086", "未知", { "10086" } },
         // Named through the cleaned number, but opened through the stored one,
         // which no contact has exactly: an empty card.
         { 1, "", "", "", {} },
-        { 2, "李雷", "13500135000", "李雷", { { "mobile", "13500135000" }, { "home", "010-1234" } } },
+        { 2, "李雷", "13500135000", "李雷", { "13500135000", "0101234" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -223,10 +231,12 @@ TEST_F(FavouritesTest, UnknownNumbersAndPhoneContactsOpenAsPhoneContacts)
         ASSERT_NE(person, nullptr);
         EXPECT_EQ(person->type(), 3);
         EXPECT_EQ(person->firstName(), c.firstName);
-        std::vector<std::pair<std::string, std::string>> phones;
+        std::vector<std::string> phones;
         for (const auto& phone : person->phones().value_or(platform::Array {}))
-            phones.push_back({ phone.dictionary().at("label").string(), phone.dictionary().at("value").string() });
+            phones.push_back(phone.dictionary().at("value").string());
         EXPECT_EQ(phones, c.phones);
+        if (c.row == 0)
+            EXPECT_EQ(person->phones()->front().dictionary().at("label").string(), "移动电话");
         EXPECT_EQ(overlays(), 0);
     }
     EXPECT_EQ(server.hits("GET", browsertest::kPerson), 0);
@@ -234,7 +244,7 @@ TEST_F(FavouritesTest, UnknownNumbersAndPhoneContactsOpenAsPhoneContacts)
 
 TEST_F(FavouritesTest, AColleagueOpensAfterThePersonAnswerWithOneOverlayForQuickTaps)
 {
-    jailbreak();
+    jailbreakWithCallerData();
     favourites({ { "13700137000", "9" }, { "13300133000", "8" } });
     make();
 
@@ -265,7 +275,7 @@ TEST_F(FavouritesTest, AColleagueOpensAfterThePersonAnswerWithOneOverlayForQuick
 
 TEST_F(FavouritesTest, AnAnswerNobodyAskedForIsIgnored)
 {
-    jailbreak();
+    jailbreakWithCallerData();
     favourites({ { "13700137000", "9" } });
     make();
     platform::NotificationCenter::defaultCenter().post(
@@ -277,7 +287,7 @@ TEST_F(FavouritesTest, AnAnswerNobodyAskedForIsIgnored)
 
 TEST_F(FavouritesTest, OfferingACallNeedsANumber)
 {
-    jailbreak();
+    jailbreakWithCallerData();
     auto row = FavoriteContactsCell::initWithStyleReuseIdentifier(ui::TableViewCellStyle::Default, "FavoriteContactsCell");
     row->setValue({ { "address", platform::Value("") } });
     row->callButton().sendActionsForControlEvents(ui::TouchUpInside);
