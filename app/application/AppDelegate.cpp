@@ -18,6 +18,8 @@
 #include "app/assistant/SessionDataHandle.h"
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsStores.h"
+#include "app/contacts/addressbook/AddressBookViewController.h"
+#include "app/contacts/addressbook/FavoriteContactsCell.h"
 #include "app/invite/GroupViewController.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/contacts/ContactPersonDetailViewController.h"
@@ -210,6 +212,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     registerAssistantScreens();
     WeiBoViewController::registerScreen();
     ProceedingViewController::registerScreen();
+    AddressBookViewController::registerScreen();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
@@ -302,7 +305,10 @@ void AppDelegate::installScreenEnvironments()
     // The caller data is taken only where the call log can be read.
     login.canReadCallLog = [] { return TalkRecordHandle::shareTalkRecordHandle()->bCanReadTalkRecord(); };
     // A new sign-in may bring another directory.
-    login.clearCallerLookupCaches = [] { clearContactInfoQueryCache(); };
+    login.clearCallerLookupCaches = [] {
+        clearContactInfoQueryCache();
+        z_clearContactInfoQueryCache();
+    };
     login.directoryExists = [] { return existDB(); };
     login.contactsGetStatus = [] { ContactsAdapter::sharedContactsAdapter()->contactsGetStatus(); };
     login.contactsGetAccessiableResources = [] {

@@ -71,6 +71,7 @@ void addPublicNumberPictures(std::vector<Picture>& out);
 void addDirectoryListPictures(std::vector<Picture>& out);
 void addGiftPictures(std::vector<Picture>& out);
 void addSearchBarPictures(std::vector<Picture>& out);
+void addAddressBookPictures(std::vector<Picture>& out);
 void addContactCardPictures(std::vector<Picture>& out);
 
 // Draws the picture at its scale.
