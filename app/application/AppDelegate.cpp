@@ -23,6 +23,7 @@
 #include "app/contacts/ContactPersonDetailViewController.h"
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
+#include "app/contacts/picker/ContactsSelectViewController.h"
 #include "app/callhistory/ContactsBackupViewController.h"
 #include "app/callhistory/BlackListViewController.h"
 #include "app/callhistory/CallHistoryCell.h"
@@ -210,6 +211,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     registerAssistantScreens();
     WeiBoViewController::registerScreen();
     ProceedingViewController::registerScreen();
+    ContactsSelectViewController::registerScreen();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
