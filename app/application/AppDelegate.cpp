@@ -25,6 +25,7 @@
 #include "app/contacts/ContactPersonDetailViewController.h"
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
+#include "app/contacts/picker/ContactsSelectViewController.h"
 #include "app/callhistory/ContactsBackupViewController.h"
 #include "app/callhistory/BlackListViewController.h"
 #include "app/callhistory/CallHistoryCell.h"
@@ -213,6 +214,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     WeiBoViewController::registerScreen();
     ProceedingViewController::registerScreen();
     AddressBookViewController::registerScreen();
+    ContactsSelectViewController::registerScreen();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();

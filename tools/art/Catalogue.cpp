@@ -69,6 +69,7 @@ const std::vector<Picture>& catalogue()
         addSearchBarPictures(out);
         addContactCardPictures(out);
         addAddressBookPictures(out);
+        addContactPickerPictures(out);
         return out;
     }();
     return pictures;

@@ -73,6 +73,7 @@ void addGiftPictures(std::vector<Picture>& out);
 void addSearchBarPictures(std::vector<Picture>& out);
 void addAddressBookPictures(std::vector<Picture>& out);
 void addContactCardPictures(std::vector<Picture>& out);
+void addContactPickerPictures(std::vector<Picture>& out);
 
 // Draws the picture at its scale.
 std::shared_ptr<gfx::Image> render(const Picture& picture);
