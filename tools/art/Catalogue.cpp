@@ -68,6 +68,7 @@ const std::vector<Picture>& catalogue()
         addGiftPictures(out);
         addSearchBarPictures(out);
         addContactCardPictures(out);
+        addDialPadPictures(out);
         return out;
     }();
     return pictures;

@@ -72,6 +72,7 @@ void addDirectoryListPictures(std::vector<Picture>& out);
 void addGiftPictures(std::vector<Picture>& out);
 void addSearchBarPictures(std::vector<Picture>& out);
 void addContactCardPictures(std::vector<Picture>& out);
+void addDialPadPictures(std::vector<Picture>& out);
 
 // Draws the picture at its scale.
 std::shared_ptr<gfx::Image> render(const Picture& picture);
