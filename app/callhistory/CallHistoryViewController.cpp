@@ -86,9 +86,11 @@ void CallHistoryViewController::loadView()
 
     const ui::Rect screen = ui::Screen::main().bounds();
     const double statusBar = ui::Application::shared().statusBarFrame().height();
-    const double viewHeight = view()->bounds().height();
+    // The button sits directly above the area's tab bar, where the pad's top
+    // edge rests, so the bar never covers it; the table ends at the button.
+    const double buttonTop = screen.height() - statusBar - Custom_keyBorad::kTabBarHeight - kDialButtonHeight;
     m_callhistoryTable = std::make_shared<ui::TableView>(
-        ui::Rect(0, kBarHeight, screen.width(), viewHeight - 2 * kBarHeight - statusBar), ui::TableViewStyle::Plain);
+        ui::Rect(0, kBarHeight, screen.width(), buttonTop - kBarHeight), ui::TableViewStyle::Plain);
     m_callhistoryTable->setBackgroundColor(ui::Color::clear());
     m_callhistoryTable->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     m_callhistoryTable->setDataSource(this);
@@ -96,7 +98,7 @@ void CallHistoryViewController::loadView()
     view()->addSubview(m_callhistoryTable);
 
     m_dialButton = std::make_shared<ui::Button>(ui::ButtonType::Custom,
-        ui::Rect(0, screen.height() - 64, screen.width(), kDialButtonHeight));
+        ui::Rect(0, buttonTop, screen.width(), kDialButtonHeight));
     m_dialButton->setBackgroundImage(SkinManager::getImageWithName("bohao_button.png"));
     m_dialButton->setBackgroundImage(SkinManager::getImageWithName("bohao_button_down.png"), ui::Highlighted);
     m_dialButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { keyBoradShow(); });
