@@ -1,5 +1,7 @@
 #include "app/callhistory/ContactsBackupViewController.h"
+
 #include "app/callhistory/BlackListViewController.h"
+#include "app/callhistory/CallToViewController.h"
 
 #include "app/Image/SkinManager.h"
 #include "app/contacts/VkrAddressBook.h"
@@ -608,4 +610,5 @@ void registerCallHistoryScreens()
     ui::ScreenRegistry::registerClass<ContactsBackupViewController>(ContactsBackupViewController::kClassName);
     ui::ScreenRegistry::registerClass<ContactshelperViewController>("ContactshelperViewController");
     registerBlackListScreen();
+    registerCallTabScreens();
 }

@@ -33,9 +33,10 @@ void ContainerViewController::loadView()
 
 std::vector<ViewController*> ContainerViewController::shownChildViewControllers() const
 {
+    std::vector<ViewController*> shown = ViewController::shownChildViewControllers();
     if (ViewController* child = shownChild())
-        return { child };
-    return {};
+        shown.insert(shown.begin(), child);
+    return shown;
 }
 
 std::vector<std::shared_ptr<ViewController>> ContainerViewController::adoptable(

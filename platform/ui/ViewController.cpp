@@ -252,6 +252,43 @@ void ViewController::endAppearanceTransition()
         child->endAppearanceTransition();
 }
 
+void ViewController::addEmbeddedViewController(const std::shared_ptr<ViewController>& child, View* into)
+{
+    if (!child || child.get() == this)
+        return;
+    auto keep = weak_from_this().lock();
+    std::erase_if(m_embedded, [](const std::weak_ptr<ViewController>& each) { return each.expired(); });
+    const bool known = std::any_of(m_embedded.begin(), m_embedded.end(),
+        [&child](const std::weak_ptr<ViewController>& each) { return each.lock() == child; });
+    if (!known)
+        m_embedded.push_back(child);
+    View& host = into ? *into : *view();
+    host.addSubview(child->view());
+    if (m_appearance == Appearance::Appearing || m_appearance == Appearance::Appeared) {
+        child->beginAppearanceTransition(true, false);
+        if (m_appearance == Appearance::Appeared)
+            child->endAppearanceTransition();
+    }
+}
+
+std::vector<ViewController*> ViewController::shownChildViewControllers() const
+{
+    std::vector<ViewController*> shown;
+    if (!m_view)
+        return shown;
+    for (const auto& each : m_embedded) {
+        auto child = each.lock();
+        if (!child || !child->isViewLoaded())
+            continue;
+        for (View* v = child->view()->superview(); v; v = v->superview())
+            if (v == m_view.get()) {
+                shown.push_back(child.get());
+                break;
+            }
+    }
+    return shown;
+}
+
 void ViewController::releaseLater(std::shared_ptr<ViewController> controller)
 {
     if (controller)

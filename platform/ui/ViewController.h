@@ -112,6 +112,13 @@ public:
     // it shows.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
+    // A screen whose view this screen places inside its own view (a panel
+    // built as a screen of its own). Its view goes into `into` (this screen's
+    // view when null). When this screen is on screen, the child hears the
+    // appearance calls at once, as a view coming into a window does; later
+    // it follows this screen's appearance calls while its view lies inside
+    // this screen's view. Not owned.
+    void addEmbeddedViewController(const std::shared_ptr<ViewController>& child, View* into = nullptr);
     Appearance appearance() const { return m_appearance; }
     bool isAppeared() const { return m_appearance == Appearance::Appeared; }
 
@@ -128,8 +135,9 @@ public:
     static Rect rootViewFrame(const ViewController& controller);
 
 protected:
-    // The children whose views a container shows now.
-    virtual std::vector<ViewController*> shownChildViewControllers() const { return {}; }
+    // The children whose views a container shows now; by default the
+    // embedded screens whose views lie inside this screen's view.
+    virtual std::vector<ViewController*> shownChildViewControllers() const;
     // Containers adopt and let go of their children.
     static void setParentOf(ViewController& child, ViewController* parent) { child.m_parent = parent; }
     // Keeps `controller` alive until a later pass of the main loop.
@@ -161,6 +169,7 @@ private:
     Appearance m_appearance { Appearance::Disappeared };
     bool m_appearanceAnimated { false };
     std::shared_ptr<std::function<void()>> m_pendingTransition;
+    std::vector<std::weak_ptr<ViewController>> m_embedded;
 };
 
 // The phone's class test: true when `object` is a T (or derives from it).

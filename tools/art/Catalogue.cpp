@@ -70,6 +70,7 @@ const std::vector<Picture>& catalogue()
         addContactCardPictures(out);
         addAddressBookPictures(out);
         addContactPickerPictures(out);
+        addDialPadPictures(out);
         return out;
     }();
     return pictures;

@@ -74,6 +74,7 @@ void addSearchBarPictures(std::vector<Picture>& out);
 void addAddressBookPictures(std::vector<Picture>& out);
 void addContactCardPictures(std::vector<Picture>& out);
 void addContactPickerPictures(std::vector<Picture>& out);
+void addDialPadPictures(std::vector<Picture>& out);
 
 // Draws the picture at its scale.
 std::shared_ptr<gfx::Image> render(const Picture& picture);

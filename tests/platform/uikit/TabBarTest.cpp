@@ -149,3 +149,56 @@ TEST_F(TabBarTest, BadgesShowOnTheirItem)
 }
 
 } // namespace
+
+namespace {
+
+class PanelHost : public ui::ViewController {
+public:
+    void viewWillAppear(bool) override { log->push_back("Host willAppear"); }
+    std::vector<std::string>* log { nullptr };
+};
+
+} // namespace
+
+TEST_F(TabBarTest, AnEmbeddedScreenHearsItsHostsAppearanceWhileItsViewLiesInside)
+{
+    auto host = std::make_shared<PanelHost>();
+    host->log = &log;
+    auto panel = std::make_shared<LoggingScreen>("Panel", log);
+    tabs->setViewControllers({ host, stack });
+    // Only the host and its panels: the other tab logs too.
+    auto seen = [this] {
+        std::vector<std::string> out;
+        for (const std::string& line : log)
+            if (line.rfind("Second", 0) != 0)
+                out.push_back(line);
+        return out;
+    };
+
+    // Embedded before the host is on screen: it hears of it with the host.
+    log.clear();
+    auto early = std::make_shared<LoggingScreen>("Early", log);
+    auto offScreen = std::make_shared<PanelHost>();
+    offScreen->log = &log;
+    offScreen->addEmbeddedViewController(early);
+    EXPECT_EQ(seen(), (std::vector<std::string> { "Early didLoad" }));
+
+    // Embedded while the host is shown: at once, as a view coming into a window.
+    log.clear();
+    host->addEmbeddedViewController(panel);
+    EXPECT_EQ(seen(), (std::vector<std::string> { "Panel didLoad", "Panel willAppear", "Panel didAppear" }));
+    EXPECT_EQ(panel->view()->superview(), host->view().get());
+
+    log.clear();
+    tabs->setSelectedIndex(1);
+    tabs->setSelectedIndex(0);
+    EXPECT_EQ(seen(), (std::vector<std::string> { "Panel willDisappear", "Panel didDisappear", "Host willAppear",
+                       "Panel willAppear", "Panel didAppear" }));
+
+    // A panel taken out of the host's view no longer follows it.
+    panel->view()->removeFromSuperview();
+    log.clear();
+    tabs->setSelectedIndex(1);
+    tabs->setSelectedIndex(0);
+    EXPECT_EQ(seen(), (std::vector<std::string> { "Host willAppear" }));
+}
