@@ -198,7 +198,9 @@ void PersonalProfileVC::receiveContactsInfo(const platform::Notification& notifi
         return;
     m_pendingManagerLookup = false;
     const platform::Dictionary& info = notification.userInfo;
-    if (userInfoString(info, "RequstResultCode") == std::string("0")) {
+    // A failed exchange still carries a default result code and an empty card.
+    const std::optional<std::string> transport = userInfoString(info, "iErrorCode");
+    if ((!transport || *transport == "0") && userInfoString(info, "RequstResultCode") == std::string("0")) {
         if (const auto card = userInfoObject<ContactPersonEntity>(info, "dataDetail")) {
             auto node = std::make_shared<ContactEntityData>();
             node->setContact_id(card->contact_id());

@@ -432,7 +432,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "assistant-conversation-sent.png", "assistant-voice.png", "share-compose.png",
                               "share-sent.png", "assistant-resend.png", "assistant-gifts.png",
                               "assistant-gift-buy.png", "assistant-gift-paid.png",
-                              "assistant-gift-sent.png" }) {
+                              "assistant-gift-sent.png", "profile-card.png", "profile-card-away.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
