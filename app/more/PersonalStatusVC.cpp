@@ -1,4 +1,5 @@
 #include "app/more/PersonalStatusVC.h"
+#include "app/more/PersonalProfileVC.h"
 #include "app/more/helpers/PlugUnitViewController.h"
 
 #include "app/more/AboutOursViewController.h"
@@ -493,6 +494,8 @@ void PersonalStatusVC::leave()
 void registerMoreScreens()
 {
     ui::ScreenRegistry::registerClass<PersonalStatusVC>(PersonalStatusVC::kClassName);
+    // The tab of "个人信息", in place of the module placeholder.
+    ui::ScreenRegistry::registerClass<PersonalProfileVC>(PersonalProfileVC::kClassName);
     registerMoreMenuScreens();
     registerPasswordAndHelpScreens();
     registerAboutScreens();

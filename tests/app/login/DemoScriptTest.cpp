@@ -22,6 +22,7 @@
 #include "app/invite/InviteScreens.h"
 #include "app/more/MoreViewController.h"
 #include "app/more/RecommendedSoftwareViewController.h"
+#include "app/more/PersonalProfileVC.h"
 #include "app/more/PersonalStatusVC.h"
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
@@ -198,6 +199,8 @@ public:
             return ui::ScreenRegistry::create(MoreViewController::kClassName);
         if (title == "待办事项")
             return ui::ScreenRegistry::create(ProceedingViewController::kClassName);
+        if (title == "个人信息")
+            return ui::ScreenRegistry::create(PersonalProfileVC::kClassName);
         return nullptr;
     }
     void show(std::shared_ptr<ui::ViewController> root)
@@ -432,7 +435,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "assistant-conversation-sent.png", "assistant-voice.png", "share-compose.png",
                               "share-sent.png", "assistant-resend.png", "assistant-gifts.png",
                               "assistant-gift-buy.png", "assistant-gift-paid.png",
-                              "assistant-gift-sent.png" }) {
+                              "assistant-gift-sent.png", "profile-card.png", "profile-card-away.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
