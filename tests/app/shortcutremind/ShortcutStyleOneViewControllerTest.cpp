@@ -51,9 +51,12 @@ protected:
     {
         ReminderScreensTest::SetUp();
         platform::EventStore::setAuthorizationStatus(platform::EventAuthorization::Authorized);
-        server.route("POST", kAddPath,
-                     testserver::Response::json(
-                         R"({"code":0,"msg":"ok","zumet":{"result_code":0,"desc":"","result":{"shortcut_id":777}}})"));
+        // The answer names the uuid it was sent, as the server does.
+        server.route("POST", kAddPath, [](const testserver::Request& request) {
+            return testserver::Response::json(
+                R"({"code":0,"msg":"ok","zumet":{"result_code":0,"desc":"","result":{"shortcut":{"shortcut_id":"777","shortcut_uuid":")"
+                + request.fieldValue("shortcut_uuid") + R"(","shortcut_remind_type":"起床闹钟"}}}})");
+        });
         Utility::setToastPresenter([this](const Utility::Toast& t) { toasts.push_back(t); });
     }
 
@@ -121,9 +124,10 @@ protected:
             20);
     }
 
+    // The occurrences of today.
     static std::vector<platform::Event> events()
     {
-        return ShortcutHandle::shareStore()->eventsMatching(at(2000, 1, 1), at(2100, 1, 1), {});
+        return ShortcutHandle::shareStore()->eventsMatching(at(2023, 11, 15), at(2023, 11, 16), {});
     }
 
     std::shared_ptr<Editor> editor;
@@ -234,16 +238,19 @@ TEST_F(StyleOneTest, WeekdaysCommitThroughTheRepeatPanel)
     EXPECT_EQ(editor->remindFrequence, "工作日");
     EXPECT_TRUE(editor->tempDaysOfweek.empty());
 
-    // Opened again under another rule the list keeps its size; confirming
-    // "自定义" takes the Tuesday chosen before.
+    // Repeated taps on "自定义" leave the list and panel where they are;
+    // confirming it takes the Tuesday chosen before.
+    ASSERT_TRUE(ScreenDriver::tapRow(*editor->infoTableview, { 0, 1 }));
+    EXPECT_EQ(editor->frequencyMarkView->frame(), ui::Rect(0, 46, 320, 190));
+    EXPECT_EQ(editor->myInputBgView->myButtomView()->frame(), ui::Rect(0, 255, 320, 225));
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(ScreenDriver::tapRow(*editor->infoTableview, { 0, 1 }));
-        EXPECT_EQ(editor->frequencyMarkView->frame(), ui::Rect(0, 46, 320, 190));
-        EXPECT_EQ(editor->myInputBgView->myButtomView()->frame(), ui::Rect(0, 255, 320, 225));
         ASSERT_TRUE(ScreenDriver::tapRow(*editor->frequencyMarkView, { 0, 2 }));
-        editor->myInputBgView->rightBtnDone();
         ScreenDriver::settle();
+        EXPECT_EQ(editor->frequencyMarkView->frame(), ui::Rect(0, 46, 320, 340));
+        EXPECT_EQ(editor->myInputBgView->myButtomView()->frame(), ui::Rect(0, 130, 320, 375));
     }
+    editor->myInputBgView->rightBtnDone();
+    ScreenDriver::settle();
     EXPECT_EQ(editor->remindFrequence, "自定义");
     EXPECT_EQ(editor->tempDaysOfweek, (std::map<std::string, std::string> { { "btn1", "Tuesday" } }));
     ASSERT_TRUE(ScreenDriver::tapRow(*editor->infoTableview, { 0, 1 }));
