@@ -414,5 +414,37 @@ TEST_F(StyleOneTest, SwitchAndDelete)
     EXPECT_NE(navigation->topViewController(), editor.get());
 }
 
+TEST_F(StyleOneTest, RunningChangedSendsTheDeleteBeforeTheAdd)
+{
+    openStored("1");
+    // As typing leaves it once the field ends editing.
+    editor->myTextField->setText("晚起");
+    editor->remindTitle = "晚起";
+    save();
+    ASSERT_TRUE(requestsSettled(1, 1));
+    std::vector<std::string> paths;
+    for (const auto& request : server.requests())
+        paths.push_back(request.path);
+    EXPECT_EQ(paths, (std::vector<std::string> { kDelPath, kAddPath }));
+    EXPECT_EQ(server.lastRequestTo(kDelPath)->fieldValue("shortcut_id"), "900");
+    EXPECT_NE(server.lastRequestTo(kAddPath)->fieldValue("shortcut_uuid"), "old-uuid");
+    EXPECT_TRUE(ShortcutDataHandle::getShortcutWithShortcut_uuid("old-uuid").empty());
+}
+
+TEST_F(StyleOneTest, RefusedCalendarStillStoresAndSends)
+{
+    platform::EventStore::setAuthorizationStatus(platform::EventAuthorization::Denied);
+    openNew();
+    save();
+    const auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), "您未授权Corvela访问您的日历，请到设置-隐私中进行设置");
+    ASSERT_TRUE(requestsSettled(1, 0));
+    const auto rows = ShortcutDataHandle::getShortcutList();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("shortcut_eventIdentifier").string(), "");
+    EXPECT_EQ(rows[0].at("title").string(), "起床闹钟") << "the template's title stands in";
+}
+
 } // namespace
 } // namespace remindscreens
