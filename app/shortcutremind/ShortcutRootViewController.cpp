@@ -5,6 +5,7 @@
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shortcutremind/AlreadySetRemindViewController.h"
 #include "app/shortcutremind/ShortcutRemindViewController.h"
+#include "app/shortcutremind/ShortcutStyleOneViewController.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -133,4 +134,5 @@ void ShortcutRootViewController::navigationControllerWillShowViewControllerAnima
 void registerShortcutRemindScreens()
 {
     ui::ScreenRegistry::registerClass<ShortcutRootViewController>(ShortcutRootViewController::kClassName);
+    registerShortcutStyleOneViewController();
 }

@@ -104,6 +104,65 @@ void emptyLine(Canvas& c)
 
 } // namespace reminder
 
+// The repeating reminder editor: weekday buttons, the repeat list, the
+// recipients' add and delete buttons and the pause bar.
+static void addReminderEditorPictures(std::vector<Picture>& out)
+{
+    using namespace reminder;
+    const auto plate = [](const gfx::Color& top, const gfx::Color& bottom, const gfx::Color& edge) {
+        return [=](Canvas& c) {
+            const gfx::Size size = c.size();
+            c.roundedRect(0, 0, size.width, size.height, 6, rgb(0xb8c0ca));
+            c.roundedRect(1, 1, size.width - 2, size.height - 2, 5, Paint::vertical(0, size.height, top, bottom));
+            c.rect(4, size.height - 2, size.width - 8, 1, edge);
+        };
+    };
+    out.push_back(doubledSkinPicture("remind_week.png", { 75, 35 }, plate(rgb(0xffffff), rgb(0xe9edf2), rgb(0xd0d5dc))));
+    out.push_back(doubledSkinPicture("remind_week_press.png", { 75, 35 }, plate(rgb(0x8fc1f5), rgb(0x4f8fd8), rgb(0x3b78c4))));
+    out.push_back(doubledSkinPicture("remind_Already_Date_bg11.png", { 300, 175 }, plate(rgb(0xffffff), rgb(0xf3f5f8), rgb(0xd0d5dc))));
+    out.push_back(doubledSkinPicture("remind_Already_Date_bg12.png", { 300, 50 }, plate(rgb(0xffffff), rgb(0xf1f3f6), rgb(0xd0d5dc))));
+    out.push_back(doubledSkinPicture("remind_Already_Date_Select11.png", { 30, 30 }, [](Canvas& c) {
+        c.circle(15, 15, 13, rgb(0x3aa55a));
+        c.stroke({ { 8, 15 }, { 13, 20 }, { 22, 10 } }, 3, kWhite);
+    }));
+    out.push_back(doubledSkinPicture("remind_icon_time.png", { 25, 25 }, [](Canvas& c) { listIcon(c, Sign::Calendar, rgb(0x7a55c0)); }));
+    const auto roundButton = [](const gfx::Color& colour, bool plus) {
+        return [=](Canvas& c) {
+            const gfx::Size size = c.size();
+            const double cx = size.width / 2;
+            const double cy = size.height / 2;
+            c.circle(cx, cy, 15, colour);
+            c.rect(cx - 8, cy - 1.5, 16, 3, kWhite);
+            if (plus)
+                c.rect(cx - 1.5, cy - 8, 3, 16, kWhite);
+        };
+    };
+    out.push_back(doubledSkinPicture("remind_add_button.png", { 50, 40 }, roundButton(rgb(0x3aa55a), true)));
+    out.push_back(doubledSkinPicture("remind_add_button_down.png", { 50, 40 }, roundButton(rgb(0x2a7d44), true)));
+    out.push_back(doubledSkinPicture("remind_delete_button.png", { 50, 40 }, roundButton(rgb(0xd9485a), false)));
+    out.push_back(doubledSkinPicture("remind_delete_button_down.png", { 50, 40 }, roundButton(rgb(0xa8303f), false)));
+    const auto barButton = [](int kind, const gfx::Color& colour) {
+        return [=](Canvas& c) {
+            c.roundedRect(0, 0, 35, 31, 5, colour);
+            if (kind == 0) { // pause
+                c.rect(11, 8, 4, 15, kWhite);
+                c.rect(20, 8, 4, 15, kWhite);
+            } else if (kind == 1) { // play
+                c.polygon({ { 12, 7 }, { 12, 24 }, { 25, 15.5 } }, kWhite);
+            } else { // delete
+                c.rect(10, 9, 15, 2, kWhite);
+                c.rect(12, 12, 11, 12, kWhite);
+            }
+        };
+    };
+    out.push_back(doubledSkinPicture("remind_suspended_button.png", { 35, 31 }, barButton(0, rgb(0x4f8fd8))));
+    out.push_back(doubledSkinPicture("remind_suspended_button_down.png", { 35, 31 }, barButton(0, rgb(0x2f6db4))));
+    out.push_back(doubledSkinPicture("remind_play_button.png", { 35, 31 }, barButton(1, rgb(0x3aa55a))));
+    out.push_back(doubledSkinPicture("remind_play_button_down.png", { 35, 31 }, barButton(1, rgb(0x2a7d44))));
+    out.push_back(doubledSkinPicture("delete_button.png", { 35, 31 }, barButton(2, rgb(0xd9485a))));
+    out.push_back(doubledSkinPicture("delete_button_down.png", { 35, 31 }, barButton(2, rgb(0xa8303f))));
+}
+
 void addReminderPictures(std::vector<Picture>& out)
 {
     using namespace reminder;
@@ -149,6 +208,7 @@ void addReminderPictures(std::vector<Picture>& out)
     out.push_back(doubledSkinPicture("list_bg.png", { 320, 65 }, [](Canvas& c) { rowBackground(c, false); }));
     out.push_back(doubledSkinPicture("list_click_on_bg.png", { 320, 65 }, [](Canvas& c) { rowBackground(c, true); }));
     out.push_back(doubledSkinPicture("nil.png", { 220, 16 }, emptyLine));
+    addReminderEditorPictures(out);
 }
 
 } // namespace art

@@ -415,7 +415,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "invite-hint.png", "invite-view.png", "invite-arranged.png", "invite-new-group.png",
                               "invite-group-members.png", "invite-add-contacts.png", "profile-status-editor.png",
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
-                              "announcement-detail.png", "reminder-grid.png", "reminder-list.png",
+                              "announcement-detail.png", "reminder-grid.png", "reminder-list.png", "reminder-repeat-form.png", "reminder-list-new.png",
                               "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
                               "team-chat-send.png", "team-panel.png", "team-group-sms.png", "team-meeting.png",
                               "team-successor.png", "team-list-after-leave.png", "team-meeting-empty.png",
