@@ -1,6 +1,7 @@
 #include "app/shortcutremind/ShortcutEditorBase.h"
 
 #include "app/Image/SkinManager.h"
+#include "app/contacts/picker/ContactsSelectViewController.h"
 #include "app/proceeding/ShortcutDataHandle.h"
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/proceeding/ShortcutRemindAdapter.h"
@@ -64,10 +65,9 @@ std::optional<double> reminderTodayAt(const std::string& hhmm)
 
 ShortcutEditorBase::PickerFactory& ShortcutEditorBase::contactPickerFactory()
 {
-    // The picker by its class name; it starts empty until it offers a way
-    // to take the current recipients.
-    static PickerFactory factory = [](const ContactEntityList&) {
-        return ui::ScreenRegistry::create("ContactsSelectViewController");
+    // The contact picker, starting from the current recipients.
+    static PickerFactory factory = [](const ContactEntityList& recipients) -> std::shared_ptr<ui::ViewController> {
+        return ContactsSelectViewController::initWithContacts(recipients);
     };
     return factory;
 }
@@ -130,15 +130,10 @@ void ShortcutEditorBase::contactAddAction()
 
 void ShortcutEditorBase::getContest(const platform::Notification& notification)
 {
-    const auto it = notification.userInfo.find("invitedArray");
-    if (it == notification.userInfo.end())
+    const auto picked = ContactsSelectViewController::invitedArrayOf(notification);
+    if (!picked)
         return;
-    ContactEntityList picked;
-    if (it->second.isArray())
-        for (const platform::Value& item : it->second.array())
-            if (auto entity = std::dynamic_pointer_cast<ContactEntityData>(item.object()))
-                picked.push_back(entity);
-    myInvitedArray = std::move(picked);
+    myInvitedArray = *picked;
     NSLogEx(__FILE__, __func__, __LINE__, "%d", int(myInvitedArray->size()));
     if (infoTableview)
         infoTableview->reloadData();

@@ -2,6 +2,7 @@
 
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/shell/Utility.h"
+#include "app/contacts/picker/ContactsSelectViewController.h"
 #include "app/shortcutremind/MyTabelViewCell.h"
 #include "app/shortcutremind/ShortcutStyleOneViewController.h"
 #include "logic/core/StyledJson.h"
@@ -266,10 +267,10 @@ TEST_F(StyleOneTest, RecipientsFollowThePickerAndDeleteMode)
     };
     Driver::sendControlEvent(*editor->addContactBtn, ui::TouchUpInside);
     ScreenDriver::settle();
-    platform::Array picked { platform::Value(std::shared_ptr<platform::Object>(entity("1", "张三", 1))),
-                             platform::Value(std::shared_ptr<platform::Object>(entity("2", "李四", 1))) };
-    platform::NotificationCenter::defaultCenter().post("getContact",
-                                                       { { "invitedArray", platform::Value(picked) } });
+    // As the picker hands its list back.
+    auto picked = std::make_shared<ContactEntityList>(ContactEntityList { entity("1", "张三", 1), entity("2", "李四", 1) });
+    platform::NotificationCenter::defaultCenter().post(
+        "getContact", { { "invitedArray", platform::Value(std::make_shared<ContactSelectionObject>(picked)) } });
     navigation->popViewControllerAnimated(false);
     ScreenDriver::settle();
     ASSERT_EQ(editor->myInvitedArray->size(), 2u);
