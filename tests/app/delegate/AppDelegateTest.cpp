@@ -38,6 +38,7 @@
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
 #include "app/application/ModuleScreens.h"
+#include "platform/ui/ScreenRegistry.h"
 #include "app/notify/AnnouncementsViewController.h"
 #include "app/shell/StartPageViewController.h"
 #include "app/proceeding/ProceedingViewController.h"
@@ -345,10 +346,15 @@ TEST_F(AppDelegateTest, HomeGridBadgesCountTheStoresAfterSignInAndOnEachChange)
 
 TEST_F(AppDelegateTest, AModulesPlaceholderScreenHasABackButtonToTheGrid)
 {
-    signedIn(policy({ "个人信息", "企业公告" }));
+    // Every module has its own screen; one whose screen is not registered
+    // gets a placeholder named for the module.
+    platform::UserDefaults::standard().setObjectForKey("isFirstLoad", "isFirstLoad");
+    AppDelegate& app = launch();
+    ui::ScreenRegistry::unregisterClass("PersonalProfileVC");
+    registerModuleScreens();
+    app.loginSuccessful(policy({ "个人信息", "企业公告" }));
     auto* home = dynamic_cast<MainViewController*>(root());
     ASSERT_NE(home, nullptr);
-    // The announcements module has its own screen; the personal profile stands in.
     ASSERT_EQ(home->viewControllers().size(), 2u);
     EXPECT_NE(dynamic_cast<AnnouncementsViewController*>(home->viewControllers()[1].get()), nullptr);
     ui::ScreenDriver::settle();

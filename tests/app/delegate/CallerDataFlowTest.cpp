@@ -300,7 +300,11 @@ TEST_F(CallerDataFlowTest, TheHomeGridShowsTheMissedCallsOfTheLogAndASignInAsksT
     CallHistoryCell::s_cache()["13800138000"] = ContactBrief { true, "E1", "研发部", "工程师", "张三", 0 };
     delegate->logout();
     ASSERT_NO_FATAL_FAILURE(signIn(false));
-    EXPECT_TRUE(CallHistoryCell::s_cache().empty());
+    // The stale answer is gone; the call records tab may have looked the
+    // number up again since.
+    const auto& cache = CallHistoryCell::s_cache();
+    const auto cached = cache.find("13800138000");
+    EXPECT_TRUE(cached == cache.end() || std::string(cached->second.vem_code) != "E1");
 }
 
 // Without the call log the caller data is not asked for.
