@@ -10,6 +10,7 @@
 #include "app/teams/AddGroupViewController.h"
 #include "app/teams/MeetingInvitationViewController.h"
 #include "app/teams/TeamInfoViewController.h"
+#include "app/teams/TeamMemberScreens.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
 #include "platform/graphics/TextLayout.h"
@@ -410,4 +411,5 @@ void registerTeamScreens()
     ui::ScreenRegistry::registerClass<AddGroupViewController>(AddGroupViewController::kClassName);
     ui::ScreenRegistry::registerClass<MeetingInvitationViewController>(MeetingInvitationViewController::kClassName);
     registerTeamChatScreen();
+    registerMemberScreens();
 }

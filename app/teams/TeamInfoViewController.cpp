@@ -541,8 +541,11 @@ void TeamInfoViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sh
         exitGroupAction();
         break;
     case MenuEntry::ShowMembers:
+        showProjectMembers();
+        break;
     case MenuEntry::ManageTeam:
-        // Opened by the members and management screens' code.
+        showTeamManageViewController();
+        break;
     case MenuEntry::Cancel:
         break;
     }

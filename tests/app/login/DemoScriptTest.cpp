@@ -417,6 +417,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png", "reminder-repeat-form.png", "reminder-list-new.png",
                               "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
+                              "team-members.png", "team-manage.png", "team-select-member.png",
                               "team-chat-send.png", "team-panel.png", "team-group-sms.png", "team-meeting.png",
                               "team-successor.png", "team-list-after-leave.png", "team-meeting-empty.png",
                               "team-photo-picker.png", "team-chat-picture.png", "team-picture-viewer.png",
