@@ -275,14 +275,14 @@ TEST_F(PersonalInfoTest, PickedPhotoIsScaledWhenItsPngIsLarge)
         EXPECT_DOUBLE_EQ(Form::photoScale(c.bytes), c.factor) << c.bytes;
 
     // A picture of noise encodes far above the limit.
-    auto context = ui::DrawingContext::createBitmap({ 300, 300 });
+    auto context = gfx::DrawingContext::createBitmap({ 300, 300 });
     std::uint32_t seed = 7;
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 300; ++x) {
             seed = seed * 1103515245u + 12345u;
             context->fillRect({ double(x), double(y), 1, 1 }, ui::Color::fromHex(seed >> 8));
         }
-    auto noise = ui::DrawingContext::finishImage(std::move(context));
+    auto noise = gfx::DrawingContext::finishImage(std::move(context));
     const std::size_t length = noise->pngData().size();
     ASSERT_GT(length, Form::kPhotoBytesLimit);
     std::filesystem::create_directories(platform::PhotoLibrary::folder());
@@ -369,26 +369,3 @@ TEST_F(PersonalInfoTest, NotificationTakesOnlyTheFormsKeys)
 }
 
 } // namespace
-namespace {
-TEST_F(PersonalInfoTest, ZZProbe)
-{
-    open();
-    for (auto* f : { form->nameTextField.get(), form->birthdayTextField.get(), form->emailTextField.get(),
-                     form->positionTextField.get(), form->occupationTextField.get(), form->appectiteTextField.get() }) {
-        auto r = f->convertRectToView(f->bounds(), nullptr);
-        printf("PROBE field %g %g %g %g\n", r.origin.x, r.origin.y, r.width(), r.height());
-    }
-    auto r = form->girlButton->convertRectToView(form->girlButton->bounds(), nullptr);
-    printf("PROBE girl %g %g\n", r.origin.x, r.origin.y);
-    form->positionTextField->becomeFirstResponder();
-    ui::ScreenDriver::settle();
-    auto& p = form->m_cityview->pView();
-    r = p.convertRectToView(p.bounds(), nullptr);
-    printf("PROBE city %g %g %g %g\n", r.origin.x, r.origin.y, r.width(), r.height());
-    form->m_cityview->cancelButtonAction(nullptr);
-    form->occupationTextField->becomeFirstResponder();
-    ui::ScreenDriver::settle();
-    r = form->occupationPickerView->convertRectToView(form->occupationPickerView->bounds(), nullptr);
-    printf("PROBE occ %g %g %g %g\n", r.origin.x, r.origin.y, r.width(), r.height());
-}
-}
