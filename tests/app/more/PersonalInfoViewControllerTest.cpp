@@ -368,4 +368,23 @@ TEST_F(PersonalInfoTest, NotificationTakesOnlyTheFormsKeys)
     EXPECT_EQ(form->emailTextField->text(), "lin@corvela.cn");
 }
 
+TEST_F(PersonalInfoTest, RenderedFormShowsTheTickedFemaleBox)
+{
+    writeSkinImage("userinfo_gender_female_checkbox_checked.png", ui::Color::green(), { 18, 18 });
+    writeSkinImage("userinfo_gender_female_checkbox.png", ui::Color::blue(), { 18, 18 });
+    writeSkinImage("userinfo_gender_male_checkbox_checked.png", ui::Color::yellow(), { 18, 18 });
+    writeSkinImage("userinfo_gender_male_checkbox.png", ui::Color::blue(), { 18, 18 });
+    writePhoto();
+    writeInfo(fullInfo());
+    open();
+    auto picture = render(*window, "personal-info.png");
+    const double scale = picture->pixelWidth() / window->bounds().width();
+    auto at = [&](ui::View& view, double x, double y) {
+        const ui::Rect r = view.convertRectToView(view.bounds(), nullptr);
+        return picture->pixelAt(int((r.origin.x + x) * scale), int((r.origin.y + y) * scale));
+    };
+    EXPECT_EQ(at(*form->girlButton, 9, 9), ui::Color::green());
+    EXPECT_EQ(at(*form->boyButton, 9, 9), ui::Color::blue());
+}
+
 } // namespace
