@@ -3,6 +3,7 @@
 #include "app/Image/SkinManager.h"
 #include "app/more/FeedbackViewController.h"
 #include "app/more/MoreAdapter.h"
+#include "app/more/PersonalInfoViewController.h"
 #include "app/more/ThemeBackgroundViewController.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/ElementScreens.h"
@@ -329,4 +330,5 @@ void registerMoreMenuScreens()
                                     [](const platform::XmlElement& element) -> std::shared_ptr<ui::ViewController> {
                                         return FeedbackViewController::initWithElement(element);
                                     });
+    registerPersonalInfoScreen();
 }

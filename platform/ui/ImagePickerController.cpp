@@ -116,7 +116,7 @@ bool ImagePickerController::pickLibraryPicture(std::size_t index)
     auto picture = Image::fromFile(m_pictures[index]);
     if (picture->isEmpty())
         return false;
-    finish({ "public.image", std::move(picture), m_pictures[index] });
+    finish({ "public.image", std::move(picture), nullptr, m_pictures[index] });
     return true;
 }
 
@@ -124,13 +124,15 @@ bool ImagePickerController::takePicture(std::shared_ptr<Image> picture)
 {
     if (m_source != platform::ImageSource::Camera || !picture || picture->isEmpty())
         return false;
-    finish({ "public.image", std::move(picture), {} });
+    finish({ "public.image", std::move(picture), nullptr, {} });
     return true;
 }
 
 void ImagePickerController::finish(PickedMedia media)
 {
     auto keep = shared_from_this();
+    if (m_allowsEditing && media.originalImage)
+        media.editedImage = media.originalImage->upright();
     if (m_pickerDelegate)
         m_pickerDelegate->imagePickerControllerDidFinishPickingMediaWithInfo(*this, media);
 }

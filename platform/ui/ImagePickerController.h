@@ -24,6 +24,9 @@ struct PickedMedia {
     std::string mediaType { "public.image" };
     // The picture as stored, its orientation tag kept (not turned upright).
     std::shared_ptr<Image> originalImage;
+    // With editing allowed, the picture as the user left it in the editor:
+    // turned upright and taken whole. Empty otherwise.
+    std::shared_ptr<Image> editedImage;
     // The library file it came from; empty for a camera picture.
     std::string path;
 };

@@ -74,6 +74,31 @@ void radio(Canvas& c, bool on)
         c.circle(12.5, 12.5, 5.5, rgb(0x2f74c8));
 }
 
+// The personal information form's photo plate: a soft band behind the row.
+void photoPlate(Canvas& c)
+{
+    const gfx::Size size = c.size();
+    c.fillAll(Paint::vertical(0, size.height, rgb(0xf7f9fc), rgb(0xe3e9f1)));
+    c.rect(0, size.height - 1, size.width, 1, rgb(0xc9d2dd));
+}
+
+// The portrait shown until a photo is picked: a head and shoulders.
+void defaultPortrait(Canvas& c)
+{
+    c.roundedRect(0, 0, 70, 70, 10, Paint::vertical(0, 70, rgb(0xb9c7d8), rgb(0x8ea2ba)));
+    c.circle(35, 27, 13, kWhite);
+    c.roundedRect(13, 44, 44, 40, 20, kWhite);
+}
+
+// A sex box: a rounded square, ticked in the sex's colour.
+void sexBox(Canvas& c, const gfx::Color& colour, bool ticked)
+{
+    c.roundedRect(1, 1, 16, 16, 3, kWhite);
+    c.stroke({ { 1, 1 }, { 17, 1 }, { 17, 17 }, { 1, 17 }, { 1, 1 } }, 1.5, ticked ? colour : rgb(0xa3aab3));
+    if (ticked)
+        c.stroke({ { 4.5, 9.5 }, { 7.5, 12.5 }, { 13.5, 5.5 } }, 2.2, colour);
+}
+
 } // namespace more
 
 void addMorePictures(std::vector<Picture>& out)
@@ -121,6 +146,16 @@ void addMorePictures(std::vector<Picture>& out)
     out.push_back(doubledSkinPicture("More_bg_Select.png", { 30, 30 }, selectedMark));
     out.push_back(doubledSkinPicture("radio_icon.png", { 25, 25 }, [](Canvas& c) { radio(c, false); }));
     out.push_back(doubledSkinPicture("radio_icon_down.png", { 25, 25 }, [](Canvas& c) { radio(c, true); }));
+
+    out.push_back(doubledSkinPicture("Corvela_assistant_head_bg1.png", { 312, 94 }, photoPlate));
+    out.push_back(doubledSkinPicture("Corvela_assistant_head1.png", { 70, 70 }, defaultPortrait));
+    for (bool ticked : { false, true }) {
+        const std::string tick = ticked ? "_checked" : "";
+        out.push_back(doubledSkinPicture("userinfo_gender_male_checkbox" + tick + ".png", { 18, 18 },
+                                         [ticked](Canvas& c) { sexBox(c, rgb(0x2f74c8), ticked); }));
+        out.push_back(doubledSkinPicture("userinfo_gender_female_checkbox" + tick + ".png", { 18, 18 },
+                                         [ticked](Canvas& c) { sexBox(c, rgb(0xd9485a), ticked); }));
+    }
 }
 
 } // namespace art

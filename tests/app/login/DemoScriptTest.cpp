@@ -430,7 +430,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "more-public-numbers.png", "more-public-card.png", "more-public-filter.png",
                               "more-public-category.png",
                               "more-resources.png", "more-resources-open.png", "more-resource-upload.png",
-                              "more-resources-added.png",
+                              "more-resources-added.png", "more-personal-info.png", "more-personal-info-stored.png",
                               "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
                               "help-text.png", "help-web.png", "more-password.png",
                               "assistant-conversation-sent.png", "assistant-voice.png", "share-compose.png",

@@ -1,5 +1,7 @@
 #include "tests/app/more/MoreScreensFixture.h"
 
+#include "app/more/PersonalInfoViewController.h"
+
 #include "app/more/OftenUseNumberViewController.h"
 #include "app/more/RecommendedSoftwareViewController.h"
 #include "platform/ui/ImageView.h"
@@ -186,9 +188,14 @@ TEST_F(MoreViewControllerTest, RowsOpenTheirClassWithTheirElement)
     navigation->popViewControllerAnimated(false);
     ui::ScreenDriver::settle();
 
+    tapMenuRow(3);
+    EXPECT_NE(dynamic_cast<PersonalInfoViewController*>(top()), nullptr);
+    navigation->popViewControllerAnimated(false);
+    ui::ScreenDriver::settle();
+
     // Not registered (yet): nothing opens. Row 4, the little helpers, opens
     // their list (tested with the list).
-    for (int row : { 3, 5, 6 }) {
+    for (int row : { 5, 6 }) {
         tapMenuRow(row);
         EXPECT_EQ(stack().size(), 1u) << row;
     }
