@@ -1,4 +1,6 @@
 #include "app/callhistory/ContactsBackupViewController.h"
+
+#include "app/callhistory/CallHistoryPersonalViewController.h"
 #include "app/callhistory/BlackListViewController.h"
 
 #include "app/Image/SkinManager.h"
@@ -608,4 +610,5 @@ void registerCallHistoryScreens()
     ui::ScreenRegistry::registerClass<ContactsBackupViewController>(ContactsBackupViewController::kClassName);
     ui::ScreenRegistry::registerClass<ContactshelperViewController>("ContactshelperViewController");
     registerBlackListScreen();
+    registerCallHistoryPersonalScreen();
 }
