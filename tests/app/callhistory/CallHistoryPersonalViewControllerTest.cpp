@@ -13,6 +13,7 @@
 #include "app/contacts/ReportViewController.h"
 #include "app/shell/SqlBlackListDabase.h"
 #include "app/shell/UserInfo.h"
+#include "app/widgets/CustomTabBarController.h"
 #include "foundation/ravo_log.h"
 #include "platform/device/AddressBook.h"
 #include "platform/device/DeviceFacts.h"
@@ -262,12 +263,14 @@ TEST_F(CallDetailTest, ACachedAnswerBeforeTheViewIsKeptWithTheCallsDepartmentAnd
 TEST_F(CallDetailTest, ALaterAnswerFillsRowsHeaderAndRelations)
 {
     make(Card::Colleague, caller("13900139000", "李四"), "lisi");
-    push();
+    // Answers come on the main loop, which has not run yet.
     EXPECT_TRUE(card->waitingView());
+    EXPECT_TRUE(card->datasource().empty());
+    push();
     answered();
     const Texts rows = describe(card->datasource());
     EXPECT_EQ(rows.front(), "部       门:|研发部|0");
-    for (const char* label : { "个人电话:", "工作电话:" })
+    for (const char* label : { "个人电话:", "其他电话:", "电子邮件:" })
         EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.rfind(label, 0) == 0; }))
             << label;
     EXPECT_EQ(card->headerName(), "李四");
@@ -366,10 +369,11 @@ TEST_F(CallDetailTest, APhoneContactHasNoButtonHeader)
     make(Card::PhoneContact, person);
     push();
     EXPECT_EQ(card->tableViewHeightForHeaderInSection(*card->personalTable(), Card::Superiors), 0);
-    ui::Button* add = headerButton(Card::kAddButtonTag);
+    auto header = card->tableViewViewForHeaderInSection(*card->personalTable(), Card::Superiors);
+    auto* add = dynamic_cast<ui::Button*>(header->viewWithTag(Card::kAddButtonTag));
     ASSERT_NE(add, nullptr);
     EXPECT_TRUE(add->isHidden());
-    EXPECT_EQ(headerButton(Card::kReportButtonTag), nullptr);
+    EXPECT_EQ(header->viewWithTag(Card::kReportButtonTag), nullptr);
     EXPECT_EQ(describe(card->datasource()), (Texts { "住宅:|13312345670|2" }));
 }
 
@@ -406,18 +410,15 @@ TEST_F(CallDetailTest, BlockingSwitchesToTheBlacklistAndComingBackLandsOnTheCall
 
 TEST_F(CallDetailTest, AFailedInsertToastsAndStays)
 {
-    BlackListDataHandle::createBlackListTable();
+    // A blacklist file that is no database (permissions do not stop root).
     SqlBlackListDabase::Destroy();
-    const auto file = platform::DeviceRoot::dataDirectory() + "/myblacklist.sqlite3";
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read
-            | std::filesystem::perms::others_read);
+    std::ofstream(platform::DeviceRoot::dataDirectory() + "/myblacklist.sqlite3") << std::string(4096, 'x');
     make(Card::Unknown, caller("18577165149", Card::kUnknownName));
     push();
     card->addToBlackList();
     EXPECT_EQ(onlyToast(), Card::kBlockFailedText);
     EXPECT_EQ(area->tabBarController()->selectedIndex(), ContactRootViewController::CallRecordsTab);
     EXPECT_FALSE(BlackListViewController::getFromCallHistory());
-    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
 }
 
 TEST_F(CallDetailTest, TheRecordToAddFollowsTheChoice)
