@@ -36,6 +36,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -844,14 +845,16 @@ std::shared_ptr<ui::ViewController> cardForNumber(std::string_view number)
 {
     auto screen = CallHistoryPersonalViewController::init();
     const auto records = TalkRecordHandle::shareTalkRecordHandle()->callRecords();
-    const CallRecord* newest = nullptr;
-    for (const CallRecord& record : records ? *records : CallRecordList {}) {
-        const auto address = record.find("address");
-        if (address != record.end() && address->second == number) {
-            newest = &record;
-            break;
+    // The list is newest first.
+    std::optional<CallRecord> newest;
+    if (records)
+        for (const CallRecord& record : *records) {
+            const auto address = record.find("address");
+            if (address != record.end() && address->second == number) {
+                newest = record;
+                break;
+            }
         }
-    }
     auto person = std::make_shared<callHistoryPersonInfor>();
     person->callinPhoneNum = std::string(number);
     if (!newest) {
