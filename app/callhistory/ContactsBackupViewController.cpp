@@ -1,6 +1,8 @@
 #include "app/callhistory/ContactsBackupViewController.h"
 
+#include "app/callhistory/CallHistoryPersonalViewController.h"
 #include "app/callhistory/BlackListViewController.h"
+#include "app/callhistory/CallHistoryViewController.h"
 #include "app/callhistory/CallToViewController.h"
 
 #include "app/Image/SkinManager.h"
@@ -611,4 +613,15 @@ void registerCallHistoryScreens()
     ui::ScreenRegistry::registerClass<ContactshelperViewController>("ContactshelperViewController");
     registerBlackListScreen();
     registerCallTabScreens();
+    registerCallHistoryPersonalScreen();
+    // A call row opens the call's card.
+    CallHistoryViewController::setCallDetailHooks({
+        [](std::int32_t module, const std::string& statusImgString, std::shared_ptr<callHistoryPersonInfor> person) {
+            auto card = CallHistoryPersonalViewController::init();
+            card->setModule(module);
+            card->setStatusImgString(statusImgString);
+            card->setAPerson(std::move(person));
+            return std::static_pointer_cast<ui::ViewController>(card);
+        },
+        {} });
 }

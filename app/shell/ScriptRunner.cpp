@@ -669,7 +669,11 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
                 fail(step, "no navigation controller to push on");
                 break;
             }
-            std::shared_ptr<ui::ViewController> screen = ui::ScreenRegistry::create(step.target);
+            // "push <class> [argument]": the argument goes to the class's script factory.
+            const std::size_t space = step.target.find(' ');
+            const std::string className = step.target.substr(0, space);
+            const std::string argument = space == std::string::npos ? std::string() : step.target.substr(space + 1);
+            std::shared_ptr<ui::ViewController> screen = ui::ScreenRegistry::createForScript(className, argument);
             if (!screen)
                 fail(step, "no screen is registered as \"" + step.target + "\"");
             else

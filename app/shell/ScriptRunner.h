@@ -43,8 +43,9 @@
 //                                  its own calendar would: <days> days from
 //                                  today (negative: before), start and end
 //                                  times of that day
-//   push <ClassName>               make a screen registered under that name
-//                                  (ui::ScreenRegistry) and push it on the
+//   push <ClassName> [argument]    make a screen registered under that name
+//                                  (ui::ScreenRegistry; with an argument, its
+//                                  script factory) and push it on the
 //                                  visible navigation controller
 //   expect-screen <name> [secs]    wait (10 s by default) until the visible
 //                                  screen's class name or title is <name>

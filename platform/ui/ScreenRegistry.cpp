@@ -12,7 +12,26 @@ FactoryTable<ScreenRegistry::Factory>& factories()
     return table;
 }
 
+FactoryTable<ScreenRegistry::ScriptFactory>& scriptFactories()
+{
+    static FactoryTable<ScreenRegistry::ScriptFactory> table;
+    return table;
+}
+
 } // namespace
+
+void ScreenRegistry::registerScriptFactory(std::string className, ScriptFactory factory)
+{
+    scriptFactories().add(std::move(className), std::move(factory));
+}
+
+std::shared_ptr<ViewController> ScreenRegistry::createForScript(std::string_view className, std::string_view argument)
+{
+    if (argument.empty())
+        return create(className);
+    const auto factory = scriptFactories().find(className);
+    return factory ? (*factory)(argument) : nullptr;
+}
 
 void ScreenRegistry::registerFactory(std::string className, Factory factory)
 {
@@ -22,6 +41,7 @@ void ScreenRegistry::registerFactory(std::string className, Factory factory)
 void ScreenRegistry::unregisterClass(std::string_view className)
 {
     factories().remove(className);
+    scriptFactories().remove(className);
 }
 
 std::shared_ptr<ViewController> ScreenRegistry::create(std::string_view className)

@@ -17,6 +17,8 @@ class ViewController;
 class ScreenRegistry {
 public:
     using Factory = std::function<std::shared_ptr<ViewController>()>;
+    // Makes a screen from the argument a run script gives after its name.
+    using ScriptFactory = std::function<std::shared_ptr<ViewController>(std::string_view argument)>;
 
     ScreenRegistry() = delete;
 
@@ -32,6 +34,11 @@ public:
     // A new screen of that class; null for a name nobody registered.
     static std::shared_ptr<ViewController> create(std::string_view className);
     static bool isRegistered(std::string_view className);
+
+    static void registerScriptFactory(std::string className, ScriptFactory factory);
+    // A script's screen: with an argument, the class's script factory makes
+    // it (null when it has none); without one, as create does.
+    static std::shared_ptr<ViewController> createForScript(std::string_view className, std::string_view argument);
     // In name order.
     static std::vector<std::string> classNames();
 };

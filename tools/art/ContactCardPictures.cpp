@@ -4,6 +4,8 @@
 #include "platform/graphics/Font.h"
 #include "tools/art/Catalogue.h"
 
+#include <cstdint>
+
 namespace art {
 namespace contactcard {
 
@@ -24,6 +26,18 @@ void addButton(Canvas& c, bool pressed)
     c.text("添加到手机通讯录", gfx::Font::boldSystem(17), ink, 114, cy + 6);
 }
 
+// The call card's report (orange) and block (red) buttons, 146 x 39.
+void callCardButton(Canvas& c, const char* words, int characters, std::uint32_t light, std::uint32_t dark, bool pressed)
+{
+    const gfx::Size size = c.size();
+    const gfx::Color top = pressed ? rgb(dark) : rgb(light);
+    const gfx::Color bottom = rgb(dark);
+    c.roundedRect(0, 0, size.width, size.height, 7, rgb(dark));
+    c.roundedRect(1, 1, size.width - 2, size.height - 2, 6, Paint::vertical(1, size.height - 1, top, bottom));
+    const gfx::Font font = gfx::Font::boldSystem(16);
+    c.text(words, font, rgb(0xffffff), (size.width - 16.0 * characters) / 2, size.height / 2 + 6);
+}
+
 } // namespace contactcard
 
 void addContactCardPictures(std::vector<Picture>& out)
@@ -31,6 +45,12 @@ void addContactCardPictures(std::vector<Picture>& out)
     using namespace contactcard;
     out.push_back(doubledSkinPicture("adress_add_button.png", { 302, 51 }, [](Canvas& c) { addButton(c, false); }));
     out.push_back(doubledSkinPicture("adress_add_button_down.png", { 302, 51 }, [](Canvas& c) { addButton(c, true); }));
+    for (const bool pressed : { false, true }) {
+        out.push_back(doubledSkinPicture(pressed ? "report_button_down.png" : "report_button.png", { 146, 39 },
+            [pressed](Canvas& c) { callCardButton(c, "举报号码", 4, 0xf0a040, 0xc0701a, pressed); }));
+        out.push_back(doubledSkinPicture(pressed ? "blacklist_button_down.png" : "blacklist_button.png", { 146, 39 },
+            [pressed](Canvas& c) { callCardButton(c, "加入黑名单", 5, 0xe05a50, 0xa8322a, pressed); }));
+    }
 }
 
 } // namespace art
