@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr double kMeasureWidth = 200;
+constexpr double kCaptionWidth = 170;
 constexpr double kMeasureHeight = 1000;
 constexpr double kMinTextWidth = 50;
 constexpr double kMinTextHeight = 20;
@@ -235,10 +235,10 @@ AssistantShowTableViewCell::~AssistantShowTableViewCell()
         m_textDrawView->delegate = nullptr;
 }
 
-AssistantShowTableViewCell::TextSizes AssistantShowTableViewCell::textSizes(const std::string& text)
+AssistantShowTableViewCell::TextSizes AssistantShowTableViewCell::textSizes(const std::string& text, double width)
 {
     TextSizes sizes;
-    sizes.measured = gfx::TextLayout::measure(text, gfx::Font::system(14), { kMeasureWidth, kMeasureHeight },
+    sizes.measured = gfx::TextLayout::measure(text, gfx::Font::system(14), { width, kMeasureHeight },
                                               gfx::LineBreakMode::TruncateTail);
     sizes.padded = sizes.measured;
     if (sizes.measured.width < kMinTextWidth || sizes.measured.height < kMinTextHeight) {
@@ -246,6 +246,11 @@ AssistantShowTableViewCell::TextSizes AssistantShowTableViewCell::textSizes(cons
         sizes.padded.height = std::trunc(std::max(sizes.measured.height, kMinTextHeight));
     }
     return sizes;
+}
+
+AssistantShowTableViewCell::TextSizes AssistantShowTableViewCell::captionSizes(const std::string& text)
+{
+    return textSizes(text, kCaptionWidth - 2 * ui::TextView::kTextInset);
 }
 
 gfx::Size AssistantShowTableViewCell::fittedPictureSize(gfx::Size size)
@@ -279,7 +284,7 @@ double AssistantShowTableViewCell::getCellHight(const platform::Dictionary& rowD
     } else if (kind == 12) {
         auto size = documentImageSize(AssistantGetSessionData::pictureFolder(), item->filename());
         const gfx::Size picture = size ? *size : appImageSize("hotelImage.png");
-        height = paddedHeight() + fittedPictureSize(picture).height + 20;
+        height = captionSizes(text).padded.height + fittedPictureSize(picture).height + 20;
     } else {
         height = TextDrawView::getHeightByText(text).height + 20;
     }
@@ -371,7 +376,7 @@ void AssistantShowTableViewCell::reloadCell(const std::optional<platform::Dictio
     else if (cellType == 11)
         layoutGift(*item, rowH);
     else if (cellType == 12)
-        layoutPicture(item, sizes, rowH);
+        layoutPicture(item, captionSizes(item->tmessage()), rowH);
     else if (isActionKind(cellType))
         layoutAction(*item, sizes, rowH);
     else
@@ -478,7 +483,7 @@ void AssistantShowTableViewCell::layoutVoice()
     const double W = seconds < 3 ? 80 : seconds < 5 ? 90 : seconds < 7 ? 100 : seconds < 9 ? 110 : 120;
     const std::string length = audioLengthText(seconds);
     const gfx::Size measured = gfx::TextLayout::measure(length, gfx::Font::system(14),
-                                                        { kMeasureWidth, kMeasureHeight }, gfx::LineBreakMode::TruncateTail);
+                                                        { kMeasureTextWidth, kMeasureHeight }, gfx::LineBreakMode::TruncateTail);
     const double tw = measured.width;
     const double th = measured.height;
 
@@ -584,7 +589,7 @@ void AssistantShowTableViewCell::layoutPicture(
         = std::trunc(sizes.padded.width > fitted.width ? std::max(sizes.measured.width, fitted.width) : fitted.width);
     const double th = sizes.measured.height;
     if (isSelf) {
-        m_contentView->setFrame({ 0, 0, 170, th + 20 });
+        m_contentView->setFrame({ 0, 0, kCaptionWidth, th + 20 });
         m_cellBackView->setFrame({ screenWidth() - kBubbleInset - inner, 5, inner + 20, (rowH - kHeaderHeight) - 5 });
         m_cellButton1->setFrame({ 8, m_contentView->frame().size.height + 6, fitted.width, fitted.height });
         placeUnsentMark(*item);
@@ -592,7 +597,7 @@ void AssistantShowTableViewCell::layoutPicture(
         m_cellBackView->setFrame({ kAssistantBubbleX, 5, inner + 20, (rowH - kHeaderHeight) - 5 });
         m_contentView->setTextAlignment(gfx::TextAlignment::Left);
         m_contentView->setAutoresizingMask(ui::View::FlexibleHeight);
-        m_contentView->setFrame({ 5, 0, 170, th + 20 });
+        m_contentView->setFrame({ 5, 0, kCaptionWidth, th + 20 });
         m_cellButton1->setFrame({ 12, th + 10, fitted.width, fitted.height });
     }
     m_contentView->setText(item->tmessage());

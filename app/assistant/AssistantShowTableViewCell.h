@@ -62,6 +62,8 @@ public:
     static constexpr int kUnsucceseTag = 3007;
     // Room for the time header at the top of every row.
     static constexpr double kHeaderHeight = 20;
+    // The width a message's text is measured at.
+    static constexpr double kMeasureTextWidth = 200;
     // More gift frames than this are not looked for.
     static constexpr int kMaxGiftFrames = 1000;
 
@@ -124,7 +126,10 @@ private:
         gfx::Size measured;
         gfx::Size padded;
     };
-    static TextSizes textSizes(const std::string& text);
+    // `width` is the width the text wraps in.
+    static TextSizes textSizes(const std::string& text, double width = kMeasureTextWidth);
+    // A picture's caption wraps inside its text view's insets.
+    static TextSizes captionSizes(const std::string& text);
 
     double rowHeight() const;
     void hideAll();

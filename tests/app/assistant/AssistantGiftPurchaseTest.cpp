@@ -295,9 +295,10 @@ TEST_F(GiftPurchaseTest, AnOrderTheMerchantWouldNotMakeStartsNoPayment)
         ++signings;
         ASSERT_TRUE(test::pumpUntil([&] { return AlixPayHandle::shareAlixPayHandle()->signingUnderWay() == 0; }));
         EXPECT_EQ(requestsTo(kSignPath).size(), signings);
-        if (c.gift.code == "quote")
+        if (c.gift.code == "quote") {
             EXPECT_NE(requestsTo(kSignPath).back().fieldValue("order_spec").find("&subject=\"鲜\"花&\"&"),
                       std::string::npos);
+        }
         EXPECT_TRUE(platform::PaymentClient::shared().requests().empty());
         EXPECT_EQ(lastToast(), platform::Bundle::localizedString("CVNET_ERROR_MESSAGE"));
         EXPECT_TRUE(AssistantGiftOrders::orders().empty());

@@ -158,7 +158,9 @@ TEST_F(MessageCellTest, APictureBubbleFollowsAWiderCaption)
 {
     documentPicture(AssistantGetSessionData::pictureFolder(), "p3.png", { 40, 40 });
     const std::string caption = "会议室的白板照片，请大家查看";
-    const double captionWidth = measured(caption).width;
+    // The caption wraps inside its text view's insets.
+    const double captionWidth
+        = gfx::TextLayout::measure(caption, gfx::Font::system(14), { 170 - 2 * ui::TextView::kTextInset, 1000 }).width;
     ASSERT_GT(captionWidth, 60);
     struct Case {
         std::string text;

@@ -90,6 +90,27 @@ TEST_F(MessageCellTest, APictureRowMeasuresThePlaceholderUntilItsFileArrives)
     EXPECT_DOUBLE_EQ(AssistantShowTableViewCell::getCellHight(row), 20 + kHotelSize.height + 20 + 20);
 }
 
+TEST_F(MessageCellTest, APictureCaptionWrapsWhereItsTextViewWrapsIt)
+{
+    // One line at the width other messages are measured at, two inside the
+    // caption's text view: the row is two lines high and the picture starts
+    // below the second.
+    const std::string caption = "会议室已经布置好了，请看：";
+    const gfx::Font font = gfx::Font::system(14);
+    const gfx::Size wide = gfx::TextLayout::measure(caption, font, { 200, 1000 });
+    const gfx::Size drawn = gfx::TextLayout::measure(caption, font, { 170 - 2 * ui::TextView::kTextInset, 1000 });
+    ASSERT_GT(drawn.height, wide.height);
+    documentPicture(AssistantGetSessionData::pictureFolder(), "p2.jpg", { 200, 100 });
+    for (bool own : { true, false }) {
+        SCOPED_TRACE(own);
+        auto picture = makeItem(12, caption, own);
+        picture->setFilename("p2.jpg");
+        auto cell = laidOut(rowOf(picture));
+        EXPECT_DOUBLE_EQ(height(), drawn.height + 100 + 20 + 20);
+        EXPECT_GE(cell->m_cellButton1->frame().origin.y, ui::TextView::kTextInset + drawn.height);
+    }
+}
+
 TEST_F(MessageCellTest, NamesThatAreNoPlainFileNameCountAsMissing)
 {
     const std::string documents = std::filesystem::path(AssistantGetSessionData::pictureFolder()).parent_path();
