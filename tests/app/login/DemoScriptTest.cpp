@@ -107,7 +107,7 @@ public:
         auto home = MainViewController::initWithCustomConfig(icons);
         home->setViewControllers(std::move(screens));
         show(home);
-        storeAssistants(info);
+        storeAssistants(info, picturesAddress);
         storeTeamChat();
     }
     // The demo enterprise whose team chat pushes arrive at sign-in.
@@ -159,9 +159,9 @@ public:
     }
     // Where the server's pictures are.
     std::string picturesAddress;
-    // The policy's assistants stored, and the chief assistant's welcome as
-    // the push connection would deliver it.
-    static void storeAssistants(const platform::Dictionary& info)
+    // The policy's assistants stored, and the chief assistant's welcome and
+    // picture message as the push connection would deliver them.
+    static void storeAssistants(const platform::Dictionary& info, const std::string& pictures)
     {
         AssaistantDataHandle::createAssaistantTable();
         SessionDataHandle::createSessionTable();
@@ -173,15 +173,20 @@ public:
         if (info.count("assistants"))
             platform::NotificationCenter::defaultCenter().post("ASSISTANT_INFO_NOTIFICATION",
                                                                { { "assistants", info.at("assistants") } });
-        auto content = std::make_shared<MessagerContent10>();
-        content->ua_id = std::string(devserver::DemoEnterprise::kChiefAssistant);
-        content->message = devserver::DemoEnterprise::kWelcomeText;
-        auto welcome = std::make_shared<Messager>();
-        welcome->msg_type = 10;
-        welcome->msg_id = "A-1";
-        welcome->msg_content = content;
-        AssistantGetSessionData::shareAssistantGetSessionData()->handleMESSAGE_10(
-            { { "kMessageContent", platform::Value(welcome) } });
+        const std::string picture = std::string(devserver::DemoEnterprise::kPictureText) + "[img]" + pictures
+            + std::string(devserver::DemoEnterprise::kAssistantPhoto) + "[/img]";
+        int n = 0;
+        for (const std::string& text : { std::string(devserver::DemoEnterprise::kWelcomeText), picture }) {
+            auto content = std::make_shared<MessagerContent10>();
+            content->ua_id = std::string(devserver::DemoEnterprise::kChiefAssistant);
+            content->message = text;
+            auto message = std::make_shared<Messager>();
+            message->msg_type = 10;
+            message->msg_id = "A-" + std::to_string(++n);
+            message->msg_content = content;
+            AssistantGetSessionData::shareAssistantGetSessionData()->handleMESSAGE_10(
+                { { "kMessageContent", platform::Value(message) } });
+        }
     }
     // The module screens the scripts visit, by their title; the others are
     // placeholders.
@@ -435,7 +440,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "help-text.png", "help-web.png", "more-password.png",
                               "assistant-conversation-sent.png", "assistant-voice.png", "share-compose.png",
                               "share-sent.png", "assistant-resend.png", "assistant-gifts.png",
-                              "assistant-gift-buy.png", "assistant-gift-paid.png",
+                              "assistant-gift-buy.png", "assistant-gift-paid.png", "assistant-picture.png",
                               "assistant-gift-sent.png", "profile-card.png", "profile-card-away.png" }) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
