@@ -8,6 +8,7 @@
 #include "app/more/PublicNumberPaging.h"
 #include "app/more/PublicPhoneContactsViewController.h"
 #include "app/shell/LoadingView.h"
+#include "app/shell/UserInfo.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/TextLayout.h"
@@ -32,7 +33,6 @@ const char* const kFilterTitles[] = { "地区", "类别", "来源" };
 
 using publicnumbers::entriesOf;
 using publicnumbers::integerOf;
-using publicnumbers::textOf;
 
 } // namespace
 
@@ -167,7 +167,7 @@ void OftenUseNumberViewController::getCategory(const platform::Notification& not
     if (integerOf(info, "iErrorCode") != 0) {
         m_thePublicResourceEntity = nullptr;
         failed();
-        ui::Toast::show(textOf(info, "RequstResultDesc").empty() ? kFailedText : textOf(info, "strErrorMsg"),
+        ui::Toast::show(userInfoText(info, "RequstResultDesc").empty() ? kFailedText : userInfoText(info, "strErrorMsg"),
             ui::ToastPosition::Top, 70);
         return;
     }

@@ -116,22 +116,6 @@ void PersonalInfoViewController::removePersonalInfor()
         std::remove(path.c_str());
 }
 
-std::optional<std::pair<std::string, std::string>> PersonalInfoViewController::splitAddress(const std::string& text)
-{
-    for (const char* suffix : { "市", "省", "行政区", "自治区" }) {
-        const std::string_view mark(suffix);
-        const std::size_t first = text.find(mark);
-        if (first == std::string::npos)
-            continue;
-        const std::size_t rest = first + mark.size();
-        // Exactly two parts, the second not empty.
-        if (text.find(mark, rest) != std::string::npos || rest == text.size())
-            continue;
-        return std::pair { text.substr(0, first) + suffix, text.substr(rest) };
-    }
-    return std::nullopt;
-}
-
 double PersonalInfoViewController::photoScale(std::size_t pngBytes)
 {
     return pngBytes > kPhotoBytesLimit ? double(kPhotoBytesLimit) / double(pngBytes) : 1.0;
@@ -142,7 +126,7 @@ void PersonalInfoViewController::getCity(const std::string& text)
     // A previous address's parts must not preset the picker.
     location.reset();
     subLocation.reset();
-    if (auto parts = splitAddress(text)) {
+    if (auto parts = CitySelectView::splitPlace(text)) {
         location = parts->first;
         subLocation = parts->second;
     }

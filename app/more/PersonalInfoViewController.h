@@ -21,7 +21,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 class DownloadHelper;
@@ -72,8 +71,6 @@ public:
     static std::string personalInfoPath();
     // Deletes both files; missing ones are skipped.
     static void removePersonalInfor();
-    // The province and city parts of an address, when a suffix splits it.
-    static std::optional<std::pair<std::string, std::string>> splitAddress(const std::string& text);
     // The factor a picked photo whose PNG has `pngBytes` bytes is scaled by.
     static double photoScale(std::size_t pngBytes);
 

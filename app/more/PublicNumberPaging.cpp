@@ -13,12 +13,6 @@ int integerOf(const platform::Dictionary& info, const char* key)
     return found != info.end() && found->second.isString() ? std::atoi(found->second.string().c_str()) : 0;
 }
 
-std::string textOf(const platform::Dictionary& info, const char* key)
-{
-    const auto found = info.find(key);
-    return found != info.end() && found->second.isString() ? found->second.string() : std::string();
-}
-
 Entries entriesOf(const platform::Dictionary& info)
 {
     Entries entries;

@@ -20,8 +20,6 @@ using Entries = std::vector<std::shared_ptr<PublicResourceEntity>>;
 
 // A text value read as a number; 0 when absent or of another type.
 int integerOf(const platform::Dictionary& info, const char* key);
-// A text value; empty when absent or of another type.
-std::string textOf(const platform::Dictionary& info, const char* key);
 // The entries of an answer's "dataList".
 Entries entriesOf(const platform::Dictionary& info);
 

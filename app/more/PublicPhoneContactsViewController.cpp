@@ -7,6 +7,7 @@
 #include "app/more/OftenUseNumberDetailView.h"
 #include "app/more/PublicNumberPaging.h"
 #include "app/shell/LoadingView.h"
+#include "app/shell/UserInfo.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/TextLayout.h"
@@ -27,7 +28,6 @@ constexpr std::string_view kTitleSeparator = "：";
 
 using publicnumbers::entriesOf;
 using publicnumbers::integerOf;
-using publicnumbers::textOf;
 
 double descriptionHeight(const PublicResourceEntity& entry)
 {
@@ -148,7 +148,7 @@ void PublicPhoneContactsViewController::getCategory(const platform::Notification
     const platform::Dictionary& info = notification.userInfo;
     if (integerOf(info, "iErrorCode") != 0) {
         m_page = m_pageBefore;
-        ui::Toast::show(textOf(info, "RequstResultDesc").empty() ? "获取失败" : textOf(info, "strErrorMsg"),
+        ui::Toast::show(userInfoText(info, "RequstResultDesc").empty() ? "获取失败" : userInfoText(info, "strErrorMsg"),
             ui::ToastPosition::Top, 70);
         return;
     }

@@ -38,6 +38,16 @@ double keyboardDuration(const platform::Notification& notification)
 
 void toast(const char* text) { Utility::showToast({ text, Utility::Toast::Edge::Bottom, 60, 1.5 }); }
 
+// The recipient buttons' titles, one per entry, empty for a null one.
+std::vector<std::string> recipientNames(const std::optional<ContactEntityList>& recipients)
+{
+    std::vector<std::string> names;
+    if (recipients)
+        for (const auto& entity : *recipients)
+            names.push_back(entity ? entity->name().value_or("") : std::string());
+    return names;
+}
+
 template <class T>
 bool sameOptional(const std::optional<T>& a, const std::optional<T>& b)
 {
@@ -167,23 +177,14 @@ void ShortcutEditorBase::delBtnResign()
 
 double ShortcutEditorBase::recipientsRowHeight()
 {
-    const ContactEntityList none;
-    const ContactEntityList& list = myInvitedArray ? *myInvitedArray : none;
-    std::vector<std::string> names;
-    for (const auto& entity : list)
-        names.push_back(entity ? entity->name().value_or("") : std::string());
-    const auto rects = ShortcutHandle::getInviteRect(names);
+    const auto rects = ShortcutHandle::getInviteRect(recipientNames(myInvitedArray));
     return (rects.empty() ? 0 : rects.back().maxY()) + kRecipientRowBase;
 }
 
 double ShortcutEditorBase::layoutRecipients(ui::View* cell)
 {
     contactButtons.clear();
-    const ContactEntityList none;
-    const ContactEntityList& list = myInvitedArray ? *myInvitedArray : none;
-    std::vector<std::string> names;
-    for (const auto& entity : list)
-        names.push_back(entity ? entity->name().value_or("") : std::string());
+    const std::vector<std::string> names = recipientNames(myInvitedArray);
     const auto rects = ShortcutHandle::getInviteRect(names);
     auto background = SkinManager::getImageWithName("remind_personnel_button.png");
     if (background && Utility::getDeviceSystemVersion() >= 5.0)

@@ -5,6 +5,7 @@
 #include "app/shell/DisMissKeyboard.h"
 #include "app/shell/ElementScreens.h"
 #include "app/shell/NSLogEx.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "app/shortcutremind/MyTabelViewCell.h"
 #include "logic/core/StyledJson.h"
@@ -87,14 +88,10 @@ std::shared_ptr<ShortcutStyleOneViewController> ShortcutStyleOneViewController::
     editor->extroInf = parseDays(extrInf);
     editor->myInvitedArray = ContactEntityList {};
     for (const platform::Dictionary& stored : contactArray) {
-        const auto text = [&stored](const char* key) {
-            const auto it = stored.find(key);
-            return it != stored.end() && it->second.isString() ? it->second.string() : std::string();
-        };
         auto entity = std::make_shared<ContactEntityData>();
-        entity->setContact_id(text("phone_number"));
-        entity->setName(text("user_name"));
-        const std::string type = text("notice_type");
+        entity->setContact_id(userInfoText(stored, "phone_number"));
+        entity->setName(userInfoText(stored, "user_name"));
+        const std::string type = userInfoText(stored, "notice_type");
         entity->setType(type == "2" ? ContactEntityData::Department : ContactEntityData::Person);
         editor->myInvitedArray->push_back(entity);
         editor->updMyInvitedArray.push_back(entity);

@@ -13,6 +13,8 @@
 
 #include <libxml/tree.h>
 
+#include <string_view>
+
 namespace {
 
 constexpr double kCancelX = 4.5;
@@ -48,6 +50,22 @@ std::shared_ptr<ui::Button> barButton(const ui::Rect& frame, const char* titleKe
 std::shared_ptr<CitySelectView> CitySelectView::initWithFrame(const ui::Rect& frame)
 {
     return std::make_shared<CitySelectView>(frame);
+}
+
+std::optional<std::pair<std::string, std::string>> CitySelectView::splitPlace(const std::string& text)
+{
+    for (const char* suffix : { "市", "省", "行政区", "自治区" }) {
+        const std::string_view mark(suffix);
+        const std::size_t first = text.find(mark);
+        if (first == std::string::npos)
+            continue;
+        const std::size_t rest = first + mark.size();
+        // Exactly two parts, the second not empty.
+        if (text.find(mark, rest) != std::string::npos || rest == text.size())
+            continue;
+        return std::pair { text.substr(0, first) + suffix, text.substr(rest) };
+    }
+    return std::nullopt;
 }
 
 CitySelectView::CitySelectView(const ui::Rect& frame)

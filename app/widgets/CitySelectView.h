@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Label.h"
@@ -37,6 +38,10 @@ public:
     static constexpr double kSlideDuration = 0.3;
 
     static std::shared_ptr<CitySelectView> initWithFrame(const ui::Rect& frame);
+    // The province and city parts of a place name such as a done choice: split
+    // after the first of "市", "省", "行政区", "自治区" that occurs exactly once
+    // and is followed by something. None when no mark splits it so.
+    static std::optional<std::pair<std::string, std::string>> splitPlace(const std::string& text);
     explicit CitySelectView(const ui::Rect& frame);
     ~CitySelectView() override;
 

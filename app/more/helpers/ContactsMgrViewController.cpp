@@ -5,7 +5,6 @@
 #include "app/invite/InviteDataHandle.h"
 #include "app/more/helpers/HelperPictures.h"
 #include "app/shell/AppDelegateHooks.h"
-#include "app/shell/LoadingView.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
@@ -174,23 +173,9 @@ void ContactsMgrViewController::setRestoreEnabled(bool enabled)
     m_restoreButton->setUserInteractionEnabled(enabled);
 }
 
-void ContactsMgrViewController::translucentViewAction()
-{
-    if (loadingview)
-        return;
-    const ui::Rect screen = ui::Screen::main().bounds();
-    loadingview = LoadingView::initWithFrameTitle({ 0, kBarHeight, screen.width(), screen.height() - kBarHeight },
-                                                  kWaitingTitle);
-    view()->addSubview(loadingview);
-}
+void ContactsMgrViewController::translucentViewAction() { showWaitingOverlay(kWaitingTitle, kBarHeight); }
 
-void ContactsMgrViewController::removeWaitingView()
-{
-    if (!loadingview)
-        return;
-    loadingview->removeFromSuperview();
-    loadingview.reset();
-}
+void ContactsMgrViewController::removeWaitingView() { hideWaitingOverlay(); }
 
 void ContactsMgrViewController::endRun(const std::string& text)
 {

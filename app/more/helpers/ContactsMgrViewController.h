@@ -17,8 +17,6 @@
 #include <string_view>
 #include <vector>
 
-class LoadingView;
-
 class ContactsMgrViewController : public LittleHelperViewController {
 public:
     static constexpr const char* kClassName = "ContactsMgrViewController";
@@ -63,7 +61,6 @@ public:
     void removeWaitingView();
 
     Run run() const { return m_run; }
-    const std::shared_ptr<LoadingView>& loadingView() const { return loadingview; }
     const std::shared_ptr<ui::Label>& backupDateLabel() const { return m_backupDateLabel; }
     const std::shared_ptr<ui::Button>& backupButton() const { return m_backupButton; }
     const std::shared_ptr<ui::Button>& restoreButton() const { return m_restoreButton; }
@@ -83,7 +80,6 @@ private:
     void endRun(const std::string& toast);
 
     Run m_run { Run::None };
-    std::shared_ptr<LoadingView> loadingview;
     std::shared_ptr<ui::Label> m_backupDateLabel;
     std::shared_ptr<ui::Button> m_backupButton;
     std::shared_ptr<ui::Button> m_restoreButton;

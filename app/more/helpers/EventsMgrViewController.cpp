@@ -6,7 +6,6 @@
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/shell/AppDelegateHooks.h"
-#include "app/shell/LoadingView.h"
 #include "app/shell/Utility.h"
 #include "platform/core/RunLoop.h"
 #include "platform/storage/Bundle.h"
@@ -205,23 +204,9 @@ void EventsMgrViewController::restoreShoutCut(const platform::Notification& noti
     removeWaitingView();
 }
 
-void EventsMgrViewController::showWatingviewAction()
-{
-    if (loadingview)
-        return;
-    const ui::Rect screen = ui::Screen::main().bounds();
-    loadingview = LoadingView::initWithFrameTitle({ 0, kBarHeight, screen.width(), screen.height() - kOverlayBottomGap },
-                                                  kWaitingTitle);
-    view()->addSubview(loadingview);
-}
+void EventsMgrViewController::showWatingviewAction() { showWaitingOverlay(kWaitingTitle, kOverlayBottomGap); }
 
-void EventsMgrViewController::removeWaitingView()
-{
-    if (!loadingview)
-        return;
-    loadingview->removeFromSuperview();
-    loadingview.reset();
-}
+void EventsMgrViewController::removeWaitingView() { hideWaitingOverlay(); }
 
 void EventsMgrViewController::removeAllEvents()
 {

@@ -13,8 +13,6 @@
 
 #include <memory>
 
-class LoadingView;
-
 class EventsMgrViewController : public LittleHelperViewController {
 public:
     static constexpr const char* kClassName = "EventsMgrViewController";
@@ -52,7 +50,6 @@ public:
     static void removeAllEvents();
     void showDeleteSuccessTips();
 
-    const std::shared_ptr<LoadingView>& loadingView() const { return loadingview; }
     const std::shared_ptr<ui::Button>& restoreButton() const { return m_restoreButton; }
     const std::shared_ptr<ui::Button>& deleteButton() const { return m_deleteButton; }
     const std::shared_ptr<ui::AlertView>& actionAlert() const { return m_actionAlert; }
@@ -65,7 +62,6 @@ private:
     void askFor(int tag, const char* question);
     std::shared_ptr<ui::Button> actionButton(double y, double width, const char* title);
 
-    std::shared_ptr<LoadingView> loadingview;
     std::shared_ptr<ui::Button> m_restoreButton;
     std::shared_ptr<ui::Button> m_deleteButton;
     std::shared_ptr<ui::AlertView> m_actionAlert;

@@ -2,6 +2,7 @@
 
 #include "app/more/helpers/HelperPictures.h"
 #include "app/more/helpers/PlugUnitViewController.h"
+#include "app/shell/LoadingView.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -174,4 +175,22 @@ void LittleHelperViewController::refreshList()
 {
     if (auto list = superController())
         list->refreshTableView();
+}
+
+void LittleHelperViewController::showWaitingOverlay(const char* title, double bottomGap)
+{
+    if (m_loadingView)
+        return;
+    const ui::Rect screen = ui::Screen::main().bounds();
+    m_loadingView =
+        LoadingView::initWithFrameTitle({ 0, kBarHeight, screen.width(), screen.height() - bottomGap }, title);
+    view()->addSubview(m_loadingView);
+}
+
+void LittleHelperViewController::hideWaitingOverlay()
+{
+    if (!m_loadingView)
+        return;
+    m_loadingView->removeFromSuperview();
+    m_loadingView.reset();
 }

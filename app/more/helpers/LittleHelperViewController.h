@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+class LoadingView;
+
 namespace ui {
 class Button;
 class ImageView;
@@ -68,6 +70,8 @@ public:
     const std::shared_ptr<ui::TextView>& descriptionView() const { return m_descriptionView; }
     const std::shared_ptr<ui::Button>& uninstallButton() const { return m_uninstallButton; }
     const std::shared_ptr<ui::AlertView>& uninstallAlert() const { return m_uninstallAlert; }
+    // The waiting overlay; null unless a wait is on.
+    const std::shared_ptr<LoadingView>& loadingView() const { return m_loadingView; }
 
 protected:
     // `iconName` is the header's icon, `largeIconName` the install page's.
@@ -90,6 +94,11 @@ protected:
     // The uninstall alert's tag, for helpers that tell their alerts apart by it.
     virtual int uninstallAlertTag() const { return 0; }
 
+    // The titled waiting overlay from below the bar to `bottomGap` above the
+    // screen's foot; a second call while one is shown does nothing.
+    void showWaitingOverlay(const char* title, double bottomGap);
+    void hideWaitingOverlay();
+
 private:
     void buildHeader(ui::View& content);
     void refreshList();
@@ -103,4 +112,5 @@ private:
     std::shared_ptr<ui::TextView> m_descriptionView;
     std::shared_ptr<ui::Button> m_uninstallButton;
     std::shared_ptr<ui::AlertView> m_uninstallAlert;
+    std::shared_ptr<LoadingView> m_loadingView;
 };

@@ -300,18 +300,10 @@ void WeahterViewController::cancelAction(ui::Control*)
 
 void WeahterViewController::getCity(const std::string& text)
 {
-    for (const char* separator : { "市", "省", "行政区", "自治区" }) {
-        const std::string_view mark(separator);
-        const std::size_t first = text.find(mark);
-        if (first == std::string::npos)
-            continue;
-        const std::size_t rest = first + mark.size();
-        // Exactly two parts: the mark occurs once, and something follows it.
-        if (text.find(mark, rest) != std::string::npos || rest == text.size())
-            continue;
-        m_location = text.substr(0, first) + separator;
-        m_subLocation = text.substr(rest);
-        return;
+    // A name no mark splits keeps the earlier parts.
+    if (auto parts = CitySelectView::splitPlace(text)) {
+        m_location = std::move(parts->first);
+        m_subLocation = std::move(parts->second);
     }
 }
 

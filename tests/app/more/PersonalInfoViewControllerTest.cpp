@@ -209,12 +209,12 @@ TEST_F(PersonalInfoTest, AddressIsSplitAndPresetsTheCityPicker)
         { "香港特别行政区九龙", "香港特别行政区", "九龙" },
     };
     for (const Case& c : cases) {
-        auto parts = Form::splitAddress(c.address);
+        auto parts = CitySelectView::splitPlace(c.address);
         ASSERT_TRUE(parts) << c.address;
         EXPECT_EQ(parts->first, c.province);
         EXPECT_EQ(parts->second, c.city);
     }
-    EXPECT_FALSE(Form::splitAddress("火星"));
+    EXPECT_FALSE(CitySelectView::splitPlace("火星"));
 
     open();
     form->positionTextField->setText("广东省广州市");

@@ -23,8 +23,8 @@
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toast.h"
+#include "tests/app/more/MoreScreensFixture.h"
 #include "tests/app/screens/ScreenFixture.h"
-#include "tests/app/support/RecordingAppDelegate.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -46,16 +46,7 @@ constexpr const char* kAccountDetailPath = "/account/detail.json";
 // 2024-03-10 12:00 in Shanghai.
 constexpr double kNoon = 1710043200;
 
-class NetworkDelegate : public apptest::RecordingAppDelegate {
-public:
-    bool checkNetworkIsOK() override
-    {
-        if (!online)
-            ui::Toast::show("CVNET_ERROR_MESSAGE", ui::ToastPosition::Bottom, 60);
-        return online;
-    }
-    bool online { true };
-};
+using morescreens::NetworkDelegate;
 
 Dictionary person(bool domain)
 {

@@ -14,8 +14,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
+#include "tests/app/more/MoreScreensFixture.h"
 #include "tests/app/screens/ScreenFixture.h"
-#include "tests/app/support/RecordingAppDelegate.h"
 #include "tests/server/HttpServer.h"
 
 #include <functional>
@@ -37,16 +37,7 @@ std::string repeat(const std::string& piece, int times)
     return out;
 }
 
-class NetworkDelegate : public apptest::RecordingAppDelegate {
-public:
-    bool checkNetworkIsOK() override
-    {
-        if (!online)
-            ui::Toast::show("CVNET_ERROR_MESSAGE", ui::ToastPosition::Bottom, 60);
-        return online;
-    }
-    bool online { true };
-};
+using morescreens::NetworkDelegate;
 
 class RecordingProfileScreen : public ui::ViewController, public ChangeStatusDelegate {
 public:
