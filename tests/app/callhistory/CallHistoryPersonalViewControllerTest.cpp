@@ -29,10 +29,7 @@
 #include "platform/ui/Toast.h"
 #include "platform/ui/UnknownPersonViewController.h"
 #include "platform/ui/Window.h"
-#include "tests/app/contacts/DirectoryFixture.h"
-#include "tests/server/devserver/DemoEnterprise.h"
-#include "tests/server/devserver/test/DemoClient.h"
-#include "tests/server/devserver/test/TestSettings.h"
+#include "tests/app/contacts/SignedInDirectoryFixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -113,27 +110,18 @@ public:
 
 class TabScreen : public RootViewController { };
 
-class CallDetailTest : public contactstest::DirectoryFixture {
+class CallDetailTest : public contactstest::SignedInDirectoryFixture {
 protected:
     void SetUp() override
     {
         delegate = std::make_shared<NetworkDelegate>();
-        DirectoryFixture::SetUp();
         platform::AddressBook::resetProcessState();
         SqlBlackListDabase::Destroy();
         BlackListViewController::setFromCallHistory(false);
-        enterprise = std::make_unique<devserver::DemoEnterprise>(server, "127.0.0.1:1", devserver::test::testSettings());
-        const std::string token = devserver::test::DemoClient(enterprise->apiAddress())
-                                      .signIn("zhangsan", devserver::test::kTestPassword)
-                                      .token;
-        ASSERT_FALSE(token.empty());
-        useToken(token);
-        auto& defaults = platform::UserDefaults::standard();
-        defaults.setObjectForKey(enterprise->apiAddress(), "kAddress");
-        defaults.setObjectForKey(std::string("10001"), "kUserID");
-        defaults.setObjectForKey(platform::Value(true), "kDomainEnter");
-        window = std::make_shared<ui::Window>();
-        delegate->setWindow(window);
+        SignedInDirectoryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        platform::UserDefaults::standard().setObjectForKey(platform::Value(true), "kDomainEnter");
         // The contacts area with a call list tab and the blacklist tab.
         for (const auto& tab : ContactRootViewController::tabs())
             ui::ScreenRegistry::registerClass<TabScreen>(tab.className);
@@ -161,12 +149,10 @@ protected:
         BlackListViewController::setFromCallHistory(false);
         for (const auto& tab : ContactRootViewController::tabs())
             ui::ScreenRegistry::unregisterClass(tab.className);
-        window.reset();
-        enterprise.reset();
         LocationGetContactsStruct::attemptDealloc();
         platform::AddressBook::resetProcessState();
         SqlBlackListDabase::Destroy();
-        DirectoryFixture::TearDown();
+        SignedInDirectoryFixture::TearDown();
     }
 
     ui::NavigationController& callTab()
@@ -219,8 +205,6 @@ protected:
         ui::ScreenDriver::settle();
     }
 
-    std::unique_ptr<devserver::DemoEnterprise> enterprise;
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<ContactRootViewController> area;
     std::shared_ptr<ui::NavigationController> home;
     std::shared_ptr<Card> card;

@@ -30,10 +30,7 @@
 #include "platform/ui/Toast.h"
 #include "platform/ui/UnknownPersonViewController.h"
 #include "platform/ui/Window.h"
-#include "tests/app/contacts/DirectoryFixture.h"
-#include "tests/server/devserver/DemoEnterprise.h"
-#include "tests/server/devserver/test/DemoClient.h"
-#include "tests/server/devserver/test/TestSettings.h"
+#include "tests/app/contacts/SignedInDirectoryFixture.h"
 #include "tests/server/Codec.h"
 #include "tests/server/HttpMessage.h"
 
@@ -214,27 +211,19 @@ public:
     std::vector<std::shared_ptr<ContactEntityData>> left;
 };
 
-class ContactPersonDetailTest : public contactstest::DirectoryFixture {
+class ContactPersonDetailTest : public contactstest::SignedInDirectoryFixture {
 protected:
     void SetUp() override
     {
         delegate = std::make_shared<NetworkDelegate>();
-        DirectoryFixture::SetUp();
         platform::AddressBook::resetProcessState();
-        enterprise = std::make_unique<devserver::DemoEnterprise>(server, "127.0.0.1:1", devserver::test::testSettings());
-        const std::string token = devserver::test::DemoClient(enterprise->apiAddress())
-                                      .signIn("zhangsan", devserver::test::kTestPassword)
-                                      .token;
-        ASSERT_FALSE(token.empty());
-        useToken(token);
+        SignedInDirectoryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setObjectForKey(enterprise->apiAddress(), "kAddress");
-        defaults.setObjectForKey(std::string("10001"), "kUserID");
         defaults.setObjectForKey(std::string("示例科技"), Detail::kEnterpriseNameKey);
         // The domain answer carries the reporting lines.
         defaults.setObjectForKey(platform::Value(true), "kDomainEnter");
-        window = std::make_shared<ui::Window>();
-        delegate->setWindow(window);
         host = std::make_shared<ui::ViewController>();
         navigation = ui::NavigationController::initWithRootViewController(host);
         ui::ScreenDriver::show(*window, navigation);
@@ -251,11 +240,9 @@ protected:
         screen.reset();
         navigation.reset();
         host.reset();
-        window.reset();
-        enterprise.reset();
         LocationGetContactsStruct::attemptDealloc();
         platform::AddressBook::resetProcessState();
-        DirectoryFixture::TearDown();
+        SignedInDirectoryFixture::TearDown();
     }
 
     // A colleague as the directory lists him, with `detail` attached.
@@ -322,8 +309,6 @@ protected:
                                : nullptr;
     }
 
-    std::unique_ptr<devserver::DemoEnterprise> enterprise;
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> host;
     std::shared_ptr<ui::NavigationController> navigation;
     std::shared_ptr<Detail> screen;
