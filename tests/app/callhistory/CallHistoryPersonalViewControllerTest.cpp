@@ -59,14 +59,6 @@ Texts describe(const std::vector<CallHistoryCellData>& rows)
     return out;
 }
 
-platform::Dictionary pairs(std::initializer_list<std::pair<const char*, const char*>> entries)
-{
-    platform::Dictionary out;
-    for (const auto& [key, value] : entries)
-        out[key] = std::string(value);
-    return out;
-}
-
 TEST(CallHistoryPersonalRows, EachIdentityListsItsOwnRows)
 {
     auto detail = std::make_shared<ContactPersonEntity>();
@@ -78,8 +70,8 @@ TEST(CallHistoryPersonalRows, EachIdentityListsItsOwnRows)
     person->organization = "";
     person->department = "研发部";
     person->job = "工程师";
-    person->personal_phones = platform::Array { pairs({ { "label", "手机" }, { "value", "139 0000" } }) };
-    person->emails = platform::Array { pairs({ { "emailLabel", "工作" }, { "emailContent", "z@home.test" } }) };
+    person->personal_phones = platform::Array { userInfoTexts({ { "label", "手机" }, { "value", "139 0000" } }) };
+    person->emails = platform::Array { userInfoTexts({ { "emailLabel", "工作" }, { "emailContent", "z@home.test" } }) };
     struct Case {
         const char* name;
         int identity;
@@ -349,7 +341,7 @@ TEST_F(CallDetailTest, ARelationOpensItsCardOrToastsAndIsTakenOnlyUnderTheOverla
 TEST_F(CallDetailTest, APhoneContactHasNoButtonHeader)
 {
     auto person = caller("13312345670", "小王");
-    person->personal_phones = platform::Array { pairs({ { "label", "住宅" }, { "value", "13312345670" } }) };
+    person->personal_phones = platform::Array { userInfoTexts({ { "label", "住宅" }, { "value", "13312345670" } }) };
     make(Card::PhoneContact, person);
     push();
     EXPECT_EQ(card->tableViewHeightForHeaderInSection(*card->personalTable(), Card::Superiors), 0);

@@ -81,14 +81,6 @@ std::shared_ptr<ContactPersonEntity> card(Phones business, Phones matched, Phone
     return entity;
 }
 
-platform::Dictionary entry(std::initializer_list<std::pair<const char*, const char*>> pairs)
-{
-    platform::Dictionary out;
-    for (const auto& [key, value] : pairs)
-        out[key] = std::string(value);
-    return out;
-}
-
 TEST(ContactPersonDetailRows, AColleaguesInformationRows)
 {
     struct Case {
@@ -167,15 +159,15 @@ TEST(ContactPersonDetailRows, APhoneContactsRows)
     contact->setDepartment("(null)");
     contact->setStation("店长");
     contact->setPhones(platform::Array {
-        entry({ { "label", "手机：" }, { "value", "138 0013 8000" } }),
-        entry({ { "label", "住宅" }, { "value", "" } }),
-        entry({ { "label", "(null)" }, { "value", "010-1234" } }),
-        entry({ { "value", "(null)" } }),
-        entry({ { "value", "020-5678" } }),
+        userInfoTexts({ { "label", "手机：" }, { "value", "138 0013 8000" } }),
+        userInfoTexts({ { "label", "住宅" }, { "value", "" } }),
+        userInfoTexts({ { "label", "(null)" }, { "value", "010-1234" } }),
+        userInfoTexts({ { "value", "(null)" } }),
+        userInfoTexts({ { "value", "020-5678" } }),
     });
     contact->setMails(platform::Array {
-        entry({ { "emailLabel", "工作：" }, { "emailContent", "a@b.test" } }),
-        entry({ { "emailContent", "(null)" } }),
+        userInfoTexts({ { "emailLabel", "工作：" }, { "emailContent", "a@b.test" } }),
+        userInfoTexts({ { "emailContent", "(null)" } }),
     });
     auto node = personNode("小王", ContactEntityData::DeviceContact);
     node->setDetail(contact);
