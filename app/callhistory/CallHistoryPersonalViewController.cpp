@@ -12,7 +12,6 @@
 #include "app/contacts/ContactsStores.h"
 #include "app/contacts/ReportViewController.h"
 #include "app/shell/AppDelegateHooks.h"
-#include "app/shell/BlockAlertView.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/UserInfo.h"
 #include "foundation/ravo_log.h"
@@ -20,15 +19,11 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/storage/Bundle.h"
-#include "platform/text/PercentEncoding.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/TableViewCell.h"
@@ -162,11 +157,7 @@ CallHistoryPersonalViewController::~CallHistoryPersonalViewController()
 {
     if (m_waitingView)
         m_waitingView->removeFromSuperview();
-    if (m_addSheet && m_addSheet->delegate() == this)
-        m_addSheet->setDelegate(nullptr);
-    if (m_myNav)
-        if (auto* card = dynamic_cast<ui::UnknownPersonViewController*>(m_myNav->topViewController()))
-            card->setUnknownPersonViewDelegate(nullptr);
+    AddPersonCard::release(m_addSheet.get(), this, m_myNav.get());
 }
 
 std::shared_ptr<CallHistoryPersonalViewController> CallHistoryPersonalViewController::init()
@@ -233,7 +224,7 @@ std::vector<CallHistoryCellData> CallHistoryPersonalViewController::informationR
 
 std::string CallHistoryPersonalViewController::mailtoAddress(const std::string& address)
 {
-    return ContactPersonDetailViewController::mailtoAddress(address);
+    return ContactOffer::mailtoAddress(address);
 }
 
 // ---------------------------------------------------------------------------
@@ -637,8 +628,8 @@ void CallHistoryPersonalViewController::tableViewDidSelectRowAtIndexPath(ui::Tab
             if (AppDelegateHooks* hooks = AppDelegateHooks::shared(); hooks && !hooks->checkNetworkIsOK())
                 return;
             offer().mailUnavailable = [weak, target] {
-                if (auto self = std::dynamic_pointer_cast<CallHistoryPersonalViewController>(weak.lock()))
-                    self->showMailAlert(target());
+                if (weak.lock())
+                    ContactOffer::askToOpenMailApplication(target());
             };
             offer().offer({ ContactOffer::Action::Mail }, {}, target);
         } else if (data.model == CallHistoryCellData::Phone) {
@@ -686,8 +677,8 @@ void CallHistoryPersonalViewController::operationToContact(int operation)
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
         const std::string address = m_tempOperatString;
         offer().mailUnavailable = [weak, address] {
-            if (auto self = std::dynamic_pointer_cast<CallHistoryPersonalViewController>(weak.lock()))
-                self->showMailAlert(address);
+            if (weak.lock())
+                ContactOffer::askToOpenMailApplication(address);
         };
         offer().sendMail(address);
         break;
@@ -695,16 +686,6 @@ void CallHistoryPersonalViewController::operationToContact(int operation)
     default:
         break;
     }
-}
-
-void CallHistoryPersonalViewController::showMailAlert(const std::string& address)
-{
-    auto alert = std::make_shared<BlockAlertView>(localizedText("CVNote"), kNoMailAccountText, localizedText("CVOK"),
-        std::vector<std::string> { localizedText("CVCancel") });
-    alert->showWithOperation([address](long index) {
-        if (index == 0)
-            ui::Application::shared().openURL(mailtoAddress(address));
-    });
 }
 
 void CallHistoryPersonalViewController::launchMailAppOnDevice(const std::string& address)
@@ -721,15 +702,7 @@ void CallHistoryPersonalViewController::isAllPersonMessage()
         newAddPerson(3);
         return;
     }
-    ui::Window* window = appWindow();
-    if (!window)
-        return;
-    if (m_addSheet && m_addSheet->delegate() == this)
-        m_addSheet->setDelegate(nullptr);
-    m_addSheet = std::make_shared<ui::ActionSheet>(std::string(), this, localizedText("CVCancel"), std::string(),
-        std::vector<std::string> { kNamesAndPhonesTitle, kAllInformationTitle });
-    m_addSheet->setActionSheetStyle(ui::ActionSheetStyle::BlackOpaque);
-    m_addSheet->showInView(*window);
+    AddPersonCard::showChoiceSheet(m_addSheet, this);
 }
 
 void CallHistoryPersonalViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index)
@@ -772,20 +745,11 @@ platform::AddressBookPerson CallHistoryPersonalViewController::personRecord(int 
 
 void CallHistoryPersonalViewController::newAddPerson(int kind)
 {
-    auto card = ui::UnknownPersonViewController::init();
-    card->setDisplayedPerson(personRecord(kind));
-    card->setUnknownPersonViewDelegate(this);
-    card->setAllowsActions(false);
-    card->setAllowsAddingToAddressBook(true);
-    card->setMessage("添加联系人");
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    card->navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
-        "返回", ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
-            if (auto self = std::dynamic_pointer_cast<CallHistoryPersonalViewController>(weak.lock()))
-                self->backToCallHisstory();
-        }));
-    m_myNav = ui::NavigationController::initWithRootViewController(card);
-    m_myNav->navigationBar().setBarStyle(ui::BarStyle::Black);
+    m_myNav = AddPersonCard::navigation(personRecord(kind), this, "添加联系人", "返回", [weak] {
+        if (auto self = std::dynamic_pointer_cast<CallHistoryPersonalViewController>(weak.lock()))
+            self->backToCallHisstory();
+    });
     presentViewController(m_myNav, true);
 }
 

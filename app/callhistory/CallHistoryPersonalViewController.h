@@ -9,6 +9,7 @@
 // then pushes it. Main thread only.
 
 #include "app/callhistory/CallHistoryModels.h"
+#include "app/contacts/AddPersonCard.h"
 #include "app/contacts/ContactEntityData.h"
 #include "app/contacts/ContactOffer.h"
 #include "app/shell/RootViewController.h"
@@ -51,9 +52,9 @@ public:
     static constexpr const char* kAlreadyBlockedText = "该号码已经存在";
     static constexpr const char* kBlockedText = "添加成功";
     static constexpr const char* kBlockFailedText = "添加失败";
-    static constexpr const char* kNamesAndPhonesTitle = "仅添加电话和姓名";
-    static constexpr const char* kAllInformationTitle = "添加全部信息";
-    static constexpr const char* kNoMailAccountText = "因未配置邮箱,所以无法发送邮件,是否需要进入配置页面";
+    static constexpr const char* kNamesAndPhonesTitle = AddPersonCard::kNamesAndPhonesTitle;
+    static constexpr const char* kAllInformationTitle = AddPersonCard::kAllInformationTitle;
+    static constexpr const char* kNoMailAccountText = ContactOffer::kNoMailAccountText;
 
     static constexpr int kValueTag = 43553;
     static constexpr int kStripLabelTag = 43454;
@@ -142,7 +143,6 @@ private:
     void takeOwnDetail(const platform::Notification& notification);
     std::shared_ptr<ui::View> informationHeader(double width) const;
     std::shared_ptr<ui::View> buttonHeader(double width);
-    void showMailAlert(const std::string& address);
     ContactOffer& offer();
     const std::vector<CallHistoryCellData>* relations(int section) const;
 

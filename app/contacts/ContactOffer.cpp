@@ -1,7 +1,9 @@
 #include "app/contacts/ContactOffer.h"
 
+#include "app/shell/BlockAlertView.h"
 #include "app/shell/Utility.h"
 #include "platform/storage/Bundle.h"
+#include "platform/text/PercentEncoding.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TextRange.h"
@@ -76,6 +78,26 @@ std::string ContactOffer::dialable(std::string_view number)
     std::string out(number);
     out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
     return out;
+}
+
+std::string ContactOffer::mailtoAddress(const std::string& address)
+{
+    // The "@" stays readable; everything around it is escaped.
+    const std::size_t at = address.rfind('@');
+    if (at == std::string::npos)
+        return "mailto:" + platform::text::percentEncode(address);
+    return "mailto:" + platform::text::percentEncode(address.substr(0, at)) + "@"
+        + platform::text::percentEncode(address.substr(at + 1));
+}
+
+void ContactOffer::askToOpenMailApplication(const std::string& address)
+{
+    auto alert = std::make_shared<BlockAlertView>(localized("CVNote"), kNoMailAccountText, localized("CVOK"),
+        std::vector<std::string> { localized("CVCancel") });
+    alert->showWithOperation([address](long index) {
+        if (index == 0)
+            ui::Application::shared().openURL(mailtoAddress(address));
+    });
 }
 
 std::string ContactOffer::telAddress(std::string_view number)

@@ -67,6 +67,13 @@ public:
     void sendMail(const std::string& address);
     std::function<void()> mailUnavailable;
 
+    // The directory and call screens' way to the mail settings: an alert
+    // that, confirmed, opens the mail application on `address`.
+    static constexpr const char* kNoMailAccountText = "因未配置邮箱,所以无法发送邮件,是否需要进入配置页面";
+    static void askToOpenMailApplication(const std::string& address);
+    // "mailto:" and the address percent-escaped as UTF-8.
+    static std::string mailtoAddress(const std::string& address);
+
     // The number with its spaces removed.
     static std::string dialable(std::string_view number);
     // "tel://" and "sms:" addresses of a number: spaces removed; digits and

@@ -6,7 +6,6 @@
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/shell/AppDelegateHooks.h"
-#include "app/shell/BlockAlertView.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/UserInfo.h"
 #include "foundation/ravo_log.h"
@@ -14,19 +13,14 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
-#include "platform/text/PercentEncoding.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Toast.h"
-#include "platform/ui/Window.h"
 
 #include <algorithm>
 
@@ -106,23 +100,13 @@ void appendRelations(std::vector<ContactPersonDetailViewController::Row>& rows,
             rows.push_back({ std::string(), std::string(), node, ContactPersonDetailViewController::kTypeEntity });
 }
 
-ui::Window* cardWindow()
-{
-    auto* delegate = ui::Application::shared().delegate();
-    return delegate ? delegate->window().get() : nullptr;
-}
-
 } // namespace
 
 ContactPersonDetailViewController::ContactPersonDetailViewController() = default;
 
 ContactPersonDetailViewController::~ContactPersonDetailViewController()
 {
-    if (m_addSheet && m_addSheet->delegate() == this)
-        m_addSheet->setDelegate(nullptr);
-    if (m_myNav)
-        if (auto* card = dynamic_cast<ui::UnknownPersonViewController*>(m_myNav->topViewController()))
-            card->setUnknownPersonViewDelegate(nullptr);
+    AddPersonCard::release(m_addSheet.get(), this, m_myNav.get());
 }
 
 std::shared_ptr<ContactPersonDetailViewController> ContactPersonDetailViewController::init()
@@ -210,12 +194,7 @@ std::string ContactPersonDetailViewController::labelText(const std::string& key)
 
 std::string ContactPersonDetailViewController::mailtoAddress(const std::string& address)
 {
-    // The "@" stays readable; everything around it is escaped.
-    const std::size_t at = address.rfind('@');
-    if (at == std::string::npos)
-        return "mailto:" + platform::text::percentEncode(address);
-    return "mailto:" + platform::text::percentEncode(address.substr(0, at)) + "@"
-        + platform::text::percentEncode(address.substr(at + 1));
+    return ContactOffer::mailtoAddress(address);
 }
 
 bool ContactPersonDetailViewController::waiting() const
@@ -523,8 +502,8 @@ void ContactPersonDetailViewController::tableViewDidSelectRowAtIndexPath(ui::Tab
                 return;
             aChosen = 2;
             m_offer->mailUnavailable = [weak, selected] {
-                if (auto self = std::dynamic_pointer_cast<ContactPersonDetailViewController>(weak.lock()))
-                    self->showMailAlert(selected());
+                if (weak.lock())
+                    ContactOffer::askToOpenMailApplication(selected());
             };
             m_offer->offer({ ContactOffer::Action::Mail }, {}, selected);
         }
@@ -613,8 +592,8 @@ void ContactPersonDetailViewController::operationToContact(int operation)
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
         const std::string address = m_theSelectedValue;
         m_offer->mailUnavailable = [weak, address] {
-            if (auto self = std::dynamic_pointer_cast<ContactPersonDetailViewController>(weak.lock()))
-                self->showMailAlert(address);
+            if (weak.lock())
+                ContactOffer::askToOpenMailApplication(address);
         };
         m_offer->sendMail(address);
         break;
@@ -622,21 +601,6 @@ void ContactPersonDetailViewController::operationToContact(int operation)
     default:
         break;
     }
-}
-
-void ContactPersonDetailViewController::showMailAlert(const std::string& address)
-{
-    auto alert = std::make_shared<BlockAlertView>(localizedText("CVNote"), kNoMailAccountText, localizedText("CVOK"),
-        std::vector<std::string> { localizedText("CVCancel") });
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    alert->showWithOperation([weak, address](long index) {
-        if (index != 0)
-            return;
-        if (auto self = std::dynamic_pointer_cast<ContactPersonDetailViewController>(weak.lock()))
-            self->launchMailAppOnDevice(address);
-        else
-            ui::Application::shared().openURL(mailtoAddress(address));
-    });
 }
 
 void ContactPersonDetailViewController::launchMailAppOnDevice(const std::string& address)
@@ -649,16 +613,8 @@ void ContactPersonDetailViewController::launchMailAppOnDevice(const std::string&
 
 void ContactPersonDetailViewController::isAllPersonMessage()
 {
-    ui::Window* window = cardWindow();
-    if (!window)
-        return;
-    isAddAdressBookAcion = true;
-    if (m_addSheet && m_addSheet->delegate() == this)
-        m_addSheet->setDelegate(nullptr);
-    m_addSheet = std::make_shared<ui::ActionSheet>(std::string(), this, localizedText("CVCancel"), std::string(),
-        std::vector<std::string> { kNamesAndPhonesTitle, kAllInformationTitle });
-    m_addSheet->setActionSheetStyle(ui::ActionSheetStyle::BlackOpaque);
-    m_addSheet->showInView(*window);
+    if (AddPersonCard::showChoiceSheet(m_addSheet, this))
+        isAddAdressBookAcion = true;
 }
 
 void ContactPersonDetailViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index)
@@ -694,20 +650,12 @@ platform::AddressBookPerson ContactPersonDetailViewController::personRecord(int 
 
 void ContactPersonDetailViewController::addToAdressBook(int all)
 {
-    auto card = ui::UnknownPersonViewController::init();
-    card->setDisplayedPerson(personRecord(all));
-    card->setUnknownPersonViewDelegate(this);
-    card->setAllowsActions(false);
-    card->setAllowsAddingToAddressBook(true);
-    card->setMessage(localizedText("添加联系人"));
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    card->navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(localizedText("返回"),
-        ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
+    m_myNav = AddPersonCard::navigation(personRecord(all), this, localizedText("添加联系人"), localizedText("返回"),
+        [weak] {
             if (auto self = std::dynamic_pointer_cast<ContactPersonDetailViewController>(weak.lock()))
                 self->backToCallHisstory();
-        }));
-    m_myNav = ui::NavigationController::initWithRootViewController(card);
-    m_myNav->navigationBar().setBarStyle(ui::BarStyle::Black);
+        });
     presentViewController(m_myNav, true);
 }
 

@@ -8,6 +8,7 @@
 // with its detail attached and is read once, when the view loads.
 // Main thread only.
 
+#include "app/contacts/AddPersonCard.h"
 #include "app/contacts/ContactEntityData.h"
 #include "app/contacts/ContactOffer.h"
 #include "app/shell/RootViewController.h"
@@ -49,9 +50,9 @@ public:
     static constexpr const char* kPrivatePhoneLabel = "私人电话";
     static constexpr const char* kMailLabel = "邮        箱";
     static constexpr const char* kNotFoundText = "没有找到您要的联系人";
-    static constexpr const char* kNoMailAccountText = "因未配置邮箱,所以无法发送邮件,是否需要进入配置页面";
-    static constexpr const char* kNamesAndPhonesTitle = "仅添加电话和姓名";
-    static constexpr const char* kAllInformationTitle = "添加全部信息";
+    static constexpr const char* kNoMailAccountText = ContactOffer::kNoMailAccountText;
+    static constexpr const char* kNamesAndPhonesTitle = AddPersonCard::kNamesAndPhonesTitle;
+    static constexpr const char* kAllInformationTitle = AddPersonCard::kAllInformationTitle;
     static constexpr const char* kEnterpriseNameKey = "kEenterpriseName";
 
     static constexpr int kLabelTag = 2001;
@@ -141,7 +142,6 @@ private:
     std::shared_ptr<ui::TableViewCell> informationCell(ui::TableView& table, const Row& row);
     std::shared_ptr<ui::TableViewCell> titleCell(ui::TableView& table, const Row& row, bool first);
     void requestRelation(const std::shared_ptr<ContactEntityData>& node);
-    void showMailAlert(const std::string& address);
 
     std::shared_ptr<ContactEntityData> m_node;
     std::vector<Row> m_showData;

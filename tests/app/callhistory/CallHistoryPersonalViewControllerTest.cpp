@@ -29,10 +29,7 @@
 #include "platform/ui/Toast.h"
 #include "platform/ui/UnknownPersonViewController.h"
 #include "platform/ui/Window.h"
-#include "tests/app/contacts/DirectoryFixture.h"
-#include "tests/server/devserver/DemoEnterprise.h"
-#include "tests/server/devserver/test/DemoClient.h"
-#include "tests/server/devserver/test/TestSettings.h"
+#include "tests/app/contacts/SignedInDirectoryFixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -62,14 +59,6 @@ Texts describe(const std::vector<CallHistoryCellData>& rows)
     return out;
 }
 
-platform::Dictionary pairs(std::initializer_list<std::pair<const char*, const char*>> entries)
-{
-    platform::Dictionary out;
-    for (const auto& [key, value] : entries)
-        out[key] = std::string(value);
-    return out;
-}
-
 TEST(CallHistoryPersonalRows, EachIdentityListsItsOwnRows)
 {
     auto detail = std::make_shared<ContactPersonEntity>();
@@ -81,8 +70,8 @@ TEST(CallHistoryPersonalRows, EachIdentityListsItsOwnRows)
     person->organization = "";
     person->department = "研发部";
     person->job = "工程师";
-    person->personal_phones = platform::Array { pairs({ { "label", "手机" }, { "value", "139 0000" } }) };
-    person->emails = platform::Array { pairs({ { "emailLabel", "工作" }, { "emailContent", "z@home.test" } }) };
+    person->personal_phones = platform::Array { userInfoTexts({ { "label", "手机" }, { "value", "139 0000" } }) };
+    person->emails = platform::Array { userInfoTexts({ { "emailLabel", "工作" }, { "emailContent", "z@home.test" } }) };
     struct Case {
         const char* name;
         int identity;
@@ -113,27 +102,18 @@ public:
 
 class TabScreen : public RootViewController { };
 
-class CallDetailTest : public contactstest::DirectoryFixture {
+class CallDetailTest : public contactstest::SignedInDirectoryFixture {
 protected:
     void SetUp() override
     {
         delegate = std::make_shared<NetworkDelegate>();
-        DirectoryFixture::SetUp();
         platform::AddressBook::resetProcessState();
         SqlBlackListDabase::Destroy();
         BlackListViewController::setFromCallHistory(false);
-        enterprise = std::make_unique<devserver::DemoEnterprise>(server, "127.0.0.1:1", devserver::test::testSettings());
-        const std::string token = devserver::test::DemoClient(enterprise->apiAddress())
-                                      .signIn("zhangsan", devserver::test::kTestPassword)
-                                      .token;
-        ASSERT_FALSE(token.empty());
-        useToken(token);
-        auto& defaults = platform::UserDefaults::standard();
-        defaults.setObjectForKey(enterprise->apiAddress(), "kAddress");
-        defaults.setObjectForKey(std::string("10001"), "kUserID");
-        defaults.setObjectForKey(platform::Value(true), "kDomainEnter");
-        window = std::make_shared<ui::Window>();
-        delegate->setWindow(window);
+        SignedInDirectoryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        platform::UserDefaults::standard().setObjectForKey(platform::Value(true), "kDomainEnter");
         // The contacts area with a call list tab and the blacklist tab.
         for (const auto& tab : ContactRootViewController::tabs())
             ui::ScreenRegistry::registerClass<TabScreen>(tab.className);
@@ -161,12 +141,10 @@ protected:
         BlackListViewController::setFromCallHistory(false);
         for (const auto& tab : ContactRootViewController::tabs())
             ui::ScreenRegistry::unregisterClass(tab.className);
-        window.reset();
-        enterprise.reset();
         LocationGetContactsStruct::attemptDealloc();
         platform::AddressBook::resetProcessState();
         SqlBlackListDabase::Destroy();
-        DirectoryFixture::TearDown();
+        SignedInDirectoryFixture::TearDown();
     }
 
     ui::NavigationController& callTab()
@@ -219,8 +197,6 @@ protected:
         ui::ScreenDriver::settle();
     }
 
-    std::unique_ptr<devserver::DemoEnterprise> enterprise;
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<ContactRootViewController> area;
     std::shared_ptr<ui::NavigationController> home;
     std::shared_ptr<Card> card;
@@ -365,7 +341,7 @@ TEST_F(CallDetailTest, ARelationOpensItsCardOrToastsAndIsTakenOnlyUnderTheOverla
 TEST_F(CallDetailTest, APhoneContactHasNoButtonHeader)
 {
     auto person = caller("13312345670", "小王");
-    person->personal_phones = platform::Array { pairs({ { "label", "住宅" }, { "value", "13312345670" } }) };
+    person->personal_phones = platform::Array { userInfoTexts({ { "label", "住宅" }, { "value", "13312345670" } }) };
     make(Card::PhoneContact, person);
     push();
     EXPECT_EQ(card->tableViewHeightForHeaderInSection(*card->personalTable(), Card::Superiors), 0);

@@ -9,11 +9,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/Toast.h"
-#include "platform/ui/Window.h"
-#include "tests/app/contacts/DirectoryFixture.h"
-#include "tests/server/devserver/DemoEnterprise.h"
-#include "tests/server/devserver/test/DemoClient.h"
-#include "tests/server/devserver/test/TestSettings.h"
+#include "tests/app/contacts/SignedInDirectoryFixture.h"
 
 #include <json/value.h>
 #include <json/writer.h>
@@ -87,23 +83,14 @@ inline testserver::Response searchAnswer(int persons, int publics, int total, in
     return testserver::Response::json(Json::writeString(Json::StreamWriterBuilder(), root));
 }
 
-class BrowserTest : public contactstest::DirectoryFixture {
+class BrowserTest : public contactstest::SignedInDirectoryFixture {
 protected:
     void SetUp() override
     {
         delegate = std::make_shared<NetworkDelegate>();
-        DirectoryFixture::SetUp();
-        enterprise = std::make_unique<devserver::DemoEnterprise>(server, "127.0.0.1:1", devserver::test::testSettings());
-        const std::string token = devserver::test::DemoClient(enterprise->apiAddress())
-                                      .signIn("zhangsan", devserver::test::kTestPassword)
-                                      .token;
-        ASSERT_FALSE(token.empty());
-        useToken(token);
-        auto& defaults = platform::UserDefaults::standard();
-        defaults.setObjectForKey(enterprise->apiAddress(), "kAddress");
-        defaults.setObjectForKey(std::string("10001"), "kUserID");
-        window = std::make_shared<ui::Window>();
-        delegate->setWindow(window);
+        SignedInDirectoryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         host = std::make_shared<ui::ViewController>();
         ui::ScreenDriver::show(*window, host);
         Utility::setToastPresenter([this](const Utility::Toast& toast) { networkToasts.push_back(toast); });
@@ -117,9 +104,7 @@ protected:
         ui::Toast::reset();
         lists.clear();
         host.reset();
-        window.reset();
-        enterprise.reset();
-        DirectoryFixture::TearDown();
+        SignedInDirectoryFixture::TearDown();
     }
 
     // Keeps the list alive in the host's view.
@@ -202,8 +187,6 @@ protected:
         return entry;
     }
 
-    std::unique_ptr<devserver::DemoEnterprise> enterprise;
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> host;
     RecordingBrowserDelegate opened;
     // The toasts of the network check.

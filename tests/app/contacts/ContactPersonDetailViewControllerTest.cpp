@@ -30,10 +30,7 @@
 #include "platform/ui/Toast.h"
 #include "platform/ui/UnknownPersonViewController.h"
 #include "platform/ui/Window.h"
-#include "tests/app/contacts/DirectoryFixture.h"
-#include "tests/server/devserver/DemoEnterprise.h"
-#include "tests/server/devserver/test/DemoClient.h"
-#include "tests/server/devserver/test/TestSettings.h"
+#include "tests/app/contacts/SignedInDirectoryFixture.h"
 #include "tests/server/Codec.h"
 #include "tests/server/HttpMessage.h"
 
@@ -82,14 +79,6 @@ std::shared_ptr<ContactPersonEntity> card(Phones business, Phones matched, Phone
     entity->setPersonal_phones(std::move(personal));
     entity->setMail(std::move(mail));
     return entity;
-}
-
-platform::Dictionary entry(std::initializer_list<std::pair<const char*, const char*>> pairs)
-{
-    platform::Dictionary out;
-    for (const auto& [key, value] : pairs)
-        out[key] = std::string(value);
-    return out;
 }
 
 TEST(ContactPersonDetailRows, AColleaguesInformationRows)
@@ -170,15 +159,15 @@ TEST(ContactPersonDetailRows, APhoneContactsRows)
     contact->setDepartment("(null)");
     contact->setStation("店长");
     contact->setPhones(platform::Array {
-        entry({ { "label", "手机：" }, { "value", "138 0013 8000" } }),
-        entry({ { "label", "住宅" }, { "value", "" } }),
-        entry({ { "label", "(null)" }, { "value", "010-1234" } }),
-        entry({ { "value", "(null)" } }),
-        entry({ { "value", "020-5678" } }),
+        userInfoTexts({ { "label", "手机：" }, { "value", "138 0013 8000" } }),
+        userInfoTexts({ { "label", "住宅" }, { "value", "" } }),
+        userInfoTexts({ { "label", "(null)" }, { "value", "010-1234" } }),
+        userInfoTexts({ { "value", "(null)" } }),
+        userInfoTexts({ { "value", "020-5678" } }),
     });
     contact->setMails(platform::Array {
-        entry({ { "emailLabel", "工作：" }, { "emailContent", "a@b.test" } }),
-        entry({ { "emailContent", "(null)" } }),
+        userInfoTexts({ { "emailLabel", "工作：" }, { "emailContent", "a@b.test" } }),
+        userInfoTexts({ { "emailContent", "(null)" } }),
     });
     auto node = personNode("小王", ContactEntityData::DeviceContact);
     node->setDetail(contact);
@@ -214,27 +203,19 @@ public:
     std::vector<std::shared_ptr<ContactEntityData>> left;
 };
 
-class ContactPersonDetailTest : public contactstest::DirectoryFixture {
+class ContactPersonDetailTest : public contactstest::SignedInDirectoryFixture {
 protected:
     void SetUp() override
     {
         delegate = std::make_shared<NetworkDelegate>();
-        DirectoryFixture::SetUp();
         platform::AddressBook::resetProcessState();
-        enterprise = std::make_unique<devserver::DemoEnterprise>(server, "127.0.0.1:1", devserver::test::testSettings());
-        const std::string token = devserver::test::DemoClient(enterprise->apiAddress())
-                                      .signIn("zhangsan", devserver::test::kTestPassword)
-                                      .token;
-        ASSERT_FALSE(token.empty());
-        useToken(token);
+        SignedInDirectoryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setObjectForKey(enterprise->apiAddress(), "kAddress");
-        defaults.setObjectForKey(std::string("10001"), "kUserID");
         defaults.setObjectForKey(std::string("示例科技"), Detail::kEnterpriseNameKey);
         // The domain answer carries the reporting lines.
         defaults.setObjectForKey(platform::Value(true), "kDomainEnter");
-        window = std::make_shared<ui::Window>();
-        delegate->setWindow(window);
         host = std::make_shared<ui::ViewController>();
         navigation = ui::NavigationController::initWithRootViewController(host);
         ui::ScreenDriver::show(*window, navigation);
@@ -251,11 +232,9 @@ protected:
         screen.reset();
         navigation.reset();
         host.reset();
-        window.reset();
-        enterprise.reset();
         LocationGetContactsStruct::attemptDealloc();
         platform::AddressBook::resetProcessState();
-        DirectoryFixture::TearDown();
+        SignedInDirectoryFixture::TearDown();
     }
 
     // A colleague as the directory lists him, with `detail` attached.
@@ -322,8 +301,6 @@ protected:
                                : nullptr;
     }
 
-    std::unique_ptr<devserver::DemoEnterprise> enterprise;
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> host;
     std::shared_ptr<ui::NavigationController> navigation;
     std::shared_ptr<Detail> screen;
