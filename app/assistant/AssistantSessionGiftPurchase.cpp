@@ -16,7 +16,6 @@
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
-#include "platform/ui/TableView.h"
 
 namespace {
 
@@ -167,14 +166,5 @@ void AssistantSessionViewController::giftUseCallBack(const platform::Notificatio
     // A refusal by the service and a use that failed on the way alike.
     if (userInfoText(notification.userInfo, "iErrorCode") == "0" && answer->m_iCode == 0)
         return;
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        const auto item = itemOf(m_rows[row]);
-        if (!item || item->client_mess_id() != *answer->gift_uuid)
-            continue;
-        item->setSuccese(0);
-        if (m_table)
-            m_table->reloadRowsAtIndexPaths({ ui::IndexPath::forRow(static_cast<int>(row), 0) },
-                                            ui::TableViewRowAnimation::None);
-        return;
-    }
+    showFailed(*answer->gift_uuid);
 }

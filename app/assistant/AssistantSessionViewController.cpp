@@ -538,9 +538,14 @@ void AssistantSessionViewController::sendMessageCallBack(const platform::Notific
     // A refusal by the service and a send that failed on the way alike.
     if (*code == "0" && answer->m_iCode == 0)
         return;
+    showFailed(answer->m_client_mess_id);
+}
+
+void AssistantSessionViewController::showFailed(const std::string& clientMessId)
+{
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         const auto item = itemOf(m_rows[row]);
-        if (item->client_mess_id() != answer->m_client_mess_id)
+        if (!item || item->client_mess_id() != clientMessId)
             continue;
         item->setSuccese(0);
         if (m_table)

@@ -290,6 +290,8 @@ private:
     void showPushed(const platform::Notification& notification, bool once);
     void scrollToBottom();
     static std::shared_ptr<AssistantSessionItem> itemOf(const platform::Dictionary& row);
+    // Marks the shown row of that own message as not sent and redraws it.
+    void showFailed(const std::string& clientMessId);
     void observePushes();
     void buildRecordOverlay();
     void buildSendMessageView();

@@ -17,10 +17,10 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/TextView.h"
+#include "platform/text/AsciiCase.h"
 
 #include <json/json.h>
 
-#include <cctype>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -90,9 +90,7 @@ bool isWebAddress(const std::string& url)
     const std::size_t colon = url.find(':');
     if (colon == std::string::npos)
         return false;
-    std::string scheme = url.substr(0, colon);
-    for (char& c : scheme)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string scheme = platform::text::asciiLowercase(url.substr(0, colon));
     return scheme == "http" || scheme == "https" || url == "about:blank";
 }
 

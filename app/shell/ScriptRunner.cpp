@@ -1,6 +1,7 @@
 #include "app/shell/ScriptRunner.h"
 
 #include "app/shell/RootViewController.h"
+#include "logic/core/StyledJson.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/device/EventStore.h"
@@ -25,8 +26,6 @@
 #include "platform/ui/TextRange.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-
-#include <json/reader.h>
 
 #include <cxxabi.h>
 
@@ -228,12 +227,11 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
         step.seconds = kDefaultTimeout;
     } else if (command == "pay") {
         step.op = Op::Pay;
-        const auto status = number(rest);
-        if (!status) {
+        // Checked here; the simulator takes the text as it stands.
+        if (!number(rest)) {
             error = "pay needs a status number";
             return std::nullopt;
         }
-        step.index = static_cast<int>(*status);
         step.target = rest;
     } else if (command == "push") {
         step.op = Op::Push;
@@ -459,10 +457,7 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
         std::string returnURL() const
         {
             Json::Value root;
-            Json::CharReaderBuilder builder;
-            std::string errors;
-            std::istringstream in(body);
-            if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject())
+            if (!logic::parseJson(body, root) || !root.isObject())
                 return {};
             const Json::Value& zumet = root["zumet"];
             return zumet.isObject() && zumet["url"].isString() ? zumet["url"].asString() : std::string();

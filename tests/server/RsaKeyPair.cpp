@@ -73,6 +73,23 @@ std::optional<std::string> RsaKeyPair::decrypt(std::string_view cipher) const {
   return runPkcs1(key_.get(), cipher, EVP_PKEY_decrypt_init, EVP_PKEY_decrypt);
 }
 
+std::string RsaKeyPair::signSha1(std::string_view message) const {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  const auto* in = reinterpret_cast<const unsigned char*>(message.data());
+  size_t length = 0;
+  if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha1(), nullptr, key_.get()) <= 0 ||
+      EVP_DigestSign(context.get(), nullptr, &length, in, message.size()) <= 0) {
+    return {};
+  }
+  std::string signature(length, '\0');
+  if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, in,
+                     message.size()) <= 0) {
+    return {};
+  }
+  signature.resize(length);
+  return signature;
+}
+
 std::optional<std::string> RsaKeyPair::encryptFor(std::string_view publicKeyBase64,
                                                   std::string_view plain) {
   const auto der = base64Decode(publicKeyBase64);

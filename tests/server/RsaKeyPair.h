@@ -1,7 +1,7 @@
 #pragma once
 // The server side of the envelope's RSA step: a key pair generated at start,
 // its public half as the Base64 SubjectPublicKeyInfo that clients store, and
-// PKCS#1 v1.5 decryption. Immutable after construction; any thread.
+// PKCS#1 v1.5 decryption and signing. Immutable after construction; any thread.
 
 #include <openssl/types.h>
 
@@ -27,6 +27,9 @@ class RsaKeyPair {
 
   // PKCS#1 v1.5; none when the ciphertext was not made for this key.
   std::optional<std::string> decrypt(std::string_view cipher) const;
+  // PKCS#1 v1.5 signature over SHA-1 of `message`; empty when it cannot be
+  // made.
+  std::string signSha1(std::string_view message) const;
 
   // The client's half, for tests and tools: PKCS#1 v1.5 encryption with a
   // public key given as Base64 SubjectPublicKeyInfo; none for an unusable key.

@@ -119,9 +119,7 @@ public:
     static void store(const std::vector<StoredGift>& gifts)
     {
         for (const StoredGift& gift : gifts)
-            GlobalDB::shareDB().ExecuteOn(AssistantGetGiftData::giftTableName(), "INSERT INTO ",
-                                          " (name, code, path, price, number, images, note) VALUES (?, ?, '', ?, ?, '0', '')",
-                                          { gift.name, gift.code, gift.price, std::to_string(gift.number) });
+            storeGift(gift.code, gift.name, gift.price, gift.number, "0", "");
     }
 
     static int storedCount(const std::string& code)

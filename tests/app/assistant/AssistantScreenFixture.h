@@ -9,6 +9,7 @@
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetAssistantData.h"
+#include "app/assistant/AssistantGetGiftData.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/assistant/AssistantSessionItem.h"
 #include "app/assistant/AssistantViewController.h"
@@ -119,6 +120,15 @@ public:
         item.setMessage_id(messageId);
         item.setClient_mess_id("c-" + text);
         SessionDataHandle::insertWithID(item);
+    }
+
+    // Stores a gift as the gift cache keeps it; `images` is its picture count.
+    static void storeGift(const std::string& code, const std::string& name, const std::string& price, int number,
+                          const std::string& images, const std::string& note)
+    {
+        GlobalDB::shareDB().ExecuteOn(AssistantGetGiftData::giftTableName(), "INSERT INTO ",
+                                      " (name, code, path, price, number, images, note) VALUES (?, ?, '', ?, ?, ?, ?)",
+                                      { name, code, price, std::to_string(number), images, note });
     }
 
     // The cache's row of assistant `ua_id`, as the screens get it.

@@ -74,9 +74,7 @@ public:
     static void store(const std::vector<Gift>& gifts, const std::vector<std::string>& pictured = {}, double side = 30)
     {
         for (const Gift& gift : gifts)
-            GlobalDB::shareDB().ExecuteOn(AssistantGetGiftData::giftTableName(), "INSERT INTO ",
-                                          " (name, code, path, price, number, images, note) VALUES (?, ?, '', ?, ?, '2', ?)",
-                                          { gift.name, gift.code, gift.price, std::to_string(gift.number), gift.note });
+            storeGift(gift.code, gift.name, gift.price, gift.number, "2", gift.note);
         ASSERT_TRUE(platform::Files::makePrivateDirectory(AssistantGetGiftData::pictureFolder()));
         for (const std::string& code : pictured)
             writeImage(AssistantGetGiftData::pictureFolder() + "/" + code + "0.png", screentest::kButtonRed,

@@ -1,61 +1,17 @@
 #include "tests/server/devserver/DemoPayments.h"
 
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
-#include <openssl/x509.h>
 #include <json/writer.h>
 
 #include <charconv>
 #include <cstdio>
 
 #include "tests/server/Codec.h"
+#include "tests/server/RsaKeyPair.h"
 #include "tests/server/devserver/DemoContent.h"
 
 namespace devserver {
 
 namespace {
-
-struct KeyDeleter {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-
-Key generate() {
-  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
-  EVP_PKEY* key = nullptr;
-  if (context && EVP_PKEY_keygen_init(context) > 0 && EVP_PKEY_CTX_set_rsa_keygen_bits(context, 1024) > 0)
-    EVP_PKEY_keygen(context, &key);
-  EVP_PKEY_CTX_free(context);
-  return Key(key);
-}
-
-std::string publicKeyBase64(EVP_PKEY* key) {
-  unsigned char* der = nullptr;
-  const int length = key ? i2d_PUBKEY(key, &der) : -1;
-  if (length <= 0) return {};
-  std::string bytes(reinterpret_cast<const char*>(der), static_cast<size_t>(length));
-  OPENSSL_free(der);
-  return testserver::base64Encode(bytes);
-}
-
-// RSA PKCS#1 v1.5 with SHA-1; empty when it cannot be made.
-std::string signSha1(EVP_PKEY* key, std::string_view message) {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  std::string signature;
-  size_t length = 0;
-  if (context && key && EVP_DigestSignInit(context, nullptr, EVP_sha1(), nullptr, key) > 0 &&
-      EVP_DigestSign(context, nullptr, &length, reinterpret_cast<const unsigned char*>(message.data()),
-                     message.size()) > 0) {
-    signature.resize(length);
-    if (EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) > 0)
-      signature.resize(length);
-    else
-      signature.clear();
-  }
-  EVP_MD_CTX_free(context);
-  return signature;
-}
 
 int decimal(const std::string& text) {
   int value = 0;
@@ -83,8 +39,8 @@ std::string totalFee(const std::string& price, int count) {
 }  // namespace
 
 struct DemoPayments::Keys {
-  Key merchant = generate();
-  Key service = generate();
+  testserver::RsaKeyPair merchant;
+  testserver::RsaKeyPair service;
 };
 
 const std::vector<DemoPayments::Route>& DemoPayments::routes() {
@@ -102,8 +58,8 @@ DemoPayments::DemoPayments(Catalogue catalogue, Merchant merchant)
 
 DemoPayments::~DemoPayments() = default;
 
-std::string DemoPayments::merchantPublicKey() const { return publicKeyBase64(keys_->merchant.get()); }
-std::string DemoPayments::servicePublicKey() const { return publicKeyBase64(keys_->service.get()); }
+std::string DemoPayments::merchantPublicKey() const { return keys_->merchant.publicKeyBase64(); }
+std::string DemoPayments::servicePublicKey() const { return keys_->service.publicKeyBase64(); }
 
 std::string DemoPayments::field(std::string_view text, std::string_view key) {
   const std::string opening = std::string(key) + "=\"";
@@ -140,7 +96,7 @@ Json::Value DemoPayments::signOrder(const Request& request) {
   // The merchant makes the order itself and signs only that very text.
   const auto expected = expectedSpec(request.fieldValue("gift"), decimal(request.fieldValue("num")), outTradeNo);
   if (!expected || *expected != spec) return refusal("订单与商品不符");
-  const std::string signature = signSha1(keys_->merchant.get(), spec);
+  const std::string signature = keys_->merchant.signSha1(spec);
   if (signature.empty()) return refusal("签名失败");
   {
     std::lock_guard lock(mutex_);
@@ -170,7 +126,7 @@ Json::Value DemoPayments::simulate(const Request& request) {
   answer["resultStatus"] = std::to_string(status);
   answer["memo"] = status == 9000 ? "支付成功" : "支付未完成";
   answer["result"] = result + "&sign_type=\"RSA\"&sign=\"" +
-                     testserver::base64Encode(signSha1(keys_->service.get(), result)) + "\"";
+                     testserver::base64Encode(keys_->service.signSha1(result)) + "\"";
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
   builder["emitUTF8"] = true;

@@ -1069,14 +1069,9 @@ TEST(DemoGroupSmsTest, TheAllowanceIsASettingAndAnsweredWithFiveOnceUsedUp) {
   for (const Case& c : {Case{nullptr, 20}, Case{"2", 2}, Case{"0", 0}, Case{"-1", 20}, Case{"2x", 20},
                         Case{"100001", 20}}) {
     SCOPED_TRACE(c.variable ? c.variable : "unset");
-    if (c.variable) {
-      ::setenv(DemoSettings::kNoteQuotaVariable, c.variable, 1);
-    } else {
-      ::unsetenv(DemoSettings::kNoteQuotaVariable);
-    }
+    const ::test::ScopedEnv quota(DemoSettings::kNoteQuotaVariable, c.variable);
     EXPECT_EQ(DemoSettings::fromEnvironment().noteQuota, c.quota);
   }
-  ::unsetenv(DemoSettings::kNoteQuotaVariable);
 
   testserver::PushServer push;
   testserver::HttpServer server;
