@@ -22,12 +22,6 @@ const ui::Color kSourceBarGrey = ui::Color::fromRGB255(230, 230, 230);
 constexpr double kNoCallLogOffset = 80;
 constexpr double kNoCallLogDuration = 1.5;
 
-double tabStatusBarHeight()
-{
-    const ui::Application& app = ui::Application::shared();
-    return app.isStatusBarHidden() ? 0 : app.statusBarFrame().height();
-}
-
 bool domainEnter()
 {
     return platform::UserDefaults::standard().boolForKey(AddressBookViewController::kDomainEnterKey);
@@ -54,7 +48,7 @@ ui::Rect AddressBookViewController::contentFrame()
 {
     const ui::Rect screen = ui::Screen::main().bounds();
     const double top = kBarHeight + kSearchHeight + kSourceBarHeight;
-    return { 0, top, screen.width(), screen.height() - tabStatusBarHeight() - top - kTabBarHeight };
+    return { 0, top, screen.width(), screen.height() - ui::Application::shared().statusBarFrame().height() - top - kTabBarHeight };
 }
 
 void AddressBookViewController::loadView()
