@@ -1,4 +1,5 @@
 #include "app/application/DemoSeed.h"
+#include "app/callhistory/BlackListDataHandle.h"
 #include "app/shell/SqlBlackListDabase.h"
 #include "app/shell/Utility.h"
 
@@ -240,7 +241,10 @@ bool readLocation(const Json::Value& root, platform::StoredLocation& out, std::s
 bool writeBlacklist(const std::vector<std::string>& numbers, std::string& reason)
 {
     const std::string path = platform::DeviceRoot::dataDirectory() + "/" + SqlBlackListDabase::kFileName;
-    sqlite3* db = platform::sqlite::openPrivate(path, SQLITE_OPEN_CREATE, DemoSeed::kBlacklistSchema);
+    // The table exactly as the application creates it.
+    const std::string schema = logic::SqlConnection::fillTableName(
+        BlackListDataHandle::kCreateTableSql, *SqlDabase::quotedIdentifier(BlackListDataHandle::kTableName));
+    sqlite3* db = platform::sqlite::openPrivate(path, SQLITE_OPEN_CREATE, schema.c_str());
     if (!db) {
         reason = "cannot open the blacklist " + path;
         return false;

@@ -83,11 +83,6 @@ public:
     // The user default holding the phone's region.
     static constexpr const char* kLocaleKey = "AppleLocale";
 
-    // The blacklist file's table, as the application creates it.
-    static constexpr const char* kBlacklistSchema =
-        "CREATE TABLE IF NOT EXISTS BlackList(id INTEGER PRIMARY KEY, number VARCHAR(20), column1 VARCHAR(20), "
-        "column2 VARCHAR(20), column3 VARCHAR(60) )";
-
 private:
     std::vector<platform::AddressBookPerson> m_people;
     bool m_jailbroken = false;

@@ -1,14 +1,12 @@
 #include "app/contacts/addressbook/AddressBookViewController.h"
 
-#include "app/Image/SkinManager.h"
 #include "app/callhistory/TalkRecordHandle.h"
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsStores.h"
+#include "app/contacts/browser/ContactSourceBar.h"
 #include "foundation/ravo_log.h"
-#include "platform/graphics/TextLayout.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -20,21 +18,9 @@
 
 namespace address_book {
 
-const ui::Color kMarkerBlue = ui::Color::fromRGB255(2, 104, 156);
 const ui::Color kSourceBarGrey = ui::Color::fromRGB255(230, 230, 230);
-constexpr double kItemTop = 5;
-constexpr double kItemHeight = 25;
-constexpr double kMarkerTop = 32;
-constexpr double kTipWidth = 246;
-constexpr double kTipHeight = 17;
 constexpr double kNoCallLogOffset = 80;
 constexpr double kNoCallLogDuration = 1.5;
-
-double tabStatusBarHeight()
-{
-    const ui::Application& app = ui::Application::shared();
-    return app.isStatusBarHidden() ? 0 : app.statusBarFrame().height();
-}
 
 bool domainEnter()
 {
@@ -62,7 +48,7 @@ ui::Rect AddressBookViewController::contentFrame()
 {
     const ui::Rect screen = ui::Screen::main().bounds();
     const double top = kBarHeight + kSearchHeight + kSourceBarHeight;
-    return { 0, top, screen.width(), screen.height() - tabStatusBarHeight() - top - kTabBarHeight };
+    return { 0, top, screen.width(), screen.height() - ui::Application::shared().statusBarFrame().height() - top - kTabBarHeight };
 }
 
 void AddressBookViewController::loadView()
@@ -164,42 +150,26 @@ void AddressBookViewController::loadMainMenuView()
                                                                        1, &m_searchHost);
     view()->addSubview(m_searchBar);
 
-    m_sourceBar = std::make_shared<ui::ImageView>(
-        ui::Rect(0, kBarHeight + kSearchHeight, width, kSourceBarHeight));
-    m_sourceBar->setImage(SkinManager::getImageWithName(kSourceBarImage));
-    m_sourceBar->setBackgroundColor(kSourceBarGrey);
-    m_sourceBar->setUserInteractionEnabled(true);
+    m_sourceBar = contact_source_bar::makeBar(ui::Rect(0, kBarHeight + kSearchHeight, width, kSourceBarHeight),
+                                              kSourceBarGrey);
     view()->addSubview(m_sourceBar);
 
     std::shared_ptr<ui::Button>* items[] = { &m_menuLeftBtn, &m_menuMiddleBtn, &m_menuMiddle2Btn, &m_menuRightBtn };
-    const double quarter = width / 4;
-    const ui::Font font = ui::Font::boldSystem(14);
     for (std::size_t k = 0; k < kTitleKeys.size(); ++k) {
         const std::string title = platform::Bundle::localizedString(kTitleKeys[k]);
-        const double titleWidth = gfx::TextLayout::measure(title, font, { quarter, kSourceBarHeight }).width;
-        auto button = std::make_shared<ui::Button>(
-            ui::ButtonType::Custom,
-            ui::Rect(static_cast<double>(k) * quarter + (quarter - titleWidth) / 2, kItemTop, titleWidth, kItemHeight));
-        button->setTitle(title, ui::Normal);
+        auto button = contact_source_bar::addItem(*m_sourceBar, title, static_cast<int>(k),
+                                                  static_cast<int>(kTitleKeys.size()));
         button->setTitle(title, ui::Highlighted);
-        button->titleLabel().setFont(font);
-        button->setTitleColor(ui::Color::gray(), ui::Normal);
-        button->setTitleColor(ui::Color::black(), ui::Highlighted);
         button->addTarget(this, ui::TouchUpInside, [this](ui::Control& control, ui::ControlEvent) {
             menuItemBtnClick(dynamic_cast<ui::Button*>(&control));
         });
         *items[k] = button;
-        m_sourceBar->addSubview(button);
     }
 
     loadEnterPriseView();
     setM_selectedMenuItemIndex(Enterprise);
 
-    m_menuLabel = std::make_shared<ui::View>(
-        ui::Rect(m_menuLeftBtn->frame().x(), kMarkerTop, m_menuLeftBtn->frame().width(), kMarkerHeight));
-    m_menuLabel->setBackgroundColor(kMarkerBlue);
-    m_menuLabel->setOpaque(true);
-    m_sourceBar->addSubview(m_menuLabel);
+    m_menuLabel = contact_source_bar::addMarker(*m_sourceBar, *m_menuLeftBtn);
 
     view()->bringSubviewToFront(m_searchBar.get());
 }
@@ -255,14 +225,8 @@ void AddressBookViewController::setM_selectedMenuItemIndex(int index)
             break;
         }
         ui::Button* selected = index >= 0 && index < static_cast<int>(buttons.size()) ? buttons[index] : nullptr;
-        if (m_menuLabel && selected) {
-            const ui::Rect marker = m_menuLabel->frame();
-            const ui::Rect item = selected->frame();
-            auto label = m_menuLabel;
-            ui::Animation::animate(kMarkerDuration, [label, marker, item] {
-                label->setFrame(ui::Rect(item.x(), marker.y(), item.width(), marker.height()));
-            });
-        }
+        if (m_menuLabel && selected)
+            contact_source_bar::slideMarker(m_menuLabel, *selected);
     }
     if (m_searchBar)
         view()->bringSubviewToFront(m_searchBar.get());
@@ -292,11 +256,7 @@ void AddressBookViewController::loadEnterPriseView()
         const ui::Rect bounds = m_enterPriseView->bounds();
         if (domainEnter()) {
             // No tree to browse: colleagues are found through the search.
-            auto tip = std::make_shared<ui::ImageView>(ui::Rect((bounds.width() - kTipWidth) / 2,
-                                                                (bounds.height() - kTipHeight) / 2, kTipWidth,
-                                                                kTipHeight));
-            tip->setImage(SkinManager::getImageWithName(kTipImage));
-            m_enterPriseView->addSubview(tip);
+            contact_source_bar::addSearchTip(*m_enterPriseView);
         } else {
             m_showTableView = ContactsShowTableView::initWithFrameForRoot(bounds);
             m_showTableView->setBackgroundColor(ui::Color::clear());

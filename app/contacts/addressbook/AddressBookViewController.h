@@ -31,14 +31,10 @@ public:
     static constexpr std::array<const char*, 4> kTitleKeys { "CVEnterpriseContacts", "CVLocalContacts",
                                                              "CVMyDepartment", "CVFavoriteContacts" };
     static constexpr const char* kDomainEnterKey = "kDomainEnter";
-    static constexpr const char* kSourceBarImage = "contact_navigation_bg.png";
-    static constexpr const char* kTipImage = "contact_addr_tip.png";
     static constexpr const char* kNoCallLogKey = "未越狱，无法获取常用联系人!";
     static constexpr double kSearchHeight = 40;
     static constexpr double kSourceBarHeight = 35;
     static constexpr double kTabBarHeight = 49;
-    static constexpr double kMarkerHeight = 3;
-    static constexpr double kMarkerDuration = 0.2;
 
     // Registers the screen under its class name.
     static void registerScreen();

@@ -33,12 +33,6 @@ std::optional<platform::Array> arrayOf(const platform::Dictionary& dictionary, c
     return found->second.array();
 }
 
-double listStatusBarHeight()
-{
-    const ui::Application& app = ui::Application::shared();
-    return app.isStatusBarHidden() ? 0 : app.statusBarFrame().height();
-}
-
 } // namespace favorite_contacts_view
 
 using namespace favorite_contacts_view;
@@ -76,7 +70,7 @@ void FavoriteContactsView::loadOtherView()
     dataSource();
     const ui::Rect screen = ui::Screen::main().bounds();
     tableV = std::make_shared<ui::TableView>(
-        ui::Rect(0, 0, screen.width(), screen.height() - listStatusBarHeight() - kChromeHeight), ui::TableViewStyle::Plain);
+        ui::Rect(0, 0, screen.width(), screen.height() - ui::Application::shared().statusBarFrame().height() - kChromeHeight), ui::TableViewStyle::Plain);
     tableV->setBackgroundColor(ui::Color::clear());
     tableV->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     tableV->setDataSource(this);

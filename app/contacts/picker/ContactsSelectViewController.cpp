@@ -1,12 +1,11 @@
 #include "app/contacts/picker/ContactsSelectViewController.h"
 
 #include "app/Image/SkinManager.h"
+#include "app/contacts/browser/ContactSourceBar.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/UserInfo.h"
-#include "platform/graphics/TextLayout.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -21,7 +20,6 @@
 
 namespace {
 
-constexpr double kItemFontSize = 14;
 constexpr double kCancelFontSize = 15;
 constexpr double kCancelX = 10;
 
@@ -33,11 +31,6 @@ double statusBarHeight()
 ui::Rect screenBounds()
 {
     return ui::Screen::main().bounds();
-}
-
-ui::Color markerColor()
-{
-    return ui::Color::fromRGB255(2, 104, 156);
 }
 
 // The picture for the normal state, and for the highlighted one too when asked.
@@ -284,31 +277,19 @@ void ContactsSelectViewController::loadContactView()
 
 std::shared_ptr<ui::Button> ContactsSelectViewController::makeSourceItem(const char* key, bool rightHalf)
 {
-    const double half = screenBounds().width() / 2;
-    const std::string title = platform::Bundle::localizedString(key);
-    const ui::Font font = ui::Font::boldSystem(kItemFontSize);
-    const double width = gfx::TextLayout::measure(title, font, { half, kSourceBarHeight }).width;
-    const double x = (rightHalf ? half : 0) + (half - width) / 2;
-    auto item = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect(x, kItemY, width, kItemHeight));
-    item->titleLabel().setFont(font);
-    item->setTitle(title, ui::Normal);
-    item->setTitleColor(ui::Color::gray(), ui::Normal);
-    item->setTitleColor(ui::Color::black(), ui::Highlighted);
+    auto item = contact_source_bar::addItem(*m_sourceBar, platform::Bundle::localizedString(key), rightHalf ? 1 : 0, 2);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     item->addTarget(this, ui::TouchUpInside, [weak](ui::Control& sender, ui::ControlEvent) {
         if (auto self = std::dynamic_pointer_cast<ContactsSelectViewController>(weak.lock()))
             self->contactMenuItemBtnClick(dynamic_cast<const ui::Button*>(&sender));
     });
-    m_sourceBar->addSubview(item);
     return item;
 }
 
 void ContactsSelectViewController::loadContactMainMenuView()
 {
-    m_sourceBar = std::make_shared<ui::ImageView>(ui::Rect(0, 0, screenBounds().width(), kSourceBarHeight));
-    m_sourceBar->setImage(SkinManager::getImageWithName(kSourceBarImage));
-    m_sourceBar->setBackgroundColor(ui::Color::lightGray());
-    m_sourceBar->setUserInteractionEnabled(true);
+    m_sourceBar = contact_source_bar::makeBar(ui::Rect(0, 0, screenBounds().width(), kSourceBarHeight),
+                                              ui::Color::lightGray());
     m_contactView->addSubview(m_sourceBar);
     m_menuLeftBtn = makeSourceItem("CVEnterpriseContacts", false);
     m_menuMiddle2Btn = makeSourceItem("CVMyDepartment", true);
@@ -317,11 +298,7 @@ void ContactsSelectViewController::loadContactMainMenuView()
     // The stored source is already the enterprise one, so both titles stay grey.
     setM_selectedContactMenuItemIndex(EnterpriseSource);
 
-    const ui::Rect under = m_menuLeftBtn->frame();
-    m_menuLabel = std::make_shared<ui::View>(ui::Rect(under.x(), kMarkerY, under.width(), kMarkerHeight));
-    m_menuLabel->setBackgroundColor(markerColor());
-    m_menuLabel->setOpaque(true);
-    m_sourceBar->addSubview(m_menuLabel);
+    m_menuLabel = contact_source_bar::addMarker(*m_sourceBar, *m_menuLeftBtn);
     view()->bringSubviewToFront(m_searchBar.get());
 }
 
@@ -357,14 +334,8 @@ void ContactsSelectViewController::setM_selectedContactMenuItemIndex(int index)
     } else {
         loadMyDepartmentView();
     }
-    if (m_menuLabel) {
-        const ui::Rect to(target.frame().x(), kMarkerY, target.frame().width(), kMarkerHeight);
-        std::weak_ptr<ui::View> marker = m_menuLabel;
-        ui::Animation::animate(kMarkerDuration, [marker, to] {
-            if (auto view = marker.lock())
-                view->setFrame(to);
-        });
-    }
+    if (m_menuLabel)
+        contact_source_bar::slideMarker(m_menuLabel, target);
     view()->bringSubviewToFront(m_searchBar.get());
 }
 
@@ -389,10 +360,7 @@ void ContactsSelectViewController::loadEnterPriseView()
         m_contactView->addSubview(m_enterPriseView);
         if (domainEnter()) {
             // The directory structure is not shown to this enterprise.
-            auto tip = std::make_shared<ui::ImageView>(ui::Rect((frame.width() - kTipWidth) / 2,
-                (frame.height() - kTipHeight) / 2, kTipWidth, kTipHeight));
-            tip->setImage(SkinManager::getImageWithName(kTipImage));
-            m_enterPriseView->addSubview(tip);
+            contact_source_bar::addSearchTip(*m_enterPriseView);
         } else {
             adopt(m_showTableView, ContactsShowTableView::initWithFrameForTeam(ui::Rect(0, 0, frame.width(), frame.height())),
                 *m_enterPriseView);

@@ -8,6 +8,7 @@
 // posts that list and pops; cancelling only pops. Main thread only.
 
 #include "app/contacts/ContactEntityData.h"
+#include "app/contacts/browser/ContactSourceBar.h"
 #include "app/contacts/browser/ContactsShowTableView.h"
 #include "app/contacts/search/SearchBarCommonView.h"
 #include "app/shell/RootViewController.h"
@@ -41,15 +42,7 @@ public:
     static constexpr double kBottomBarHeight = 48;
     static constexpr double kMenuButtonWidth = 160;
     static constexpr double kSourceBarHeight = 35;
-    static constexpr double kItemY = 5;
-    static constexpr double kItemHeight = 25;
-    static constexpr double kMarkerY = 32;
-    static constexpr double kMarkerHeight = 3;
-    static constexpr double kMarkerDuration = 0.2;
-    static constexpr double kTipWidth = 246;
-    static constexpr double kTipHeight = 17;
-    static constexpr const char* kTipImage = "contact_addr_tip.png";
-    static constexpr const char* kSourceBarImage = "contact_navigation_bg.png";
+    static constexpr const char* kTipImage = contact_source_bar::kTipImage;
     static constexpr const char* kContactsImage = "remind_addr_button.png";
     static constexpr const char* kContactsImageDown = "remind_addr_button_down.png";
     static constexpr const char* kTeamsImage = "remind_group_button.png";

@@ -14,7 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/TextField.h"
-#include "tests/app/contacts/BrowserFixture.h"
+#include "tests/app/contacts/SignedInFixture.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,23 +43,15 @@ public:
     std::vector<std::shared_ptr<ContactEntityList>> received;
 };
 
-class PickerTest : public BrowserTest {
+class PickerTest : public SignedInBrowserTest {
 protected:
     void SetUp() override
     {
-        BrowserTest::SetUp();
+        SignedInBrowserTest::SetUp();
         registerModuleScreens();
         SqlDabase::Destroy();
         ASSERT_TRUE(GlobalDB::shareDB().initData());
         ProjectTeamDatabaseHandle::createGroupTable();
-        // The store as the sign-in leaves it for 张三.
-        auto self = node("10001", ContactEntityData::Person, "张三");
-        self->setUser_name("zhangsan");
-        self->setDetail(ContactPersonEntity::initWithContactData(*self));
-        store()->setSelfEntityData(self);
-        auto department = node("", ContactEntityData::Department, "研发部");
-        department->setDetail(std::make_shared<ContactDepartmentEntity>());
-        store()->setMyDepartment(department);
 
         caller = std::make_shared<CallerScreen>();
         navigation = ui::NavigationController::initWithRootViewController(caller);
@@ -76,7 +68,7 @@ protected:
         LocationGetContactsStruct::attemptDealloc();
         ui::Animation::reset();
         SqlDabase::Destroy();
-        BrowserTest::TearDown();
+        SignedInBrowserTest::TearDown();
     }
 
     Picker& open(const std::shared_ptr<const ContactEntityList>& recipients = nullptr)

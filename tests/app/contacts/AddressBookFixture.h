@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/PopupPanel.h"
 #include "platform/ui/Window.h"
+#include "tests/app/contacts/DeviceBook.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,33 +40,10 @@ protected:
         ui::Application::shared().reset();
     }
 
-    struct Someone {
-        std::string first;
-        std::string last;
-        platform::AddressBookMultiValue phones;
-        platform::AddressBookMultiValue emails = {};
-        std::string organization = {};
-    };
+    using Someone = contactstest::Someone;
 
     // Saved without asking for access, as the device itself would.
-    static void store(const std::vector<Someone>& people)
-    {
-        auto book = platform::AddressBook::createForDevice();
-        ASSERT_TRUE(book);
-        for (const Someone& each : people) {
-            platform::AddressBookPerson person;
-            if (!each.first.empty())
-                person.firstName = each.first;
-            if (!each.last.empty())
-                person.lastName = each.last;
-            if (!each.organization.empty())
-                person.organization = each.organization;
-            person.phones = each.phones;
-            person.emails = each.emails;
-            book->addRecord(person);
-        }
-        ASSERT_TRUE(book->save());
-    }
+    static void store(const std::vector<Someone>& people) { storeInDeviceBook(people); }
 
     // Everyone in the file, read by a handle of the device.
     static std::vector<platform::AddressBookRecord> stored()

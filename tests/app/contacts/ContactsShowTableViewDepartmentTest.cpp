@@ -1,4 +1,4 @@
-#include "tests/app/contacts/BrowserFixture.h"
+#include "tests/app/contacts/SignedInFixture.h"
 
 #include "app/contacts/ContactsStores.h"
 #include "platform/graphics/Image.h"
@@ -11,21 +11,8 @@ namespace {
 
 using namespace browsertest;
 
-class BrowserDepartmentTest : public BrowserTest {
+class BrowserDepartmentTest : public SignedInBrowserTest {
 protected:
-    void SetUp() override
-    {
-        BrowserTest::SetUp();
-        // The store as the sign-in leaves it for 张三.
-        auto self = node("10001", ContactEntityData::Person, "张三");
-        self->setUser_name("zhangsan");
-        self->setDetail(ContactPersonEntity::initWithContactData(*self));
-        store()->setSelfEntityData(self);
-        auto department = node("", ContactEntityData::Department, "研发部");
-        department->setDetail(std::make_shared<ContactDepartmentEntity>());
-        store()->setMyDepartment(department);
-    }
-
     ContactsShowTableView& myDepartmentList()
     {
         auto& list = place(ContactsShowTableView::initWithContactsMyDepartmentView(ui::Rect(0, 0, 320, 400)));

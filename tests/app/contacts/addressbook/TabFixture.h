@@ -17,6 +17,7 @@
 #include "platform/device/CallHistory.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/PopupPanel.h"
+#include "tests/app/contacts/DeviceBook.h"
 #include "tests/app/contacts/BrowserFixture.h"
 #include "tests/server/CallerDirectory.h"
 
@@ -76,26 +77,13 @@ protected:
         ASSERT_TRUE(writeDB(static_cast<long>(db.size()), db.data()));
     }
 
-    struct Someone {
-        std::string first;
-        std::string last;
-        platform::AddressBookMultiValue phones;
-    };
+    using Someone = contactstest::Someone;
     // Saved straight into the phone's book, then read by the shared reader.
     static void phoneContacts(const std::vector<Someone>& people)
     {
-        auto book = platform::AddressBook::createForDevice();
-        ASSERT_TRUE(book);
-        for (const Someone& each : people) {
-            platform::AddressBookPerson person;
-            if (!each.first.empty())
-                person.firstName = each.first;
-            if (!each.last.empty())
-                person.lastName = each.last;
-            person.phones = each.phones;
-            book->addRecord(person);
-        }
-        ASSERT_TRUE(book->save());
+        contactstest::storeInDeviceBook(people);
+        if (testing::Test::HasFatalFailure())
+            return;
         const auto shared = VkrAddressBook::sharAddressBook();
         shared->updateAllContacts();
         shared->allContactEntity();
