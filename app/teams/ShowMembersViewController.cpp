@@ -1,13 +1,12 @@
 #include "app/teams/ShowMembersViewController.h"
 
-#include "app/Image/SkinManager.h"
-#include "app/proceeding/ShortcutHandle.h"
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
+#include "app/teams/TeamControls.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
 #include "platform/storage/Bundle.h"
@@ -65,14 +64,7 @@ void ShowMembersViewController::viewDidLoad()
     setNavigationTitle(kTitle);
 
     navigationLeftButton->setHidden(true);
-    auto cancel = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 5, 7, 60, 32 });
-    cancel->setTitle(platform::Bundle::localizedString("CVCancel"), ui::Normal);
-    cancel->titleLabel().setFont(ui::Font::system(14));
-    cancel->setTitleColor(ui::Color::white(), ui::Normal);
-    for (auto [name, state] : { std::pair { "title_button.png", ui::Normal },
-                                std::pair { "title_button_down.png", ui::Highlighted } })
-        if (auto image = SkinManager::getImageWithName(name))
-            cancel->setBackgroundImage(image->stretchable(5, 5), state);
+    auto cancel = teamcontrols::barTextButton({ 5, 7, 60, 32 }, platform::Bundle::localizedString("CVCancel"));
     cancel->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { leftButtonAction(); });
     view()->addSubview(cancel);
 
@@ -110,8 +102,8 @@ void ShowMembersViewController::showScrollView()
     std::vector<std::string> names;
     for (const auto& member : members)
         names.push_back(userInfoText(member, "member_name"));
-    const std::vector<gfx::Rect> frames = ShortcutHandle::getRect(names);
-    const double contentHeight = frames.empty() ? 0 : frames.back().maxY();
+    const std::vector<teamcontrols::MemberChip> chips = teamcontrols::memberChips(names, "gouxuan.png");
+    const double contentHeight = teamcontrols::chipsHeight(chips);
     const double visibleHeight = std::min(contentHeight + 5, kMaxBoxHeight);
     const double width = ui::Screen::main().bounds().size.width - 20;
 
@@ -129,25 +121,13 @@ void ShowMembersViewController::showScrollView()
     scroll_v->setContentSize({ width, contentHeight + 5 });
     view()->addSubview(scroll_v);
 
-    auto chipImage = SkinManager::getImageWithName("remind_personnel_button.png");
-    if (chipImage && Utility::getDeviceSystemVersion() >= 5.0)
-        chipImage = chipImage->resizable({ 20, 21, 20, 21 });
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        auto chip = std::make_shared<ui::Button>(ui::ButtonType::Custom, frames[i]);
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        const auto& [chip, mark] = chips[i];
         chip->setTag(static_cast<int>(i) + 1);
-        chip->setTitle(names[i], ui::Normal);
-        chip->titleLabel().setFont(ui::Font::system(14));
-        chip->setBackgroundImage(chipImage, ui::Normal);
         ui::Button* raw = chip.get();
         chip->addTarget(this, ui::TouchUpInside, [this, raw](ui::Control&, ui::ControlEvent) { buttonClick(*raw); });
-        auto mark = std::make_shared<ui::Button>(ui::ButtonType::Custom,
-                                                 ui::Rect { frames[i].width() - 18, -8, 25, 25 });
-        mark->setBackgroundColor(ui::Color::clear());
-        mark->setBackgroundImage(SkinManager::getImageWithName("gouxuan.png"), ui::Normal);
-        mark->setHidden(true);
         mark->setUserInteractionEnabled(false);
         mark->setTag(static_cast<int>(i) + kFirstMarkTag);
-        chip->addSubview(mark);
         scroll_v->addSubview(chip);
     }
 }

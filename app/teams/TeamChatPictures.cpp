@@ -12,6 +12,7 @@
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
+#include "app/teams/TeamControls.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
@@ -483,16 +484,7 @@ void TeamInfoViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     back->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { cancelButtonAction(); });
     bar->addSubview(back);
 
-    auto done = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { screen.width - 65, 7, 60, 32 });
-    done->setTitle(localizedString("CVDone"), ui::Normal);
-    done->setTitleColor(ui::Color::white(), ui::Normal);
-    done->titleLabel().setFont(ui::Font::system(14));
-    const auto stretch = [](const char* name) {
-        const auto image = SkinManager::getImageWithName(name);
-        return image ? image->stretchable(5, 5) : image;
-    };
-    done->setBackgroundImage(stretch("title_button.png"), ui::Normal);
-    done->setBackgroundImage(stretch("title_button_down.png"), ui::Highlighted);
+    auto done = teamcontrols::barTextButton({ screen.width - 65, 7, 60, 32 }, localizedString("CVDone"));
     done->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { doneButtonAction(); });
     bar->addSubview(done);
 

@@ -1,0 +1,28 @@
+#pragma once
+// Controls the team screens share: the text buttons on the title bar and
+// the member chips of the new-team and leave-team boxes. Main thread only.
+
+#include "platform/ui/Button.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace teamcontrols {
+
+// A 14-point white title on the bar's stretched button picture.
+std::shared_ptr<ui::Button> barTextButton(const ui::Rect& frame, const std::string& title);
+
+// One chip per name, laid out in rows from the top left of their box; each
+// carries its corner mark (hidden), showing `markImage`. Tags and actions
+// are the caller's.
+struct MemberChip {
+    std::shared_ptr<ui::Button> chip;
+    std::shared_ptr<ui::Button> mark;
+};
+std::vector<MemberChip> memberChips(const std::vector<std::string>& names, const char* markImage);
+
+// The height the chips take: the bottom of the last one, or nothing.
+double chipsHeight(const std::vector<MemberChip>& chips);
+
+} // namespace teamcontrols
