@@ -42,14 +42,6 @@ void logCreateAnswer(const char* format, const platform::Value& value)
     RAVO_LOG_DEBUG_FILE_ONLY(format, logic::maskSecrets(platform::describe(value)).c_str());
 }
 
-std::shared_ptr<ui::Button> imageButton(const ui::Rect& frame, const char* normal, const char* pressed)
-{
-    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);
-    button->setBackgroundImage(SkinManager::getImageWithName(normal), ui::Normal);
-    button->setBackgroundImage(SkinManager::getImageWithName(pressed), ui::Highlighted);
-    return button;
-}
-
 } // namespace
 
 void AddGroupViewController::setMemberSelectionFactory(MemberSelectionFactory factory)
@@ -183,10 +175,10 @@ void AddGroupViewController::showScrollView()
     addIV = std::make_shared<ui::ImageView>(ui::Rect { 0, scrollBottom + 2, 200, 40 });
     addIV->setBackgroundColor(ui::Color::clear());
     addIV->setUserInteractionEnabled(true);
-    auto add = imageButton({ 10, 0, 50, 40 }, "project_member_add_button.png", "project_member_add_button_down.png");
+    auto add = teamcontrols::pictureButton({ 10, 0, 50, 40 }, "project_member_add_button.png", "project_member_add_button_down.png");
     add->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { addButtonAction(); });
     addIV->addSubview(add);
-    auto remove = imageButton({ 70, 0, 50, 40 }, "project_member_delete_button.png",
+    auto remove = teamcontrols::pictureButton({ 70, 0, 50, 40 }, "project_member_delete_button.png",
                               "project_member_delete_button_down.png");
     remove->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { deleteButtonAction(); });
     addIV->addSubview(remove);

@@ -20,6 +20,14 @@ std::shared_ptr<ui::Button> barTextButton(const ui::Rect& frame, const std::stri
     return button;
 }
 
+std::shared_ptr<ui::Button> pictureButton(const ui::Rect& frame, const char* normal, const char* pressed)
+{
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);
+    button->setBackgroundImage(SkinManager::getImageWithName(normal), ui::Normal);
+    button->setBackgroundImage(SkinManager::getImageWithName(pressed), ui::Highlighted);
+    return button;
+}
+
 std::vector<MemberChip> memberChips(const std::vector<std::string>& names, const char* markImage)
 {
     const std::vector<gfx::Rect> frames = ShortcutHandle::getRect(names);

@@ -1,6 +1,7 @@
 #pragma once
-// Controls the team screens share: the text buttons on the title bar and
-// the member chips of the new-team and leave-team boxes. Main thread only.
+// Controls the team screens share: the text buttons on the title bar,
+// picture buttons and the member chips of the new-team and leave-team
+// boxes. Main thread only.
 
 #include "platform/ui/Button.h"
 
@@ -12,6 +13,9 @@ namespace teamcontrols {
 
 // A 14-point white title on the bar's stretched button picture.
 std::shared_ptr<ui::Button> barTextButton(const ui::Rect& frame, const std::string& title);
+
+// A button drawn by its two pictures, normal and pressed.
+std::shared_ptr<ui::Button> pictureButton(const ui::Rect& frame, const char* normal, const char* pressed);
 
 // One chip per name, laid out in rows from the top left of their box; each
 // carries its corner mark (hidden), showing `markImage`. Tags and actions

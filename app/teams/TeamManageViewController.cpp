@@ -9,6 +9,7 @@
 #include "app/shell/Utility.h"
 #include "app/teams/ProjectTeamViewController.h"
 #include "app/teams/SelectMemberViewController.h"
+#include "app/teams/TeamControls.h"
 #include "app/teams/TeamMemberRows.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
@@ -44,15 +45,6 @@ bool answerFailed(const platform::Dictionary& info, bool withResult)
 {
     return userInfoInt(info, "errorCode").value_or(0) != 0
         || (withResult && userInfoInt(info, "result_code").value_or(0) != 0);
-}
-
-std::shared_ptr<ui::Button> barPictureButton(const ui::Rect& frame, const char* normal, const char* pressed)
-{
-    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);
-    button->setBackgroundColor(ui::Color::clear());
-    button->setBackgroundImage(SkinManager::getImageWithName(normal), ui::Normal);
-    button->setBackgroundImage(SkinManager::getImageWithName(pressed), ui::Highlighted);
-    return button;
 }
 
 } // namespace
@@ -144,10 +136,10 @@ void TeamManageViewController::viewDidLoad()
     view()->addSubview(tabBV);
     reviseTabBarHight();
 
-    addButton = barPictureButton({ 10, 2, 146, 39 }, "project_mL_button.png", "project_mL_button_down.png");
+    addButton = teamcontrols::pictureButton({ 10, 2, 146, 39 }, "project_mL_button.png", "project_mL_button_down.png");
     addButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { addMemberButtonAction(); });
     tabBV->addSubview(addButton);
-    disbandButton = barPictureButton({ width - 157, 2, 146, 39 }, "project_mR_button.png", "project_mR_button_down.png");
+    disbandButton = teamcontrols::pictureButton({ width - 157, 2, 146, 39 }, "project_mR_button.png", "project_mR_button_down.png");
     disbandButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { disbandTeamAction(); });
     tabBV->addSubview(disbandButton);
 
