@@ -6,6 +6,7 @@
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/Utility.h"
 #include "app/shortcutremind/MyTabelViewCell.h"
+#include "app/teams/TeamControls.h"
 #include "platform/core/Clock.h"
 #include "platform/storage/Bundle.h"
 #include "platform/text/CalendarDate.h"
@@ -392,7 +393,7 @@ void MeetInvitedViewController::NavBtnDone()
     if (!checkNewWork(true))
         return;
     if (meetTitleWithoutBlanks(myTextField->text()).empty()) {
-        Utility::showToast({ kEmptyTitleText, Utility::Toast::Edge::Top, 70, 1.5 });
+        teamcontrols::topToast(kEmptyTitleText);
         return;
     }
     // The screen closes at the end of the save.

@@ -2,8 +2,8 @@
 
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
-#include "app/shell/Utility.h"
 #include "app/teams/AddGroupViewController.h"
+#include "app/teams/TeamControls.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
 #include "platform/storage/Bundle.h"
@@ -53,7 +53,6 @@ void logChosen(const char* format, const platform::Value& choice)
     RAVO_LOG_DEBUG_FILE_ONLY(format, logic::maskSecrets(platform::describe(choice)).c_str());
 }
 
-void selectionToast(const char* text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 } // namespace
 
@@ -166,11 +165,11 @@ void SelectMemberViewController::rightButtonAction()
     // Unchanged before empty: a new team opened without members and left
     // empty is "no change".
     if (idsOf(haveSelectedMembers) == idsOf(*selectArray)) {
-        selectionToast(kUnchangedText);
+        teamcontrols::topToast(kUnchangedText);
         return;
     }
     if (selectArray->empty()) {
-        selectionToast(kNoneChosenText);
+        teamcontrols::topToast(kNoneChosenText);
         return;
     }
 

@@ -27,7 +27,6 @@ const ui::Color kCandidateBoxBorder { 0.6, 0.6, 0.6, 1 };
 const ui::Rect kInstructionFrame { 10, 64, 300, 25 };
 constexpr double kCandidateBoxX = 10;
 
-void successorToast(const std::string& text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 // A missing or unreadable result counts as a refusal.
 bool handOverSucceeded(const platform::Notification& notification)
@@ -151,7 +150,7 @@ void ShowMembersViewController::rightButtonAction()
         return;
     const std::string memberId = selectedMember ? userInfoText(*selectedMember, "member_id") : std::string();
     if (group_id.empty() || memberId.empty()) {
-        successorToast(kNoChoiceText);
+        teamcontrols::topToast(kNoChoiceText);
         return;
     }
     ProjectTeamAdapter::sharedProjectTeamAdapter()->createUserQuitGroup({ group_id, memberId });
@@ -170,7 +169,7 @@ void ShowMembersViewController::leftButtonAction() { closeScreen(); }
 void ShowMembersViewController::createUserExitGroupNotification(const platform::Notification& notification)
 {
     if (!handOverSucceeded(notification)) {
-        successorToast(kFailedText);
+        teamcontrols::topToast(kFailedText);
         return;
     }
     NSLOGEX("%s %s 项目组成功退出。", group_id.c_str(), group_name.c_str());
@@ -178,5 +177,5 @@ void ShowMembersViewController::createUserExitGroupNotification(const platform::
     Store::deleteGroupMembersWithGroup_id(group_id);
     platform::NotificationCenter::defaultCenter().post(kCloseChatNotification);
     closeScreen();
-    successorToast(kLeftText);
+    teamcontrols::topToast(kLeftText);
 }

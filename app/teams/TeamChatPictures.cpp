@@ -51,7 +51,6 @@ constexpr std::size_t kLongestOwnId = 20;
 
 std::string localizedString(const char* key) { return platform::Bundle::localizedString(key); }
 
-void pictureToast(const std::string& text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 std::string_view bytesOf(const std::vector<std::uint8_t>& bytes)
 {
@@ -173,7 +172,7 @@ void storeFetchOutcome(const std::string& url, const std::string& key, const Pic
                        const std::weak_ptr<TeamInfoViewController>& screen)
 {
     if (!files.written)
-        pictureToast(TeamInfoViewController::kRefetchFailedText);
+        teamcontrols::topToast(TeamInfoViewController::kRefetchFailedText);
     Store::updateMessagesWithImagePathOriginalImagePathImageNameFailExtension(
         files.written ? files.thumbPath : url, files.written ? files.fullPath : "", files.written ? files.name : "",
         files.written ? "1" : "2", key);
@@ -393,7 +392,7 @@ void TeamInfoViewController::savedPhotosAlbum()
 
 void TeamInfoViewController::imageDidFinishSavingWithErrorContextInfo(bool failed)
 {
-    pictureToast(failed ? kSaveFailedText : kSavedText);
+    teamcontrols::topToast(failed ? kSaveFailedText : kSavedText);
 }
 
 // Picking.

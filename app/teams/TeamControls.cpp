@@ -7,6 +7,11 @@
 
 namespace teamcontrols {
 
+void topToast(const std::string& text, double seconds)
+{
+    Utility::showToast({ text, Utility::Toast::Edge::Top, 70, seconds });
+}
+
 std::shared_ptr<ui::Button> barTextButton(const ui::Rect& frame, const std::string& title)
 {
     auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);

@@ -1,7 +1,7 @@
 #pragma once
-// Controls the team screens share: the text buttons on the title bar,
-// picture buttons and the member chips of the new-team and leave-team
-// boxes. Main thread only.
+// Controls the team screens share: their toast, the text buttons on the
+// title bar, picture buttons and the member chips of the new-team and
+// leave-team boxes. Main thread only.
 
 #include "platform/ui/Button.h"
 
@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace teamcontrols {
+
+// The team screens' toast: at the top, 70 points down.
+void topToast(const std::string& text, double seconds = 1.5);
 
 // A 14-point white title on the bar's stretched button picture.
 std::shared_ptr<ui::Button> barTextButton(const ui::Rect& frame, const std::string& title);

@@ -39,7 +39,6 @@ std::string answerText(const platform::Value& value, const char* key)
     return field.isString() ? field.string() : std::string();
 }
 
-void manageToast(const char* text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 bool answerFailed(const platform::Dictionary& info, bool withResult)
 {
@@ -198,7 +197,7 @@ void TeamManageViewController::editeAction()
         return;
     const std::string members = memberListJson();
     if (name.empty()) {
-        manageToast(kEmptyNameText);
+        teamcontrols::topToast(kEmptyNameText);
         editeButton->setTitle(kSaveTitle, ui::Normal);
         textField->setUserInteractionEnabled(true);
         return;
@@ -247,9 +246,9 @@ void TeamManageViewController::updateGroup(const platform::Notification& notific
 {
     const platform::Dictionary& info = notification.userInfo;
     if (answerFailed(info, true)) {
-        manageToast(kUpdateFailedText);
+        teamcontrols::topToast(kUpdateFailedText);
     } else {
-        manageToast(kUpdatedText);
+        teamcontrols::topToast(kUpdatedText);
         const auto found = info.find("group");
         const platform::Value group = found != info.end() ? found->second : platform::Value();
         RAVO_LOG_DEBUG_FILE_ONLY("group = %s", logic::maskSecrets(platform::describe(group)).c_str());
@@ -283,9 +282,9 @@ void TeamManageViewController::deleteAmemberCallBack(const platform::Notificatio
 void TeamManageViewController::disbandTeamNotification(const platform::Notification& notification)
 {
     if (answerFailed(notification.userInfo, true)) {
-        manageToast(kDisbandFailedText);
+        teamcontrols::topToast(kDisbandFailedText);
     } else {
-        manageToast(kDisbandedText);
+        teamcontrols::topToast(kDisbandedText);
         Store::deleteGroupWithGroup_id(group_id);
         Store::deleteGroupMembersWithGroup_id(group_id);
         // Keeps this screen alive while the chat under it pops too.
