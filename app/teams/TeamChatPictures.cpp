@@ -59,10 +59,7 @@ std::string_view bytesOf(const std::vector<std::uint8_t>& bytes)
 
 std::shared_ptr<ui::Button> backButton()
 {
-    auto back = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 0, -5, 60, 54 });
-    back->setBackgroundImage(SkinManager::getImageWithName("getback_button 2.png"), ui::Normal);
-    back->setBackgroundImage(SkinManager::getImageWithName("getback_button_down 2.png"), ui::Highlighted);
-    return back;
+    return teamcontrols::pictureButton({ 0, -5, 60, 54 }, "getback_button 2.png", "getback_button_down 2.png");
 }
 
 // Picture files of the temporary folder are named by a one-second stamp.
