@@ -8,7 +8,6 @@
 #include "app/shortcutremind/MyTabelViewCell.h"
 #include "app/teams/TeamControls.h"
 #include "platform/core/Clock.h"
-#include "platform/storage/Bundle.h"
 #include "platform/text/CalendarDate.h"
 #include "platform/text/DateFormatter.h"
 #include "platform/ui/TextRange.h"
@@ -122,10 +121,7 @@ void MeetInvitedViewController::viewDidLoad()
     navigationLeftButton->setHidden(false);
     navigationLeftButton->addTarget(this, ui::TouchUpInside,
                                     [this](ui::Control&, ui::ControlEvent) { leftButtonAction(); });
-    navigationRightButton->setHidden(false);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
-    navigationRightButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { NavBtnDone(); });
+    teamcontrols::showDoneButton(*navigationRightButton, this, [this] { NavBtnDone(); });
 
     infoTableView = std::make_shared<ui::TableView>(ui::Rect { 0, 44, screen.width, screen.height - 64 },
                                                     ui::TableViewStyle::Grouped);

@@ -6,7 +6,6 @@
 #include "app/teams/TeamControls.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
-#include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -96,11 +95,7 @@ void SelectMemberViewController::viewDidLoad()
     navigationLeftButton->setHidden(false);
     navigationLeftButton->addTarget(this, ui::TouchUpInside,
                                     [this](ui::Control&, ui::ControlEvent) { leftButtonAction(); });
-    navigationRightButton->setHidden(false);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
-    navigationRightButton->addTarget(this, ui::TouchUpInside,
-                                     [this](ui::Control&, ui::ControlEvent) { rightButtonAction(); });
+    teamcontrols::showDoneButton(*navigationRightButton, this, [this] { rightButtonAction(); });
 
     selectArray->clear();
     for (const platform::Value& item : haveSelectedMembers) {

@@ -67,11 +67,7 @@ void ShowMembersViewController::viewDidLoad()
     cancel->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { leftButtonAction(); });
     view()->addSubview(cancel);
 
-    navigationRightButton->setHidden(false);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
-    navigationRightButton->addTarget(this, ui::TouchUpInside,
-                                     [this](ui::Control&, ui::ControlEvent) { rightButtonAction(); });
+    teamcontrols::showDoneButton(*navigationRightButton, this, [this] { rightButtonAction(); });
 
     titleL = std::make_shared<ui::Label>(kInstructionFrame);
     titleL->setText(kInstruction);

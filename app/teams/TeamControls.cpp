@@ -3,6 +3,7 @@
 #include "app/Image/SkinManager.h"
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/shell/Utility.h"
+#include "platform/storage/Bundle.h"
 #include "platform/ui/Label.h"
 
 namespace teamcontrols {
@@ -10,6 +11,14 @@ namespace teamcontrols {
 void topToast(const std::string& text, double seconds)
 {
     Utility::showToast({ text, Utility::Toast::Edge::Top, 70, seconds });
+}
+
+void showDoneButton(ui::Button& button, const void* owner, std::function<void()> action)
+{
+    button.setHidden(false);
+    button.setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
+    button.setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
+    button.addTarget(owner, ui::TouchUpInside, [action = std::move(action)](ui::Control&, ui::ControlEvent) { action(); });
 }
 
 std::shared_ptr<ui::Button> barTextButton(const ui::Rect& frame, const std::string& title)

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Button.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace teamcontrols {
 
 // The team screens' toast: at the top, 70 points down.
 void topToast(const std::string& text, double seconds = 1.5);
+
+// Shows the bar's right button as the screen's done button.
+void showDoneButton(ui::Button& button, const void* owner, std::function<void()> action);
 
 // A 14-point white title on the bar's stretched button picture.
 std::shared_ptr<ui::Button> barTextButton(const ui::Rect& frame, const std::string& title);
