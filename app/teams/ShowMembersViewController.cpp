@@ -6,6 +6,7 @@
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
+#include "app/teams/ProjectTeamViewController.h"
 #include "app/teams/TeamControls.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
@@ -22,7 +23,6 @@ namespace {
 
 using Store = ProjectTeamDatabaseHandle;
 
-constexpr const char* kCloseChatNotification = "DISMISS_VIEW_CONTROLLER_NOTIFICATION_Q";
 const ui::Color kCandidateBoxBorder { 0.6, 0.6, 0.6, 1 };
 const ui::Rect kInstructionFrame { 10, 64, 300, 25 };
 constexpr double kCandidateBoxX = 10;
@@ -171,7 +171,7 @@ void ShowMembersViewController::createUserExitGroupNotification(const platform::
     NSLOGEX("%s %s 项目组成功退出。", group_id.c_str(), group_name.c_str());
     Store::deleteGroupWithGroup_id(group_id);
     Store::deleteGroupMembersWithGroup_id(group_id);
-    platform::NotificationCenter::defaultCenter().post(kCloseChatNotification);
+    platform::NotificationCenter::defaultCenter().post(ProjectTeamViewController::kDismissViewControllerNotification);
     closeScreen();
     teamcontrols::topToast(kLeftText);
 }
