@@ -1,13 +1,13 @@
 #include "app/teams/AddGroupViewController.h"
 
 #include "app/Image/SkinManager.h"
-#include "app/proceeding/ShortcutHandle.h"
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
+#include "app/teams/TeamControls.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
 #include "platform/storage/Bundle.h"
@@ -42,14 +42,6 @@ void logCreateAnswer(const char* format, const platform::Value& value)
     RAVO_LOG_DEBUG_FILE_ONLY(format, logic::maskSecrets(platform::describe(value)).c_str());
 }
 
-std::shared_ptr<ui::Button> imageButton(const ui::Rect& frame, const char* normal, const char* pressed)
-{
-    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);
-    button->setBackgroundImage(SkinManager::getImageWithName(normal), ui::Normal);
-    button->setBackgroundImage(SkinManager::getImageWithName(pressed), ui::Highlighted);
-    return button;
-}
-
 } // namespace
 
 void AddGroupViewController::setMemberSelectionFactory(MemberSelectionFactory factory)
@@ -79,21 +71,10 @@ void AddGroupViewController::viewDidLoad()
 
     setNavigationTitle(kTitle);
     navigationLeftButton->setHidden(true);
-    auto cancel = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 5, 7, 60, 32 });
-    cancel->setTitle(platform::Bundle::localizedString("CVCancel"), ui::Normal);
-    cancel->titleLabel().setFont(ui::Font::system(14));
-    cancel->setTitleColor(ui::Color::white(), ui::Normal);
-    for (auto [name, state] : { std::pair { "title_button.png", ui::Normal },
-                                std::pair { "title_button_down.png", ui::Highlighted } })
-        if (auto image = SkinManager::getImageWithName(name))
-            cancel->setBackgroundImage(image->stretchable(5, 5), state);
+    auto cancel = teamcontrols::barTextButton({ 5, 7, 60, 32 }, platform::Bundle::localizedString("CVCancel"));
     cancel->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { leftButtonAction(); });
     view()->addSubview(cancel);
-    navigationRightButton->setHidden(false);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
-    navigationRightButton->addTarget(this, ui::TouchUpInside,
-                                     [this](ui::Control&, ui::ControlEvent) { rightButtonAction(); });
+    teamcontrols::showDoneButton(*navigationRightButton, this, [this] { rightButtonAction(); });
 
     auto strip = std::make_shared<ui::ImageView>(ui::Rect { 0, 44, width, 44 });
     strip->setImage(SkinManager::getImageWithName("todo_date.png"));
@@ -160,8 +141,8 @@ void AddGroupViewController::showScrollView()
     if (selectArray)
         for (const auto& member : *selectArray)
             names.push_back(member && member->name() ? *member->name() : std::string());
-    const std::vector<gfx::Rect> frames = ShortcutHandle::getRect(names);
-    const double contentHeight = frames.empty() ? 0 : frames.back().maxY();
+    const std::vector<teamcontrols::MemberChip> chips = teamcontrols::memberChips(names, "remind_delete.png");
+    const double contentHeight = teamcontrols::chipsHeight(chips);
     const double visibleHeight = std::min(contentHeight, kMaxChipAreaHeight);
     const double boxWidth = members_v->frame().width();
 
@@ -175,25 +156,12 @@ void AddGroupViewController::showScrollView()
     scroll_View->setContentSize({ boxWidth, contentHeight });
     members_v->addSubview(scroll_View);
 
-    const bool stretchChips = Utility::getDeviceSystemVersion() >= 5.0;
-    auto chipImage = SkinManager::getImageWithName("remind_personnel_button.png");
-    if (chipImage && stretchChips)
-        chipImage = chipImage->resizable({ 20, 21, 20, 21 });
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        auto chip = std::make_shared<ui::Button>(ui::ButtonType::Custom, frames[i]);
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        const auto& [chip, mark] = chips[i];
         chip->setTag(kFirstChipTag + static_cast<int>(i));
-        chip->setTitle(names[i], ui::Normal);
-        chip->titleLabel().setFont(ui::Font::system(14));
-        chip->setBackgroundImage(chipImage, ui::Normal);
-        auto mark = std::make_shared<ui::Button>(ui::ButtonType::Custom,
-                                                 ui::Rect { frames[i].width() - 18, -8, 25, 25 });
-        mark->setBackgroundColor(ui::Color::clear());
-        mark->setBackgroundImage(SkinManager::getImageWithName("remind_delete.png"), ui::Normal);
-        mark->setHidden(true);
         mark->setTag(static_cast<int>(i) + 1);
         ui::Button* raw = mark.get();
         mark->addTarget(this, ui::TouchUpInside, [this, raw](ui::Control&, ui::ControlEvent) { delButton(raw); });
-        chip->addSubview(mark);
         scroll_View->addSubview(chip);
     }
 
@@ -203,10 +171,10 @@ void AddGroupViewController::showScrollView()
     addIV = std::make_shared<ui::ImageView>(ui::Rect { 0, scrollBottom + 2, 200, 40 });
     addIV->setBackgroundColor(ui::Color::clear());
     addIV->setUserInteractionEnabled(true);
-    auto add = imageButton({ 10, 0, 50, 40 }, "project_member_add_button.png", "project_member_add_button_down.png");
+    auto add = teamcontrols::pictureButton({ 10, 0, 50, 40 }, "project_member_add_button.png", "project_member_add_button_down.png");
     add->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { addButtonAction(); });
     addIV->addSubview(add);
-    auto remove = imageButton({ 70, 0, 50, 40 }, "project_member_delete_button.png",
+    auto remove = teamcontrols::pictureButton({ 70, 0, 50, 40 }, "project_member_delete_button.png",
                               "project_member_delete_button_down.png");
     remove->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { deleteButtonAction(); });
     addIV->addSubview(remove);

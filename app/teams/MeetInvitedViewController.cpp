@@ -6,8 +6,8 @@
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/Utility.h"
 #include "app/shortcutremind/MyTabelViewCell.h"
+#include "app/teams/TeamControls.h"
 #include "platform/core/Clock.h"
-#include "platform/storage/Bundle.h"
 #include "platform/text/CalendarDate.h"
 #include "platform/text/DateFormatter.h"
 #include "platform/ui/TextRange.h"
@@ -121,10 +121,7 @@ void MeetInvitedViewController::viewDidLoad()
     navigationLeftButton->setHidden(false);
     navigationLeftButton->addTarget(this, ui::TouchUpInside,
                                     [this](ui::Control&, ui::ControlEvent) { leftButtonAction(); });
-    navigationRightButton->setHidden(false);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
-    navigationRightButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { NavBtnDone(); });
+    teamcontrols::showDoneButton(*navigationRightButton, this, [this] { NavBtnDone(); });
 
     infoTableView = std::make_shared<ui::TableView>(ui::Rect { 0, 44, screen.width, screen.height - 64 },
                                                     ui::TableViewStyle::Grouped);
@@ -392,7 +389,7 @@ void MeetInvitedViewController::NavBtnDone()
     if (!checkNewWork(true))
         return;
     if (meetTitleWithoutBlanks(myTextField->text()).empty()) {
-        Utility::showToast({ kEmptyTitleText, Utility::Toast::Edge::Top, 70, 1.5 });
+        teamcontrols::topToast(kEmptyTitleText);
         return;
     }
     // The screen closes at the end of the save.

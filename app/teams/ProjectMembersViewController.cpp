@@ -6,7 +6,7 @@
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/UserInfo.h"
-#include "app/shell/Utility.h"
+#include "app/teams/TeamControls.h"
 #include "app/teams/TeamMemberRows.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
@@ -180,7 +180,7 @@ void ProjectMembersViewController::receiveContactsInfo(const platform::Notificat
                 navigation->pushViewController(page, true);
         }
     } else {
-        Utility::showToast({ kNotFoundText, Utility::Toast::Edge::Top, 70, 1.5 });
+        teamcontrols::topToast(kNotFoundText);
     }
     m_loadingView->removeFromSuperview();
     m_loadingView->setHidden(true);

@@ -2,11 +2,10 @@
 
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
-#include "app/shell/Utility.h"
 #include "app/teams/AddGroupViewController.h"
+#include "app/teams/TeamControls.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
-#include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -53,7 +52,6 @@ void logChosen(const char* format, const platform::Value& choice)
     RAVO_LOG_DEBUG_FILE_ONLY(format, logic::maskSecrets(platform::describe(choice)).c_str());
 }
 
-void selectionToast(const char* text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 } // namespace
 
@@ -97,11 +95,7 @@ void SelectMemberViewController::viewDidLoad()
     navigationLeftButton->setHidden(false);
     navigationLeftButton->addTarget(this, ui::TouchUpInside,
                                     [this](ui::Control&, ui::ControlEvent) { leftButtonAction(); });
-    navigationRightButton->setHidden(false);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
-    navigationRightButton->addTarget(this, ui::TouchUpInside,
-                                     [this](ui::Control&, ui::ControlEvent) { rightButtonAction(); });
+    teamcontrols::showDoneButton(*navigationRightButton, this, [this] { rightButtonAction(); });
 
     selectArray->clear();
     for (const platform::Value& item : haveSelectedMembers) {
@@ -166,11 +160,11 @@ void SelectMemberViewController::rightButtonAction()
     // Unchanged before empty: a new team opened without members and left
     // empty is "no change".
     if (idsOf(haveSelectedMembers) == idsOf(*selectArray)) {
-        selectionToast(kUnchangedText);
+        teamcontrols::topToast(kUnchangedText);
         return;
     }
     if (selectArray->empty()) {
-        selectionToast(kNoneChosenText);
+        teamcontrols::topToast(kNoneChosenText);
         return;
     }
 

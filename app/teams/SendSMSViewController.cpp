@@ -5,6 +5,7 @@
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
+#include "app/teams/TeamControls.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -19,7 +20,6 @@ const ui::Rect kEditingTextFrame { 15, 111, 290, 100 };
 
 ui::Color placeholderGray() { return ui::Color::fromWhite(0.6); }
 
-void topToast(const std::string& text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 std::string withoutAll(std::string text, const std::string& what)
 {
@@ -141,7 +141,7 @@ void SendSMSViewController::sendButtonAction()
     const std::string text = withoutAll(text_v->text(), kPlaceholder);
     text_v->setText(text);
     if (text.empty()) {
-        topToast(kEmptyText);
+        teamcontrols::topToast(kEmptyText);
         return;
     }
     sendBt->setUserInteractionEnabled(false);
@@ -161,6 +161,8 @@ void SendSMSViewController::groupNoteNotification(const platform::Notification& 
         Utility::showToast({ userInfoText(info, "errorMessage"), Utility::Toast::Edge::Bottom, 60, 1.5 });
         return;
     }
-    topToast(resultCode == 0 ? kSentText : resultCode == kAllowanceUsedCode ? kAllowanceUsedText : kFailedText);
+    teamcontrols::topToast(resultCode == 0                    ? kSentText
+                           : resultCode == kAllowanceUsedCode ? kAllowanceUsedText
+                                                              : kFailedText);
     leftButtonAction();
 }

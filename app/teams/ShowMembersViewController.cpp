@@ -1,13 +1,13 @@
 #include "app/teams/ShowMembersViewController.h"
 
-#include "app/Image/SkinManager.h"
-#include "app/proceeding/ShortcutHandle.h"
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
+#include "app/teams/ProjectTeamViewController.h"
+#include "app/teams/TeamControls.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
 #include "platform/storage/Bundle.h"
@@ -23,12 +23,10 @@ namespace {
 
 using Store = ProjectTeamDatabaseHandle;
 
-constexpr const char* kCloseChatNotification = "DISMISS_VIEW_CONTROLLER_NOTIFICATION_Q";
 const ui::Color kCandidateBoxBorder { 0.6, 0.6, 0.6, 1 };
 const ui::Rect kInstructionFrame { 10, 64, 300, 25 };
 constexpr double kCandidateBoxX = 10;
 
-void successorToast(const std::string& text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 // A missing or unreadable result counts as a refusal.
 bool handOverSucceeded(const platform::Notification& notification)
@@ -65,22 +63,11 @@ void ShowMembersViewController::viewDidLoad()
     setNavigationTitle(kTitle);
 
     navigationLeftButton->setHidden(true);
-    auto cancel = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 5, 7, 60, 32 });
-    cancel->setTitle(platform::Bundle::localizedString("CVCancel"), ui::Normal);
-    cancel->titleLabel().setFont(ui::Font::system(14));
-    cancel->setTitleColor(ui::Color::white(), ui::Normal);
-    for (auto [name, state] : { std::pair { "title_button.png", ui::Normal },
-                                std::pair { "title_button_down.png", ui::Highlighted } })
-        if (auto image = SkinManager::getImageWithName(name))
-            cancel->setBackgroundImage(image->stretchable(5, 5), state);
+    auto cancel = teamcontrols::barTextButton({ 5, 7, 60, 32 }, platform::Bundle::localizedString("CVCancel"));
     cancel->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { leftButtonAction(); });
     view()->addSubview(cancel);
 
-    navigationRightButton->setHidden(false);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Normal);
-    navigationRightButton->setTitle(platform::Bundle::localizedString("CVDone"), ui::Selected);
-    navigationRightButton->addTarget(this, ui::TouchUpInside,
-                                     [this](ui::Control&, ui::ControlEvent) { rightButtonAction(); });
+    teamcontrols::showDoneButton(*navigationRightButton, this, [this] { rightButtonAction(); });
 
     titleL = std::make_shared<ui::Label>(kInstructionFrame);
     titleL->setText(kInstruction);
@@ -110,8 +97,8 @@ void ShowMembersViewController::showScrollView()
     std::vector<std::string> names;
     for (const auto& member : members)
         names.push_back(userInfoText(member, "member_name"));
-    const std::vector<gfx::Rect> frames = ShortcutHandle::getRect(names);
-    const double contentHeight = frames.empty() ? 0 : frames.back().maxY();
+    const std::vector<teamcontrols::MemberChip> chips = teamcontrols::memberChips(names, "gouxuan.png");
+    const double contentHeight = teamcontrols::chipsHeight(chips);
     const double visibleHeight = std::min(contentHeight + 5, kMaxBoxHeight);
     const double width = ui::Screen::main().bounds().size.width - 20;
 
@@ -129,25 +116,13 @@ void ShowMembersViewController::showScrollView()
     scroll_v->setContentSize({ width, contentHeight + 5 });
     view()->addSubview(scroll_v);
 
-    auto chipImage = SkinManager::getImageWithName("remind_personnel_button.png");
-    if (chipImage && Utility::getDeviceSystemVersion() >= 5.0)
-        chipImage = chipImage->resizable({ 20, 21, 20, 21 });
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        auto chip = std::make_shared<ui::Button>(ui::ButtonType::Custom, frames[i]);
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        const auto& [chip, mark] = chips[i];
         chip->setTag(static_cast<int>(i) + 1);
-        chip->setTitle(names[i], ui::Normal);
-        chip->titleLabel().setFont(ui::Font::system(14));
-        chip->setBackgroundImage(chipImage, ui::Normal);
         ui::Button* raw = chip.get();
         chip->addTarget(this, ui::TouchUpInside, [this, raw](ui::Control&, ui::ControlEvent) { buttonClick(*raw); });
-        auto mark = std::make_shared<ui::Button>(ui::ButtonType::Custom,
-                                                 ui::Rect { frames[i].width() - 18, -8, 25, 25 });
-        mark->setBackgroundColor(ui::Color::clear());
-        mark->setBackgroundImage(SkinManager::getImageWithName("gouxuan.png"), ui::Normal);
-        mark->setHidden(true);
         mark->setUserInteractionEnabled(false);
         mark->setTag(static_cast<int>(i) + kFirstMarkTag);
-        chip->addSubview(mark);
         scroll_v->addSubview(chip);
     }
 }
@@ -171,7 +146,7 @@ void ShowMembersViewController::rightButtonAction()
         return;
     const std::string memberId = selectedMember ? userInfoText(*selectedMember, "member_id") : std::string();
     if (group_id.empty() || memberId.empty()) {
-        successorToast(kNoChoiceText);
+        teamcontrols::topToast(kNoChoiceText);
         return;
     }
     ProjectTeamAdapter::sharedProjectTeamAdapter()->createUserQuitGroup({ group_id, memberId });
@@ -190,13 +165,13 @@ void ShowMembersViewController::leftButtonAction() { closeScreen(); }
 void ShowMembersViewController::createUserExitGroupNotification(const platform::Notification& notification)
 {
     if (!handOverSucceeded(notification)) {
-        successorToast(kFailedText);
+        teamcontrols::topToast(kFailedText);
         return;
     }
     NSLOGEX("%s %s 项目组成功退出。", group_id.c_str(), group_name.c_str());
     Store::deleteGroupWithGroup_id(group_id);
     Store::deleteGroupMembersWithGroup_id(group_id);
-    platform::NotificationCenter::defaultCenter().post(kCloseChatNotification);
+    platform::NotificationCenter::defaultCenter().post(ProjectTeamViewController::kDismissViewControllerNotification);
     closeScreen();
-    successorToast(kLeftText);
+    teamcontrols::topToast(kLeftText);
 }

@@ -13,6 +13,7 @@
 #include "app/shell/Utility.h"
 #include "app/teams/MeetInvitedViewController.h"
 #include "app/teams/SendSMSViewController.h"
+#include "app/teams/TeamControls.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/text/PercentEncoding.h"
@@ -100,10 +101,6 @@ void beginKeyboardAnimation(const KeyboardMove& move)
     ui::Animation::setCurve(move.curve);
 }
 
-void toast(const std::string& text, double seconds)
-{
-    Utility::showToast({ text, Utility::Toast::Edge::Top, 70, seconds });
-}
 
 } // namespace
 
@@ -450,7 +447,7 @@ void TeamInfoViewController::showMessageComposeViewController()
         recipients.push_back(phone);
     }
     if (recipients.empty()) {
-        toast(kNoRecipientText, 1.5);
+        teamcontrols::topToast(kNoRecipientText, 1.5);
         return;
     }
 
@@ -477,13 +474,13 @@ void TeamInfoViewController::messageComposeViewControllerDidFinishWithResult(
     controller.dismissViewControllerAnimated(true);
     switch (result) {
     case platform::MessageComposeResult::Cancelled:
-        toast("已取消发送", 2);
+        teamcontrols::topToast("已取消发送", 2);
         break;
     case platform::MessageComposeResult::Sent:
-        toast("发送成功", 2);
+        teamcontrols::topToast("发送成功", 2);
         break;
     case platform::MessageComposeResult::Failed:
-        toast("发送失败", 2);
+        teamcontrols::topToast("发送失败", 2);
         break;
     case platform::MessageComposeResult::Saved:
         break;

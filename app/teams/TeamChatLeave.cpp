@@ -9,6 +9,7 @@
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "app/teams/ShowMembersViewController.h"
+#include "app/teams/TeamControls.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/NavigationController.h"
 
@@ -20,7 +21,6 @@ using Store = ProjectTeamDatabaseHandle;
 
 constexpr const char* kChooseManagerAlertText = "请选择一个成员来管理项目组";
 
-void leaveToast(const std::string& text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 void sendLeaveRequest(TeamInfoViewController& chat)
 {
@@ -64,14 +64,14 @@ void TeamInfoViewController::exitGroupNotification(const platform::Notification&
 {
     // A missing or unreadable result counts as a refusal.
     if (userInfoInt(notification.userInfo, "result_code").value_or(-1) != 0) {
-        leaveToast(ShowMembersViewController::kFailedText);
+        teamcontrols::topToast(ShowMembersViewController::kFailedText);
     } else {
         Store::deleteGroupWithGroup_id(group_id);
         Store::deleteGroupMembersWithGroup_id(group_id);
         if (ui::NavigationController* navigation = navigationController())
             navigation->popViewControllerAnimated(true);
         platform::NotificationCenter::defaultCenter().post(Store::kAddGroupRefreshNotification);
-        leaveToast(ShowMembersViewController::kLeftText);
+        teamcontrols::topToast(ShowMembersViewController::kLeftText);
     }
     removeActivityIndicatorView();
 }

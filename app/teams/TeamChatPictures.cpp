@@ -12,6 +12,7 @@
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
+#include "app/teams/TeamControls.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
@@ -50,7 +51,6 @@ constexpr std::size_t kLongestOwnId = 20;
 
 std::string localizedString(const char* key) { return platform::Bundle::localizedString(key); }
 
-void pictureToast(const std::string& text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 std::string_view bytesOf(const std::vector<std::uint8_t>& bytes)
 {
@@ -59,10 +59,7 @@ std::string_view bytesOf(const std::vector<std::uint8_t>& bytes)
 
 std::shared_ptr<ui::Button> backButton()
 {
-    auto back = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 0, -5, 60, 54 });
-    back->setBackgroundImage(SkinManager::getImageWithName("getback_button 2.png"), ui::Normal);
-    back->setBackgroundImage(SkinManager::getImageWithName("getback_button_down 2.png"), ui::Highlighted);
-    return back;
+    return teamcontrols::pictureButton({ 0, -5, 60, 54 }, "getback_button 2.png", "getback_button_down 2.png");
 }
 
 // Picture files of the temporary folder are named by a one-second stamp.
@@ -172,7 +169,7 @@ void storeFetchOutcome(const std::string& url, const std::string& key, const Pic
                        const std::weak_ptr<TeamInfoViewController>& screen)
 {
     if (!files.written)
-        pictureToast(TeamInfoViewController::kRefetchFailedText);
+        teamcontrols::topToast(TeamInfoViewController::kRefetchFailedText);
     Store::updateMessagesWithImagePathOriginalImagePathImageNameFailExtension(
         files.written ? files.thumbPath : url, files.written ? files.fullPath : "", files.written ? files.name : "",
         files.written ? "1" : "2", key);
@@ -392,7 +389,7 @@ void TeamInfoViewController::savedPhotosAlbum()
 
 void TeamInfoViewController::imageDidFinishSavingWithErrorContextInfo(bool failed)
 {
-    pictureToast(failed ? kSaveFailedText : kSavedText);
+    teamcontrols::topToast(failed ? kSaveFailedText : kSavedText);
 }
 
 // Picking.
@@ -483,16 +480,7 @@ void TeamInfoViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     back->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { cancelButtonAction(); });
     bar->addSubview(back);
 
-    auto done = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { screen.width - 65, 7, 60, 32 });
-    done->setTitle(localizedString("CVDone"), ui::Normal);
-    done->setTitleColor(ui::Color::white(), ui::Normal);
-    done->titleLabel().setFont(ui::Font::system(14));
-    const auto stretch = [](const char* name) {
-        const auto image = SkinManager::getImageWithName(name);
-        return image ? image->stretchable(5, 5) : image;
-    };
-    done->setBackgroundImage(stretch("title_button.png"), ui::Normal);
-    done->setBackgroundImage(stretch("title_button_down.png"), ui::Highlighted);
+    auto done = teamcontrols::barTextButton({ screen.width - 65, 7, 60, 32 }, localizedString("CVDone"));
     done->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { doneButtonAction(); });
     bar->addSubview(done);
 

@@ -10,6 +10,7 @@
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "app/teams/ProjectTeamViewController.h"
+#include "app/teams/TeamControls.h"
 #include "logic/push/Messager.h"
 #include "platform/core/Clock.h"
 #include "platform/storage/Bundle.h"
@@ -93,7 +94,6 @@ void replaceAll(std::string& text, const std::string& what, const std::string& w
         text.replace(at, what.size(), with);
 }
 
-void toast(const std::string& text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 const char* menuTitle(TeamInfoViewController::MenuEntry entry)
 {
@@ -612,7 +612,7 @@ void TeamInfoViewController::groupChatNotification(const platform::Notification&
 {
     if (userInfoInt(notification.userInfo, "result_code").value_or(0) == 0)
         return;
-    toast(kSendFailedText);
+    teamcontrols::topToast(kSendFailedText);
     // The row of the failed text says so and offers a resend.
     const std::string msgId = userInfoText(notification.userInfo, "msg_id");
     if (msgId.empty())
@@ -639,7 +639,7 @@ void TeamInfoViewController::sendButtonAction()
     std::string left = typed;
     left.erase(std::remove_if(left.begin(), left.end(), [](char c) { return c == '\n' || c == ' '; }), left.end());
     if (left.empty()) {
-        toast(kNothingTypedText);
+        teamcontrols::topToast(kNothingTypedText);
         return;
     }
     // Made as the table would make it, so that the answer can name the row.

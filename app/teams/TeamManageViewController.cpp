@@ -9,6 +9,7 @@
 #include "app/shell/Utility.h"
 #include "app/teams/ProjectTeamViewController.h"
 #include "app/teams/SelectMemberViewController.h"
+#include "app/teams/TeamControls.h"
 #include "app/teams/TeamMemberRows.h"
 #include "foundation/ravo_log.h"
 #include "logic/command/LogMask.h"
@@ -38,21 +39,11 @@ std::string answerText(const platform::Value& value, const char* key)
     return field.isString() ? field.string() : std::string();
 }
 
-void manageToast(const char* text) { Utility::showToast({ text, Utility::Toast::Edge::Top, 70, 1.5 }); }
 
 bool answerFailed(const platform::Dictionary& info, bool withResult)
 {
     return userInfoInt(info, "errorCode").value_or(0) != 0
         || (withResult && userInfoInt(info, "result_code").value_or(0) != 0);
-}
-
-std::shared_ptr<ui::Button> barPictureButton(const ui::Rect& frame, const char* normal, const char* pressed)
-{
-    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);
-    button->setBackgroundColor(ui::Color::clear());
-    button->setBackgroundImage(SkinManager::getImageWithName(normal), ui::Normal);
-    button->setBackgroundImage(SkinManager::getImageWithName(pressed), ui::Highlighted);
-    return button;
 }
 
 } // namespace
@@ -144,10 +135,10 @@ void TeamManageViewController::viewDidLoad()
     view()->addSubview(tabBV);
     reviseTabBarHight();
 
-    addButton = barPictureButton({ 10, 2, 146, 39 }, "project_mL_button.png", "project_mL_button_down.png");
+    addButton = teamcontrols::pictureButton({ 10, 2, 146, 39 }, "project_mL_button.png", "project_mL_button_down.png");
     addButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { addMemberButtonAction(); });
     tabBV->addSubview(addButton);
-    disbandButton = barPictureButton({ width - 157, 2, 146, 39 }, "project_mR_button.png", "project_mR_button_down.png");
+    disbandButton = teamcontrols::pictureButton({ width - 157, 2, 146, 39 }, "project_mR_button.png", "project_mR_button_down.png");
     disbandButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { disbandTeamAction(); });
     tabBV->addSubview(disbandButton);
 
@@ -206,7 +197,7 @@ void TeamManageViewController::editeAction()
         return;
     const std::string members = memberListJson();
     if (name.empty()) {
-        manageToast(kEmptyNameText);
+        teamcontrols::topToast(kEmptyNameText);
         editeButton->setTitle(kSaveTitle, ui::Normal);
         textField->setUserInteractionEnabled(true);
         return;
@@ -255,9 +246,9 @@ void TeamManageViewController::updateGroup(const platform::Notification& notific
 {
     const platform::Dictionary& info = notification.userInfo;
     if (answerFailed(info, true)) {
-        manageToast(kUpdateFailedText);
+        teamcontrols::topToast(kUpdateFailedText);
     } else {
-        manageToast(kUpdatedText);
+        teamcontrols::topToast(kUpdatedText);
         const auto found = info.find("group");
         const platform::Value group = found != info.end() ? found->second : platform::Value();
         RAVO_LOG_DEBUG_FILE_ONLY("group = %s", logic::maskSecrets(platform::describe(group)).c_str());
@@ -291,9 +282,9 @@ void TeamManageViewController::deleteAmemberCallBack(const platform::Notificatio
 void TeamManageViewController::disbandTeamNotification(const platform::Notification& notification)
 {
     if (answerFailed(notification.userInfo, true)) {
-        manageToast(kDisbandFailedText);
+        teamcontrols::topToast(kDisbandFailedText);
     } else {
-        manageToast(kDisbandedText);
+        teamcontrols::topToast(kDisbandedText);
         Store::deleteGroupWithGroup_id(group_id);
         Store::deleteGroupMembersWithGroup_id(group_id);
         // Keeps this screen alive while the chat under it pops too.

@@ -4,12 +4,16 @@
 // of the member box; the chat's time tag, bubbles, missing picture and
 // failure mark; the bar over a picked picture and the viewer's save
 // button; the input bar's background, plus and send buttons and the
-// six items of the function panel. All at two pixels per point, as
-// "name@2x.png".
+// six items of the function panel; the creator's mark on a member row, the
+// management screen's header line and its add and disband buttons. All at
+// two pixels per point, as "name@2x.png".
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/graphics/Font.h"
 #include "tools/art/Catalogue.h"
@@ -244,6 +248,48 @@ void saveButton(Canvas& c, bool pressed)
     c.capsule({ 33, 16 }, { 33, 20 }, 1.8, kWhite);
 }
 
+// 20 x 20: the creator's mark in front of a member's name, a gold star on
+// a blue disc.
+void creatorMark(Canvas& c)
+{
+    c.circle(10, 10, 9.5, kWhite);
+    c.circle(10, 10, 8.5, Paint::vertical(1.5, 18.5, shade(kBlue, 1.2), kBlueDark));
+    std::vector<gfx::Point> star;
+    for (int i = 0; i < 10; ++i) {
+        const double angle = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+        const double r = i % 2 == 0 ? 6 : 2.6;
+        star.push_back({ 10 + r * std::cos(angle), 10.4 + r * std::sin(angle) });
+    }
+    c.polygon(star, rgb(0xf4c542));
+}
+
+// 82 x 2, stretched from a cap of 40 by 1: the grey line under the team's
+// name.
+void manageLine(Canvas& c)
+{
+    c.rect(0, 0, 82, 1, kGreyLine);
+    c.rect(0, 1, 82, 1, rgb(0xe4e8ed));
+}
+
+// 146 x 39: a bar button with a sign and its caption, blue for adding a
+// member, red for disbanding the team.
+void manageButton(Canvas& c, bool add, bool pressed)
+{
+    const gfx::Color hue = add ? kBlue : kRed;
+    const gfx::Color base = pressed ? shade(hue, 0.75) : hue;
+    c.roundedRect(1, 1, 144, 37, 7, shade(base, 0.7));
+    c.roundedRect(2, 2, 142, 35, 6, Paint::vertical(2, 37, shade(base, 1.25), base));
+    if (add) {
+        c.circle(26, 19.5, 9, kWhite);
+        c.capsule({ 21.5, 19.5 }, { 30.5, 19.5 }, 2.2, base);
+        c.capsule({ 26, 15 }, { 26, 24 }, 2.2, base);
+    } else {
+        glyphGroup(c, 26, 21, 0.3, kWhite, base);
+        c.capsule({ 18, 12 }, { 34, 28 }, 2, kWhite);
+    }
+    c.text(add ? "添加成员" : "解散项目组", gfx::Font::boldSystem(15), kWhite, 86, 25, TextAnchor::Center);
+}
+
 } // namespace teams
 
 void addTeamPictures(std::vector<Picture>& out)
@@ -271,6 +317,16 @@ void addTeamPictures(std::vector<Picture>& out)
             [pressed](Canvas& c) { boxButton(c, true, pressed); }));
         out.push_back(doubledSkinPicture("project_member_delete_button" + down + ".png", { 50, 40 },
             [pressed](Canvas& c) { boxButton(c, false, pressed); }));
+    }
+
+    out.push_back(doubledSkinPicture("guanliyuan_icon.png", { 20, 20 }, creatorMark));
+    out.push_back(doubledSkinPicture("project_manage_line.png", { 82, 2 }, manageLine));
+    for (const bool pressed : { false, true }) {
+        const std::string down = pressed ? "_down" : "";
+        out.push_back(doubledSkinPicture("project_mL_button" + down + ".png", { 146, 39 },
+            [pressed](Canvas& c) { manageButton(c, true, pressed); }));
+        out.push_back(doubledSkinPicture("project_mR_button" + down + ".png", { 146, 39 },
+            [pressed](Canvas& c) { manageButton(c, false, pressed); }));
     }
 
     out.push_back(doubledSkinPicture("team_input_back_ground.png", { 30, 40 }, inputBand));
