@@ -62,17 +62,6 @@ private:
     std::function<void(ui::TextView&)> m_changed;
 };
 
-ui::Rect keyboardEndFrame(const platform::Notification& notification)
-{
-    const auto found = notification.userInfo.find(ui::Keyboard::kFrameEndUserInfoKey);
-    return found == notification.userInfo.end() ? ui::Rect {} : ui::Keyboard::rectFromValue(found->second);
-}
-
-double keyboardDuration(const platform::Notification& notification)
-{
-    const auto found = notification.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey);
-    return found != notification.userInfo.end() && found->second.isNumber() ? found->second.realValue() : 0;
-}
 
 std::string withoutAll(std::string text, std::string_view what)
 {
@@ -200,8 +189,8 @@ void AssistantSessionViewController::keyboardWillShow(const platform::Notificati
     m_textView->setFrame(text);
     moveBar(growth, growth);
 
-    const ui::Rect keyboard = keyboardEndFrame(notification);
-    const double duration = keyboardDuration(notification);
+    const ui::Rect keyboard = ui::Keyboard::endFrameOf(notification.userInfo);
+    const double duration = ui::Keyboard::animationDurationOf(notification.userInfo, 0);
     const double keyboardHeight = keyboard.height();
 
     beginSlide(duration);
@@ -234,8 +223,8 @@ void AssistantSessionViewController::keyboardWillHide(const platform::Notificati
     m_textView->setContentOffset({ 0, m_textView->contentSize().height - m_textView->frame().height() });
     contentSizeH = kLineHeight;
 
-    const ui::Rect keyboard = keyboardEndFrame(notification);
-    const double duration = keyboardDuration(notification);
+    const ui::Rect keyboard = ui::Keyboard::endFrameOf(notification.userInfo);
+    const double duration = ui::Keyboard::animationDurationOf(notification.userInfo, 0);
     // The end frame lies below the screen; the keyboard's height is what moves.
     const double keyboardHeight = keyboard.height();
     if (navigationView)

@@ -218,9 +218,7 @@ void FeedbackViewController::keyboardWillShow(const platform::Notification& noti
 {
     if (!_bgScrollView)
         return;
-    auto found = notification.userInfo.find(ui::Keyboard::kFrameEndUserInfoKey);
-    const ui::Rect frame =
-        ui::Keyboard::rectFromValue(found != notification.userInfo.end() ? found->second : platform::Value());
+    const ui::Rect frame = ui::Keyboard::endFrameOf(notification.userInfo);
     _bgScrollView->setContentOffset({ 0, frame.height() - 104 }, true);
 }
 
@@ -228,10 +226,7 @@ void FeedbackViewController::keyboardWillHide(const platform::Notification& noti
 {
     if (!_bgScrollView)
         return;
-    double duration = ui::Keyboard::kAnimationDuration;
-    auto found = notification.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey);
-    if (found != notification.userInfo.end() && found->second.isNumber())
-        duration = found->second.realValue();
+    const double duration = ui::Keyboard::animationDurationOf(notification.userInfo);
     auto scroll = _bgScrollView;
     ui::Animation::animate(duration, 0, ui::AnimationCurve::EaseIn, [scroll] { scroll->setContentOffset({ 0, 0 }); });
 }

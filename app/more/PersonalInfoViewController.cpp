@@ -528,24 +528,15 @@ bool PersonalInfoViewController::textFieldShouldChangeCharactersInRangeReplaceme
 
 void PersonalInfoViewController::keyboardWillShow(const platform::Notification& notification)
 {
-    auto found = notification.userInfo.find(ui::Keyboard::kFrameEndUserInfoKey);
-    const ui::Rect frame =
-        ui::Keyboard::rectFromValue(found != notification.userInfo.end() ? found->second : platform::Value());
-    double duration = ui::Keyboard::kAnimationDuration;
-    auto time = notification.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey);
-    if (time != notification.userInfo.end() && time->second.isNumber())
-        duration = time->second.realValue();
-    scrollAbove(frame.origin.y, duration, ui::AnimationCurve::EaseIn);
+    scrollAbove(ui::Keyboard::endFrameOf(notification.userInfo).origin.y,
+                ui::Keyboard::animationDurationOf(notification.userInfo), ui::AnimationCurve::EaseIn);
 }
 
 void PersonalInfoViewController::keyboardWillHide(const platform::Notification& notification)
 {
     if (!personalInforTableView)
         return;
-    double duration = ui::Keyboard::kAnimationDuration;
-    auto found = notification.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey);
-    if (found != notification.userInfo.end() && found->second.isNumber())
-        duration = found->second.realValue();
+    const double duration = ui::Keyboard::animationDurationOf(notification.userInfo);
     auto table = personalInforTableView;
     ui::Animation::animate(duration, 0, ui::AnimationCurve::EaseIn, [table] { table->setContentOffset({ 0, 0 }); });
 }

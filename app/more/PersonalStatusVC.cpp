@@ -412,9 +412,7 @@ void PersonalStatusVC::keyboardWillShow(const platform::Notification& notificati
 {
     if (!m_scroll)
         return;
-    const ui::Rect frame = ui::Keyboard::rectFromValue(notification.userInfo.count(ui::Keyboard::kFrameEndUserInfoKey)
-            ? notification.userInfo.at(ui::Keyboard::kFrameEndUserInfoKey)
-            : platform::Value());
+    const ui::Rect frame = ui::Keyboard::endFrameOf(notification.userInfo);
     m_scroll->setContentOffset({ 0, frame.height() }, true);
 }
 
@@ -422,10 +420,7 @@ void PersonalStatusVC::keyboardWillHide(const platform::Notification& notificati
 {
     if (!m_scroll)
         return;
-    double duration = ui::Keyboard::kAnimationDuration;
-    auto found = notification.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey);
-    if (found != notification.userInfo.end() && found->second.isNumber())
-        duration = found->second.realValue();
+    const double duration = ui::Keyboard::animationDurationOf(notification.userInfo);
     auto scroll = m_scroll;
     ui::Animation::animate(duration, 0, ui::AnimationCurve::EaseIn, [scroll] { scroll->setContentOffset({ 0, 0 }); });
 }

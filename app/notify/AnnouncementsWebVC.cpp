@@ -40,12 +40,6 @@ long long integerOf(const std::string& text)
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
-double keyboardDuration(const platform::Notification& notification)
-{
-    auto found = notification.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey);
-    return found != notification.userInfo.end() && found->second.isNumber() ? found->second.realValue()
-                                                                            : ui::Keyboard::kAnimationDuration;
-}
 
 } // namespace
 
@@ -217,8 +211,7 @@ void AnnouncementsWebVC::growBar(double delta)
 
 void AnnouncementsWebVC::keyboardWillShow(const platform::Notification& notification)
 {
-    auto found = notification.userInfo.find(ui::Keyboard::kFrameEndUserInfoKey);
-    keyBord = found != notification.userInfo.end() ? ui::Keyboard::rectFromValue(found->second) : ui::Keyboard::shownFrame();
+    keyBord = ui::Keyboard::endFrameOf(notification.userInfo, ui::Keyboard::shownFrame());
     const double width = ui::Screen::main().bounds().width();
     if (!screenBtn) {
         screenBtn = std::make_shared<ui::Button>();
@@ -243,7 +236,7 @@ void AnnouncementsWebVC::keyboardWillShow(const platform::Notification& notifica
     growBar(growth);
     m_dropBtn->setHidden(false);
 
-    const double duration = keyboardDuration(notification);
+    const double duration = ui::Keyboard::animationDurationOf(notification.userInfo);
     const double keyboardTop = viewHeight() - keyBord.height();
     ui::Animation::animate(duration, 0, ui::AnimationCurve::EaseIn, [this, keyboardTop] {
         ui::Rect bar = m_sendMessageView->frame();
@@ -277,7 +270,7 @@ void AnnouncementsWebVC::keyboardWillHide(const platform::Notification& notifica
     view()->bringSubviewToFront(navigationView.get());
 
     const double width = ui::Screen::main().bounds().width();
-    ui::Animation::animate(keyboardDuration(notification), 0, ui::AnimationCurve::EaseInOut, [this, width] {
+    ui::Animation::animate(ui::Keyboard::animationDurationOf(notification.userInfo), 0, ui::AnimationCurve::EaseInOut, [this, width] {
         m_sendMessageView->setFrame({ 0, viewHeight() - textViewHight, width, textViewHight });
         _announcementWebView->scrollView()->setContentInset({});
     });

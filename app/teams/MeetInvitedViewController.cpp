@@ -62,14 +62,6 @@ std::string meetTitleWithoutBlanks(std::string text)
     return text;
 }
 
-double meetKeyboardDuration(const platform::Notification& notification)
-{
-    const auto& info = notification.userInfo;
-    if (const auto d = info.find(ui::Keyboard::kAnimationDurationUserInfoKey); d != info.end() && d->second.isNumber())
-        return d->second.realValue();
-    return ui::Keyboard::kAnimationDuration;
-}
-
 } // namespace
 
 std::shared_ptr<MeetInvitedViewController> MeetInvitedViewController::initWithGroupIDGroupName(
@@ -363,11 +355,9 @@ void MeetInvitedViewController::keyboardWillShow(const platform::Notification& n
     if (!infoTableView)
         return;
     infoTableView->setContentOffset(originalityOffset);
-    if (const auto end = notification.userInfo.find(ui::Keyboard::kFrameEndUserInfoKey);
-        end != notification.userInfo.end())
-        keyBordRect = ui::Keyboard::rectFromValue(end->second);
+    keyBordRect = ui::Keyboard::endFrameOf(notification.userInfo, keyBordRect);
     ui::Animation::begin();
-    ui::Animation::setDuration(meetKeyboardDuration(notification));
+    ui::Animation::setDuration(ui::Keyboard::animationDurationOf(notification.userInfo));
     scrollStep();
     ui::Animation::commit();
 }
@@ -377,7 +367,7 @@ void MeetInvitedViewController::keyboardWillHide(const platform::Notification& n
     if (!infoTableView)
         return;
     ui::Animation::begin();
-    ui::Animation::setDuration(meetKeyboardDuration(notification));
+    ui::Animation::setDuration(ui::Keyboard::animationDurationOf(notification.userInfo));
     infoTableView->setContentOffset(originalityOffset);
     ui::Animation::commit();
 }

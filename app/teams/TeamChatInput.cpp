@@ -81,10 +81,9 @@ KeyboardMove keyboardMoveOf(const platform::Notification& notification)
 {
     KeyboardMove move;
     const auto& info = notification.userInfo;
-    if (const auto end = info.find(ui::Keyboard::kFrameEndUserInfoKey); end != info.end())
-        move.height = ui::Keyboard::rectFromValue(end->second).height();
-    if (const auto d = info.find(ui::Keyboard::kAnimationDurationUserInfoKey); d != info.end() && d->second.isNumber())
-        move.duration = d->second.realValue();
+    if (info.count(ui::Keyboard::kFrameEndUserInfoKey))
+        move.height = ui::Keyboard::endFrameOf(info).height();
+    move.duration = ui::Keyboard::animationDurationOf(info);
     if (const auto c = info.find(ui::Keyboard::kAnimationCurveUserInfoKey); c != info.end() && c->second.isNumber()) {
         const auto value = c->second.realValue();
         if (value >= 0 && value <= static_cast<double>(ui::AnimationCurve::Linear))

@@ -98,6 +98,18 @@ Rect Keyboard::rectFromValue(const platform::Value& value)
     return { value["x"].realValue(), value["y"].realValue(), value["width"].realValue(), value["height"].realValue() };
 }
 
+Rect Keyboard::endFrameOf(const platform::Dictionary& userInfo, const Rect& fallback)
+{
+    const auto found = userInfo.find(kFrameEndUserInfoKey);
+    return found == userInfo.end() ? fallback : rectFromValue(found->second);
+}
+
+double Keyboard::animationDurationOf(const platform::Dictionary& userInfo, double fallback)
+{
+    const auto found = userInfo.find(kAnimationDurationUserInfoKey);
+    return found != userInfo.end() && found->second.isNumber() ? found->second.realValue() : fallback;
+}
+
 void Keyboard::reset()
 {
     KeyboardState& s = keyboardState();

@@ -64,6 +64,10 @@ public:
     static platform::Value valueFromRect(const Rect& rect);
     // The rectangle of a value made by valueFromRect; empty otherwise.
     static Rect rectFromValue(const platform::Value& value);
+    // A keyboard notification's end frame and animation duration, or
+    // `fallback` where its user info lacks them.
+    static Rect endFrameOf(const platform::Dictionary& userInfo, const Rect& fallback = {});
+    static double animationDurationOf(const platform::Dictionary& userInfo, double fallback = kAnimationDuration);
 
     // Down, without notifications (test isolation).
     static void reset();

@@ -135,6 +135,25 @@ TEST_F(TextInputTest, ReturnAndClearButtonAskTheDelegate)
     EXPECT_FALSE(field->isClearButtonShown());
 }
 
+TEST(KeyboardUserInfo, ReadersFallBackOnlyWhereAnEntryIsMissingOrNoNumber)
+{
+    const Rect fallback { 1, 2, 3, 4 };
+    EXPECT_EQ(Keyboard::endFrameOf({}, fallback), fallback);
+    EXPECT_DOUBLE_EQ(Keyboard::animationDurationOf({}), Keyboard::kAnimationDuration);
+    EXPECT_DOUBLE_EQ(Keyboard::animationDurationOf({}, 0), 0);
+
+    platform::Dictionary info { { Keyboard::kFrameEndUserInfoKey, Keyboard::valueFromRect({ 0, 264, 320, 216 }) },
+                                { Keyboard::kAnimationDurationUserInfoKey, platform::Value(0.4) } };
+    EXPECT_EQ(Keyboard::endFrameOf(info, fallback), (Rect { 0, 264, 320, 216 }));
+    EXPECT_DOUBLE_EQ(Keyboard::animationDurationOf(info, 0), 0.4);
+
+    // An entry of another kind: an empty frame, the fallback duration.
+    info = { { Keyboard::kFrameEndUserInfoKey, platform::Value("tall") },
+             { Keyboard::kAnimationDurationUserInfoKey, platform::Value("slow") } };
+    EXPECT_EQ(Keyboard::endFrameOf(info, fallback), Rect {});
+    EXPECT_DOUBLE_EQ(Keyboard::animationDurationOf(info), Keyboard::kAnimationDuration);
+}
+
 TEST_F(TextInputTest, KeyboardNotificationsCarryFrameAndDuration)
 {
     ASSERT_TRUE(field->becomeFirstResponder());
