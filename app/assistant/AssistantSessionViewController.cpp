@@ -189,6 +189,8 @@ void AssistantSessionViewController::loadView()
     // The receipt was sent when the message was stored; its answer needs nothing here.
     center.addObserver(this, AssistantAdapter::kImSureReadNotification, [](const platform::Notification&) { });
     center.addObserver(this, kShortcutErrorNotification, [this](const platform::Notification& n) { shorCutSetError(n); });
+    center.addObserver(this, AssistantGetSessionData::kPictureNotification,
+                       [this](const platform::Notification& n) { pictureArrived(n); });
     // The paid orders' list hears every credit answer, this screen's too.
     AssistantGiftOrders::shared();
     center.addObserver(this, AssistantAdapter::kGiftUseNotification,
@@ -326,6 +328,23 @@ platform::Dictionary AssistantSessionViewController::rowData(const std::shared_p
     row["SessionItem"] = platform::Value(item);
     row["audioTime"] = item->cellType() == AssistantSessionItem::kAudioKind ? audioTime(item->filename()) : "0";
     return row;
+}
+
+void AssistantSessionViewController::pictureArrived(const platform::Notification& notification)
+{
+    // A row in sight is reloaded by its cell; one out of sight has no cell,
+    // yet its height changes with the picture and the rows below must move.
+    const auto arrived = userInfoObject<AssistantSessionItem>(notification.userInfo, "SessionItem");
+    if (!arrived || !m_table)
+        return;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const auto item = itemOf(m_rows[row]);
+        if (!item || item->message_id() != arrived->message_id())
+            continue;
+        const ui::IndexPath path = ui::IndexPath::forRow(static_cast<int>(row), 0);
+        if (!m_table->cellForRowAtIndexPath(path))
+            m_table->reloadRowsAtIndexPaths({ path }, ui::TableViewRowAnimation::None);
+    }
 }
 
 std::shared_ptr<AssistantSessionItem> AssistantSessionViewController::itemOf(const platform::Dictionary& row)

@@ -290,6 +290,7 @@ private:
     void showPushed(const platform::Notification& notification, bool once);
     void scrollToBottom();
     static std::shared_ptr<AssistantSessionItem> itemOf(const platform::Dictionary& row);
+    void pictureArrived(const platform::Notification& notification);
     // Marks the shown row of that own message as not sent and redraws it.
     void showFailed(const std::string& clientMessId);
     void observePushes();

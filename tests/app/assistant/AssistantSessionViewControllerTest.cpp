@@ -334,6 +334,46 @@ TEST_F(ConversationScreenTest, PictureShowsFullScreenOverTheBarsUntilTouched)
     EXPECT_EQ(window->subviews().size(), before);
 }
 
+TEST_F(ConversationScreenTest, APictureArrivingForARowOutOfSightMovesTheRowsBelowIt)
+{
+    // The oldest message shown is a picture whose file has not come yet; the
+    // conversation opens at its newest rows, the picture's out of sight.
+    struct NoDownloads {
+        NoDownloads() { AssistantShowTableViewCell::setPictureQueue([](const std::shared_ptr<AssistantSessionItem>&) { }); }
+        ~NoDownloads() { AssistantShowTableViewCell::setPictureQueue(nullptr); }
+    } noDownloads;
+    auto picture = std::make_shared<AssistantSessionItem>();
+    picture->setUa_id(7);
+    picture->setCellType(AssistantSessionItem::kPictureKind);
+    picture->setTmessage("照片");
+    picture->setFilename("late.png");
+    picture->setFilesize(AssistantSessionItem::kPictureKind);
+    picture->setRecorde_time(at(0));
+    picture->setSendDate(at(0));
+    picture->setSuccese(1);
+    picture->setMessage_id("pic");
+    SessionDataHandle::insertWithID(*picture);
+    for (int i = 1; i < 20; ++i)
+        storeMessage(7, "m" + std::to_string(i), at(i * 60), false);
+    auto screen = open();
+    ui::TableView& table = *screen->m_middelTableView();
+    ASSERT_EQ(screen->m_sessionDataArray().size(), 20u);
+    const ui::IndexPath first = ui::IndexPath::forRow(0, 0);
+    const ui::IndexPath second = ui::IndexPath::forRow(1, 0);
+    ASSERT_EQ(table.cellForRowAtIndexPath(first), nullptr);
+
+    ASSERT_TRUE(platform::Files::makeDirectories(AssistantGetSessionData::pictureFolder()));
+    writeImage(AssistantGetSessionData::pictureFolder() + "/late.png", ui::Color::red(), { 400, 300 });
+    platform::NotificationCenter::defaultCenter().post(AssistantGetSessionData::kPictureNotification,
+                                                       { { "SessionItem", platform::Value(picture) } });
+    ui::ScreenDriver::scrollTable(table, 0);
+    const ui::Rect row = table.rectForRowAtIndexPath(first);
+    EXPECT_DOUBLE_EQ(row.height(), AssistantShowTableViewCell::getCellHight(screen->m_sessionDataArray()[0]));
+    ui::TableViewCell* below = table.cellForRowAtIndexPath(second);
+    ASSERT_NE(below, nullptr);
+    EXPECT_DOUBLE_EQ(below->frame().y(), row.maxY());
+}
+
 TEST_F(ConversationScreenTest, PushesStillShowAfterAMemoryWarningUnload)
 {
     storeHistory(3);
