@@ -386,8 +386,9 @@ bool swipeDeleteRow(ui::View& root, const std::string& text)
     return false;
 }
 
-// Scrolls the table holding `view` just far enough to show all of it (as
-// much as fits); false when no table holds it.
+// Scrolls the table holding `view` until the view's top is at the table's
+// top (as far as the content allows), clear of bars laid over the table's
+// bottom; false when no table holds it.
 bool revealInTable(ui::View& view)
 {
     for (ui::View* up = view.superview(); up; up = up->superview()) {
@@ -397,14 +398,7 @@ bool revealInTable(ui::View& view)
         // The view's frame in the table's content; the view itself may be a
         // reused cell's and go once the table scrolls.
         const ui::Rect frame = view.convertRectToView(view.bounds(), table);
-        const double top = table->contentOffset().y;
-        const double height = table->bounds().height();
-        double y = top;
-        if (frame.maxY() > top + height)
-            y = frame.maxY() - height;
-        if (frame.y() < y)
-            y = frame.y();
-        ui::ScreenDriver::scrollTable(*table, y);
+        ui::ScreenDriver::scrollTable(*table, frame.y());
         return true;
     }
     return false;

@@ -397,8 +397,9 @@ TEST_F(ScriptRunnerTest, ScrollsTheVisibleTableToItsLastRow)
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.front().row, 0);
 
-    // The row cut by the table's lower edge is scrolled fully into sight; a
-    // text no row shows cannot be revealed.
+    // The row cut by the table's lower edge is scrolled up to the table's
+    // top, clear of whatever lies over the table's bottom; a text no row
+    // shows cannot be revealed.
     const ui::IndexPath cut = first.back();
     list->rows[static_cast<std::size_t>(cut.row)] = "目标";
     list->table->reloadData();
@@ -411,11 +412,11 @@ TEST_F(ScriptRunnerTest, ScrollsTheVisibleTableToItsLastRow)
     EXPECT_EQ(reveal.failures(), 1);
     const double offset = list->table->contentOffset().y;
     EXPECT_GT(offset, 0);
-    // The row's text, the view the step names, ends at the table's lower edge.
+    EXPECT_EQ(ui::ScreenDriver::visibleRows(*list->table).front(), cut);
+    // The row's text, the view the step names, starts at the table's top.
     ui::TableViewCell* cell = list->table->cellForRowAtIndexPath(cut);
     ASSERT_NE(cell, nullptr);
-    EXPECT_DOUBLE_EQ(cell->textLabel().convertRectToView(cell->textLabel().bounds(), list->table.get()).maxY(),
-                     offset + height);
+    EXPECT_DOUBLE_EQ(cell->textLabel().convertRectToView(cell->textLabel().bounds(), list->table.get()).y(), offset);
 }
 
 TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
