@@ -38,5 +38,6 @@ void AssistantSessionViewController::showShareSheet()
         return;
     auto sheet = std::make_shared<ui::ActionSheet>("", this, "取消", "",
                                                    std::vector<std::string> { shareServiceName(0), shareServiceName(1) });
+    m_shareSheet = sheet;
     sheet->showInView(*view());
 }

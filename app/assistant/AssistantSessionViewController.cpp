@@ -97,6 +97,8 @@ AssistantSessionViewController::~AssistantSessionViewController()
         m_refreshHeader->setDelegate(nullptr);
     if (m_imageCover)
         m_imageCover->removeFromSuperview();
+    if (auto sheet = m_shareSheet.lock())
+        sheet->setDelegate(nullptr);
     if (m_textView)
         m_textView->setDelegate(nullptr);
 }

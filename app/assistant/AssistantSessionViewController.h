@@ -321,6 +321,8 @@ private:
     std::shared_ptr<ui::Button> m_profileButton;
     std::shared_ptr<EGORefreshTableHeaderView> m_refreshHeader;
     std::shared_ptr<ui::Button> m_imageCover;
+    // The share sheet outlives the screen while shown; it must not call back.
+    std::weak_ptr<ui::ActionSheet> m_shareSheet;
     bool m_reloading { false };
     double m_theDate { 0 };
     platform::TimerId m_pullTimer { 0 };

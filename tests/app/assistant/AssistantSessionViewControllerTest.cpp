@@ -464,4 +464,24 @@ TEST_F(ConversationScreenTest, ShareSheetOpensTheShareScreenForItsServiceWhenOnl
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
 }
 
+TEST_F(ConversationScreenTest, AShareSheetLeftShownAfterTheScreenWentCallsNothing)
+{
+    int made = 0;
+    Session::setShareScreenFactory([&](const std::string&, const std::string&, int) {
+        ++made;
+        return std::make_shared<ui::ViewController>();
+    });
+    auto screen = open();
+    screen->showShareSheet();
+    ASSERT_TRUE(ui::ScreenDriver::presentedSheet());
+    std::weak_ptr<Session> gone = screen;
+    navigation->setViewControllers({ std::make_shared<ui::ViewController>() }, false);
+    screen.reset();
+    platform::RunLoop::main().advance(1);
+    ASSERT_TRUE(gone.expired());
+    EXPECT_TRUE(ui::ScreenDriver::pressSheetButton(0));
+    Session::setShareScreenFactory({});
+    EXPECT_EQ(made, 0);
+}
+
 } // namespace
