@@ -97,12 +97,23 @@ std::optional<double> number(const std::string& text)
 
 // The first visible view with `tag`; hidden ones (a bar waiting below the
 // screen's edge keeps its tags) are passed over.
+// The visible view with `tag` that comes first in reading order (top to
+// bottom, then left to right), so that rows sharing a tag are taken as they
+// show, whatever order their cells were made in.
 ui::View* visibleWithTag(ui::View& root, int tag)
 {
-    for (ui::View* view : ui::Driver::findAll<ui::View>(root))
-        if (view->tag() == tag && ui::Driver::isVisible(*view))
-            return view;
-    return nullptr;
+    ui::View* first = nullptr;
+    ui::Point firstAt;
+    for (ui::View* view : ui::Driver::findAll<ui::View>(root)) {
+        if (view->tag() != tag || !ui::Driver::isVisible(*view))
+            continue;
+        const ui::Point at = view->convertPointToView({ 0, 0 }, &root);
+        if (!first || at.y < firstAt.y || (at.y == firstAt.y && at.x < firstAt.x)) {
+            first = view;
+            firstAt = at;
+        }
+    }
+    return first;
 }
 
 // A shot name is one plain file name component.

@@ -206,13 +206,18 @@ TEST_F(ScriptRunnerTest, TypesIntoATextViewByTagOrAsTheInputBeingEdited)
     }
 }
 
-// A talk button that notes when it went down and came up, and a hidden
-// button with its tag in front of a visible one.
+// A talk button that notes when it went down and came up, a hidden button
+// with its tag in front of it, and one with its tag made first but lower
+// on the screen.
 class HoldScreen : public ui::ViewController {
 public:
     void loadView() override
     {
         ui::ViewController::loadView();
+        auto lower = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 10, 300, 100, 40 });
+        lower->setTag(5);
+        lower->addTarget(this, ui::TouchDown, [this](ui::Control&, ui::ControlEvent) { events.push_back("lower"); });
+        view()->addSubview(lower);
         auto hidden = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { 10, 10, 100, 40 });
         hidden->setTag(5);
         hidden->setHidden(true);
