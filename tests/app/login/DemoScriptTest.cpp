@@ -42,6 +42,7 @@
 #include "app/shell/ScriptRunner.h"
 #include "app/shell/StartPageViewController.h"
 #include "app/proceeding/ProceedingViewController.h"
+#include "app/proceeding/ShortcutDataHandle.h"
 #include "app/shortcutremind/ShortcutRootViewController.h"
 #include "platform/graphics/Image.h"
 #include "app/invite/InviteAdapter.h"
@@ -421,6 +422,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "invite-group-members.png", "invite-add-contacts.png", "profile-status-editor.png",
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png", "reminder-repeat-form.png", "reminder-list-new.png",
+                              "reminder-meeting-form.png", "reminder-list-meeting.png",
                               "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
                               "team-members.png", "team-manage.png", "team-select-member.png",
                               "team-chat-send.png", "team-panel.png", "team-group-sms.png", "team-meeting.png",
@@ -448,6 +450,14 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         EXPECT_EQ(picture->pixelWidth(), 640) << shot;
         EXPECT_EQ(picture->pixelHeight(), 960) << shot;
     }
+    // The one-time editor stored the meeting at 10:00 and the server gave it an id.
+    const auto reminders = ShortcutDataHandle::getShortcutList();
+    EXPECT_TRUE(std::any_of(reminders.begin(), reminders.end(), [](const platform::Dictionary& row) {
+        const std::string time = row.at("remind_time").string();
+        return row.at("title").string() == "季度评审会" && row.at("shortcut_remind_type").string() == "会议提醒"
+            && row.at("repeat_condition").string() == "不重复" && time.size() == 16 && time.ends_with(" 10:00")
+            && !row.at("shortcut_id").string().empty();
+    }));
     // The About screen kept the server's download code, the software list
     // its icons.
     EXPECT_FALSE(ui::Image::fromFile(platform::DeviceRoot::documentsDirectory() + "/AboutUsInfor/erweimaimage.png")
