@@ -455,7 +455,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     EXPECT_TRUE(std::any_of(reminders.begin(), reminders.end(), [](const platform::Dictionary& row) {
         const std::string time = row.at("remind_time").string();
         return row.at("title").string() == "季度评审会" && row.at("shortcut_remind_type").string() == "会议提醒"
-            && row.at("repeat_condition").string() == "不重复" && time.size() == 16 && time.ends_with(" 10:00")
+            && row.at("repeat_condition").string() == "不重复"
+            && row.at("desc_text").string() == "三楼大会议室，带上季度报表" && time.size() == 16 && time.ends_with(" 10:00")
             && !row.at("shortcut_id").string().empty();
     }));
     // The About screen kept the server's download code, the software list
