@@ -42,7 +42,6 @@
 #include "app/shell/ScriptRunner.h"
 #include "app/shell/StartPageViewController.h"
 #include "app/proceeding/ProceedingViewController.h"
-#include "app/proceeding/ShortcutDataHandle.h"
 #include "app/shortcutremind/ShortcutRootViewController.h"
 #include "platform/graphics/Image.h"
 #include "app/invite/InviteAdapter.h"
@@ -450,15 +449,18 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         EXPECT_EQ(picture->pixelWidth(), 640) << shot;
         EXPECT_EQ(picture->pixelHeight(), 960) << shot;
     }
-    // The one-time editor stored the meeting at 10:00 and the server gave it an id.
-    const auto reminders = ShortcutDataHandle::getShortcutList();
-    EXPECT_TRUE(std::any_of(reminders.begin(), reminders.end(), [](const platform::Dictionary& row) {
-        const std::string time = row.at("remind_time").string();
-        return row.at("title").string() == "季度评审会" && row.at("shortcut_remind_type").string() == "会议提醒"
-            && row.at("repeat_condition").string() == "不重复"
-            && row.at("desc_text").string() == "三楼大会议室，带上季度报表" && time.size() == 16 && time.ends_with(" 10:00")
-            && !row.at("shortcut_id").string().empty();
-    }));
+    // The one-time editor sent the meeting at 10:00, its word the title and
+    // the day and time.
+    const auto sent = demo.reminders();
+    const auto meeting = std::find_if(sent.begin(), sent.end(), [](const devserver::DemoReminder& r) {
+        return r.remindType == "会议提醒" && r.title == "季度评审会";
+    });
+    ASSERT_NE(meeting, sent.end());
+    EXPECT_EQ(meeting->repeatCondition, "不重复");
+    EXPECT_EQ(meeting->descText, "三楼大会议室，带上季度报表");
+    EXPECT_EQ(meeting->extraInfo, "");
+    EXPECT_EQ(meeting->word, "季度评审会," + Utility::stringFromDateFormat(meeting->remindTime / 1000.0, "yyyy-MM-dd HH:mm"));
+    EXPECT_TRUE(meeting->word.ends_with(" 10:00")) << meeting->word;
     // The About screen kept the server's download code, the software list
     // its icons.
     EXPECT_FALSE(ui::Image::fromFile(platform::DeviceRoot::documentsDirectory() + "/AboutUsInfor/erweimaimage.png")
