@@ -10,6 +10,7 @@
 #include "platform/device/EventStore.h"
 #include "platform/text/DateFormatter.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,37 @@ TEST_F(StyleTwoTest, PausedFormRefusesEditsButNotRecipients)
     ASSERT_EQ(editor->myInvitedArray->size(), 1u);
     EXPECT_EQ((*editor->myInvitedArray)[0]->name(), "王五");
     EXPECT_EQ(toasts.size(), 3u);
+}
+
+TEST_F(StyleTwoTest, KeyboardLiftsTheEditedRowAndGivesBackTheTop)
+{
+    openNew();
+    ui::TableViewCell* titleCell = editor->infoTableview->cellForRowAtIndexPath({ 1, 0 });
+    ASSERT_NE(titleCell, nullptr);
+    editor->infoTabCell = titleCell;
+    const ui::Point p = titleCell->convertPointToView(titleCell->frame().origin, editor->view().get());
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto keyboardAt = [](double y) {
+        return platform::Dictionary { { ui::Keyboard::kFrameEndUserInfoKey,
+                                        ui::Keyboard::valueFromRect({ 0, y, 320, 216 }) },
+                                      { ui::Keyboard::kAnimationDurationUserInfoKey, platform::Value(0.0) } };
+    };
+    const struct {
+        double keyboardY;
+        double offset;
+    } cases[] = {
+        { p.y - 10 - 30, 30 }, // 30 points under the keyboard's top, counting the 10 of room
+        { p.y - 5, 0 },        // within the room: left where it is
+    };
+    for (const auto& c : cases) {
+        // Scrolled by hand first: the form goes back to its top.
+        editor->infoTableview->setContentOffset({ 0, 12 });
+        center.post(ui::Keyboard::kWillShowNotification, keyboardAt(c.keyboardY));
+        EXPECT_EQ(editor->infoTableview->contentOffset().y, c.offset) << c.keyboardY;
+        EXPECT_EQ(editor->originalityOffset, ui::Point(0, 0));
+        center.post(ui::Keyboard::kWillHideNotification, keyboardAt(480));
+        EXPECT_EQ(editor->infoTableview->contentOffset().y, 0);
+    }
 }
 
 TEST_F(StyleTwoTest, NewSavesPutTheTemplateRepeatIntoEventRowAndRequest)
