@@ -14,6 +14,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -46,7 +47,7 @@ constexpr const char* kPaymentSimulatorVariable = "CORVELA_PAYMENT_SIMULATOR_URL
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Reveal, Push, ExpectScreen, Shot, Present, Dismiss, Back, Pay };
+enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Reveal, Push, ExpectScreen, Shot, Present, Dismiss, Back, Pay, PickDate };
 
 struct Step {
     Op op;
@@ -166,6 +167,29 @@ std::optional<platform::Event> calendarEventOf(const std::string& text)
     return event;
 }
 
+// "<days> <HH:mm>": that time of the day `days` from today on the run
+// loop's clock, in the local zone.
+std::optional<double> dayTimeOf(const std::string& text)
+{
+    std::istringstream in(text);
+    long days = 0;
+    int hour = 0, minute = 0;
+    char colon = 0;
+    std::string tail;
+    if (!(in >> days >> hour >> colon >> minute) || colon != ':' || (in >> tail) || hour < 0 || hour > 23
+        || minute < 0 || minute > 59 || days < -36500 || days > 36500)
+        return std::nullopt;
+    auto day = platform::text::calendarDateOf(platform::Clock::now());
+    if (!day)
+        return std::nullopt;
+    // Counted on the calendar, so a change of summer time moves no hour.
+    day->day += int(days);
+    day->hour = hour;
+    day->minute = minute;
+    day->second = 0;
+    return platform::text::secondsOf(*day);
+}
+
 std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& error)
 {
     std::istringstream in(raw);
@@ -223,6 +247,13 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
             return std::nullopt;
         }
         step.text = rest;
+    } else if (command == "pick-date") {
+        step.op = Op::PickDate;
+        if (!dayTimeOf(rest)) {
+            error = "pick-date needs <days> <HH:mm>";
+            return std::nullopt;
+        }
+        step.target = rest;
     } else if (command == "swipe-delete") {
         step.op = Op::SwipeDelete;
         step.target = rest;
@@ -641,6 +672,21 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
             std::string why;
             if (!event || !platform::EventStore().saveEvent(*event, platform::EventSpan::ThisEvent, &why))
                 fail(step, "the calendar event was not saved: " + why);
+            break;
+        }
+        case Op::PickDate: {
+            ui::DatePicker* picker = nullptr;
+            if (window)
+                for (ui::DatePicker* shown : ui::Driver::findAll<ui::DatePicker>(*window))
+                    if (ui::Driver::isVisible(*shown)) {
+                        picker = shown;
+                        break;
+                    }
+            const auto date = dayTimeOf(step.target);
+            if (!picker || !date)
+                fail(step, "no date picker to set");
+            else
+                picker->spinToDate({ *date });
             break;
         }
         case Op::SwipeDelete:

@@ -43,6 +43,9 @@
 //                                  its own calendar would: <days> days from
 //                                  today (negative: before), start and end
 //                                  times of that day
+//   pick-date <days> <HH:mm>       spin the first visible date picker to
+//                                  that time, <days> days from today, as a
+//                                  finger would (it sends value-changed)
 //   push <ClassName> [argument]    make a screen registered under that name
 //                                  (ui::ScreenRegistry; with an argument, its
 //                                  script factory) and push it on the

@@ -222,7 +222,7 @@ double ShortcutEditorBase::layoutRecipients(ui::View* cell)
         return button;
     };
     addContactBtn = makeButton(85, "remind_add_button.png", "remind_add_button_down.png", true);
-    delContactBtn = makeButton(140, "remind_delete_button.png", "remind_delete_button_down.png", false);
+    delContactBtn = makeButton(recipientDeleteButtonX(), "remind_delete_button.png", "remind_delete_button_down.png", false);
     return y - 8 + kRecipientRowBase;
 }
 
@@ -241,10 +241,11 @@ void ShortcutEditorBase::keyboardWillShow(const platform::Notification& notifica
     ui::Animation::setDuration(keyboardDuration(notification));
     originalityOffset = infoTableview->contentOffset();
     if (infoTabCell) {
-        const ui::Point p = infoTabCell->convertPointToView(infoTabCell->frame().origin, infoTableview.get());
-        if (p.y > keyboard.minY()) {
+        const ui::Point p = infoTabCell->convertPointToView(infoTabCell->frame().origin, keyboardSpace());
+        const double below = p.y - keyboardClearance() - keyboard.minY();
+        if (below > 0) {
             ui::Point offset = infoTableview->contentOffset();
-            offset.y += p.y - keyboard.minY();
+            offset.y += below;
             infoTableview->setContentOffset(offset);
         }
     }

@@ -128,6 +128,12 @@ protected:
     virtual bool extraFieldsChanged() const { return false; }
     virtual bool defaultsTitleBeforeChangeTest() const { return false; }
     virtual bool pausedSaveDeletesServerCopy() const { return false; }
+    // Layout in which they differ.
+    virtual double recipientDeleteButtonX() const { return 140; }
+    // The edited cell is measured in this view's space, and scrolled clear
+    // of the keyboard when it lies lower than the keyboard's top plus this.
+    virtual ui::View* keyboardSpace() { return infoTableview.get(); }
+    virtual double keyboardClearance() const { return 0; }
 
 private:
     struct Prepared {

@@ -6,6 +6,7 @@
 #include "app/shortcutremind/AlreadySetRemindViewController.h"
 #include "app/shortcutremind/ShortcutRemindViewController.h"
 #include "app/shortcutremind/ShortcutStyleOneViewController.h"
+#include "app/shortcutremind/ShortcutStyleTwoViewController.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -135,4 +136,5 @@ void registerShortcutRemindScreens()
 {
     ui::ScreenRegistry::registerClass<ShortcutRootViewController>(ShortcutRootViewController::kClassName);
     registerShortcutStyleOneViewController();
+    registerShortcutStyleTwoViewController();
 }

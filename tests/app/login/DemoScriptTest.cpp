@@ -421,6 +421,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "invite-group-members.png", "invite-add-contacts.png", "profile-status-editor.png",
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png", "reminder-repeat-form.png", "reminder-list-new.png",
+                              "reminder-meeting-form.png", "reminder-list-meeting.png",
                               "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
                               "team-members.png", "team-manage.png", "team-select-member.png",
                               "team-chat-send.png", "team-panel.png", "team-group-sms.png", "team-meeting.png",
@@ -448,6 +449,18 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         EXPECT_EQ(picture->pixelWidth(), 640) << shot;
         EXPECT_EQ(picture->pixelHeight(), 960) << shot;
     }
+    // The one-time editor sent the meeting at 10:00, its word the title and
+    // the day and time.
+    const auto sent = demo.reminders();
+    const auto meeting = std::find_if(sent.begin(), sent.end(), [](const devserver::DemoReminder& r) {
+        return r.remindType == "会议提醒" && r.title == "季度评审会";
+    });
+    ASSERT_NE(meeting, sent.end());
+    EXPECT_EQ(meeting->repeatCondition, "不重复");
+    EXPECT_EQ(meeting->descText, "三楼大会议室，带上季度报表");
+    EXPECT_EQ(meeting->extraInfo, "");
+    EXPECT_EQ(meeting->word, "季度评审会," + Utility::stringFromDateFormat(meeting->remindTime / 1000.0, "yyyy-MM-dd HH:mm"));
+    EXPECT_TRUE(meeting->word.ends_with(" 10:00")) << meeting->word;
     // The About screen kept the server's download code, the software list
     // its icons.
     EXPECT_FALSE(ui::Image::fromFile(platform::DeviceRoot::documentsDirectory() + "/AboutUsInfor/erweimaimage.png")

@@ -9,6 +9,7 @@
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -312,6 +313,37 @@ TEST_F(ScriptRunnerTest, SwipesAcrossViewsAndAddsCalendarEvents)
     EXPECT_EQ(events[1].endDate, midnight + 86400 + 10.5 * 3600);
 }
 
+TEST_F(ScriptRunnerTest, SetsTheVisibleDatePickerAsAFingerWould)
+{
+    test::ScopedEnv zone { "TZ", "Asia/Shanghai" };
+    const double midnight = *platform::text::secondsOf({ 2024, 3, 31, 0, 0, 0, 0 });
+    platform::RunLoop::main().useVirtualClock(midnight + 15 * 3600);
+    auto probe = std::make_shared<ProbeScreen>();
+    ui::ScreenDriver::show(*window, probe);
+    auto hidden = std::make_shared<ui::DatePicker>(ui::Rect { 0, 0, 320, 100 });
+    hidden->setHidden(true);
+    auto shown = std::make_shared<ui::DatePicker>(ui::Rect { 0, 250, 320, 170 });
+    probe->view()->addSubview(hidden);
+    probe->view()->addSubview(shown);
+    int changes = 0;
+    shown->addTarget(this, ui::ValueChanged, [&](ui::Control&, ui::ControlEvent) { ++changes; });
+    const double hiddenDate = hidden->date().secondsSinceEpoch;
+
+    ScriptRunner runner(writeScript("pick-date 1 10:00\npick-date -40 07:05\n"), dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    EXPECT_EQ(runner.failures(), 0);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(shown->date().secondsSinceEpoch, *platform::text::secondsOf({ 2024, 2, 20, 0, 7, 5, 0 }));
+    EXPECT_EQ(hidden->date().secondsSinceEpoch, hiddenDate);
+
+    shown->removeFromSuperview();
+    ScriptRunner none(writeScript("pick-date 1 10:00\n"), dir.file("shots"));
+    ASSERT_TRUE(none.start());
+    ASSERT_TRUE(runToEnd(none));
+    EXPECT_EQ(none.failures(), 1) << "no picker is visible";
+}
+
 TEST_F(ScriptRunnerTest, PresentsRegisteredScreensInANavigationControllerAndDismissesThem)
 {
     ui::ScreenRegistry::registerFactory("ProbeScreen", [] {
@@ -429,7 +461,8 @@ TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
     for (const char* text : { "jump 3\n", "wait soon\n", "shot ../escape\n", "tap\n", "expect-screen X later\n",
                               "present\n", "dismiss now\n", "scroll-end now\n", "scroll-top 1\n", "reveal\n", "press-sheet first\n", "push\n", "swipe-delete\n",
                               "calendar-event 1 10:00 09:00 反了\n", "calendar-event x 09:00 10:00 t\n",
-                              "calendar-event 0 09:00 10:00\n",
+                              "calendar-event 0 09:00 10:00\n", "pick-date 1\n", "pick-date 1 24:00\n",
+                              "pick-date soon 10:00\n", "pick-date 1 10:00 later\n",
                               "return\n", "back now\n" }) {
         ScriptRunner runner(writeScript(text), dir.file("shots"));
         EXPECT_FALSE(runner.start()) << text;

@@ -1,0 +1,430 @@
+#include "app/shortcutremind/ShortcutStyleTwoViewController.h"
+
+#include "app/Image/SkinManager.h"
+#include "app/proceeding/ShortcutHandle.h"
+#include "app/shell/DisMissKeyboard.h"
+#include "app/shell/ElementScreens.h"
+#include "app/shell/NSLogEx.h"
+#include "app/shell/UserInfo.h"
+#include "app/shell/Utility.h"
+#include "app/shortcutremind/MyTabelViewCell.h"
+#include "platform/core/Clock.h"
+#include "platform/storage/Bundle.h"
+#include "platform/text/Utf8.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextRange.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kFormRowHeight = 38;
+constexpr double kFormMemoRowHeight = 78;
+
+// Today at 08:00 as "yyyy-MM-dd HH:mm".
+std::string todayAtEight()
+{
+    return Utility::stringFromDateFormat(platform::Clock::now(), ShortcutStyleTwoViewController::kDayFormat)
+        + " 08:00";
+}
+
+std::optional<double> readDate(const std::string& text)
+{
+    return Utility::dateFromStringFormat(text, ShortcutEditorBase::kRowTimeFormat);
+}
+
+} // namespace
+
+std::string ShortcutStyleTwoViewController::shownDate(const std::string& remindDate)
+{
+    const auto date = readDate(remindDate);
+    return date ? Utility::stringFromDateFormat(*date, kShownFormat) : std::string();
+}
+
+std::shared_ptr<ShortcutStyleTwoViewController> ShortcutStyleTwoViewController::initWithElement(
+    const platform::XmlElement& element)
+{
+    auto editor = std::make_shared<ShortcutStyleTwoViewController>();
+    editor->title = element.attribute("Title").value_or("");
+    editor->remindTo = element.attribute("RemindTo").value_or("");
+    editor->remindFrequence = element.attribute("Style").value_or("");
+    return editor;
+}
+
+std::shared_ptr<ShortcutStyleTwoViewController> ShortcutStyleTwoViewController::initWithRemindType(
+    const std::string& remindType, const std::string& title, const std::string& descText,
+    const std::string& remindTime, const std::string& repeatCondition, const std::string& remindTO,
+    const std::vector<std::string>& delIdArray, const std::vector<platform::Dictionary>& contactArray)
+{
+    auto editor = std::make_shared<ShortcutStyleTwoViewController>();
+    // A time that does not read counts as none: the form and its date must
+    // name the same moment.
+    const std::optional<double> start = readDate(remindTime);
+    const std::optional<std::string> date = start ? std::optional<std::string>(remindTime) : std::nullopt;
+    editor->updRemindTitle = title;
+    editor->updescText = descText;
+    editor->updRemindDate = date;
+    editor->updRemindFrequence = repeatCondition;
+    editor->title = remindType;
+    editor->remindTitle = title;
+    editor->descText = descText;
+    editor->remindDate = date;
+    editor->tempRemindDate.reset();
+    editor->remindFrequence = repeatCondition;
+    editor->remindTo = remindTO;
+    editor->delIdArray = delIdArray;
+    editor->myInvitedArray = ContactEntityList {};
+    for (const platform::Dictionary& stored : contactArray) {
+        auto entity = std::make_shared<ContactEntityData>();
+        entity->setContact_id(userInfoText(stored, "phone_number"));
+        entity->setName(userInfoText(stored, "user_name"));
+        const std::string type = userInfoText(stored, "notice_type");
+        entity->setType(type == "2" ? ContactEntityData::Department : ContactEntityData::Person);
+        editor->myInvitedArray->push_back(entity);
+        editor->updMyInvitedArray.push_back(entity);
+    }
+    NSLogEx(__FILE__, __func__, __LINE__, "%d", int(editor->myInvitedArray->size()));
+    editor->startDate = start;
+    return editor;
+}
+
+bool ShortcutStyleTwoViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const
+{
+    return orientation == ui::InterfaceOrientation::Portrait;
+}
+
+void ShortcutStyleTwoViewController::loadView()
+{
+    RootViewController::loadView();
+    const ui::Rect screen = ui::Screen::main().bounds();
+    auto background = std::make_shared<ui::ImageView>(ui::Rect { 0, 44, screen.width(), screen.height() });
+    background->setImage(SkinManager::getImageWithName("app_bg.png"));
+    view()->addSubview(background);
+}
+
+void ShortcutStyleTwoViewController::viewDidLoad()
+{
+    RootViewController::viewDidLoad();
+    const ui::Rect screen = ui::Screen::main().bounds();
+    const double W = screen.width();
+    const double H = screen.height();
+    setNavigationTitle(title);
+    ifDelContact = false;
+
+    auto resign = std::make_shared<ui::Control>(ui::Rect(0, 0, W, H - 64));
+    resign->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { delBtnResign(); });
+
+    const auto barButton = [](ui::Button& button, const std::string& text) {
+        button.setHidden(false);
+        button.setTitle(text, ui::Normal);
+        button.setTitle(text, ui::Selected);
+        button.setBackgroundImage(SkinManager::getImageWithName("title_button.png"), ui::Normal);
+        button.setBackgroundImage(SkinManager::getImageWithName("title_button_down.png"), ui::Highlighted);
+    };
+    barButton(*navigationRightButton, platform::Bundle::localizedString("CVDone"));
+    navigationRightButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { NavBtnDone(); });
+    barButton(*navigationLeftButton, platform::Bundle::localizedString("CVCancel"));
+    navigationLeftButton->titleLabel().setFont(ui::Font::system(15));
+    const ui::Rect right = navigationRightButton->frame();
+    navigationLeftButton->setFrame({ 10, right.y(), right.width(), right.height() });
+
+    const double tableHeight = pageType == kUpdate ? H - 104 : H - 64;
+    infoTableview = std::make_shared<ui::TableView>(ui::Rect(0, 44, W, tableHeight), ui::TableViewStyle::Grouped);
+    auto backgroundView = std::make_shared<ui::View>(infoTableview->frame());
+    backgroundView->setBackgroundColor(ui::Color::clear());
+    backgroundView->addSubview(resign);
+    infoTableview->setBackgroundView(backgroundView);
+    infoTableview->setBackgroundColor(ui::Color::clear());
+    infoTableview->setDataSource(this);
+    infoTableview->setDelegate(this);
+    view()->addSubview(infoTableview);
+
+    myInputBgView = std::make_unique<InputBgViewHandle>();
+    myInputBgView->setDelegate(this);
+
+    // Any date is accepted, past ones too.
+    myTimePicker = std::make_shared<ui::DatePicker>(ui::Rect(0, 45, W, 170));
+    myTimePicker->setDatePickerMode(ui::DatePickerMode::DateAndTime);
+    myTimePicker->addTarget(this, ui::ValueChanged, [this](ui::Control&, ui::ControlEvent) { timeChange(); });
+
+    myTextField = std::make_shared<ui::TextField>(ui::Rect(138, 10, 170, 22));
+    myTextField->setFont(ui::Font::system(17));
+    myTextField->setPlaceholder(title);
+    myTextField->setBackgroundColor(ui::Color::clear());
+    myTextField->setDelegate(this);
+    myTextField->setKeyboardType(ui::KeyboardType::Default);
+    myTextField->setReturnKeyType(ui::ReturnKeyType::Done);
+    if (remindTitle)
+        myTextField->setText(*remindTitle);
+
+    myTextView = std::make_shared<ui::TextView>(ui::Rect(130, 3, 172, 72));
+    myTextView->setBackgroundColor(ui::Color::clear());
+    myTextView->setFont(ui::Font::system(17));
+    myTextView->setDelegate(this);
+    myTextView->setScrollEnabled(true);
+    if (descText)
+        myTextView->setText(*descText);
+    textViewLabel = std::make_shared<ui::Label>(ui::Rect(7, 7, 150, 20));
+    textViewLabel->setFont(ui::Font::system(17));
+    textViewLabel->setTextColor(ui::Color::lightGray());
+    textViewLabel->setBackgroundColor(ui::Color::clear());
+    textViewLabel->setText(kMemoPlaceholder);
+    myTextView->addSubview(textViewLabel);
+
+    observeCommon();
+}
+
+void ShortcutStyleTwoViewController::viewWillAppear(bool animated)
+{
+    RootViewController::viewWillAppear(animated);
+    if (!remindDate)
+        remindDate = todayAtEight();
+    if (!startDate)
+        startDate = readDate(*remindDate);
+    if (infoTableview)
+        infoTableview->reloadData();
+}
+
+void ShortcutStyleTwoViewController::viewDidUnload()
+{
+    if (myInputBgView)
+        myInputBgView->setDelegate(nullptr);
+    textViewLabel.reset();
+    myTextView.reset();
+    myTextField.reset();
+    myTimePicker.reset();
+    myInputBgView.reset();
+    infoTableview.reset();
+    myStateView.reset();
+    stateSwitchBtn.reset();
+    statedDelBtn.reset();
+    RootViewController::viewDidUnload();
+}
+
+// Table.
+
+int ShortcutStyleTwoViewController::numberOfSectionsInTableView(ui::TableView& table)
+{
+    return &table == infoTableview.get() ? 3 : 1;
+}
+
+int ShortcutStyleTwoViewController::tableViewNumberOfRowsInSection(ui::TableView&, int section)
+{
+    switch (section) {
+    case 0:
+    case 2:
+        return 1;
+    case 1:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+double ShortcutStyleTwoViewController::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path)
+{
+    if (path.section == 1 && path.row == 1)
+        return kFormMemoRowHeight;
+    if (path.section == 2)
+        return recipientsRowHeight();
+    return kFormRowHeight;
+}
+
+double ShortcutStyleTwoViewController::tableViewHeightForHeaderInSection(ui::TableView&, int section)
+{
+    return section == 0 ? 15 : 10;
+}
+
+std::shared_ptr<ui::View> ShortcutStyleTwoViewController::tableViewViewForHeaderInSection(ui::TableView&, int)
+{
+    auto header = std::make_shared<ui::View>();
+    header->setBackgroundColor(ui::Color::clear());
+    return header;
+}
+
+std::shared_ptr<ui::TableViewCell> ShortcutStyleTwoViewController::tableViewCellForRowAtIndexPath(
+    ui::TableView&, const ui::IndexPath& path)
+{
+    auto cell = MyTabelViewCell::initWithStyleReuseIdentifier(ui::TableViewCellStyle::Value1, kCellIdentifier);
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    ui::Label& detail = *cell->myDetailTextLabel;
+    detail.setNumberOfLines(0);
+    detail.setLineBreakMode(ui::LineBreakMode::WordWrap);
+    const auto fill = [&cell](const char* icon, const char* caption) {
+        cell->myImageView->setImage(SkinManager::getImageWithName(icon));
+        cell->myTextLabel->setText(caption);
+    };
+    if (path.section == 0) {
+        fill("remind_icon_getup.png", "提醒时间 :");
+        detail.setText(shownDate(remindDate.value_or("")));
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
+        cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+    } else if (path.section == 1 && path.row == 0) {
+        fill("remind_icon_title.png", "备忘标题 :");
+        myTextField->setPlaceholder(title);
+        if (remindTitle)
+            myTextField->setText(*remindTitle);
+        cell->contentView().addSubview(myTextField);
+    } else if (path.section == 1) {
+        fill("remind_icon_message.png", "备忘信息 :");
+        DisMissKeyboard::instance()->dismissKeyBoard(myTextView);
+        textViewLabel->setAlpha(myTextView->text().empty() ? 1 : 0);
+        cell->contentView().addSubview(myTextView);
+    } else {
+        auto caption = std::make_shared<ui::Label>(ui::Rect(10, 8, 62, 20));
+        caption->setFont(ui::Font::system(17));
+        caption->setTextAlignment(ui::TextAlignment::Left);
+        caption->setBackgroundColor(ui::Color::clear());
+        caption->setText("提醒给 :");
+        cell->contentView().addSubview(caption);
+        layoutRecipients(&cell->contentView());
+    }
+    // The detail takes the room its text needs, from where it stands.
+    const ui::Size fits = detail.sizeThatFits({ 180, 480 });
+    const ui::Rect frame = detail.frame();
+    detail.setFrame({ frame.x(), frame.y(), std::min(fits.width, 180.0), std::min(fits.height, 480.0) });
+    return cell;
+}
+
+void ShortcutStyleTwoViewController::openDatePanel()
+{
+    tempRemindDate = remindDate;
+    tempStartDate = startDate;
+    myTextField->resignFirstResponder();
+    myTextView->resignFirstResponder();
+    myInputBgView->removeInputBgViewNoAnimation();
+    myInputBgView->showWithFrame({ 0, 275, ui::Screen::main().bounds().width(), 210 }, myTimePicker);
+    if (const auto& label = myInputBgView->titleLabel())
+        label->setText(shownDate(remindDate.value_or("")));
+    if (startDate)
+        myTimePicker->setDate({ *startDate });
+}
+
+void ShortcutStyleTwoViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path)
+{
+    if (!refusePausedEdit()) {
+        infoTabCell = table.cellForRowAtIndexPath(path);
+        if (path.section == 0 && path.row == 0)
+            openDatePanel();
+    }
+    table.deselectRowAtIndexPath(path, true);
+}
+
+// Inputs.
+
+bool ShortcutStyleTwoViewController::textFieldShouldBeginEditing(ui::TextField& field)
+{
+    infoTabCell = field.superview();
+    return !refusePausedEdit();
+}
+
+void ShortcutStyleTwoViewController::textFieldDidBeginEditing(ui::TextField&)
+{
+    myTextView->resignFirstResponder();
+    myInputBgView->removeInputBgViewNoAnimation();
+}
+
+bool ShortcutStyleTwoViewController::textFieldShouldChangeCharactersInRangeReplacementString(
+    ui::TextField& field, ui::TextRange range, const std::string& replacement)
+{
+    if (&field != myTextField.get())
+        return true;
+    std::string after = field.text();
+    if (!ui::replaceTextRange(after, range, replacement))
+        return false;
+    if (platform::text::utf16Length(after) <= kTitleLimit)
+        return true;
+    // Too long: the field keeps what fits, cut on a whole character.
+    field.setText(platform::text::cutToUtf16Units(after, kTitleLimit));
+    return false;
+}
+
+bool ShortcutStyleTwoViewController::textFieldShouldReturn(ui::TextField& field)
+{
+    field.resignFirstResponder();
+    return true;
+}
+
+void ShortcutStyleTwoViewController::textFieldDidEndEditing(ui::TextField& field) { remindTitle = field.text(); }
+
+bool ShortcutStyleTwoViewController::textViewShouldBeginEditing(ui::TextView& view)
+{
+    infoTabCell = view.superview();
+    return !refusePausedEdit();
+}
+
+void ShortcutStyleTwoViewController::textViewDidBeginEditing(ui::TextView&)
+{
+    myTextField->resignFirstResponder();
+    myInputBgView->removeInputBgViewNoAnimation();
+}
+
+bool ShortcutStyleTwoViewController::textViewShouldChangeTextInRangeReplacementText(ui::TextView& view,
+                                                                                   ui::TextRange range,
+                                                                                   const std::string& replacement)
+{
+    std::string after = view.text();
+    ui::replaceTextRange(after, range, replacement);
+    textViewLabel->setAlpha(after.empty() ? 1 : 0);
+    return true;
+}
+
+void ShortcutStyleTwoViewController::textViewDidEndEditing(ui::TextView& view)
+{
+    descText = view.text();
+    textViewLabel->setAlpha(view.text().empty() ? 1 : 0);
+}
+
+// Date panel.
+
+void ShortcutStyleTwoViewController::timeChange()
+{
+    const double picked = myTimePicker->date().secondsSinceEpoch;
+    tempRemindDate = Utility::stringFromDateFormat(picked, kRowTimeFormat);
+    tempStartDate = picked;
+    if (const auto& label = myInputBgView->titleLabel())
+        label->setText(Utility::stringFromDateFormat(picked, kShownFormat));
+}
+
+void ShortcutStyleTwoViewController::onDone(InputBgViewHandle& panel)
+{
+    if (!tempRemindDate) {
+        tempRemindDate = todayAtEight();
+        startDate = readDate(*tempRemindDate);
+    }
+    remindDate = tempRemindDate;
+    if (tempStartDate)
+        startDate = tempStartDate;
+    infoTableview->reloadData();
+    panel.removeInputBgView();
+}
+
+// Save step.
+
+std::string ShortcutStyleTwoViewController::requestWord(double start) const
+{
+    return remindTitle.value_or("") + "," + Utility::stringFromDateFormat(start, kRowTimeFormat);
+}
+
+void registerShortcutStyleTwoViewController()
+{
+    ElementScreens::registerFactory(ShortcutStyleTwoViewController::kClassName,
+                                    [](const platform::XmlElement& element) {
+                                        return ShortcutStyleTwoViewController::initWithElement(element);
+                                    });
+    AlreadySetRemindViewController::registerEditor(
+        ShortcutStyleTwoViewController::kClassName,
+        [](const std::string& remindType, const std::string& title, const std::string& descText,
+           const std::string& remindTime, const std::string& repeatCondition, const std::optional<double>&,
+           const std::optional<std::string>&, const std::string& remindTO, const std::string&,
+           const std::vector<std::string>& delIdArray, const ShortcutDataHandle::List& contactArray) {
+            return ShortcutStyleTwoViewController::initWithRemindType(remindType, title, descText, remindTime,
+                                                                      repeatCondition, remindTO, delIdArray,
+                                                                      contactArray);
+        });
+}
