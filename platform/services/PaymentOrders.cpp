@@ -59,8 +59,9 @@ bool PaymentOrders::addPending(std::string_view outTradeNo)
     if (outTradeNo.empty() || find(orders, outTradeNo) != orders.end())
         return false;
     orders.push_back(Dictionary { { kOrderKey, outTradeNo }, { kCreditedKey, false }, { kDateKey, Date::now() } });
-    if (orders.size() > kCapacity)
-        orders.erase(orders.begin(), orders.end() - kCapacity);
+    // Only credited orders make room: a pending one may still be paid.
+    for (auto entry = orders.begin(); orders.size() > kCapacity && entry != orders.end();)
+        entry = (*entry)[kCreditedKey].boolValue() ? orders.erase(entry) : entry + 1;
     return store(file, orders);
 }
 
