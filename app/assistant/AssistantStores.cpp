@@ -45,31 +45,29 @@ void showNetworkToast()
     Utility::showToast({ paymentText("CVNET_ERROR_MESSAGE"), Utility::Toast::Edge::Top, 70, 1.5 });
 }
 
-std::vector<AssistantGiftOrders::Order> readOrders(const std::string& path)
-{
-    std::vector<AssistantGiftOrders::Order> orders;
-    const auto stored = path.empty() ? std::nullopt : platform::PropertyList::readFile(path);
-    if (!stored || !stored->isArray())
-        return orders;
-    for (const platform::Value& entry : stored->array()) {
-        if (!entry.isDictionary() || !entry[kOrderKey].isString() || entry[kOrderKey].string().empty())
-            continue;
-        orders.push_back({ entry[kOrderKey].string(), entry[kGiftKey].isString() ? entry[kGiftKey].string() : "",
-                           static_cast<int>(entry[kCountKey].isInteger() ? entry[kCountKey].integerValue() : 0) });
-    }
-    return orders;
-}
-
-bool writeOrders(const std::string& path, const std::vector<AssistantGiftOrders::Order>& orders)
+// The stored list as it stands, entries not understood included, so that a
+// rewrite keeps them. None without a user, or while the file cannot be read:
+// then nothing may be written over it.
+std::optional<platform::Array> loadOrders(const std::string& path)
 {
     if (path.empty())
-        return false;
-    platform::Array list;
-    for (const AssistantGiftOrders::Order& order : orders)
-        list.push_back(platform::Dictionary { { kOrderKey, order.outTradeNo },
-                                              { kGiftKey, order.giftCode },
-                                              { kCountKey, std::int64_t { order.count } } });
-    return platform::PropertyList::writeFile(path, list, 0600, platform::Files::Parent::MakePrivate);
+        return std::nullopt;
+    return platform::PropertyList::readStoredArray(path, "gift orders");
+}
+
+std::optional<AssistantGiftOrders::Order> orderOf(const platform::Value& entry)
+{
+    if (!entry[kOrderKey].isString() || entry[kOrderKey].string().empty())
+        return std::nullopt;
+    return AssistantGiftOrders::Order { entry[kOrderKey].string(),
+                                        entry[kGiftKey].isString() ? entry[kGiftKey].string() : "",
+                                        static_cast<int>(entry[kCountKey].isInteger() ? entry[kCountKey].integerValue()
+                                                                                      : 0) };
+}
+
+bool writeOrders(const std::string& path, const platform::Array& orders)
+{
+    return platform::PropertyList::writeFile(path, orders, 0600, platform::Files::Parent::MakePrivate);
 }
 
 } // namespace
@@ -194,7 +192,11 @@ std::string AssistantGiftOrders::path()
 
 std::vector<AssistantGiftOrders::Order> AssistantGiftOrders::orders()
 {
-    return readOrders(path());
+    std::vector<Order> orders;
+    for (const platform::Value& entry : loadOrders(path()).value_or(platform::Array()))
+        if (auto order = orderOf(entry))
+            orders.push_back(std::move(*order));
+    return orders;
 }
 
 std::optional<AssistantGiftOrders::Order> AssistantGiftOrders::find(const std::string& outTradeNo)
@@ -207,23 +209,31 @@ std::optional<AssistantGiftOrders::Order> AssistantGiftOrders::find(const std::s
 
 bool AssistantGiftOrders::add(const Order& order)
 {
-    std::vector<Order> list = orders();
-    if (order.outTradeNo.empty()
-        || std::any_of(list.begin(), list.end(), [&](const Order& o) { return o.outTradeNo == order.outTradeNo; }))
+    const std::string file = path();
+    std::optional<platform::Array> list = loadOrders(file);
+    if (!list || order.outTradeNo.empty()
+        || std::any_of(list->begin(), list->end(),
+                       [&](const platform::Value& entry) { return entry[kOrderKey].string() == order.outTradeNo; }))
         return false;
-    list.push_back(order);
-    return writeOrders(path(), list);
+    list->push_back(platform::Dictionary { { kOrderKey, order.outTradeNo },
+                                           { kGiftKey, order.giftCode },
+                                           { kCountKey, std::int64_t { order.count } } });
+    return writeOrders(file, *list);
 }
 
 bool AssistantGiftOrders::remove(const std::string& outTradeNo)
 {
-    std::vector<Order> list = orders();
-    const auto end = std::remove_if(list.begin(), list.end(),
-                                    [&](const Order& order) { return order.outTradeNo == outTradeNo; });
-    if (end == list.end())
+    const std::string file = path();
+    std::optional<platform::Array> list = loadOrders(file);
+    if (!list || outTradeNo.empty())
         return false;
-    list.erase(end, list.end());
-    return writeOrders(path(), list);
+    const auto end = std::remove_if(list->begin(), list->end(), [&](const platform::Value& entry) {
+        return entry[kOrderKey].string() == outTradeNo;
+    });
+    if (end == list->end())
+        return false;
+    list->erase(end, list->end());
+    return writeOrders(file, *list);
 }
 
 AssistantGiftOrders& AssistantGiftOrders::shared()

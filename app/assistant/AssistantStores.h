@@ -92,6 +92,8 @@ private:
 // leaves the list when the service answers its credit (the credit carries the
 // out_trade_no as its purchase id, so a repeat counts once). At sign-in every
 // listed order the payment client has taken as paid is credited again.
+// While the file cannot be read no order is listed and nothing is written (a
+// purchase is refused); a damaged file is kept aside and a new list begun.
 class AssistantGiftOrders {
 public:
     struct Order {
@@ -104,7 +106,8 @@ public:
     static std::string path();
     static std::vector<Order> orders();
     static std::optional<Order> find(const std::string& outTradeNo);
-    // False when it cannot be stored, or the order is listed already.
+    // False when it cannot be stored, or the order is listed already; a
+    // purchase is not started then.
     static bool add(const Order& order);
     static bool remove(const std::string& outTradeNo);
 

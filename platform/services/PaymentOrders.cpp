@@ -1,14 +1,11 @@
 #include "platform/services/PaymentOrders.h"
 
-#include "foundation/ravo_log.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Files.h"
 #include "platform/storage/PropertyList.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <filesystem>
 
@@ -21,27 +18,9 @@ constexpr const char* kCreditedKey = "credited";
 constexpr const char* kDateKey = "date";
 
 // None while the file cannot be read: then nothing may be written over it.
-// A file that is no order list is kept aside and the list starts empty.
 std::optional<Array> load(const std::string& path)
 {
-    int error = 0;
-    const auto bytes = Files::read(path, &error);
-    if (!bytes) {
-        if (error == ENOENT)
-            return Array();
-        RAVO_LOG_ERROR("payment orders %s not read: %s", path.c_str(), std::strerror(error));
-        return std::nullopt;
-    }
-    const auto stored = PropertyList::fromData(*bytes);
-    if (stored && stored->isArray())
-        return stored->array();
-    const auto aside = Files::setAside(path);
-    if (!aside) {
-        RAVO_LOG_ERROR("payment orders %s unreadable and not set aside", path.c_str());
-        return std::nullopt;
-    }
-    RAVO_LOG_ERROR("payment orders %s unreadable, kept as %s", path.c_str(), aside->c_str());
-    return Array();
+    return PropertyList::readStoredArray(path, "payment orders");
 }
 
 bool store(const std::string& path, const Array& orders)
@@ -80,8 +59,9 @@ bool PaymentOrders::addPending(std::string_view outTradeNo)
     if (outTradeNo.empty() || find(orders, outTradeNo) != orders.end())
         return false;
     orders.push_back(Dictionary { { kOrderKey, outTradeNo }, { kCreditedKey, false }, { kDateKey, Date::now() } });
-    if (orders.size() > kCapacity)
-        orders.erase(orders.begin(), orders.end() - kCapacity);
+    // Only credited orders make room: a pending one may still be paid.
+    for (auto entry = orders.begin(); orders.size() > kCapacity && entry != orders.end();)
+        entry = (*entry)[kCreditedKey].boolValue() ? orders.erase(entry) : entry + 1;
     return store(file, orders);
 }
 

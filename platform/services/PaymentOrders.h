@@ -3,9 +3,10 @@
 // been credited, so that a payment result is honoured once, and only for an
 // order this device made. Kept in a private property list in the library
 // folder (it must survive the application being stopped while the payment
-// application runs); the oldest entries go beyond kCapacity. While the file
-// cannot be read nothing is written (adding and crediting fail, no order is
-// known); a damaged file is kept aside (see Files::setAside). Main thread.
+// application runs); beyond kCapacity the oldest credited orders go, pending
+// ones never (they may still be paid). While the file cannot be read nothing
+// is written (adding and crediting fail, no order is known); a damaged file
+// is kept aside (see Files::setAside). Main thread.
 
 #include <cstddef>
 #include <optional>

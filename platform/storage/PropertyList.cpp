@@ -1,12 +1,15 @@
 #include "platform/storage/PropertyList.h"
 
+#include "foundation/ravo_log.h"
 #include "platform/core/Files.h"
 
 #include <plist/plist.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -220,6 +223,29 @@ std::optional<Value> PropertyList::readFile(const std::string& path)
 {
     const auto bytes = Files::read(path);
     return bytes ? fromData(*bytes) : std::nullopt;
+}
+
+std::optional<Array> PropertyList::readStoredArray(const std::string& path, std::string_view what)
+{
+    const std::string name(what);
+    int error = 0;
+    const auto bytes = Files::read(path, &error);
+    if (!bytes) {
+        if (error == ENOENT)
+            return Array();
+        RAVO_LOG_ERROR("%s %s not read: %s", name.c_str(), path.c_str(), std::strerror(error));
+        return std::nullopt;
+    }
+    const auto stored = fromData(*bytes);
+    if (stored && stored->isArray())
+        return stored->array();
+    const auto aside = Files::setAside(path);
+    if (!aside) {
+        RAVO_LOG_ERROR("%s %s unreadable and not set aside", name.c_str(), path.c_str());
+        return std::nullopt;
+    }
+    RAVO_LOG_ERROR("%s %s unreadable, kept as %s", name.c_str(), path.c_str(), aside->c_str());
+    return Array();
 }
 
 bool PropertyList::writeFile(const std::string& path, const Value& value, mode_t mode, Files::Parent parent)

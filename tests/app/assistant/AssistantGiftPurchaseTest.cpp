@@ -16,6 +16,7 @@
 #include "platform/security/RsaKey.h"
 #include "platform/services/PaymentClient.h"
 #include "platform/services/PaymentOrders.h"
+#include "platform/storage/PropertyList.h"
 #include "platform/storage/Bundle.h"
 #include "platform/text/PercentEncoding.h"
 #include "platform/ui/Animation.h"
@@ -27,6 +28,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 
@@ -445,6 +447,47 @@ TEST_F(GiftPurchaseTest, AtSignInPaidOrdersAreCreditedUnpaidOnesKeptAndForgotten
         left.push_back(order.outTradeNo);
     EXPECT_EQ(left, (std::vector<std::string> { "B-UNPAID" }));
     ASSERT_TRUE(test::pumpUntil([&] { return server.hits("*", kRestorePath) == 1; }));
+}
+
+TEST_F(GiftPurchaseTest, AnOrderListThatCannotBeReadIsNeverWrittenOver)
+{
+    store({ { "coffee", "咖啡", "5", 0 } });
+    auto screen = open();
+    ASSERT_TRUE(AssistantGiftOrders::add({ "A-PAID", "coffee", 2 }));
+    const std::string path = AssistantGiftOrders::path();
+    const std::string whole = *platform::Files::read(path);
+
+    // A list that cannot be read (here a folder reached through a link in
+    // its place) refuses the purchase and is left as it is.
+    const std::string folder = path + ".folder";
+    std::filesystem::create_directory(folder);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(folder, path);
+    buyOnSheet(*screen, "coffee", 1);
+    ASSERT_TRUE(test::pumpUntil([&] { return AlixPayHandle::shareAlixPayHandle()->signingUnderWay() == 0; }));
+    EXPECT_EQ(requestsTo(kSignPath).size(), 1u);
+    EXPECT_TRUE(platform::PaymentClient::shared().requests().empty());
+    EXPECT_EQ(lastToast(), platform::Bundle::localizedString("CVNET_ERROR_MESSAGE"));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_FALSE(AssistantGiftOrders::remove("A-PAID"));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+
+    // A damaged list is kept aside and a new one begun.
+    std::filesystem::remove(path);
+    const std::string damaged = whole.substr(0, whole.size() / 2);
+    ASSERT_TRUE(platform::Files::writeAtomically(path, damaged));
+    buyOnSheet(*screen, "coffee", 1);
+    const std::string order = waitForPayment();
+    const auto listed = AssistantGiftOrders::orders();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].outTradeNo, order);
+    EXPECT_EQ(test::setAsideContents(path), std::vector<std::string> { damaged });
+
+    // An entry that is no order stays through a rewrite.
+    platform::Array stored { platform::Value("not an order"), platform::Dictionary { { "out_trade_no", "B" } } };
+    ASSERT_TRUE(platform::PropertyList::writeFile(path, stored));
+    EXPECT_TRUE(AssistantGiftOrders::remove("B"));
+    EXPECT_EQ(platform::PropertyList::readFile(path), platform::Value(platform::Array { stored[0] }));
 }
 
 TEST_F(GiftPurchaseTest, AFreeGiftIsRecordedThenSent)

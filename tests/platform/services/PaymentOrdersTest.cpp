@@ -37,14 +37,30 @@ TEST(PaymentOrdersTest, AnOrderIsCreditedOnceAndThatSurvivesARestart)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST(PaymentOrdersTest, TheOldestOrdersGoBeyondTheCapacity)
+TEST(PaymentOrdersTest, BeyondTheCapacityOnlyTheOldestCreditedOrdersGo)
 {
     auto& orders = PaymentOrders::shared();
-    for (std::size_t i = 0; i <= PaymentOrders::kCapacity; ++i)
-        ASSERT_TRUE(orders.addPending("order-" + std::to_string(i)));
-    EXPECT_EQ(orders.state("order-0"), PaymentOrderState::Unknown);
-    EXPECT_EQ(orders.state("order-1"), PaymentOrderState::Pending);
-    EXPECT_EQ(orders.pendingOrders().size(), PaymentOrders::kCapacity);
+    const auto name = [](std::size_t i) { return "order-" + std::to_string(i); };
+    for (std::size_t i = 0; i < PaymentOrders::kCapacity; ++i)
+        ASSERT_TRUE(orders.addPending(name(i)));
+    ASSERT_TRUE(orders.credit(name(10)));
+    ASSERT_TRUE(orders.credit(name(5)));
+
+    ASSERT_TRUE(orders.addPending(name(32)));
+    EXPECT_EQ(orders.state(name(5)), PaymentOrderState::Unknown);
+    EXPECT_EQ(orders.state(name(10)), PaymentOrderState::Credited);
+    EXPECT_EQ(orders.state(name(0)), PaymentOrderState::Pending);
+    ASSERT_TRUE(orders.addPending(name(33)));
+    EXPECT_EQ(orders.state(name(10)), PaymentOrderState::Unknown);
+
+    // With nothing credited left, pending orders stay beyond the capacity.
+    ASSERT_TRUE(orders.addPending(name(34)));
+    const auto pending = orders.pendingOrders();
+    EXPECT_EQ(pending.size(), PaymentOrders::kCapacity + 1);
+    ASSERT_FALSE(pending.empty());
+    EXPECT_EQ(pending.front(), name(0));
+    EXPECT_EQ(pending.back(), name(34));
+    EXPECT_EQ(orders.state(name(0)), PaymentOrderState::Pending);
 }
 
 TEST(PaymentOrdersTest, AnOrderThatCannotBeStoredIsNotKept)

@@ -155,6 +155,31 @@ TEST(PropertyList, FileWriteIsPrivateAndAtomic)
     EXPECT_FALSE(PropertyList::writeFile(folder.file("no/such/folder.plist"), sample()));
 }
 
+TEST(PropertyList, AStoredListThatIsNoListIsKeptAsideAndOneThatCannotBeReadIsNotRead)
+{
+    test::TempDir folder;
+    const std::string path = folder.file("orders.plist");
+    EXPECT_EQ(PropertyList::readStoredArray(path, "orders"), Array());
+    const Array list { "a", Dictionary { { "k", 1 } } };
+    ASSERT_TRUE(PropertyList::writeFile(path, list));
+    EXPECT_EQ(PropertyList::readStoredArray(path, "orders"), list);
+    EXPECT_TRUE(test::setAsideContents(path).empty());
+
+    const std::string notALists[] = { "garbage", *PropertyList::toXml(Dictionary { { "k", 1 } }) };
+    for (const std::string& bytes : notALists) {
+        ASSERT_TRUE(Files::writeAtomically(path, bytes));
+        EXPECT_EQ(PropertyList::readStoredArray(path, "orders"), Array()) << bytes;
+        EXPECT_FALSE(std::filesystem::exists(path)) << bytes;
+    }
+    const std::vector<std::string> aside(std::begin(notALists), std::end(notALists));
+    EXPECT_EQ(test::setAsideContents(path), aside);
+
+    std::filesystem::create_directory(path);
+    EXPECT_FALSE(PropertyList::readStoredArray(path, "orders"));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(test::setAsideContents(path), aside);
+}
+
 TEST(Files, PrivateDirectoryAndAtomicReplace)
 {
     test::TempDir folder;
