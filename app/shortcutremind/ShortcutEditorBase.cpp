@@ -28,14 +28,6 @@ namespace {
 constexpr double kStateBarHeight = 40;
 constexpr double kRecipientRowBase = 55;
 
-double keyboardDuration(const platform::Notification& notification)
-{
-    const auto& info = notification.userInfo;
-    if (const auto d = info.find(ui::Keyboard::kAnimationDurationUserInfoKey); d != info.end() && d->second.isNumber())
-        return d->second.realValue();
-    return ui::Keyboard::kAnimationDuration;
-}
-
 void toast(const char* text) { Utility::showToast({ text, Utility::Toast::Edge::Bottom, 60, 1.5 }); }
 
 // The recipient buttons' titles, one per entry, empty for a null one.
@@ -233,12 +225,9 @@ void ShortcutEditorBase::keyboardWillShow(const platform::Notification& notifica
     if (!infoTableview)
         return;
     infoTableview->setContentOffset(originalityOffset);
-    ui::Rect keyboard { 0, 0, 0, 0 };
-    if (const auto end = notification.userInfo.find(ui::Keyboard::kFrameEndUserInfoKey);
-        end != notification.userInfo.end())
-        keyboard = ui::Keyboard::rectFromValue(end->second);
+    const ui::Rect keyboard = ui::Keyboard::endFrameOf(notification.userInfo);
     ui::Animation::begin();
-    ui::Animation::setDuration(keyboardDuration(notification));
+    ui::Animation::setDuration(ui::Keyboard::animationDurationOf(notification.userInfo));
     originalityOffset = infoTableview->contentOffset();
     if (infoTabCell) {
         const ui::Point p = infoTabCell->convertPointToView(infoTabCell->frame().origin, keyboardSpace());
@@ -257,7 +246,7 @@ void ShortcutEditorBase::keyboardWillHide(const platform::Notification& notifica
     if (!infoTableview)
         return;
     ui::Animation::begin();
-    ui::Animation::setDuration(keyboardDuration(notification));
+    ui::Animation::setDuration(ui::Keyboard::animationDurationOf(notification.userInfo));
     infoTableview->setContentOffset(originalityOffset);
     ui::Animation::commit();
 }
