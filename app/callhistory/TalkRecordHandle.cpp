@@ -190,7 +190,11 @@ void TalkRecordHandle::readCallLogs()
             ++missed;
     }
     const CallRecord& newest = m_dataArray->front();
-    platform::UserDefaults::standard().setObjectForKey(fieldText(newest, "date"), kTimestampKey);
+    // Each change rewrites the whole defaults file: an unchanged log writes nothing.
+    const platform::Value newestDate(fieldText(newest, "date"));
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (!(defaults.objectForKey(kTimestampKey) == newestDate))
+        defaults.setObjectForKey(newestDate, kTimestampKey);
     if (hadTimestamp && before == integerOf(newest, "date"))
         return;
     m_iUnreadCount += missed;

@@ -2,7 +2,8 @@
 // full phone, each case beside a bare prepared SQLite query over the same
 // rows in a file of the same disk, read into plain structs:
 //   1. a department of 10,000 persons opened from the structure answer to
-//      the first screen of rows laid out, against selecting its rows;
+//      the first screen of rows laid out, against selecting its rows; and
+//      the whole path from a loopback server through the adapter;
 //   2. that list scrolled a screen at a time, against one screen of rows
 //      (LIMIT/OFFSET); a step at the end of 10,000 rows against one at the
 //      end of 100;
@@ -19,7 +20,8 @@
 //   6. the favourites over 10,000 rows and the blacklist of 10,000 numbers,
 //      against their bare ordered queries.
 // Every case checks what it measures before anything is timed; a wrong
-// result fails the run before any figure is printed.
+// result fails the run before any figure is printed. Cases run three times
+// in random order and are known by their medians.
 
 #include "app/callhistory/BlackListDataHandle.h"
 #include "app/callhistory/CallHistoryCell.h"
