@@ -100,6 +100,12 @@ constexpr std::int64_t kFirstCall = 1700000000;
 const std::vector<std::string> kSearchKeys = { "zh", "138", "张" };
 
 std::string gFailure;
+// `--wrong=<check>` makes one check expect a wrong answer on purpose, to show
+// that it fails the run: department, search, calllog, calls or lists.
+std::string gWrong;
+
+// The expected text, spoilt when `check` is the one asked to go wrong.
+std::string expect(const char* check, std::string text) { return gWrong == check ? text + "?" : text; }
 
 void fail(const std::string& why)
 {
@@ -208,7 +214,8 @@ struct PersonRow {
 };
 
 struct Phone {
-    std::string first, last, number;
+    std::string first, last;
+    std::vector<std::string> numbers;
 };
 
 struct Data {
@@ -253,20 +260,27 @@ void buildData()
         std::string given = kGiven[(i / 12) % 15];
         if (i % 3 == 0)
             given += kGiven[(i / 7) % 15];
-        data.phones.push_back({ given, kSurnames[i % 12], number });
+        Phone phone { given, kSurnames[i % 12], { number } };
+        // The first hundred hold seven numbers each, all of them called.
+        for (int extra = 1; i < kFewPhoneContacts && extra < 7; ++extra) {
+            std::snprintf(number, sizeof number, "139%08d", 20000000 + i * 10 + extra);
+            phone.numbers.push_back(number);
+        }
+        data.phones.push_back(std::move(phone));
     }
     // A third colleagues, a third phone contacts (among the first 100, so
     // that both book sizes name the same rows), a third no one.
     for (int n = 0; n < kNumbers; ++n) {
+        const std::size_t k = std::size_t(n / 3);
         if (n % 3 == 0)
             data.numbers.push_back(data.callers[std::size_t(n * 13) % data.callers.size()].numbers.front());
         else if (n % 3 == 1)
-            data.numbers.push_back(data.phones[std::size_t(n / 3 % kFewPhoneContacts)].number);
+            data.numbers.push_back(data.phones[k % kFewPhoneContacts].numbers[k / kFewPhoneContacts % 7]);
         else
             data.numbers.push_back("0571" + std::to_string(8000000 + n));
     }
     for (int c = 0; c < kCalls; ++c) {
-        const std::int64_t flags = c % 5 == 0 ? 4 : c % 5 == 1 ? 5 : 4;
+        const std::int64_t flags = c % 5 == 1 ? 5 : 4;
         const std::int64_t duration = c % 7 == 0 ? 0 : 30 + c % 300;
         data.calls.push_back({ data.numbers[std::size_t(c * 7919) % kNumbers], kFirstCall + c * 120, duration, flags });
     }
@@ -354,7 +368,10 @@ bool ensureBook(int count)
         platform::AddressBookPerson person;
         person.firstName = data.phones[i].first;
         person.lastName = data.phones[i].last;
-        person.phones = { { std::string(platform::AddressBookLabel::kMobile), data.phones[i].number } };
+        const char* labels[] = { platform::AddressBookLabel::kMobile, platform::AddressBookLabel::kHome,
+                                 platform::AddressBookLabel::kWork };
+        for (std::size_t n = 0; n < data.phones[i].numbers.size(); ++n)
+            person.phones.push_back({ std::string(labels[n % 3]), data.phones[i].numbers[n] });
         book->addRecord(person);
     }
     if (!book->save())
@@ -467,14 +484,15 @@ void seedBare()
             bindText(s, 4, c.station);
             must(sqlite3_step(s), SQLITE_DONE, bare.db(), "insert");
         }
-    for (const Phone& p : data.phones) {
-        sqlite3_reset(s);
-        bindText(s, 1, p.number);
-        bindText(s, 2, p.last + p.first);
-        bindText(s, 3, "");
-        bindText(s, 4, "");
-        must(sqlite3_step(s), SQLITE_DONE, bare.db(), "insert");
-    }
+    for (const Phone& p : data.phones)
+        for (const std::string& number : p.numbers) {
+            sqlite3_reset(s);
+            bindText(s, 1, number);
+            bindText(s, 2, p.last + p.first);
+            bindText(s, 3, "");
+            bindText(s, 4, "");
+            must(sqlite3_step(s), SQLITE_DONE, bare.db(), "insert");
+        }
     s = bare.statement("INSERT INTO blacklist(number) VALUES(?)");
     for (const std::string& number : data.blacklist) {
         sqlite3_reset(s);
@@ -798,7 +816,10 @@ bool searchIsRight()
         std::vector<std::string> names;
         for (const auto& entry : local)
             names.push_back(entry->name().value_or(""));
-        if (names != plainMatches(contacts, key) || gSearch->enterPriseSearchData.size() != std::size_t(kSearchAnswer)) {
+        std::vector<std::string> wanted = plainMatches(contacts, key);
+        if (gWrong == "search")
+            wanted.push_back("?");
+        if (names != wanted || gSearch->enterPriseSearchData.size() != std::size_t(kSearchAnswer)) {
             fail("the search for \"" + key + "\" found " + std::to_string(names.size()) + " phone contacts and "
                  + std::to_string(gSearch->enterPriseSearchData.size()) + " colleagues, unlike the plain matching");
             return false;
@@ -942,7 +963,7 @@ bool callLogIsRight()
     }
     std::map<std::string, int> expected;
     for (const CallRow& row : bare)
-        ++expected[row.address()];
+        ++expected[expect("calllog", row.address())];
     const auto favourites = ProjectTeamDatabaseHandle::selectAllFavoriteContacts();
     std::map<std::string, int> stored;
     for (const auto& row : favourites)
@@ -1066,7 +1087,7 @@ bool callListIsRight(int book)
         if (!cell)
             continue;
         const std::string& address = records[std::size_t(row)].at("address");
-        const std::string want = plainCaller(address);
+        const std::string want = expect("calls", plainCaller(address));
         if (cell->contactName().text() != want) {
             fail("the call row of " + address + " names \"" + cell->contactName().text() + "\", the plain look-up \""
                  + want + "\" (" + std::to_string(book) + " phone contacts)");
@@ -1187,7 +1208,7 @@ bool listsAreRight()
         return false;
     }
     for (std::size_t i = 0; i < shown.size(); ++i)
-        if (shown[i].at("numberOfCalls").string() != bare[i].calls) {
+        if (shown[i].at("numberOfCalls").string() != expect("lists", bare[i].calls)) {
             fail("favourite " + std::to_string(i) + " has " + shown[i].at("numberOfCalls").string() + " calls, the bare query "
                  + bare[i].calls);
             return false;
@@ -1296,6 +1317,10 @@ bool setUp(const bench::ScratchDevice& device)
 // the few contacts the first timed case wants.
 bool resultsAreRight()
 {
+    if (std::set<std::string>(data.numbers.begin(), data.numbers.end()).size() != std::size_t(kNumbers)) {
+        fail("the call log's numbers are not " + std::to_string(kNumbers) + " different ones");
+        return false;
+    }
     pendDepartment(gFlat);
     openDepartment(gFlat);
     if (gFlat.list->m_contactsDataArray.size() != std::size_t(kPersons)
@@ -1304,7 +1329,8 @@ bool resultsAreRight()
         return false;
     }
     const auto& firstRows = gFlat.list->m_dataSourceDicMapping.at(ContactsShowTableView::kDepartKey);
-    if (firstRows.front()->name() != data.persons.front().name || firstRows.back()->name() != data.persons.back().name) {
+    if (firstRows.front()->name() != expect("department", data.persons.front().name)
+        || firstRows.back()->name() != data.persons.back().name) {
         fail("the department's rows are not the answer's");
         return false;
     }
@@ -1332,6 +1358,9 @@ bool resultsAreRight()
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--wrong=", 8) == 0)
+            gWrong = argv[i] + 8;
     bench::initializeRepeated(&argc, argv, kRepetitions);
     const bench::ScratchDevice device("contacts_screens", "Asia/Shanghai");
     if (!device.ready())
