@@ -320,12 +320,11 @@ platform::Dictionary structureAnswer(const std::string& id, int persons)
     platform::Dictionary captured;
     auto& center = platform::NotificationCenter::defaultCenter();
     int token = 0;
-    const auto observation = center.addObserver(&token, ContactsAdapter::kStructureNotification,
-                                                [&](const platform::Notification& n) { captured = n.userInfo; });
+    center.addObserver(&token, ContactsAdapter::kStructureNotification,
+                       [&](const platform::Notification& n) { captured = n.userInfo; });
     ContactsAdapter adapter(nullptr);
     adapter.contactsStructureCallback(0, "", response);
     center.removeObserver(&token);
-    (void)observation;
     return captured;
 }
 
@@ -589,11 +588,11 @@ bool scrollKeepsFewCells(DepartmentList& target)
         if (y >= end)
             break;
     }
-    const bool few = cells.size() <= std::size_t(rowsInView(table) + 2);
-    if (!few || rows.size() != std::size_t(target.rows))
+    const bool right = cells.size() <= std::size_t(rowsInView(table) + 2) && rows.size() == std::size_t(target.rows);
+    if (!right)
         fail("the list of " + std::to_string(target.rows) + " used " + std::to_string(cells.size()) + " cells and laid "
              + std::to_string(rows.size()) + " rows");
-    return few;
+    return right;
 }
 
 // The whole path: the request to the loopback server, its answer through
@@ -603,24 +602,14 @@ std::unique_ptr<testserver::HttpServer> gServer;
 DepartmentList gNet;
 int gTokens = 0;
 
-const std::set<std::string> kNodeKeys = { "id", "type", "name", "station", "department", "place", "email",
-                                          "main_number", "user_name" };
-
 std::string flatTreeAnswer()
 {
     Json::Value persons(Json::arrayValue);
     for (const devserver::DirectoryDepartment& department : gDirectory->departments()) {
         const Json::Value answer = gDirectory->structure(department.id, devserver::DemoDirectory::Form::Enveloped);
-        for (Json::Value node : answer["contacts"]["contact"]) {
-            if (node["type"].asString() != "person")
-                continue;
-            // The eight texts a row shows; the client refuses answers over
-            // 4 MiB, which every field of 10,000 persons would pass.
-            for (const std::string& key : node.getMemberNames())
-                if (!kNodeKeys.contains(key))
-                    node.removeMember(key);
-            persons.append(node);
-        }
+        for (const Json::Value& node : answer["contacts"]["contact"])
+            if (node["type"].asString() == "person")
+                persons.append(node);
     }
     Json::Value parents(Json::arrayValue);
     Json::Value company;
@@ -639,6 +628,8 @@ std::string flatTreeAnswer()
     root["zumet"]["desc"] = "success";
     root["zumet"]["result"]["contacts"]["contact"] = persons;
     root["zumet"]["result"]["parents"]["contact"] = parents;
+    // Compact UTF-8, as a server sends it: the client refuses answers over
+    // 4 MiB, which 10,000 persons indented with escaped characters pass.
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     writer["emitUTF8"] = true;
@@ -828,8 +819,6 @@ bool searchIsRight()
             fail("the search for \"" + key + "\" found no phone contact");
             return false;
         }
-        const ui::TableView& table = *gSearch->m_contactsTableView;
-        (void)table;
     }
     return true;
 }
