@@ -13,11 +13,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -49,27 +53,41 @@ CallRecordList readRows(const std::string& path)
 {
     CallRecordList rows;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // The connection never leaves this call: no locking needed.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         RAVO_LOG_WARN("call history does not open: %s", db ? sqlite3_errmsg(db) : "no memory");
         sqlite3_close(db);
         return rows;
     }
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT * FROM call ORDER BY ROWID", -1, &statement, nullptr) == SQLITE_OK) {
-        const int columns = sqlite3_column_count(statement);
+        // The column names once, in the record's order, so that each row is
+        // built by appending; of a repeated name the last column counts.
+        std::vector<std::pair<std::string, int>> columns;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            const char* name = sqlite3_column_name(statement, column);
+            columns.emplace_back(name ? name : "", column);
+        }
+        std::sort(columns.begin(), columns.end());
+        for (std::size_t i = 0; i + 1 < columns.size();)
+            if (columns[i].first == columns[i + 1].first)
+                columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
         while (sqlite3_step(statement) == SQLITE_ROW) {
             CallRecord record;
-            for (int column = 0; column < columns; ++column) {
-                const char* name = sqlite3_column_name(statement, column);
-                const std::string key = name ? name : "";
+            for (const auto& [key, column] : columns) {
                 const unsigned char* text = sqlite3_column_text(statement, column);
                 if (!text) {
-                    RAVO_LOG_INFO("columnName :%s,its value is null", key.c_str());
-                    record[key] = "";
+                    // Most of the phone's columns are empty: a line each would
+                    // cost more than the read.
+                    RAVO_LOG_DEBUG("columnName :%s,its value is null", key.c_str());
+                    record.emplace_hint(record.end(), key, std::string());
                     continue;
                 }
-                record[key] = std::string(reinterpret_cast<const char*>(text),
-                                          static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+                record.emplace_hint(record.end(), key,
+                                    std::string(reinterpret_cast<const char*>(text),
+                                                static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
             }
             rows.push_back(std::move(record));
         }
@@ -172,7 +190,11 @@ void TalkRecordHandle::readCallLogs()
             ++missed;
     }
     const CallRecord& newest = m_dataArray->front();
-    platform::UserDefaults::standard().setObjectForKey(fieldText(newest, "date"), kTimestampKey);
+    // Each change rewrites the whole defaults file: an unchanged log writes nothing.
+    const platform::Value newestDate(fieldText(newest, "date"));
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (!(defaults.objectForKey(kTimestampKey) == newestDate))
+        defaults.setObjectForKey(newestDate, kTimestampKey);
     if (hadTimestamp && before == integerOf(newest, "date"))
         return;
     m_iUnreadCount += missed;
@@ -186,24 +208,51 @@ void TalkRecordHandle::favoriteContacts()
     std::int64_t before = 0;
     const bool hadTimestamp = storedTimestamp(&before);
 
+    // The new calls of each number, in the order of its newest call: one
+    // look-up and one write per number, not per call.
+    struct NewCalls {
+        const CallRecord* newest;
+        std::int64_t count;
+    };
+    std::vector<const std::string*> order;
+    std::unordered_map<std::string_view, NewCalls> byAddress;
+    for (const CallRecord& record : *m_dataArray) {
+        if (hadTimestamp && integerOf(record, "date") <= before)
+            break;
+        const std::string& address = fieldText(record, "address");
+        const auto [found, added] = byAddress.try_emplace(address, NewCalls { &record, 0 });
+        if (added)
+            order.push_back(&address);
+        ++found->second.count;
+    }
+
     using H = ProjectTeamDatabaseHandle;
     // Calls read before the first sign-in would otherwise be lost.
     GlobalDB::shareDB().runInTransaction([&](SqlDabase&) {
         H::createFavoriteContactsTable();
-        for (const CallRecord& record : *m_dataArray) {
-            if (hadTimestamp && integerOf(record, "date") <= before)
-                break;
-            const std::string& address = fieldText(record, "address");
-            const H::DictionaryList rows = H::selectFavoriteContactWithPhone(address);
-            if (!rows.empty()) {
-                const auto count = rows.front().find("numberOfCalls");
-                const std::int64_t calls =
-                    count == rows.front().end() || !count->second.isString() ? 0
-                                                                             : callRecordInteger(count->second.string());
-                H::updateFavoriteContactWithPhoneNumberOfCalls(address, std::to_string(calls + 1));
+        if (order.empty())
+            return true;
+        // The stored count of each number as a look-up of that number alone
+        // would answer it (the first of the rows sorted by count), read in
+        // one query rather than one per number.
+        std::unordered_map<std::string, std::string> stored;
+        for (const H::Dictionary& row : H::selectAllFavoriteContacts()) {
+            const auto address = row.find("address");
+            if (address == row.end() || !address->second.isString())
+                continue;
+            const auto count = row.find("numberOfCalls");
+            stored.try_emplace(address->second.string(),
+                               count == row.end() || !count->second.isString() ? std::string() : count->second.string());
+        }
+        for (const std::string* address : order) {
+            const NewCalls& calls = byAddress.at(*address);
+            if (const auto found = stored.find(*address); found != stored.end()) {
+                H::updateFavoriteContactWithPhoneNumberOfCalls(
+                    *address, std::to_string(callRecordInteger(found->second) + calls.count));
             } else {
                 H::insertFavoriteContactsWithAddressCountryCodeNumberOfCallsTotalCallDurationDate(
-                    address, "", "1", std::to_string(integerOf(record, "duration")), fieldText(record, "date"));
+                    *address, "", std::to_string(calls.count), std::to_string(integerOf(*calls.newest, "duration")),
+                    fieldText(*calls.newest, "date"));
             }
         }
         return true;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ContactEntityData;
@@ -129,6 +130,10 @@ private:
     std::optional<std::vector<Record>> m_allPeople;
     std::optional<std::vector<Record>> m_allcontacts;
     std::optional<std::vector<std::shared_ptr<ContactEntityData>>> m_contactEntityArray;
+    // Each number of the entity list (a stored "+86" prefix dropped) to the
+    // first entity holding it; made with the list, so that the call list's
+    // rows do not walk the whole book.
+    std::unordered_map<std::string, std::size_t> m_entityOfNumber;
     std::atomic<bool> m_asynchAddressBook { false };
     // Reloads under way (two threads may reload at once).
     int m_runningReloads { 0 };

@@ -9,11 +9,32 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
 constexpr std::string_view kChinaPrefix = "+86";
 constexpr const char* kDepartmentKey = "depart";
+
+// The numbers a call's number is matched against: each phone value of a
+// device contact, a stored "+86" prefix dropped.
+std::vector<std::string_view> lookUpNumbersOf(const std::shared_ptr<ContactEntityData>& entity)
+{
+    std::vector<std::string_view> numbers;
+    const auto contact = entity ? entity->detailAs<ContactLocationPersonData>() : nullptr;
+    if (!contact || !contact->phones())
+        return numbers;
+    for (const platform::Value& phone : *contact->phones()) {
+        if (!phone["value"].isString())
+            continue;
+        std::string_view value = phone["value"].string();
+        if (value.starts_with(kChinaPrefix))
+            value.remove_prefix(kChinaPrefix.size());
+        numbers.push_back(value);
+    }
+    return numbers;
+}
 
 } // namespace
 
@@ -30,8 +51,13 @@ std::vector<std::shared_ptr<ContactEntityData>> VkrAddressBook::allContactEntity
         ContactEntityList built;
         for (const Record& person : allContacts())
             built.push_back(ContactEntityData::initLocalContactWithPhoneKey(person, *this));
+        std::unordered_map<std::string, std::size_t> entityOfNumber;
+        for (std::size_t index = 0; index < built.size(); ++index)
+            for (const std::string_view number : lookUpNumbersOf(built[index]))
+                entityOfNumber.try_emplace(std::string(number), index);
         std::lock_guard lock(m_mutex);
         m_contactEntityArray = std::move(built);
+        m_entityOfNumber = std::move(entityOfNumber);
     }
     ContactEntityList entities;
     {
@@ -78,29 +104,18 @@ void VkrAddressBook::InitIndexWithContacts(std::vector<std::string>* keys,
 
 std::optional<platform::Dictionary> VkrAddressBook::getPropertyForCallHistory(const std::string& number)
 {
-    std::optional<ContactEntityList> entities;
+    std::shared_ptr<ContactEntityData> entity;
     {
         std::lock_guard lock(m_mutex);
-        entities = m_contactEntityArray;
+        if (!m_contactEntityArray)
+            return std::nullopt;
+        const auto found = m_entityOfNumber.find(number);
+        if (found == m_entityOfNumber.end())
+            return std::nullopt;
+        entity = (*m_contactEntityArray)[found->second];
     }
-    if (!entities)
-        return std::nullopt;
-    for (const std::shared_ptr<ContactEntityData>& entity : *entities) {
-        const auto contact = entity ? entity->detailAs<ContactLocationPersonData>() : nullptr;
-        if (!contact || !contact->phones())
-            continue;
-        for (const platform::Value& phone : *contact->phones()) {
-            if (!phone["value"].isString())
-                continue;
-            std::string_view value = phone["value"].string();
-            if (value.starts_with(kChinaPrefix))
-                value.remove_prefix(kChinaPrefix.size());
-            if (value != number)
-                continue;
-            return ownerProperties(entity->name().value_or(std::string()), *contact->phones(),
-                                   contact->mails().value_or(platform::Array {}), contact->organization(),
-                                   contact->department(), contact->station());
-        }
-    }
-    return std::nullopt;
+    const auto contact = entity->detailAs<ContactLocationPersonData>();
+    return ownerProperties(entity->name().value_or(std::string()), *contact->phones(),
+                           contact->mails().value_or(platform::Array {}), contact->organization(),
+                           contact->department(), contact->station());
 }

@@ -137,12 +137,10 @@ std::u32string foldedText(const std::string& text)
 
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-// Texts compared with their runs of digits as numbers ("10" after "9"),
-// without case or width.
-int numericCompare(const std::string& left, const std::string& right)
+// Folded texts (foldedText) compared with their runs of digits as numbers
+// ("10" after "9"), without case or width.
+int numericCompare(const std::u32string& a, const std::u32string& b)
 {
-    const std::u32string a = foldedText(left);
-    const std::u32string b = foldedText(right);
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
@@ -426,6 +424,21 @@ H::DictionaryList H::selectAllFavoriteContacts()
     return sortFavoriteContactsByNumberOfCalls(rows);
 }
 
+H::DictionaryList H::selectFavoriteContacts(const std::function<bool(const Dictionary&)>& keep, std::size_t limit)
+{
+    const Rows rows = db().Query(kFavoriteSelection);
+    RAVO_LOG_DEBUG_FILE_ONLY("dic = %s", describeRows(rows).c_str());
+    DictionaryList out;
+    for (const Row* row : orderFavoriteContactsByNumberOfCalls(rows)) {
+        if (out.size() >= limit)
+            break;
+        Dictionary favourite = getFavoriteContactsWithValue(*row);
+        if (keep(favourite))
+            out.push_back(std::move(favourite));
+    }
+    return out;
+}
+
 H::DictionaryList H::selectFavoriteContactWithPhone(const std::string& address)
 {
     return sortFavoriteContactsByNumberOfCalls(
@@ -496,12 +509,25 @@ H::Dictionary H::getMessagesDictionaryWithValue(const Row& row)
              { "imagePath_l", at(row, 12) }, { "imageName", at(row, 13) } };
 }
 
+std::vector<const H::Row*> H::orderFavoriteContactsByNumberOfCalls(const Rows& rows)
+{
+    // Each count folded once, not at every comparison.
+    std::vector<std::pair<std::u32string, const Row*>> keyed;
+    keyed.reserve(rows.size());
+    for (const Row* row : rowsOf(rows))
+        keyed.emplace_back(foldedText(at(*row, 2)), row);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return numericCompare(a.first, b.first) > 0; });
+    std::vector<const Row*> ordered;
+    ordered.reserve(keyed.size());
+    for (const auto& entry : keyed)
+        ordered.push_back(entry.second);
+    return ordered;
+}
+
 H::DictionaryList H::sortFavoriteContactsByNumberOfCalls(const Rows& rows)
 {
-    std::vector<const Row*> ordered = rowsOf(rows);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const Row* a, const Row* b) { return numericCompare(at(*a, 2), at(*b, 2)) > 0; });
-    return convertAll(ordered, getFavoriteContactsWithValue);
+    return convertAll(orderFavoriteContactsByNumberOfCalls(rows), getFavoriteContactsWithValue);
 }
 
 H::Dictionary H::getFavoriteContactsWithValue(const Row& row)

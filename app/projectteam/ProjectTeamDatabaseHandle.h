@@ -11,6 +11,7 @@
 #include "app/shell/SqlDabase.h"
 #include "platform/core/Value.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,10 @@ public:
         const std::string& totalCallDuration, const std::string& date);
     // Most calls first. The rows go to the log file only (DEBUG).
     static DictionaryList selectAllFavoriteContacts();
+    // In the same order, only the rows `keep` takes, at most `limit` of
+    // them; a row is made into a dictionary only when it is looked at.
+    static DictionaryList selectFavoriteContacts(const std::function<bool(const Dictionary&)>& keep,
+                                                 std::size_t limit);
     static DictionaryList selectFavoriteContactWithPhone(const std::string& address);
     static void updateFavoriteContactWithPhoneNumberOfCalls(const std::string& address,
                                                             const std::string& numberOfCalls);
@@ -126,6 +131,8 @@ public:
     static DictionaryList sortMessagesByTime(const Rows& rows);
     static Dictionary getMessagesDictionaryWithValue(const Row& row);
     static DictionaryList sortFavoriteContactsByNumberOfCalls(const Rows& rows);
+    // The rows most calls first (stable); points into `rows`.
+    static std::vector<const Row*> orderFavoriteContactsByNumberOfCalls(const Rows& rows);
     static Dictionary getFavoriteContactsWithValue(const Row& row);
 
     // As the insert above, into the messages table of `userId` rather than

@@ -209,7 +209,8 @@ SqlConnection::Rows SqlConnection::query(const std::string& sql, const Values& v
         row.reserve(static_cast<std::size_t>(columns));
         for (int column = 0; column < columns; ++column)
             row.push_back(columnText(use.get(), column));
-        rows.emplace(std::to_string(rows.size() + 1), std::move(row));
+        // Each ordinal sorts after the ones before it.
+        rows.emplace_hint(rows.end(), std::to_string(rows.size() + 1), std::move(row));
     }
     return rows;
 }

@@ -80,15 +80,9 @@ void FavoriteContactsView::loadOtherView()
 
 void FavoriteContactsView::dataSource()
 {
-    favoriteContacts.clear();
-    for (const platform::Dictionary& row : ProjectTeamDatabaseHandle::selectAllFavoriteContacts()) {
-        // Stored as text; anything but a leading number counts as none.
-        if (callRecordInteger(rowText(row, "numberOfCalls")) == 0)
-            continue;
-        favoriteContacts.push_back(row);
-        if (favoriteContacts.size() == kLimit)
-            break;
-    }
+    // Stored as text; anything but a leading number counts as none.
+    favoriteContacts = ProjectTeamDatabaseHandle::selectFavoriteContacts(
+        [](const platform::Dictionary& row) { return callRecordInteger(rowText(row, "numberOfCalls")) != 0; }, kLimit);
 }
 
 void FavoriteContactsView::refreshFavoriteContacts()

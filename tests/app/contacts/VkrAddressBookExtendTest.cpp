@@ -181,6 +181,29 @@ TEST_F(VkrAddressBookExtendTest, OwnerLookUpIgnoresAStoredChinaPrefix)
     EXPECT_TRUE(bridge.selectPropertysWith("13900139000").empty());
 }
 
+TEST_F(VkrAddressBookExtendTest, ASharedNumberBelongsToTheFirstContactOfTheLatestList)
+{
+    store({ { "Bob", "", { { "mobile", "13700137000" } } }, { "Ann", "", { { "home", "+8613700137000" } } } });
+    bridge.updateAllContacts();
+    const ContactEntityList first = bridge.allContactEntity();
+    ASSERT_EQ(first.size(), 2u);
+    const std::string expected = first.front()->name().value_or("");
+    EXPECT_EQ(bridge.getPropertyForCallHistory("13700137000")->at("name"), expected);
+
+    // The look-up follows the list of the latest build, not the one before.
+    auto book = platform::AddressBook::createForDevice();
+    for (const auto& person : book->copyAllPeople())
+        if (person->firstName == expected)
+            book->removeRecord(person->recordId);
+    ASSERT_TRUE(book->save());
+    store({ { "Cleo", "", { { "mobile", "13600136000" } } } });
+    bridge.updateAllContacts();
+    EXPECT_EQ(bridge.getPropertyForCallHistory("13600136000"), std::nullopt) << "the list is not rebuilt yet";
+    bridge.allContactEntity();
+    EXPECT_EQ(bridge.getPropertyForCallHistory("13700137000")->at("name"), expected == "Ann" ? "Bob" : "Ann");
+    EXPECT_EQ(bridge.getPropertyForCallHistory("13600136000")->at("name"), "Cleo");
+}
+
 TEST_F(VkrAddressBookExtendTest, WorkerBuildsWhileTheMainThreadLooksUp)
 {
     store({ { "三", "张", { { "mobile", "+8613900139000" } } },
