@@ -80,9 +80,12 @@ std::shared_ptr<ui::TableViewCell> ReportViewController::tableViewCellForRowAtIn
     auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (!cell)
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kCellIdentifier);
-    // A reused row starts empty.
-    while (!cell->contentView().subviews().empty())
-        cell->contentView().subviews().back()->removeFromSuperview();
+    // A reused row starts empty, but for the cell's own text label, which
+    // would stay detached and draw nothing if it went too.
+    ui::Label* text = &cell->textLabel();
+    for (auto subviews = cell->contentView().subviews(); const auto& subview : subviews)
+        if (subview.get() != text)
+            subview->removeFromSuperview();
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     const Kind& kind = kKinds.at(std::size_t(path.row));
     cell->textLabel().setFont(ui::Font::system(17));

@@ -5,6 +5,7 @@
 
 #include "app/callhistory/CallHistoryPersonalViewController.h"
 
+#include "app/Image/SkinManager.h"
 #include "app/callhistory/BlackListDataHandle.h"
 #include "app/callhistory/BlackListViewController.h"
 #include "app/contacts/ContactPersonDetailViewController.h"
@@ -20,6 +21,8 @@
 #include "platform/device/MessageComposer.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPanel.h"
@@ -563,6 +566,43 @@ TEST_F(ReportTest, TheChosenKindIsSentAndTheOutcomeToasted)
     ASSERT_EQ(enterprise->numberReports().size(), 2u);
     EXPECT_EQ(enterprise->numberReports()[1].type, "骚扰");
     EXPECT_EQ(enterprise->numberReports()[1].number, number);
+}
+
+TEST_F(ReportTest, ChoosingAKindKeepsEveryRowsTextAndOneRadioPerRow)
+{
+    make(Card::Unknown, caller("95588", Card::kUnknownName));
+    push();
+    auto report = tapReport();
+    ASSERT_TRUE(report);
+    ui::TableView& table = *report->reportTable();
+    // Per row: the texts it shows and its radios, "down" for the chosen one.
+    const auto rows = [&] {
+        Texts shown;
+        for (int row = 0; row < 3; ++row) {
+            ui::TableViewCell* cell = table.cellForRowAtIndexPath({ 0, row });
+            if (!cell) {
+                shown.push_back("<no cell>");
+                continue;
+            }
+            std::string line;
+            for (const std::string& text : ui::Driver::visibleTexts(*cell))
+                line += text + " ";
+            for (auto* image : ui::Driver::findAll<ui::ImageView>(*cell))
+                if (image->tag() == ReportViewController::kRadioTag && ui::Driver::isVisible(*image))
+                    line += image->image() == SkinManager::getImageWithName("radio_icon_down.png") ? "down " : "up ";
+            shown.push_back(line);
+        }
+        return shown;
+    };
+    EXPECT_EQ(rows(), (Texts { "推销 down ", "骚扰 up ", "欺诈 up " }));
+    // The rows are drawn again from reused cells after each choice.
+    ui::ScreenDriver::selectRow(table, { 0, 1 });
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(rows(), (Texts { "推销 up ", "骚扰 down ", "欺诈 up " }));
+    ui::ScreenDriver::selectRow(table, { 0, 1 });
+    ui::ScreenDriver::selectRow(table, { 0, 2 });
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(rows(), (Texts { "推销 up ", "骚扰 up ", "欺诈 down " }));
 }
 
 } // namespace

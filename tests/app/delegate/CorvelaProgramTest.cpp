@@ -67,6 +67,24 @@ std::vector<std::string> sessionRows(const fs::path& database)
     return rows;
 }
 
+// The numbers of the blacklist file.
+std::vector<std::string> blockedNumbers(const fs::path& database)
+{
+    std::vector<std::string> numbers;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT number FROM \"BlackList\"", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                if (const unsigned char* number = sqlite3_column_text(statement, 0))
+                    numbers.push_back(reinterpret_cast<const char*>(number));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return numbers;
+}
+
 // Pixels of a badge's red inside the rectangle (points, picture at 2 pixels
 // per point).
 int redPixels(const fs::path& picture, std::array<int, 4> points)
@@ -202,7 +220,8 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
         }
     }
     for (const char* name : { "start-page.png", "home.png", "home-badge.png", "profile-status-editor.png",
-                              "reminder-grid.png", "reminder-list.png" })
+                              "reminder-grid.png", "reminder-list.png", "calls-detail-unknown.png", "calls-report.png",
+                              "calls-blacklist-added.png" })
         EXPECT_NE(std::find(shots.begin(), shots.end(), name), shots.end()) << name;
     for (const std::string& name : shots)
         EXPECT_TRUE(fs::exists(screens / name)) << name;
@@ -228,6 +247,14 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     EXPECT_TRUE(fs::is_directory(device / "Applications/Cydia.app"));
     EXPECT_TRUE(fs::exists(device / "var/wireless/Library/CallHistory/call_history.db"));
     EXPECT_TRUE(fs::exists(device / "home/Document/myblacklist.sqlite3"));
+    // The unknown caller the contacts script reported as harassment and blocked.
+    const auto reports = demo.numberReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].number, "95588");
+    EXPECT_EQ(reports[0].type, "骚扰");
+    EXPECT_EQ(reports[0].desc, "");
+    const auto blocked = blockedNumbers(device / "home/Document/myblacklist.sqlite3");
+    EXPECT_NE(std::find(blocked.begin(), blocked.end(), "95588"), blocked.end());
     EXPECT_EQ(http.hits("GET", std::string(devserver::DemoEnterprise::kCallerPackagePath)), 1);
     const std::string log = readFile(device / "home/Document/ravo.log");
     EXPECT_NE(log.find("account/policy.json"), std::string::npos);
