@@ -503,3 +503,52 @@ void ShortcutEditorBase::alertViewClickedButtonAtIndex(ui::AlertView&, int index
     if (auto list = alreadyController.lock())
         list->refreshData();
 }
+
+// Title and memo.
+
+bool ShortcutEditorBase::textFieldShouldBeginEditing(ui::TextField& field)
+{
+    infoTabCell = field.superview();
+    return !refusePausedEdit();
+}
+
+void ShortcutEditorBase::textFieldDidBeginEditing(ui::TextField&)
+{
+    myTextView->resignFirstResponder();
+    myInputBgView->removeInputBgViewNoAnimation();
+}
+
+bool ShortcutEditorBase::textFieldShouldReturn(ui::TextField& field)
+{
+    field.resignFirstResponder();
+    return true;
+}
+
+void ShortcutEditorBase::textFieldDidEndEditing(ui::TextField& field) { remindTitle = field.text(); }
+
+bool ShortcutEditorBase::textViewShouldBeginEditing(ui::TextView& view)
+{
+    infoTabCell = view.superview();
+    return !refusePausedEdit();
+}
+
+void ShortcutEditorBase::textViewDidBeginEditing(ui::TextView&)
+{
+    myTextField->resignFirstResponder();
+    myInputBgView->removeInputBgViewNoAnimation();
+}
+
+bool ShortcutEditorBase::textViewShouldChangeTextInRangeReplacementText(ui::TextView& view, ui::TextRange range,
+                                                                        const std::string& replacement)
+{
+    std::string after = view.text();
+    ui::replaceTextRange(after, range, replacement);
+    textViewLabel->setAlpha(after.empty() ? 1 : 0);
+    return true;
+}
+
+void ShortcutEditorBase::textViewDidEndEditing(ui::TextView& view)
+{
+    descText = view.text();
+    textViewLabel->setAlpha(view.text().empty() ? 1 : 0);
+}

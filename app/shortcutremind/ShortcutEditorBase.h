@@ -78,6 +78,8 @@ public:
     std::shared_ptr<ui::TableView> infoTableview;
     std::shared_ptr<ui::TextField> myTextField;
     std::shared_ptr<ui::TextView> myTextView;
+    // The memo's placeholder, shown while the memo is empty.
+    std::shared_ptr<ui::Label> textViewLabel;
     std::unique_ptr<InputBgViewHandle> myInputBgView;
     std::shared_ptr<LoadingView> loadingview;
     std::shared_ptr<ui::View> myStateView;
@@ -86,6 +88,18 @@ public:
     std::shared_ptr<ui::Button> addContactBtn;
     std::shared_ptr<ui::Button> delContactBtn;
     std::vector<std::shared_ptr<ui::Button>> contactButtons;
+
+    // The title field and the memo, alike in every editor but for what the
+    // title takes.
+    bool textFieldShouldBeginEditing(ui::TextField& field) override;
+    void textFieldDidBeginEditing(ui::TextField& field) override;
+    bool textFieldShouldReturn(ui::TextField& field) override;
+    void textFieldDidEndEditing(ui::TextField& field) override;
+    bool textViewShouldBeginEditing(ui::TextView& view) override;
+    void textViewDidBeginEditing(ui::TextView& view) override;
+    bool textViewShouldChangeTextInRangeReplacementText(ui::TextView& view, ui::TextRange range,
+                                                        const std::string& replacement) override;
+    void textViewDidEndEditing(ui::TextView& view) override;
 
     // Recipients.
     void contactAddAction();

@@ -466,59 +466,11 @@ void ShortcutStyleOneViewController::tableViewDidSelectRowAtIndexPath(ui::TableV
 
 // Inputs.
 
-bool ShortcutStyleOneViewController::textFieldShouldBeginEditing(ui::TextField& field)
-{
-    infoTabCell = field.superview();
-    return !refusePausedEdit();
-}
-
-void ShortcutStyleOneViewController::textFieldDidBeginEditing(ui::TextField&)
-{
-    myTextView->resignFirstResponder();
-    myInputBgView->removeInputBgViewNoAnimation();
-}
-
 bool ShortcutStyleOneViewController::textFieldShouldChangeCharactersInRangeReplacementString(
     ui::TextField&, ui::TextRange range, const std::string&)
 {
     // The place of the edit counts, not the resulting length.
     return range.location < kTitleEditLimit;
-}
-
-bool ShortcutStyleOneViewController::textFieldShouldReturn(ui::TextField& field)
-{
-    field.resignFirstResponder();
-    return true;
-}
-
-void ShortcutStyleOneViewController::textFieldDidEndEditing(ui::TextField& field) { remindTitle = field.text(); }
-
-bool ShortcutStyleOneViewController::textViewShouldBeginEditing(ui::TextView& view)
-{
-    infoTabCell = view.superview();
-    return !refusePausedEdit();
-}
-
-void ShortcutStyleOneViewController::textViewDidBeginEditing(ui::TextView&)
-{
-    myTextField->resignFirstResponder();
-    myInputBgView->removeInputBgViewNoAnimation();
-}
-
-bool ShortcutStyleOneViewController::textViewShouldChangeTextInRangeReplacementText(ui::TextView& view,
-                                                                                   ui::TextRange range,
-                                                                                   const std::string& replacement)
-{
-    std::string after = view.text();
-    ui::replaceTextRange(after, range, replacement);
-    textViewLabel->setAlpha(after.empty() ? 1 : 0);
-    return true;
-}
-
-void ShortcutStyleOneViewController::textViewDidEndEditing(ui::TextView& view)
-{
-    descText = view.text();
-    textViewLabel->setAlpha(view.text().empty() ? 1 : 0);
 }
 
 // Panels.

@@ -54,17 +54,8 @@ public:
     std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView&, int section) override;
     void tableViewDidSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
 
-    bool textFieldShouldBeginEditing(ui::TextField& field) override;
-    void textFieldDidBeginEditing(ui::TextField& field) override;
     bool textFieldShouldChangeCharactersInRangeReplacementString(ui::TextField&, ui::TextRange range,
                                                                  const std::string&) override;
-    bool textFieldShouldReturn(ui::TextField& field) override;
-    void textFieldDidEndEditing(ui::TextField& field) override;
-    bool textViewShouldBeginEditing(ui::TextView& view) override;
-    void textViewDidBeginEditing(ui::TextView& view) override;
-    bool textViewShouldChangeTextInRangeReplacementText(ui::TextView& view, ui::TextRange range,
-                                                        const std::string& replacement) override;
-    void textViewDidEndEditing(ui::TextView& view) override;
 
     void btnPressed(ui::Button& sender);
     void timeChange();
@@ -88,7 +79,6 @@ public:
     std::shared_ptr<ui::DatePicker> myTimePicker;
     std::shared_ptr<ui::TableView> frequencyMarkView;
     std::shared_ptr<ui::View> CustomView;
-    std::shared_ptr<ui::Label> textViewLabel;
     std::vector<std::shared_ptr<ui::Button>> weekdayButtons;
 
     // The stored weekday text as key to English name; none when it is not

@@ -317,18 +317,6 @@ void ShortcutStyleTwoViewController::tableViewDidSelectRowAtIndexPath(ui::TableV
 
 // Inputs.
 
-bool ShortcutStyleTwoViewController::textFieldShouldBeginEditing(ui::TextField& field)
-{
-    infoTabCell = field.superview();
-    return !refusePausedEdit();
-}
-
-void ShortcutStyleTwoViewController::textFieldDidBeginEditing(ui::TextField&)
-{
-    myTextView->resignFirstResponder();
-    myInputBgView->removeInputBgViewNoAnimation();
-}
-
 bool ShortcutStyleTwoViewController::textFieldShouldChangeCharactersInRangeReplacementString(
     ui::TextField& field, ui::TextRange range, const std::string& replacement)
 {
@@ -342,42 +330,6 @@ bool ShortcutStyleTwoViewController::textFieldShouldChangeCharactersInRangeRepla
     // Too long: the field keeps what fits, cut on a whole character.
     field.setText(platform::text::cutToUtf16Units(after, kTitleLimit));
     return false;
-}
-
-bool ShortcutStyleTwoViewController::textFieldShouldReturn(ui::TextField& field)
-{
-    field.resignFirstResponder();
-    return true;
-}
-
-void ShortcutStyleTwoViewController::textFieldDidEndEditing(ui::TextField& field) { remindTitle = field.text(); }
-
-bool ShortcutStyleTwoViewController::textViewShouldBeginEditing(ui::TextView& view)
-{
-    infoTabCell = view.superview();
-    return !refusePausedEdit();
-}
-
-void ShortcutStyleTwoViewController::textViewDidBeginEditing(ui::TextView&)
-{
-    myTextField->resignFirstResponder();
-    myInputBgView->removeInputBgViewNoAnimation();
-}
-
-bool ShortcutStyleTwoViewController::textViewShouldChangeTextInRangeReplacementText(ui::TextView& view,
-                                                                                   ui::TextRange range,
-                                                                                   const std::string& replacement)
-{
-    std::string after = view.text();
-    ui::replaceTextRange(after, range, replacement);
-    textViewLabel->setAlpha(after.empty() ? 1 : 0);
-    return true;
-}
-
-void ShortcutStyleTwoViewController::textViewDidEndEditing(ui::TextView& view)
-{
-    descText = view.text();
-    textViewLabel->setAlpha(view.text().empty() ? 1 : 0);
 }
 
 // Date panel.

@@ -44,17 +44,8 @@ public:
     std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView&, int section) override;
     void tableViewDidSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
 
-    bool textFieldShouldBeginEditing(ui::TextField& field) override;
-    void textFieldDidBeginEditing(ui::TextField& field) override;
     bool textFieldShouldChangeCharactersInRangeReplacementString(ui::TextField& field, ui::TextRange range,
                                                                  const std::string& replacement) override;
-    bool textFieldShouldReturn(ui::TextField& field) override;
-    void textFieldDidEndEditing(ui::TextField& field) override;
-    bool textViewShouldBeginEditing(ui::TextView& view) override;
-    void textViewDidBeginEditing(ui::TextView& view) override;
-    bool textViewShouldChangeTextInRangeReplacementText(ui::TextView& view, ui::TextRange range,
-                                                        const std::string& replacement) override;
-    void textViewDidEndEditing(ui::TextView& view) override;
 
     void timeChange();
     void onDone(InputBgViewHandle& panel) override;
@@ -66,7 +57,6 @@ public:
     std::optional<double> tempStartDate;
 
     std::shared_ptr<ui::DatePicker> myTimePicker;
-    std::shared_ptr<ui::Label> textViewLabel;
 
 protected:
     std::string requestWord(double start) const override;
