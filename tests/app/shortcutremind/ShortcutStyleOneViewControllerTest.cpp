@@ -1,4 +1,4 @@
-#include "tests/app/shortcutremind/ReminderScreensFixture.h"
+#include "tests/app/shortcutremind/EditorFixture.h"
 
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/shell/Utility.h"
@@ -24,8 +24,8 @@ using ui::Driver;
 using ui::ScreenDriver;
 using Editor = ShortcutStyleOneViewController;
 
-constexpr const char* kAddPath = "/shortcut/add.json";
-constexpr const char* kDelPath = "/shortcut/del.json";
+constexpr const char* kAddPath = kShortcutAddPath;
+constexpr const char* kDelPath = kShortcutDelPath;
 
 platform::Dictionary recipient(const std::string& number, const std::string& name, const std::string& type)
 {
@@ -46,38 +46,14 @@ std::shared_ptr<ContactEntityData> entity(const std::string& id, const std::stri
     return e;
 }
 
-class StyleOneTest : public ReminderScreensTest {
+class StyleOneTest : public EditorTest<Editor> {
 protected:
     void SetUp() override
     {
-        ReminderScreensTest::SetUp();
-        platform::EventStore::setAuthorizationStatus(platform::EventAuthorization::Authorized);
-        // The answer names the uuid it was sent, as the server does.
-        server.route("POST", kAddPath, [](const testserver::Request& request) {
-            return testserver::Response::json(
-                R"({"code":0,"msg":"ok","zumet":{"result_code":0,"desc":"","result":{"shortcut":{"shortcut_id":"777","shortcut_uuid":")"
-                + request.fieldValue("shortcut_uuid") + R"(","shortcut_remind_type":"起床闹钟"}}}})");
-        });
-        Utility::setToastPresenter([this](const Utility::Toast& t) { toasts.push_back(t); });
+        EditorTest::SetUp();
+        answerAdds("777", "起床闹钟");
     }
 
-    void TearDown() override
-    {
-        while (ScreenDriver::pressAlertButton(0)) { }
-        Utility::setToastPresenter({});
-        platform::EventStore::setAuthorizationStatus(platform::EventAuthorization::Authorized);
-        editor.reset();
-        ReminderScreensTest::TearDown();
-    }
-
-    void push(std::shared_ptr<Editor> made)
-    {
-        editor = std::move(made);
-        navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-        ScreenDriver::show(*window, navigation);
-        navigation->pushViewController(editor, false);
-        ScreenDriver::settle();
-    }
 
     void openNew() { push(Editor::initWithElement(element("起床闹钟", "提醒自己按时起床"))); }
 
@@ -103,27 +79,8 @@ protected:
         push(made);
     }
 
-    MyTabelViewCell* cell(int section, int row)
-    {
-        return dynamic_cast<MyTabelViewCell*>(editor->infoTableview->cellForRowAtIndexPath({ section, row }));
-    }
 
-    void save()
-    {
-        Driver::sendControlEvent(*editor->navigationRightButton, ui::TouchUpInside);
-        ASSERT_TRUE(platform::RunLoop::main().runVirtualUntil(
-            [this] { return editor->navigationRightButton->isEnabled() && !editor->loadingview; }, 20));
-    }
 
-    bool requestsSettled(int adds, int dels)
-    {
-        return platform::RunLoop::main().runVirtualUntil(
-            [&] {
-                return server.hits("POST", kAddPath) >= adds && server.hits("GET", kDelPath) >= dels
-                    && ManagerModule::sharedManagerModule()->commandCount() == 0;
-            },
-            20);
-    }
 
     // The occurrences of today.
     static std::vector<platform::Event> events()
@@ -131,8 +88,6 @@ protected:
         return ShortcutHandle::shareStore()->eventsMatching(at(2023, 11, 15), at(2023, 11, 16), {});
     }
 
-    std::shared_ptr<Editor> editor;
-    std::vector<Utility::Toast> toasts;
 };
 
 TEST_F(StyleOneTest, NewEditorShowsTheDefaults)

@@ -1,4 +1,4 @@
-#include "tests/app/shortcutremind/ReminderScreensFixture.h"
+#include "tests/app/shortcutremind/EditorFixture.h"
 
 #include "app/contacts/picker/ContactsSelectViewController.h"
 #include "app/proceeding/ShortcutHandle.h"
@@ -24,8 +24,8 @@ using ui::Driver;
 using ui::ScreenDriver;
 using Editor = ShortcutStyleTwoViewController;
 
-constexpr const char* kAddPath = "/shortcut/add.json";
-constexpr const char* kDelPath = "/shortcut/del.json";
+constexpr const char* kAddPath = kShortcutAddPath;
+constexpr const char* kDelPath = kShortcutDelPath;
 
 // Friday 2024-03-15 10:00 in the pinned zone.
 double march15() { return at(2024, 3, 15, 10, 0); }
@@ -41,38 +41,21 @@ std::shared_ptr<ContactEntityData> entity(const std::string& id, const std::stri
     return e;
 }
 
-class StyleTwoTest : public ReminderScreensTest {
+class StyleTwoTest : public EditorTest<Editor> {
 protected:
     void SetUp() override
     {
-        ReminderScreensTest::SetUp();
+        EditorTest::SetUp();
         platform::RunLoop::main().useVirtualClock(march15());
-        platform::EventStore::setAuthorizationStatus(platform::EventAuthorization::Authorized);
-        server.route("POST", kAddPath, [](const testserver::Request& request) {
-            return testserver::Response::json(
-                R"({"code":0,"msg":"ok","zumet":{"result_code":0,"desc":"","result":{"shortcut":{"shortcut_id":"778","shortcut_uuid":")"
-                + request.fieldValue("shortcut_uuid") + R"(","shortcut_remind_type":"会议提醒"}}}})");
-        });
-        Utility::setToastPresenter([this](const Utility::Toast& t) { toasts.push_back(t); });
+        answerAdds("778", "会议提醒");
     }
 
     void TearDown() override
     {
-        while (ScreenDriver::pressAlertButton(0)) { }
-        Utility::setToastPresenter({});
         ShortcutEditorBase::contactPickerFactory() = [](const ContactEntityList&) { return nullptr; };
-        editor.reset();
-        ReminderScreensTest::TearDown();
+        EditorTest::TearDown();
     }
 
-    void push(std::shared_ptr<Editor> made)
-    {
-        editor = std::move(made);
-        navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-        ScreenDriver::show(*window, navigation);
-        navigation->pushViewController(editor, false);
-        ScreenDriver::settle();
-    }
 
     void openNew(const std::string& title = "会议提醒", const std::string& style = "不重复")
     {
@@ -103,37 +86,16 @@ protected:
         push(made);
     }
 
-    MyTabelViewCell* cell(int section, int row)
-    {
-        return dynamic_cast<MyTabelViewCell*>(editor->infoTableview->cellForRowAtIndexPath({ section, row }));
-    }
 
     std::string dateRow() { return cell(0, 0)->myDetailTextLabel->text(); }
 
-    void save()
-    {
-        Driver::sendControlEvent(*editor->navigationRightButton, ui::TouchUpInside);
-        ASSERT_TRUE(platform::RunLoop::main().runVirtualUntil(
-            [this] { return editor->navigationRightButton->isEnabled() && !editor->loadingview; }, 20));
-    }
 
-    bool requestsSettled(int adds, int dels)
-    {
-        return platform::RunLoop::main().runVirtualUntil(
-            [&] {
-                return server.hits("POST", kAddPath) >= adds && server.hits("GET", kDelPath) >= dels
-                    && ManagerModule::sharedManagerModule()->commandCount() == 0;
-            },
-            20);
-    }
 
     static std::vector<platform::Event> eventsBetween(double from, double to)
     {
         return ShortcutHandle::shareStore()->eventsMatching(from, to, {});
     }
 
-    std::shared_ptr<Editor> editor;
-    std::vector<Utility::Toast> toasts;
 };
 
 TEST_F(StyleTwoTest, NewEditorStartsAtEightToday)
