@@ -6,6 +6,7 @@
 // before any figure is printed. `--wrong=import` or `--wrong=lookup` breaks
 // one side on purpose to show that the check catches it.
 
+#include "bench/support/ProcessMemory.h"
 #include "bench/support/Targets.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "logic/contacts/DecompressGZip.h"
@@ -302,17 +303,6 @@ bool answersAreRight()
     return true;
 }
 
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::stol(line.substr(length + 1));
-    return -1;
-}
-
 // Peak resident growth of one import, in bytes; -1 when it cannot be measured.
 long importPeakBytes()
 {
@@ -322,10 +312,10 @@ long importPeakBytes()
         if (!clear.flush())
             return -1;
     }
-    const long before = statusKilobytes("VmRSS");
+    const long before = bench::statusKilobytes("VmRSS");
     if (!importPackage(data.package, data.hits.front()))
         return -1;
-    const long peak = statusKilobytes("VmHWM");
+    const long peak = bench::statusKilobytes("VmHWM");
     if (before < 0 || peak < 0)
         return -1;
     return (peak - before) * 1024;

@@ -39,6 +39,7 @@
 #include "app/shell/SqlBlackListDabase.h"
 #include "app/shell/SqlDabase.h"
 #include "app/shell/Utility.h"
+#include "bench/support/ProcessMemory.h"
 #include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"
 #include "logic/contacts/ContactDBHandle.h"
@@ -53,6 +54,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/security/Keychain.h"
+#include "tests/app/contacts/LocalMatching.h"
 #include "tests/server/CallerDirectory.h"
 #include "tests/server/HttpServer.h"
 #include "tests/server/devserver/DemoDirectory.h"
@@ -115,17 +117,6 @@ void fail(const std::string& why)
 
 // --- memory -------------------------------------------------------------------
 
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::stol(line.substr(length + 1));
-    return -1;
-}
-
 std::map<std::string, long> gPeakKilobytes;
 
 // The peak resident size while a case runs: the high-water mark is set back
@@ -141,7 +132,7 @@ public:
     ~PeakMemory()
     {
         long& kept = gPeakKilobytes[m_name];
-        kept = std::max(kept, statusKilobytes("VmHWM"));
+        kept = std::max(kept, bench::statusKilobytes("VmHWM"));
     }
     PeakMemory(const PeakMemory&) = delete;
     PeakMemory& operator=(const PeakMemory&) = delete;
@@ -714,32 +705,6 @@ void answerSearch()
     gSearch->m_contactsTableView->layoutIfNeeded();
 }
 
-// The unoptimised matching: every name converted at every search.
-std::vector<std::string> plainMatches(const ContactEntityList& contacts, const std::string& key)
-{
-    std::vector<std::string> names;
-    std::string upperKey = key;
-    for (char& ch : upperKey)
-        if (ch >= 'a' && ch <= 'z')
-            ch = static_cast<char>(ch - 'a' + 'A');
-    const auto holds = [](const std::optional<std::string>& text, const std::string& part) {
-        return text && text->find(part) != std::string::npos;
-    };
-    for (const auto& entry : contacts) {
-        bool matches = false;
-        if (const auto person = entry->detailAs<ContactLocationPersonData>(); person && person->phones())
-            for (const auto& phone : *person->phones())
-                matches = matches || (phone["value"].isString() && holds(phone["value"].string(), key));
-        const std::string name = entry->name().value_or("");
-        matches = matches || holds(entry->name(), key) || holds(entry->main_number(), key)
-            || (entry->name() && holds(Utility::pinyinFromChiniseString(name), upperKey))
-            || (entry->name() && holds(Utility::getPinyinAllFirstLetter(name), upperKey));
-        if (matches)
-            names.push_back(name);
-    }
-    return names;
-}
-
 std::size_t bareLike(const std::string& key)
 {
     static std::unique_ptr<Bare> book;
@@ -807,7 +772,7 @@ bool searchIsRight()
         std::vector<std::string> names;
         for (const auto& entry : local)
             names.push_back(entry->name().value_or(""));
-        std::vector<std::string> wanted = plainMatches(contacts, key);
+        std::vector<std::string> wanted = contactstest::plainLocalMatches(contacts, key);
         if (gWrong == "search")
             wanted.push_back("?");
         if (names != wanted || gSearch->enterPriseSearchData.size() != std::size_t(kSearchAnswer)) {
