@@ -15,6 +15,7 @@
 #include "platform/text/CalendarDate.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -551,4 +552,93 @@ void ShortcutEditorBase::textViewDidEndEditing(ui::TextView& view)
 {
     descText = view.text();
     textViewLabel->setAlpha(view.text().empty() ? 1 : 0);
+}
+
+// The form.
+
+bool ShortcutEditorBase::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const
+{
+    return orientation == ui::InterfaceOrientation::Portrait;
+}
+
+void ShortcutEditorBase::loadView()
+{
+    RootViewController::loadView();
+    const ui::Rect screen = ui::Screen::main().bounds();
+    auto background = std::make_shared<ui::ImageView>(ui::Rect { 0, 44, screen.width(), screen.height() });
+    background->setImage(SkinManager::getImageWithName("app_bg.png"));
+    view()->addSubview(background);
+}
+
+void ShortcutEditorBase::buildForm()
+{
+    const ui::Rect screen = ui::Screen::main().bounds();
+    const double W = screen.width();
+    const double H = screen.height();
+    setNavigationTitle(title);
+    ifDelContact = false;
+
+    auto resign = std::make_shared<ui::Control>(ui::Rect(0, 0, W, H - 64));
+    resign->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { delBtnResign(); });
+
+    const auto barButton = [](ui::Button& button, const std::string& text) {
+        button.setHidden(false);
+        button.setTitle(text, ui::Normal);
+        button.setTitle(text, ui::Selected);
+        button.setBackgroundImage(SkinManager::getImageWithName("title_button.png"), ui::Normal);
+        button.setBackgroundImage(SkinManager::getImageWithName("title_button_down.png"), ui::Highlighted);
+    };
+    barButton(*navigationRightButton, platform::Bundle::localizedString("CVDone"));
+    navigationRightButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { NavBtnDone(); });
+    barButton(*navigationLeftButton, platform::Bundle::localizedString("CVCancel"));
+    navigationLeftButton->titleLabel().setFont(ui::Font::system(15));
+    const ui::Rect right = navigationRightButton->frame();
+    navigationLeftButton->setFrame({ 10, right.y(), right.width(), right.height() });
+
+    const double tableHeight = pageType == kUpdate ? H - 104 : H - 64;
+    infoTableview = std::make_shared<ui::TableView>(ui::Rect(0, 44, W, tableHeight), ui::TableViewStyle::Grouped);
+    auto backgroundView = std::make_shared<ui::View>();
+    backgroundView->setBackgroundColor(ui::Color::clear());
+    backgroundView->addSubview(resign);
+    infoTableview->setBackgroundView(backgroundView);
+    infoTableview->setBackgroundColor(ui::Color::clear());
+    infoTableview->setDataSource(this);
+    infoTableview->setDelegate(this);
+    view()->addSubview(infoTableview);
+
+    myInputBgView = std::make_unique<InputBgViewHandle>();
+    myInputBgView->setDelegate(this);
+}
+
+void ShortcutEditorBase::buildTitleAndMemo(const ui::Rect& titleFrame, const ui::Rect& memoFrame, double placeholderX)
+{
+    myTextField = std::make_shared<ui::TextField>(titleFrame);
+    myTextField->setFont(ui::Font::system(17));
+    myTextField->setPlaceholder(title);
+    myTextField->setReturnKeyType(ui::ReturnKeyType::Done);
+    myTextField->setKeyboardType(ui::KeyboardType::Default);
+    myTextField->setBackgroundColor(ui::Color::clear());
+    myTextField->setDelegate(this);
+    if (remindTitle)
+        myTextField->setText(*remindTitle);
+
+    myTextView = std::make_shared<ui::TextView>(memoFrame);
+    myTextView->setBackgroundColor(ui::Color::clear());
+    myTextView->setDelegate(this);
+    myTextView->setScrollEnabled(true);
+    if (descText)
+        myTextView->setText(*descText);
+    textViewLabel = std::make_shared<ui::Label>(ui::Rect(placeholderX, 7, 150, 20));
+    textViewLabel->setFont(ui::Font::system(17));
+    textViewLabel->setTextColor(ui::Color::lightGray());
+    textViewLabel->setBackgroundColor(ui::Color::clear());
+    textViewLabel->setText(kMemoPlaceholder);
+    myTextView->addSubview(textViewLabel);
+}
+
+std::shared_ptr<ui::View> ShortcutEditorBase::tableViewViewForHeaderInSection(ui::TableView&, int)
+{
+    auto header = std::make_shared<ui::View>();
+    header->setBackgroundColor(ui::Color::clear());
+    return header;
 }

@@ -41,6 +41,7 @@ public:
     static constexpr const char* kGetContact = "getContact";
     static constexpr const char* kSwitchNotification = "SegmentRightBtnClick";
     static constexpr const char* kUpdate = "update";
+    static constexpr const char* kMemoPlaceholder = "请输入信息";
     static constexpr const char* kRowTimeFormat = "yyyy-MM-dd HH:mm";
     static constexpr double kAlarmLength = 3600;
 
@@ -88,6 +89,20 @@ public:
     std::shared_ptr<ui::Button> addContactBtn;
     std::shared_ptr<ui::Button> delContactBtn;
     std::vector<std::shared_ptr<ui::Button>> contactButtons;
+
+    // Portrait only, over the application's background picture.
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
+    void loadView() override;
+    // What every editor's form is built of: the title, the bar's cancel and
+    // done buttons, the grouped table (shorter by the state bar of a stored
+    // reminder) over a background whose touch puts the keyboard away, and
+    // the input panel.
+    void buildForm();
+    // The title field and the memo with its placeholder, where the editor
+    // lays them.
+    void buildTitleAndMemo(const ui::Rect& titleFrame, const ui::Rect& memoFrame, double placeholderX);
+    // Section headers are clear space.
+    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView&, int section) override;
 
     // The title field and the memo, alike in every editor but for what the
     // title takes.

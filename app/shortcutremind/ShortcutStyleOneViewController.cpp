@@ -109,59 +109,11 @@ std::shared_ptr<ShortcutStyleOneViewController> ShortcutStyleOneViewController::
     return editor;
 }
 
-bool ShortcutStyleOneViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const
-{
-    return orientation == ui::InterfaceOrientation::Portrait;
-}
-
-void ShortcutStyleOneViewController::loadView()
-{
-    RootViewController::loadView();
-    const ui::Rect screen = ui::Screen::main().bounds();
-    auto background = std::make_shared<ui::ImageView>(ui::Rect { 0, 44, screen.width(), screen.height() });
-    background->setImage(SkinManager::getImageWithName("app_bg.png"));
-    view()->addSubview(background);
-}
-
 void ShortcutStyleOneViewController::viewDidLoad()
 {
     RootViewController::viewDidLoad();
-    const ui::Rect screen = ui::Screen::main().bounds();
-    const double W = screen.width();
-    const double H = screen.height();
-    setNavigationTitle(title);
-
-    auto resign = std::make_shared<ui::Control>(ui::Rect(0, 0, W, H - 64));
-    resign->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { delBtnResign(); });
-    ifDelContact = false;
-
-    const auto barButton = [](ui::Button& button, const std::string& text) {
-        button.setHidden(false);
-        button.setTitle(text, ui::Normal);
-        button.setTitle(text, ui::Selected);
-        button.setBackgroundImage(SkinManager::getImageWithName("title_button.png"), ui::Normal);
-        button.setBackgroundImage(SkinManager::getImageWithName("title_button_down.png"), ui::Highlighted);
-    };
-    barButton(*navigationRightButton, platform::Bundle::localizedString("CVDone"));
-    navigationRightButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { NavBtnDone(); });
-    barButton(*navigationLeftButton, platform::Bundle::localizedString("CVCancel"));
-    navigationLeftButton->titleLabel().setFont(ui::Font::system(15));
-    const ui::Rect right = navigationRightButton->frame();
-    navigationLeftButton->setFrame({ 10, right.y(), right.width(), right.height() });
-
-    const double tableHeight = pageType == kUpdate ? H - 104 : H - 64;
-    infoTableview = std::make_shared<ui::TableView>(ui::Rect(0, 44, W, tableHeight), ui::TableViewStyle::Grouped);
-    auto backgroundView = std::make_shared<ui::View>();
-    backgroundView->setBackgroundColor(ui::Color::clear());
-    backgroundView->addSubview(resign);
-    infoTableview->setBackgroundView(backgroundView);
-    infoTableview->setBackgroundColor(ui::Color::clear());
-    infoTableview->setDataSource(this);
-    infoTableview->setDelegate(this);
-    view()->addSubview(infoTableview);
-
-    myInputBgView = std::make_unique<InputBgViewHandle>();
-    myInputBgView->setDelegate(this);
+    const double W = ui::Screen::main().bounds().width();
+    buildForm();
 
     myTimePicker = std::make_shared<ui::DatePicker>(ui::Rect(0, 45, W, 120));
     myTimePicker->setDatePickerMode(ui::DatePickerMode::Time);
@@ -184,28 +136,7 @@ void ShortcutStyleOneViewController::viewDidLoad()
                 counters[tag] = 1;
     buildWeekdayView();
 
-    myTextField = std::make_shared<ui::TextField>(ui::Rect(135, 10, 180, 22));
-    myTextField->setFont(ui::Font::system(17));
-    myTextField->setPlaceholder(title);
-    myTextField->setReturnKeyType(ui::ReturnKeyType::Done);
-    myTextField->setKeyboardType(ui::KeyboardType::Default);
-    myTextField->setBackgroundColor(ui::Color::clear());
-    myTextField->setDelegate(this);
-    if (remindTitle)
-        myTextField->setText(*remindTitle);
-
-    myTextView = std::make_shared<ui::TextView>(ui::Rect(128, 3, 172, 72));
-    myTextView->setBackgroundColor(ui::Color::clear());
-    myTextView->setDelegate(this);
-    myTextView->setScrollEnabled(true);
-    if (descText)
-        myTextView->setText(*descText);
-    textViewLabel = std::make_shared<ui::Label>(ui::Rect(6, 7, 150, 20));
-    textViewLabel->setFont(ui::Font::system(17));
-    textViewLabel->setTextColor(ui::Color::lightGray());
-    textViewLabel->setBackgroundColor(ui::Color::clear());
-    textViewLabel->setText(kMemoPlaceholder);
-    myTextView->addSubview(textViewLabel);
+    buildTitleAndMemo({ 135, 10, 180, 22 }, { 128, 3, 172, 72 }, 6);
     DisMissKeyboard::instance()->dismissKeyBoard(myTextView);
 
     observeCommon();
@@ -303,13 +234,6 @@ double ShortcutStyleOneViewController::tableViewHeightForHeaderInSection(ui::Tab
     if (&table != infoTableview.get())
         return 1;
     return section == 0 ? 15 : 10;
-}
-
-std::shared_ptr<ui::View> ShortcutStyleOneViewController::tableViewViewForHeaderInSection(ui::TableView&, int)
-{
-    auto header = std::make_shared<ui::View>();
-    header->setBackgroundColor(ui::Color::clear());
-    return header;
 }
 
 std::shared_ptr<ui::TableViewCell> ShortcutStyleOneViewController::repeatCell(int row)

@@ -19,7 +19,6 @@ public:
     static constexpr const char* kWorkdays = "工作日";
     static constexpr const char* kEveryDay = "每天";
     static constexpr const char* kCustom = "自定义";
-    static constexpr const char* kMemoPlaceholder = "请输入信息";
     static constexpr const char* kTimeFormat = "HH:mm";
     static constexpr const char* kCellIdentifier = "ShortcutStyleOneCell";
     static constexpr std::size_t kTitleEditLimit = 10;
@@ -40,18 +39,15 @@ public:
         const std::string& extrInf, const std::vector<std::string>& delIdArray,
         const std::vector<platform::Dictionary>& contactArray);
 
-    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
-    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
 
     int numberOfSectionsInTableView(ui::TableView& table) override;
     int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
     std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
     double tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
     double tableViewHeightForHeaderInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView&, int section) override;
     void tableViewDidSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
 
     bool textFieldShouldChangeCharactersInRangeReplacementString(ui::TextField&, ui::TextRange range,

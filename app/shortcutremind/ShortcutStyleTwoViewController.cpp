@@ -93,88 +93,19 @@ std::shared_ptr<ShortcutStyleTwoViewController> ShortcutStyleTwoViewController::
     return editor;
 }
 
-bool ShortcutStyleTwoViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const
-{
-    return orientation == ui::InterfaceOrientation::Portrait;
-}
-
-void ShortcutStyleTwoViewController::loadView()
-{
-    RootViewController::loadView();
-    const ui::Rect screen = ui::Screen::main().bounds();
-    auto background = std::make_shared<ui::ImageView>(ui::Rect { 0, 44, screen.width(), screen.height() });
-    background->setImage(SkinManager::getImageWithName("app_bg.png"));
-    view()->addSubview(background);
-}
-
 void ShortcutStyleTwoViewController::viewDidLoad()
 {
     RootViewController::viewDidLoad();
-    const ui::Rect screen = ui::Screen::main().bounds();
-    const double W = screen.width();
-    const double H = screen.height();
-    setNavigationTitle(title);
-    ifDelContact = false;
-
-    auto resign = std::make_shared<ui::Control>(ui::Rect(0, 0, W, H - 64));
-    resign->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { delBtnResign(); });
-
-    const auto barButton = [](ui::Button& button, const std::string& text) {
-        button.setHidden(false);
-        button.setTitle(text, ui::Normal);
-        button.setTitle(text, ui::Selected);
-        button.setBackgroundImage(SkinManager::getImageWithName("title_button.png"), ui::Normal);
-        button.setBackgroundImage(SkinManager::getImageWithName("title_button_down.png"), ui::Highlighted);
-    };
-    barButton(*navigationRightButton, platform::Bundle::localizedString("CVDone"));
-    navigationRightButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { NavBtnDone(); });
-    barButton(*navigationLeftButton, platform::Bundle::localizedString("CVCancel"));
-    navigationLeftButton->titleLabel().setFont(ui::Font::system(15));
-    const ui::Rect right = navigationRightButton->frame();
-    navigationLeftButton->setFrame({ 10, right.y(), right.width(), right.height() });
-
-    const double tableHeight = pageType == kUpdate ? H - 104 : H - 64;
-    infoTableview = std::make_shared<ui::TableView>(ui::Rect(0, 44, W, tableHeight), ui::TableViewStyle::Grouped);
-    auto backgroundView = std::make_shared<ui::View>(infoTableview->frame());
-    backgroundView->setBackgroundColor(ui::Color::clear());
-    backgroundView->addSubview(resign);
-    infoTableview->setBackgroundView(backgroundView);
-    infoTableview->setBackgroundColor(ui::Color::clear());
-    infoTableview->setDataSource(this);
-    infoTableview->setDelegate(this);
-    view()->addSubview(infoTableview);
-
-    myInputBgView = std::make_unique<InputBgViewHandle>();
-    myInputBgView->setDelegate(this);
+    const double W = ui::Screen::main().bounds().width();
+    buildForm();
 
     // Any date is accepted, past ones too.
     myTimePicker = std::make_shared<ui::DatePicker>(ui::Rect(0, 45, W, 170));
     myTimePicker->setDatePickerMode(ui::DatePickerMode::DateAndTime);
     myTimePicker->addTarget(this, ui::ValueChanged, [this](ui::Control&, ui::ControlEvent) { timeChange(); });
 
-    myTextField = std::make_shared<ui::TextField>(ui::Rect(138, 10, 170, 22));
-    myTextField->setFont(ui::Font::system(17));
-    myTextField->setPlaceholder(title);
-    myTextField->setBackgroundColor(ui::Color::clear());
-    myTextField->setDelegate(this);
-    myTextField->setKeyboardType(ui::KeyboardType::Default);
-    myTextField->setReturnKeyType(ui::ReturnKeyType::Done);
-    if (remindTitle)
-        myTextField->setText(*remindTitle);
-
-    myTextView = std::make_shared<ui::TextView>(ui::Rect(130, 3, 172, 72));
-    myTextView->setBackgroundColor(ui::Color::clear());
+    buildTitleAndMemo({ 138, 10, 170, 22 }, { 130, 3, 172, 72 }, 7);
     myTextView->setFont(ui::Font::system(17));
-    myTextView->setDelegate(this);
-    myTextView->setScrollEnabled(true);
-    if (descText)
-        myTextView->setText(*descText);
-    textViewLabel = std::make_shared<ui::Label>(ui::Rect(7, 7, 150, 20));
-    textViewLabel->setFont(ui::Font::system(17));
-    textViewLabel->setTextColor(ui::Color::lightGray());
-    textViewLabel->setBackgroundColor(ui::Color::clear());
-    textViewLabel->setText(kMemoPlaceholder);
-    myTextView->addSubview(textViewLabel);
 
     observeCommon();
 }
@@ -238,13 +169,6 @@ double ShortcutStyleTwoViewController::tableViewHeightForRowAtIndexPath(ui::Tabl
 double ShortcutStyleTwoViewController::tableViewHeightForHeaderInSection(ui::TableView&, int section)
 {
     return section == 0 ? 15 : 10;
-}
-
-std::shared_ptr<ui::View> ShortcutStyleTwoViewController::tableViewViewForHeaderInSection(ui::TableView&, int)
-{
-    auto header = std::make_shared<ui::View>();
-    header->setBackgroundColor(ui::Color::clear());
-    return header;
 }
 
 std::shared_ptr<ui::TableViewCell> ShortcutStyleTwoViewController::tableViewCellForRowAtIndexPath(

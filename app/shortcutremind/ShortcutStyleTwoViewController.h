@@ -16,7 +16,6 @@ class Label;
 class ShortcutStyleTwoViewController : public ShortcutEditorBase {
 public:
     static constexpr const char* kClassName = "ShortcutStyleTwoViewController";
-    static constexpr const char* kMemoPlaceholder = "请输入信息";
     static constexpr const char* kShownFormat = "MM/dd/E,HH:mm";
     static constexpr const char* kDayFormat = "yyyy-MM-dd";
     static constexpr const char* kCellIdentifier = "SimpleTableIdentifier";
@@ -30,18 +29,15 @@ public:
         const std::string& remindTime, const std::string& repeatCondition, const std::string& remindTO,
         const std::vector<std::string>& delIdArray, const std::vector<platform::Dictionary>& contactArray);
 
-    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
-    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
 
     int numberOfSectionsInTableView(ui::TableView& table) override;
     int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
     std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
     double tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
     double tableViewHeightForHeaderInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView&, int section) override;
     void tableViewDidSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
 
     bool textFieldShouldChangeCharactersInRangeReplacementString(ui::TextField& field, ui::TextRange range,
