@@ -236,6 +236,9 @@ void ContactShowTableViewCell::reloadCellByItemSelected(const std::shared_ptr<Co
         drawSelectionPerson(*item, selected, false);
     else if (item->type() == ContactEntityData::Department)
         drawDepartmentRow();
+    else if (item->type() == ContactEntityData::PublicNumber)
+        // Listed among the company's entries to be looked at, never chosen.
+        drawSelectionPerson(*item, false, true);
 }
 
 void ContactShowTableViewCell::reloadCellByShotCutTeamItemSelected(

@@ -173,6 +173,13 @@ TEST_F(ContactShowCellTest, MemberSelectionRowsMarkTheChoiceAndLeaveOutTheUserHi
     ContactShowTableViewCell& department = show({ { Variant::MemberSelection, entity(ContactEntityData::Department, "财务部") } });
     EXPECT_EQ(shown(department), "x-------x");
     expectFrame(department.cellLabel1(), { 6, 0, 250, 55 }, "department name");
+
+    // A public number among the company's entries shows its name and
+    // number, with neither check box nor arrow: it is not chosen.
+    ContactShowTableViewCell& publicNumber = show({ { Variant::MemberSelection, entity(ContactEntityData::PublicNumber, "客服热线", {}, std::string("95588")) } });
+    EXPECT_EQ(shown(publicNumber), "xx-xx----");
+    EXPECT_EQ(publicNumber.cellLabel1().text(), "客服热线");
+    EXPECT_EQ(publicNumber.cellLabel4().text(), "95588");
 }
 
 TEST_F(ContactShowCellTest, RecipientRowsPickColleaguesAndDepartmentsButNoPhoneContacts)
