@@ -3,6 +3,7 @@
 // parse of the same text: the signed-in person's detail and a 200-row public
 // phone list. The styled copy of an answer is made only for a debug log.
 
+#include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"
 #include "logic/account/PersonDetailCommand.h"
 #include "logic/command/ManagerModule.h"
@@ -124,13 +125,10 @@ BENCHMARK(BM_BarePhoneListParse)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     bench::initializeRepeated(&argc, argv, 5);
-    const std::string root
-        = (std::filesystem::temp_directory_path() / ("corvela-answer-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root);
-    if (!platform::DeviceRoot::configure(root)) {
-        std::fprintf(stderr, "answer_bench: no device root\n");
+    const bench::ScratchDevice device("answer");
+    // It says why when it is not ready.
+    if (!device.ready())
         return 1;
-    }
     // The manager starts the log in the data folder, as the application's does.
     ManagerModule::sharedManagerModule();
     bench::RatioReporter reporter;
@@ -140,6 +138,5 @@ int main(int argc, char** argv)
                                          { { "BM_PersonDetailAnswer_median", "BM_BarePersonDetailParse_median", 1.5 },
                                            { "BM_PhoneListAnswer_median", "BM_BarePhoneListParse_median", 1.5 } });
     benchmark::Shutdown();
-    std::filesystem::remove_all(root);
     return code;
 }

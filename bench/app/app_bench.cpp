@@ -16,6 +16,7 @@
 #include "app/assistant/TextDrawView.h"
 #include "platform/core/Files.h"
 #include "platform/graphics/Image.h"
+#include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/graphics/Font.h"
@@ -263,19 +264,15 @@ BENCHMARK(BM_PullOlderPageFew)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    const std::string root
-        = (std::filesystem::temp_directory_path() / ("corvela-app-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root);
-    if (!platform::DeviceRoot::configure(root)) {
-        std::fprintf(stderr, "app_bench: no device root\n");
+    const bench::ScratchDevice device("app");
+    // It says why when it is not ready.
+    if (!device.ready())
         return 1;
-    }
     bench::RatioReporter reporter;
     bench::silenceStandardOutput();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int code = bench::checkTargets("app_bench", reporter, { { "BM_MeasureRichText", "BM_MeasureBare", 3.0 }, { "BM_CellHeights", "BM_CellHeightsBare", 4.0 },
           { "BM_OpenConversation", "BM_OpenConversationFew", 1.5 }, { "BM_PullOlderPage", "BM_PullOlderPageFew", 1.5 } });
     benchmark::Shutdown();
-    std::filesystem::remove_all(root);
     return code;
 }

@@ -4,6 +4,7 @@
 // the same URL on a kept-open connection; and 100 commands under way at once
 // against 100 bare requests on one libcurl multi handle.
 
+#include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/more/IMore.h"
@@ -158,13 +159,10 @@ BENCHMARK(BM_BareHundredRequestsOnOneMulti)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     bench::initializeRepeated(&argc, argv, 5);
-    const std::string root
-        = (std::filesystem::temp_directory_path() / ("corvela-command-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root);
-    if (!platform::DeviceRoot::configure(root)) {
-        std::fprintf(stderr, "command_bench: no device root\n");
+    const bench::ScratchDevice device("command");
+    // It says why when it is not ready.
+    if (!device.ready())
         return 1;
-    }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     server = std::make_unique<testserver::HttpServer>();
     server->route("GET", "/app/help.json", testserver::Response::json(kHelpAnswer));
@@ -182,6 +180,5 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     server.reset();
     curl_global_cleanup();
-    std::filesystem::remove_all(root);
     return code;
 }

@@ -6,6 +6,7 @@
 // before any figure is printed. `--wrong=import` or `--wrong=lookup` breaks
 // one side on purpose to show that the check catches it.
 
+#include "bench/support/ScratchDevice.h"
 #include "bench/support/ProcessMemory.h"
 #include "bench/support/Targets.h"
 #include "logic/contacts/ContactDBHandle.h"
@@ -61,7 +62,6 @@ struct Data {
 };
 
 Data data;
-std::string root;
 std::string barePath;
 std::string wrongMode;
 
@@ -329,12 +329,10 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--wrong=", 8) == 0)
             wrongMode = argv[i] + 8;
     benchmark::Initialize(&argc, argv);
-    root = (std::filesystem::temp_directory_path() / ("corvela-contacts-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root);
-    if (!platform::DeviceRoot::configure(root)) {
-        std::fprintf(stderr, "contacts_bench: no device root\n");
+    const bench::ScratchDevice device("contacts");
+    // It says why when it is not ready.
+    if (!device.ready())
         return 1;
-    }
     std::filesystem::create_directories(platform::DeviceRoot::dataDirectory());
     std::filesystem::create_directories(getDocumentDir());
     barePath = getDocumentDir() + "/bare.sqlite";
@@ -344,7 +342,6 @@ int main(int argc, char** argv)
     setEnterpriseName("contacts bench");
     if (!setHashKeyValue(kHashKey) || !setInfoKeyValue(kInfoKey)) {
         std::fprintf(stderr, "contacts_bench: the keys cannot be stored\n");
-        std::filesystem::remove_all(root);
         return 1;
     }
     buildData();
@@ -355,12 +352,10 @@ int main(int argc, char** argv)
     bareImport(barePath);
     if (!imported || !answersAreRight()) {
         std::fprintf(stderr, "contacts_bench: FAIL: wrong answers, nothing measured\n");
-        std::filesystem::remove_all(root);
         return 1;
     }
     if (!importPackage(data.package, data.hits.front())) {
         std::fprintf(stderr, "contacts_bench: FAIL: the import failed\n");
-        std::filesystem::remove_all(root);
         return 1;
     }
 
@@ -394,6 +389,5 @@ int main(int argc, char** argv)
     out << "contacts_bench: " << (code ? "FAIL" : "PASS") << std::endl;
     closeDB();
     benchmark::Shutdown();
-    std::filesystem::remove_all(root);
     return code;
 }

@@ -6,6 +6,7 @@
 
 #include "app/shell/LoginViewController.h"
 #include "app/shell/MainViewController.h"
+#include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Clock.h"
@@ -346,10 +347,8 @@ BENCHMARK(BM_FullScreenPngBare)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    const std::string root
-        = (std::filesystem::temp_directory_path() / ("corvela-drawing-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root);
-    if (!platform::DeviceRoot::configure(root) || !showScreens()) {
+    const bench::ScratchDevice device("drawing");
+    if (!device.ready() || !showScreens()) {
         std::fprintf(stderr, "drawing_bench: the screens could not be shown\n");
         return 1;
     }
@@ -361,6 +360,5 @@ int main(int argc, char** argv)
                                            { "BM_HomeGridToolkit", "BM_HomeGridBare", 1.5 },
                                            { "BM_FullScreenPng", "BM_FullScreenPngBare", 1.1 } });
     benchmark::Shutdown();
-    std::filesystem::remove_all(root);
     return code;
 }

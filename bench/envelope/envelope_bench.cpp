@@ -3,6 +3,7 @@
 // server's answer opened (Base64, DES-CBC), against the same OpenSSL calls
 // made bare with the key parsed and the cipher fetched once.
 
+#include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"
 #include "logic/core/RequestEnvelope.h"
 #include "platform/core/DeviceRoot.h"
@@ -181,10 +182,8 @@ BENCHMARK(BM_BareOpenSslSignIn)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     bench::initializeRepeated(&argc, argv, 5);
-    const std::string root
-        = (std::filesystem::temp_directory_path() / ("corvela-envelope-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root);
-    if (!platform::DeviceRoot::configure(root) || !prepare()) {
+    const bench::ScratchDevice device("envelope");
+    if (!device.ready() || !prepare()) {
         std::fprintf(stderr, "envelope_bench: no device root or no key\n");
         return 1;
     }
@@ -195,6 +194,5 @@ int main(int argc, char** argv)
         = bench::checkTargets("envelope_bench", reporter,
                               { { "BM_EnvelopeSignIn_median", "BM_BareOpenSslSignIn_median", 1.2 } });
     benchmark::Shutdown();
-    std::filesystem::remove_all(root);
     return code;
 }

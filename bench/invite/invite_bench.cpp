@@ -16,6 +16,7 @@
 #include "app/invite/InviteDataHandle.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlDabase.h"
+#include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/device/AddressBook.h"
@@ -52,7 +53,6 @@ struct Person {
 };
 
 std::vector<Person> gPeople;
-std::string gRoot;
 std::string gBarePath;
 
 // The list alone, as the four screens hold it, on a table of its own.
@@ -263,12 +263,10 @@ bool answersAreRight()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    gRoot = (std::filesystem::temp_directory_path() / ("corvela-invite-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(gRoot);
-    if (!platform::DeviceRoot::configure(gRoot)) {
-        std::fprintf(stderr, "invite_bench: no device root\n");
+    const bench::ScratchDevice device("invite");
+    // It says why when it is not ready.
+    if (!device.ready())
         return 1;
-    }
     std::filesystem::create_directories(platform::DeviceRoot::documentsDirectory());
     gBarePath = platform::DeviceRoot::documentsDirectory() + "/bare.sqlite";
     bench::RatioReporter reporter;
@@ -283,7 +281,6 @@ int main(int argc, char** argv)
     seedAddressBook();
     if (!answersAreRight()) {
         std::fprintf(stderr, "invite_bench: FAIL: wrong answers, nothing measured\n");
-        std::filesystem::remove_all(gRoot);
         return 1;
     }
 
@@ -293,6 +290,5 @@ int main(int argc, char** argv)
                                            { "BM_FirstLoad_median", "BM_BareLoad_median", 3.0 } });
     SqlDabase::Destroy();
     benchmark::Shutdown();
-    std::filesystem::remove_all(gRoot);
     return code;
 }

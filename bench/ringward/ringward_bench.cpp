@@ -10,6 +10,7 @@
 // anything is timed. `--wrong=lookup`, `--wrong=blacklist` or `--wrong=post`
 // breaks one side on purpose to show that the check catches it.
 
+#include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"
 #include "extension/host/EventLog.h"
 #include "extension/host/HomeScreen.h"
@@ -342,13 +343,10 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--wrong=", 8) == 0)
             wrongMode = argv[i] + 8;
     benchmark::Initialize(&argc, argv);
-    const std::string root
-        = (std::filesystem::temp_directory_path() / ("corvela-ringward-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root);
-    if (!platform::DeviceRoot::configure(root)) {
-        std::fprintf(stderr, "ringward_bench: no device root\n");
+    const bench::ScratchDevice device("ringward");
+    // It says why when it is not ready.
+    if (!device.ready())
         return 1;
-    }
     // The extension runs on a jailbroken phone, where both share one folder.
     std::filesystem::create_directories(platform::DeviceRoot::resolve("/Applications/Cydia.app"));
     bench::RatioReporter reporter;
@@ -381,6 +379,5 @@ int main(int argc, char** argv)
         code = 1;
     }
     benchmark::Shutdown();
-    std::filesystem::remove_all(root);
     return code;
 }

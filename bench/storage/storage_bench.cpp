@@ -5,6 +5,7 @@
 
 #include "app/shell/ConsoleBuffer.h"
 #include "app/shell/SqlDabase.h"
+#include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"
 #include "platform/core/DeviceRoot.h"
 
@@ -25,7 +26,6 @@ constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS people(id INTEGER PR
 constexpr const char* kInsert = "INSERT INTO people(name, sign) VALUES(?, ?)";
 constexpr const char* kLookUp = "SELECT id, name, sign FROM people WHERE name = ?";
 
-std::string root;
 
 std::string nameOf(int i)
 {
@@ -179,12 +179,10 @@ BENCHMARK(BM_BareLookUp)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    root = (std::filesystem::temp_directory_path() / ("corvela-storage-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root);
-    if (!platform::DeviceRoot::configure(root)) {
-        std::fprintf(stderr, "storage_bench: no device root\n");
+    const bench::ScratchDevice device("storage");
+    // It says why when it is not ready.
+    if (!device.ready())
         return 1;
-    }
     std::filesystem::create_directories(platform::DeviceRoot::dataDirectory());
     bench::RatioReporter reporter;
     bench::silenceStandardOutput();
@@ -193,6 +191,5 @@ int main(int argc, char** argv)
                                          { { "BM_WrapperInsert", "BM_BareInsert", 1.3 },
                                            { "BM_WrapperLookUp", "BM_BareLookUp", 1.3 } });
     benchmark::Shutdown();
-    std::filesystem::remove_all(root);
     return code;
 }
