@@ -8,6 +8,7 @@
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/NSLogEx.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
@@ -641,4 +642,34 @@ std::shared_ptr<ui::View> ShortcutEditorBase::tableViewViewForHeaderInSection(ui
     auto header = std::make_shared<ui::View>();
     header->setBackgroundColor(ui::Color::clear());
     return header;
+}
+
+void ShortcutEditorBase::takeStored(const std::string& remindType, const std::string& title,
+                                    const std::string& descText, const std::optional<std::string>& remindTime,
+                                    const std::string& repeatCondition, const std::string& remindTO,
+                                    const std::vector<std::string>& storedIds,
+                                    const std::vector<platform::Dictionary>& contactArray)
+{
+    updRemindTitle = title;
+    updescText = descText;
+    updRemindDate = remindTime;
+    updRemindFrequence = repeatCondition;
+    this->title = remindType;
+    remindTitle = title;
+    this->descText = descText;
+    remindDate = remindTime;
+    remindFrequence = repeatCondition;
+    remindTo = remindTO;
+    delIdArray = storedIds;
+    myInvitedArray = ContactEntityList {};
+    for (const platform::Dictionary& stored : contactArray) {
+        auto entity = std::make_shared<ContactEntityData>();
+        entity->setContact_id(userInfoText(stored, "phone_number"));
+        entity->setName(userInfoText(stored, "user_name"));
+        const std::string type = userInfoText(stored, "notice_type");
+        entity->setType(type == "2" ? ContactEntityData::Department : ContactEntityData::Person);
+        myInvitedArray->push_back(entity);
+        updMyInvitedArray.push_back(entity);
+    }
+    NSLogEx(__FILE__, __func__, __LINE__, "%d", int(myInvitedArray->size()));
 }

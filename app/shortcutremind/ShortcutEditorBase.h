@@ -90,6 +90,13 @@ public:
     std::shared_ptr<ui::Button> delContactBtn;
     std::vector<std::shared_ptr<ui::Button>> contactButtons;
 
+    // A stored reminder as the list opens it: its texts, both as shown and
+    // as stored (the change test compares them), and its recipients.
+    void takeStored(const std::string& remindType, const std::string& title, const std::string& descText,
+                    const std::optional<std::string>& remindTime, const std::string& repeatCondition,
+                    const std::string& remindTO, const std::vector<std::string>& storedIds,
+                    const std::vector<platform::Dictionary>& contactArray);
+
     // Portrait only, over the application's background picture.
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
     void loadView() override;

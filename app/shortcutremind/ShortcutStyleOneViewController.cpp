@@ -73,30 +73,9 @@ std::shared_ptr<ShortcutStyleOneViewController> ShortcutStyleOneViewController::
     const std::vector<platform::Dictionary>& contactArray)
 {
     auto editor = std::make_shared<ShortcutStyleOneViewController>();
-    editor->updRemindTitle = title;
-    editor->updescText = descText;
-    editor->updRemindDate = remindTime;
-    editor->updRemindFrequence = repeatCondition;
-    editor->title = remindType;
-    editor->remindTitle = title;
-    editor->descText = descText;
-    editor->remindDate = remindTime;
-    editor->remindFrequence = repeatCondition;
+    editor->takeStored(remindType, title, descText, remindTime, repeatCondition, remindTO, delIdArray, contactArray);
     editor->tempRemindFrequence = repeatCondition;
-    editor->remindTo = remindTO;
-    editor->delIdArray = delIdArray;
     editor->extroInf = parseDays(extrInf);
-    editor->myInvitedArray = ContactEntityList {};
-    for (const platform::Dictionary& stored : contactArray) {
-        auto entity = std::make_shared<ContactEntityData>();
-        entity->setContact_id(userInfoText(stored, "phone_number"));
-        entity->setName(userInfoText(stored, "user_name"));
-        const std::string type = userInfoText(stored, "notice_type");
-        entity->setType(type == "2" ? ContactEntityData::Department : ContactEntityData::Person);
-        editor->myInvitedArray->push_back(entity);
-        editor->updMyInvitedArray.push_back(entity);
-    }
-    NSLogEx(__FILE__, __func__, __LINE__, "%d", int(editor->myInvitedArray->size()));
     editor->tempDaysOfweek = editor->extroInf.value_or(std::map<std::string, std::string> {});
     editor->updMyDaysOfweek = editor->tempDaysOfweek;
     for (const auto& [key, name] : editor->tempDaysOfweek)

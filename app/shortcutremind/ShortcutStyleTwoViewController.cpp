@@ -66,29 +66,8 @@ std::shared_ptr<ShortcutStyleTwoViewController> ShortcutStyleTwoViewController::
     // name the same moment.
     const std::optional<double> start = readDate(remindTime);
     const std::optional<std::string> date = start ? std::optional<std::string>(remindTime) : std::nullopt;
-    editor->updRemindTitle = title;
-    editor->updescText = descText;
-    editor->updRemindDate = date;
-    editor->updRemindFrequence = repeatCondition;
-    editor->title = remindType;
-    editor->remindTitle = title;
-    editor->descText = descText;
-    editor->remindDate = date;
+    editor->takeStored(remindType, title, descText, date, repeatCondition, remindTO, delIdArray, contactArray);
     editor->tempRemindDate.reset();
-    editor->remindFrequence = repeatCondition;
-    editor->remindTo = remindTO;
-    editor->delIdArray = delIdArray;
-    editor->myInvitedArray = ContactEntityList {};
-    for (const platform::Dictionary& stored : contactArray) {
-        auto entity = std::make_shared<ContactEntityData>();
-        entity->setContact_id(userInfoText(stored, "phone_number"));
-        entity->setName(userInfoText(stored, "user_name"));
-        const std::string type = userInfoText(stored, "notice_type");
-        entity->setType(type == "2" ? ContactEntityData::Department : ContactEntityData::Person);
-        editor->myInvitedArray->push_back(entity);
-        editor->updMyInvitedArray.push_back(entity);
-    }
-    NSLogEx(__FILE__, __func__, __LINE__, "%d", int(editor->myInvitedArray->size()));
     editor->startDate = start;
     return editor;
 }
