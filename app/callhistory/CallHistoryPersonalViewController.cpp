@@ -627,10 +627,7 @@ void CallHistoryPersonalViewController::tableViewDidSelectRowAtIndexPath(ui::Tab
         if (data.model == CallHistoryCellData::Email) {
             if (AppDelegateHooks* hooks = AppDelegateHooks::shared(); hooks && !hooks->checkNetworkIsOK())
                 return;
-            offer().mailUnavailable = [weak, target] {
-                if (weak.lock())
-                    ContactOffer::askToOpenMailApplication(target());
-            };
+            offer().askForMailAccountWhile(weak, target);
             offer().offer({ ContactOffer::Action::Mail }, {}, target);
         } else if (data.model == CallHistoryCellData::Phone) {
             offer().offer({ ContactOffer::Action::Call, ContactOffer::Action::Text }, target);
@@ -666,26 +663,7 @@ ContactOffer& CallHistoryPersonalViewController::offer()
 
 void CallHistoryPersonalViewController::operationToContact(int operation)
 {
-    switch (operation) {
-    case 1:
-        offer().call(m_tempOperatString);
-        break;
-    case 2:
-        offer().sendText(m_tempOperatString);
-        break;
-    case 3: {
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        const std::string address = m_tempOperatString;
-        offer().mailUnavailable = [weak, address] {
-            if (weak.lock())
-                ContactOffer::askToOpenMailApplication(address);
-        };
-        offer().sendMail(address);
-        break;
-    }
-    default:
-        break;
-    }
+    offer().operate(operation, m_tempOperatString, weak_from_this());
 }
 
 void CallHistoryPersonalViewController::launchMailAppOnDevice(const std::string& address)

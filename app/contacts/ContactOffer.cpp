@@ -174,6 +174,32 @@ void ContactOffer::sendText(std::string_view number)
     present(std::move(composer));
 }
 
+void ContactOffer::askForMailAccountWhile(std::weak_ptr<void> owner, TextSource mailAddress)
+{
+    mailUnavailable = [owner = std::move(owner), mailAddress = std::move(mailAddress)] {
+        if (owner.lock())
+            askToOpenMailApplication(mailAddress ? mailAddress() : std::string());
+    };
+}
+
+void ContactOffer::operate(int operation, const std::string& value, std::weak_ptr<void> owner)
+{
+    switch (operation) {
+    case 1:
+        call(value);
+        break;
+    case 2:
+        sendText(value);
+        break;
+    case 3:
+        askForMailAccountWhile(std::move(owner), [value] { return value; });
+        sendMail(value);
+        break;
+    default:
+        break;
+    }
+}
+
 void ContactOffer::sendMail(const std::string& address)
 {
     if (!ui::MailComposeViewController::canSendMail()) {

@@ -71,6 +71,12 @@ public:
     // that, confirmed, opens the mail application on `address`.
     static constexpr const char* kNoMailAccountText = "因未配置邮箱,所以无法发送邮件,是否需要进入配置页面";
     static void askToOpenMailApplication(const std::string& address);
+    // Sets `mailUnavailable` to that question on the address `mailAddress`
+    // gives, asked only while `owner` lives.
+    void askForMailAccountWhile(std::weak_ptr<void> owner, TextSource mailAddress);
+    // A card's own row actions on `value`: 1 calls, 2 texts, 3 mails (asking
+    // for a mail account while `owner` lives); any other does nothing.
+    void operate(int operation, const std::string& value, std::weak_ptr<void> owner);
     // "mailto:" and the address percent-escaped as UTF-8.
     static std::string mailtoAddress(const std::string& address);
 

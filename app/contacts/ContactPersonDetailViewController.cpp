@@ -501,10 +501,7 @@ void ContactPersonDetailViewController::tableViewDidSelectRowAtIndexPath(ui::Tab
             if (m_theSelectedValue.empty())
                 return;
             aChosen = 2;
-            m_offer->mailUnavailable = [weak, selected] {
-                if (weak.lock())
-                    ContactOffer::askToOpenMailApplication(selected());
-            };
+            m_offer->askForMailAccountWhile(weak, selected);
             m_offer->offer({ ContactOffer::Action::Mail }, {}, selected);
         }
         return;
@@ -581,26 +578,7 @@ void ContactPersonDetailViewController::operationToContact(int operation)
 {
     if (!m_offer)
         m_offer = std::make_unique<ContactOffer>();
-    switch (operation) {
-    case 1:
-        m_offer->call(m_theSelectedValue);
-        break;
-    case 2:
-        m_offer->sendText(m_theSelectedValue);
-        break;
-    case 3: {
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        const std::string address = m_theSelectedValue;
-        m_offer->mailUnavailable = [weak, address] {
-            if (weak.lock())
-                ContactOffer::askToOpenMailApplication(address);
-        };
-        m_offer->sendMail(address);
-        break;
-    }
-    default:
-        break;
-    }
+    m_offer->operate(operation, m_theSelectedValue, weak_from_this());
 }
 
 void ContactPersonDetailViewController::launchMailAppOnDevice(const std::string& address)
