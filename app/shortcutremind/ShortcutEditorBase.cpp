@@ -673,3 +673,25 @@ void ShortcutEditorBase::takeStored(const std::string& remindType, const std::st
     }
     NSLogEx(__FILE__, __func__, __LINE__, "%d", int(myInvitedArray->size()));
 }
+
+void ShortcutEditorBase::releaseForm()
+{
+    if (myInputBgView)
+        myInputBgView->setDelegate(nullptr);
+    textViewLabel.reset();
+    myTextView.reset();
+    myTextField.reset();
+    myInputBgView.reset();
+    infoTableview.reset();
+}
+
+void ShortcutEditorBase::addRecipients(ui::TableViewCell& cell)
+{
+    auto caption = std::make_shared<ui::Label>(ui::Rect(10, 8, 62, 20));
+    caption->setFont(ui::Font::system(17));
+    caption->setTextAlignment(ui::TextAlignment::Left);
+    caption->setBackgroundColor(ui::Color::clear());
+    caption->setText("提醒给 :");
+    cell.contentView().addSubview(caption);
+    layoutRecipients(&cell.contentView());
+}

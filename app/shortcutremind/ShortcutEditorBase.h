@@ -108,6 +108,11 @@ public:
     // The title field and the memo with its placeholder, where the editor
     // lays them.
     void buildTitleAndMemo(const ui::Rect& titleFrame, const ui::Rect& memoFrame, double placeholderX);
+    // Lets go of what buildForm and buildTitleAndMemo made.
+    void releaseForm();
+    // The recipients row: its caption, the recipient buttons and the add and
+    // delete buttons.
+    void addRecipients(ui::TableViewCell& cell);
     // Section headers are clear space.
     std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView&, int section) override;
 

@@ -169,16 +169,10 @@ void ShortcutStyleOneViewController::viewWillAppear(bool animated)
 
 void ShortcutStyleOneViewController::viewDidUnload()
 {
-    if (myInputBgView)
-        myInputBgView->setDelegate(nullptr);
-    textViewLabel.reset();
-    myTextView.reset();
-    myTextField.reset();
+    releaseForm();
     CustomView.reset();
     frequencyMarkView.reset();
     myTimePicker.reset();
-    myInputBgView.reset();
-    infoTableview.reset();
     RootViewController::viewDidUnload();
 }
 
@@ -275,13 +269,7 @@ std::shared_ptr<ui::TableViewCell> ShortcutStyleOneViewController::tableViewCell
             cell->contentView().addSubview(myTextView);
         }
     } else {
-        auto caption = std::make_shared<ui::Label>(ui::Rect(10, 8, 62, 20));
-        caption->setFont(ui::Font::system(17));
-        caption->setTextAlignment(ui::TextAlignment::Left);
-        caption->setBackgroundColor(ui::Color::clear());
-        caption->setText("提醒给 :");
-        cell->contentView().addSubview(caption);
-        layoutRecipients(&cell->contentView());
+        addRecipients(*cell);
     }
     return cell;
 }

@@ -102,14 +102,8 @@ void ShortcutStyleTwoViewController::viewWillAppear(bool animated)
 
 void ShortcutStyleTwoViewController::viewDidUnload()
 {
-    if (myInputBgView)
-        myInputBgView->setDelegate(nullptr);
-    textViewLabel.reset();
-    myTextView.reset();
-    myTextField.reset();
+    releaseForm();
     myTimePicker.reset();
-    myInputBgView.reset();
-    infoTableview.reset();
     myStateView.reset();
     stateSwitchBtn.reset();
     statedDelBtn.reset();
@@ -179,13 +173,7 @@ std::shared_ptr<ui::TableViewCell> ShortcutStyleTwoViewController::tableViewCell
         textViewLabel->setAlpha(myTextView->text().empty() ? 1 : 0);
         cell->contentView().addSubview(myTextView);
     } else {
-        auto caption = std::make_shared<ui::Label>(ui::Rect(10, 8, 62, 20));
-        caption->setFont(ui::Font::system(17));
-        caption->setTextAlignment(ui::TextAlignment::Left);
-        caption->setBackgroundColor(ui::Color::clear());
-        caption->setText("提醒给 :");
-        cell->contentView().addSubview(caption);
-        layoutRecipients(&cell->contentView());
+        addRecipients(*cell);
     }
     // The detail takes the room its text needs, from where it stands.
     const ui::Size fits = detail.sizeThatFits({ 180, 480 });
