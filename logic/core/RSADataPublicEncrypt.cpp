@@ -87,7 +87,14 @@ std::string RSADataPublicEncrypt::formatPublicKey(std::string_view keyText)
 
 std::optional<std::string> RSADataPublicEncrypt::encryptString(std::string_view plain) const
 {
-    const std::string pem = formatPublicKey(m_publicKeyText);
+    // The key text rarely changes; its PEM form is kept with it.
+    thread_local std::string lastText;
+    thread_local std::string lastPem;
+    if (lastPem.empty() || lastText != m_publicKeyText) {
+        lastPem = formatPublicKey(m_publicKeyText);
+        lastText = m_publicKeyText;
+    }
+    const std::string& pem = lastPem;
     writeKeyFile(pem);
     unsigned char out[kResultCapacity];
     std::size_t length = sizeof out;

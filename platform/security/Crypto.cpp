@@ -176,21 +176,37 @@ std::string Crypto::base64Encode(std::string_view data)
 std::string Crypto::base64Decode(std::string_view text)
 {
     static constexpr std::array<signed char, 256> values = base64Values();
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 2);
+    std::string out(text.size() / 4 * 3 + 2, '\0');
+    std::size_t written = 0;
     unsigned group = 0;
     int groupBits = 0;
-    for (unsigned char c : text) {
-        const int value = values[c];
+    const auto at = [&text](std::size_t i) { return values[static_cast<unsigned char>(text[i])]; };
+    for (std::size_t i = 0; i < text.size();) {
+        // Four letters of the alphabet on a group boundary make three bytes at once;
+        // anything else (padding, line breaks, stray characters) goes a letter at a time.
+        if (groupBits == 0 && i + 4 <= text.size()) {
+            const int a = at(i), b = at(i + 1), c = at(i + 2), d = at(i + 3);
+            if ((a | b | c | d) >= 0) {
+                const unsigned quad = static_cast<unsigned>(a) << 18 | static_cast<unsigned>(b) << 12
+                    | static_cast<unsigned>(c) << 6 | static_cast<unsigned>(d);
+                out[written++] = static_cast<char>(quad >> 16);
+                out[written++] = static_cast<char>((quad >> 8) & 0xff);
+                out[written++] = static_cast<char>(quad & 0xff);
+                i += 4;
+                continue;
+            }
+        }
+        const int value = at(i++);
         if (value < 0)
             continue;
         group = ((group << 6) | static_cast<unsigned>(value)) & 0xffff;
         groupBits += 6;
         if (groupBits >= 8) {
             groupBits -= 8;
-            out.push_back(static_cast<char>((group >> groupBits) & 0xff));
+            out[written++] = static_cast<char>((group >> groupBits) & 0xff);
         }
     }
+    out.resize(written);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/text/Utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -104,6 +105,15 @@ Utf8Char decodeUtf8(std::string_view text, std::size_t offset)
 bool isValidUtf8(std::string_view text)
 {
   for (std::size_t i = 0; i < text.size();) {
+    // Runs of ASCII, the bulk of what the server sends, go eight bytes a step.
+    std::uint64_t eight = 0;
+    if (i + sizeof eight <= text.size()) {
+      std::memcpy(&eight, text.data() + i, sizeof eight);
+      if ((eight & 0x8080808080808080ULL) == 0) {
+        i += sizeof eight;
+        continue;
+      }
+    }
     const Utf8Char c = decodeUtf8(text, i);
     if (!c.valid)
       return false;

@@ -145,6 +145,14 @@ TEST(CryptoBase64, DecodeIsLenient)
     for (std::size_t at = 76; at < wrapped.size(); at += 78)
         wrapped.insert(at, "\r\n");
     EXPECT_EQ(Crypto::base64Decode(wrapped), binary);
+
+    // A stray character anywhere, also inside a group of four, is skipped.
+    const std::string text = Crypto::base64Encode("leniently decoded");
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        std::string stray = text;
+        stray.insert(at, "*");
+        EXPECT_EQ(Crypto::base64Decode(stray), "leniently decoded") << stray;
+    }
 }
 
 TEST(CryptoBase64, StrictDecodeRefusesWhatTheLenientOneSkips)

@@ -65,6 +65,13 @@ TEST(Utf8Test, Validation)
   // Truncated, overlong, surrogate, beyond U+10FFFF, stray continuation, 0xFF.
   for (const char* bad : { "\xC3", "\xE5\xBC", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "a\xFF" })
     EXPECT_FALSE(isValidUtf8(bad)) << bad;
+  // ASCII runs are skipped in steps; a character at any place after one still counts.
+  for (std::size_t run = 0; run < 18; ++run) {
+    const std::string ascii(run, 'a');
+    EXPECT_TRUE(isValidUtf8(ascii + "张" + std::string(9, 'b'))) << run;
+    EXPECT_FALSE(isValidUtf8(ascii + "\xE5\xBC" + std::string(9, 'b'))) << run;
+    EXPECT_FALSE(isValidUtf8(ascii + "\xFF")) << run;
+  }
   EXPECT_EQ(decodeUtf8("😀", 0).codePoint, U'😀');
   EXPECT_EQ(decodeUtf8("😀", 0).size, 4u);
   EXPECT_EQ(decodeUtf8("\xE5\xBC" "a", 0).size, 2u);
