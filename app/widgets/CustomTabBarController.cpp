@@ -8,6 +8,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBar.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kHideAnimationDuration = 0.2;
@@ -106,14 +108,18 @@ void CustomTabBarController::changeSelectButtonWithSelectIndex(int)
 
 void CustomTabBarController::showTabBar()
 {
-    if (m_tabBarBackGroundView)
-        m_tabBarBackGroundView->setHidden(false);
+    if (!m_tabBarBackGroundView)
+        return;
+    m_tabBarBackGroundView->setHidden(false);
+    layoutContent();
 }
 
 void CustomTabBarController::hideTabBar()
 {
-    if (m_tabBarBackGroundView)
-        m_tabBarBackGroundView->setHidden(true);
+    if (!m_tabBarBackGroundView)
+        return;
+    m_tabBarBackGroundView->setHidden(true);
+    layoutContent();
 }
 
 void CustomTabBarController::hideCustomTabBar(bool hide)
@@ -146,6 +152,14 @@ void CustomTabBarController::layoutContent()
     const ui::Rect platformBar = tabBar().frame();
     if (platformBar.minY() < bottom)
         tabBar().setFrame({ platformBar.x(), bottom, platformBar.width(), platformBar.height() });
+    // With the drawn bar hidden, the screen shown takes its room down to the
+    // bottom of the screen instead of leaving the window bare below it.
+    ui::ViewController* child = selectedViewController();
+    if (m_tabBarBackGroundView && m_tabBarBackGroundView->isHidden() && child && child->isViewLoaded()) {
+        const ui::Rect frame = child->view()->frame();
+        const double height = std::max(frame.height(), bottom - frame.y());
+        child->view()->setFrame({ frame.x(), frame.y(), frame.width(), height });
+    }
 }
 
 void CustomTabBarController::showBadgeIndex(const std::string& text, int index)

@@ -194,4 +194,17 @@ TEST_F(CustomTabBarTest, HidingTheBars)
     EXPECT_EQ(bar.frame(), (Rect { 0, 431, 320, 49 }));
 }
 
+TEST_F(CustomTabBarTest, AHiddenDrawnBarLeavesItsRoomToTheScreenShown)
+{
+    const auto inWindow = [](ui::View& view) { return view.convertRectToView(view.bounds(), nullptr); };
+    ui::View& shown = *screens[0]->view();
+    const double barTop = inWindow(*tabs->tabBarBackGroundView()).minY();
+    EXPECT_LE(inWindow(shown).maxY(), barTop);
+
+    tabs->hideTabBar();
+    EXPECT_DOUBLE_EQ(inWindow(shown).maxY(), 480);
+    tabs->showTabBar();
+    EXPECT_LE(inWindow(shown).maxY(), barTop);
+}
+
 } // namespace
