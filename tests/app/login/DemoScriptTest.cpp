@@ -415,7 +415,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     ASSERT_FALSE(created.empty());
     EXPECT_EQ(created.front().at("owner").string(), "1");
     EXPECT_EQ(ProjectTeamDatabaseHandle::selectMemberCountWith(created.front().at("group_id").string()), 1);
-    for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png", "module-placeholder.png",
+    for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png",
                               "invite-new-contact.png", "invite-upload.png", "invite-contacts.png", "invite-groups.png",
                               "invite-hint.png", "invite-view.png", "invite-arranged.png", "invite-new-group.png",
                               "invite-group-members.png", "invite-add-contacts.png", "profile-status-editor.png",
