@@ -1,7 +1,9 @@
 #include "logic/core/RSADataPublicEncrypt.h"
 
 #include <openssl/err.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,11 +25,27 @@ constexpr std::size_t kResultCapacity = 512;
 // The key file as this process last wrote it. An atomic write syncs the
 // disk, which costs far more than the envelope itself, so an unchanged key
 // is written again only when the file is no longer the one written (gone,
-// replaced or touched).
+// replaced or touched). The file is kept open so that checking it needs no
+// walk of its path: a removed or replaced file has no links left.
 struct WrittenKeyFile {
     std::string path;
     std::string pem;
     struct stat status {};
+    int descriptor { -1 };
+
+    WrittenKeyFile() = default;
+    WrittenKeyFile(const WrittenKeyFile&) = delete;
+    WrittenKeyFile& operator=(const WrittenKeyFile&) = delete;
+    ~WrittenKeyFile() { forget(); }
+
+    void forget()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+        path.clear();
+        pem.clear();
+    }
 };
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -38,16 +56,26 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 void writeKeyFile(const std::string& pem)
 {
-    thread_local std::optional<WrittenKeyFile> written;
+    thread_local WrittenKeyFile written;
     const std::string path = getDocumentDir() + "/" + kKeyFileName;
     struct stat now {};
-    if (written && written->path == path && written->pem == pem && ::stat(path.c_str(), &now) == 0
-        && sameFile(now, written->status))
+    if (written.descriptor >= 0 && written.path == path && written.pem == pem
+        && ::fstat(written.descriptor, &now) == 0 && now.st_nlink > 0 && sameFile(now, written.status))
         return;
-    written.reset();
-    if (!writeFileToDocumentPath(kKeyFileName, pem.size(), pem.data()) || ::stat(path.c_str(), &now) != 0)
+    written.forget();
+    if (!writeFileToDocumentPath(kKeyFileName, pem.size(), pem.data()))
         return;
-    written = WrittenKeyFile { path, pem, now };
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    if (::fstat(descriptor, &now) != 0) {
+        ::close(descriptor);
+        return;
+    }
+    written.path = path;
+    written.pem = pem;
+    written.status = now;
+    written.descriptor = descriptor;
 }
 
 // Decoding a PEM key through OpenSSL's decoders costs a millisecond; the

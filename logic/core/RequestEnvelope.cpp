@@ -10,10 +10,17 @@ namespace {
 
 constexpr std::size_t kDesKeySize = 8;
 
-// The first 8 bytes of MD5(envelope key): DES key and IV alike.
+// The first 8 bytes of MD5(envelope key): DES key and IV alike. A request
+// and its answer use the same envelope key, so the last one is kept.
 std::string derivedKey(std::string_view envelopeKey)
 {
-    return platform::Crypto::md5(envelopeKey).substr(0, kDesKeySize);
+    thread_local std::string lastEnvelopeKey;
+    thread_local std::string lastDerived;
+    if (lastDerived.empty() || lastEnvelopeKey != envelopeKey) {
+        lastDerived = platform::Crypto::md5(envelopeKey).substr(0, kDesKeySize);
+        lastEnvelopeKey = lastDerived.empty() ? std::string() : std::string(envelopeKey);
+    }
+    return lastDerived;
 }
 
 std::string_view keyBytes(const unsigned char* key)

@@ -211,6 +211,12 @@ TEST(RequestEnvelope, KeyFileIsWrittenAgainWhenRemovedChangedOrTheKeyChanges)
     RSAEncryptRequest("a=1", GetEncryptKey());
     EXPECT_EQ(keyFile(), RSADataPublicEncrypt::formatPublicKey(first));
 
+    // Replaced by another file moved over it, of the same size.
+    std::ofstream(path + ".other") << std::string(keyFile().size(), 'x');
+    std::filesystem::rename(path + ".other", path);
+    RSAEncryptRequest("a=1", GetEncryptKey());
+    EXPECT_EQ(keyFile(), RSADataPublicEncrypt::formatPublicKey(first));
+
     const std::string& second = serverKey(2048).publicKeyBase64();
     storePublicKey(second);
     RSAEncryptRequest("a=1", GetEncryptKey());
