@@ -10,12 +10,14 @@
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
+#include "app/shortcutremind/MyTabelViewCell.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/storage/Bundle.h"
 #include "platform/text/CalendarDate.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
@@ -674,15 +676,52 @@ void ShortcutEditorBase::takeStored(const std::string& remindType, const std::st
     NSLogEx(__FILE__, __func__, __LINE__, "%d", int(myInvitedArray->size()));
 }
 
+void ShortcutEditorBase::buildTimePicker(const ui::Rect& frame, ui::DatePickerMode mode)
+{
+    myTimePicker = std::make_shared<ui::DatePicker>(frame);
+    myTimePicker->setDatePickerMode(mode);
+    myTimePicker->addTarget(this, ui::ValueChanged, [this](ui::Control&, ui::ControlEvent) { timeChange(); });
+}
+
 void ShortcutEditorBase::releaseForm()
 {
     if (myInputBgView)
         myInputBgView->setDelegate(nullptr);
+    myTimePicker.reset();
     textViewLabel.reset();
     myTextView.reset();
     myTextField.reset();
     myInputBgView.reset();
     infoTableview.reset();
+}
+
+void ShortcutEditorBase::endTextEditing()
+{
+    if (myTextField)
+        myTextField->resignFirstResponder();
+    if (myTextView)
+        myTextView->resignFirstResponder();
+    myInputBgView->removeInputBgViewNoAnimation();
+}
+
+std::shared_ptr<MyTabelViewCell> ShortcutEditorBase::formCell(const char* reuseIdentifier)
+{
+    auto cell = MyTabelViewCell::initWithStyleReuseIdentifier(ui::TableViewCellStyle::Value1, reuseIdentifier);
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    cell->myDetailTextLabel->setNumberOfLines(0);
+    cell->myDetailTextLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    return cell;
+}
+
+void ShortcutEditorBase::fillFormRow(MyTabelViewCell& cell, const char* icon, const char* caption)
+{
+    cell.myImageView->setImage(SkinManager::getImageWithName(icon));
+    cell.myTextLabel->setText(caption);
+}
+
+int ShortcutEditorBase::numberOfSectionsInTableView(ui::TableView& table)
+{
+    return &table == infoTableview.get() ? 3 : 1;
 }
 
 void ShortcutEditorBase::addRecipients(ui::TableViewCell& cell)

@@ -25,6 +25,11 @@
 #include <vector>
 
 class LoadingView;
+class MyTabelViewCell;
+namespace ui {
+class DatePicker;
+enum class DatePickerMode;
+}
 
 class ShortcutEditorBase : public RootViewController,
                            public StoredReminderEditor,
@@ -77,6 +82,9 @@ public:
     ui::Point originalityOffset;
 
     std::shared_ptr<ui::TableView> infoTableview;
+    // The panel's picker and what it shows before Done commits it.
+    std::shared_ptr<ui::DatePicker> myTimePicker;
+    std::optional<std::string> tempRemindDate;
     std::shared_ptr<ui::TextField> myTextField;
     std::shared_ptr<ui::TextView> myTextView;
     // The memo's placeholder, shown while the memo is empty.
@@ -108,8 +116,19 @@ public:
     // The title field and the memo with its placeholder, where the editor
     // lays them.
     void buildTitleAndMemo(const ui::Rect& titleFrame, const ui::Rect& memoFrame, double placeholderX);
-    // Lets go of what buildForm and buildTitleAndMemo made.
+    // The panel's picker, which reports each turn to timeChange.
+    void buildTimePicker(const ui::Rect& frame, ui::DatePickerMode mode);
+    virtual void timeChange() = 0;
+    // Lets go of what buildForm, buildTitleAndMemo and buildTimePicker made.
     void releaseForm();
+    // Puts the keyboard and an open panel away before a panel opens.
+    void endTextEditing();
+    // A row of the form: no selection, a detail that wraps; `fillFormRow`
+    // sets its icon and caption.
+    static std::shared_ptr<MyTabelViewCell> formCell(const char* reuseIdentifier);
+    static void fillFormRow(MyTabelViewCell& cell, const char* icon, const char* caption);
+    // The form and, in the other table an editor may have, one section.
+    int numberOfSectionsInTableView(ui::TableView& table) override;
     // The recipients row: its caption, the recipient buttons and the add and
     // delete buttons.
     void addRecipients(ui::TableViewCell& cell);

@@ -94,9 +94,7 @@ void ShortcutStyleOneViewController::viewDidLoad()
     const double W = ui::Screen::main().bounds().width();
     buildForm();
 
-    myTimePicker = std::make_shared<ui::DatePicker>(ui::Rect(0, 45, W, 120));
-    myTimePicker->setDatePickerMode(ui::DatePickerMode::Time);
-    myTimePicker->addTarget(this, ui::ValueChanged, [this](ui::Control&, ui::ControlEvent) { timeChange(); });
+    buildTimePicker({ 0, 45, W, 120 }, ui::DatePickerMode::Time);
 
     frequencyMarkView = std::make_shared<ui::TableView>(ui::Rect(0, 40, W, 220), ui::TableViewStyle::Plain);
     frequencyMarkView->setScrollEnabled(false);
@@ -172,16 +170,10 @@ void ShortcutStyleOneViewController::viewDidUnload()
     releaseForm();
     CustomView.reset();
     frequencyMarkView.reset();
-    myTimePicker.reset();
     RootViewController::viewDidUnload();
 }
 
 // Tables.
-
-int ShortcutStyleOneViewController::numberOfSectionsInTableView(ui::TableView& table)
-{
-    return &table == infoTableview.get() ? 3 : 1;
-}
 
 int ShortcutStyleOneViewController::tableViewNumberOfRowsInSection(ui::TableView& table, int section)
 {
@@ -235,15 +227,9 @@ std::shared_ptr<ui::TableViewCell> ShortcutStyleOneViewController::tableViewCell
 {
     if (&table != infoTableview.get())
         return repeatCell(path.row);
-    auto cell = MyTabelViewCell::initWithStyleReuseIdentifier(ui::TableViewCellStyle::Value1, kCellIdentifier);
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    auto cell = formCell(kCellIdentifier);
     ui::Label& detail = *cell->myDetailTextLabel;
-    detail.setNumberOfLines(0);
-    detail.setLineBreakMode(ui::LineBreakMode::WordWrap);
-    const auto fill = [&cell](const char* icon, const char* caption) {
-        cell->myImageView->setImage(SkinManager::getImageWithName(icon));
-        cell->myTextLabel->setText(caption);
-    };
+    const auto fill = [&cell](const char* icon, const char* caption) { fillFormRow(*cell, icon, caption); };
     if (path.section == 0) {
         cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
         cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
@@ -272,15 +258,6 @@ std::shared_ptr<ui::TableViewCell> ShortcutStyleOneViewController::tableViewCell
         addRecipients(*cell);
     }
     return cell;
-}
-
-void ShortcutStyleOneViewController::endTextEditing()
-{
-    if (myTextField)
-        myTextField->resignFirstResponder();
-    if (myTextView)
-        myTextView->resignFirstResponder();
-    myInputBgView->removeInputBgViewNoAnimation();
 }
 
 void ShortcutStyleOneViewController::openTimePanel()

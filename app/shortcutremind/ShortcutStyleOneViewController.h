@@ -9,10 +9,6 @@
 
 #include <map>
 
-namespace ui {
-class DatePicker;
-}
-
 class ShortcutStyleOneViewController : public ShortcutEditorBase {
 public:
     static constexpr const char* kClassName = "ShortcutStyleOneViewController";
@@ -43,7 +39,6 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
 
-    int numberOfSectionsInTableView(ui::TableView& table) override;
     int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
     std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
     double tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
@@ -54,7 +49,7 @@ public:
                                                                  const std::string&) override;
 
     void btnPressed(ui::Button& sender);
-    void timeChange();
+    void timeChange() override;
     void onDone(InputBgViewHandle& panel) override;
 
     // Weekday key to calendar number, and to English name.
@@ -65,14 +60,12 @@ public:
     std::map<std::string, std::string> updMyDaysOfweek;
     std::optional<std::map<std::string, std::string>> extroInf;
     int counters[7] {};
-    std::optional<std::string> tempRemindDate;
     std::optional<double> temp_startDate;
     std::optional<std::string> tempRemindFrequence;
     std::string markSig { "0" };
     std::vector<std::string> frequenceArray { kWorkdays, kEveryDay, kCustom };
     int doneBtnIndex { 0 };
 
-    std::shared_ptr<ui::DatePicker> myTimePicker;
     std::shared_ptr<ui::TableView> frequencyMarkView;
     std::shared_ptr<ui::View> CustomView;
     std::vector<std::shared_ptr<ui::Button>> weekdayButtons;
@@ -95,7 +88,6 @@ private:
     void buildWeekdayView();
     void openTimePanel();
     void openRepeatPanel();
-    void endTextEditing();
     std::shared_ptr<ui::TableViewCell> repeatCell(int row);
 };
 

@@ -79,9 +79,7 @@ void ShortcutStyleTwoViewController::viewDidLoad()
     buildForm();
 
     // Any date is accepted, past ones too.
-    myTimePicker = std::make_shared<ui::DatePicker>(ui::Rect(0, 45, W, 170));
-    myTimePicker->setDatePickerMode(ui::DatePickerMode::DateAndTime);
-    myTimePicker->addTarget(this, ui::ValueChanged, [this](ui::Control&, ui::ControlEvent) { timeChange(); });
+    buildTimePicker({ 0, 45, W, 170 }, ui::DatePickerMode::DateAndTime);
 
     buildTitleAndMemo({ 138, 10, 170, 22 }, { 130, 3, 172, 72 }, 7);
     myTextView->setFont(ui::Font::system(17));
@@ -103,7 +101,6 @@ void ShortcutStyleTwoViewController::viewWillAppear(bool animated)
 void ShortcutStyleTwoViewController::viewDidUnload()
 {
     releaseForm();
-    myTimePicker.reset();
     myStateView.reset();
     stateSwitchBtn.reset();
     statedDelBtn.reset();
@@ -111,11 +108,6 @@ void ShortcutStyleTwoViewController::viewDidUnload()
 }
 
 // Table.
-
-int ShortcutStyleTwoViewController::numberOfSectionsInTableView(ui::TableView& table)
-{
-    return &table == infoTableview.get() ? 3 : 1;
-}
 
 int ShortcutStyleTwoViewController::tableViewNumberOfRowsInSection(ui::TableView&, int section)
 {
@@ -147,15 +139,9 @@ double ShortcutStyleTwoViewController::tableViewHeightForHeaderInSection(ui::Tab
 std::shared_ptr<ui::TableViewCell> ShortcutStyleTwoViewController::tableViewCellForRowAtIndexPath(
     ui::TableView&, const ui::IndexPath& path)
 {
-    auto cell = MyTabelViewCell::initWithStyleReuseIdentifier(ui::TableViewCellStyle::Value1, kCellIdentifier);
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    auto cell = formCell(kCellIdentifier);
     ui::Label& detail = *cell->myDetailTextLabel;
-    detail.setNumberOfLines(0);
-    detail.setLineBreakMode(ui::LineBreakMode::WordWrap);
-    const auto fill = [&cell](const char* icon, const char* caption) {
-        cell->myImageView->setImage(SkinManager::getImageWithName(icon));
-        cell->myTextLabel->setText(caption);
-    };
+    const auto fill = [&cell](const char* icon, const char* caption) { fillFormRow(*cell, icon, caption); };
     if (path.section == 0) {
         fill("remind_icon_getup.png", "提醒时间 :");
         detail.setText(shownDate(remindDate.value_or("")));
@@ -186,9 +172,7 @@ void ShortcutStyleTwoViewController::openDatePanel()
 {
     tempRemindDate = remindDate;
     tempStartDate = startDate;
-    myTextField->resignFirstResponder();
-    myTextView->resignFirstResponder();
-    myInputBgView->removeInputBgViewNoAnimation();
+    endTextEditing();
     myInputBgView->showWithFrame({ 0, 275, ui::Screen::main().bounds().width(), 210 }, myTimePicker);
     if (const auto& label = myInputBgView->titleLabel())
         label->setText(shownDate(remindDate.value_or("")));

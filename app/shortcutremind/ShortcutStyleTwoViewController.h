@@ -8,11 +8,6 @@
 #include "app/shortcutremind/ShortcutEditorBase.h"
 #include "platform/storage/XmlDocument.h"
 
-namespace ui {
-class DatePicker;
-class Label;
-}
-
 class ShortcutStyleTwoViewController : public ShortcutEditorBase {
 public:
     static constexpr const char* kClassName = "ShortcutStyleTwoViewController";
@@ -33,7 +28,6 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
 
-    int numberOfSectionsInTableView(ui::TableView& table) override;
     int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
     std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
     double tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
@@ -43,16 +37,14 @@ public:
     bool textFieldShouldChangeCharactersInRangeReplacementString(ui::TextField& field, ui::TextRange range,
                                                                  const std::string& replacement) override;
 
-    void timeChange();
+    void timeChange() override;
     void onDone(InputBgViewHandle& panel) override;
 
     // "MM/dd/E,HH:mm" of a "yyyy-MM-dd HH:mm" text; empty when it does not read.
     static std::string shownDate(const std::string& remindDate);
 
-    std::optional<std::string> tempRemindDate;
     std::optional<double> tempStartDate;
 
-    std::shared_ptr<ui::DatePicker> myTimePicker;
 
 protected:
     std::string requestWord(double start) const override;
