@@ -294,6 +294,19 @@ IContactsCallback::EnterpriseContactStruct nodeOf(const PersonRow& p)
     return node;
 }
 
+// What the adapter posts under `name` while `answer` hands it a server answer.
+platform::Dictionary postedBy(const char* name, const std::function<void(ContactsAdapter&)>& answer)
+{
+    platform::Dictionary captured;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    int token = 0;
+    center.addObserver(&token, name, [&](const platform::Notification& n) { captured = n.userInfo; });
+    ContactsAdapter adapter(nullptr);
+    answer(adapter);
+    center.removeObserver(&token);
+    return captured;
+}
+
 // The notification a department answer becomes, as the adapter posts it.
 platform::Dictionary structureAnswer(const std::string& id, int persons)
 {
@@ -308,15 +321,8 @@ platform::Dictionary structureAnswer(const std::string& id, int persons)
     response.parents = { company, self };
     for (int i = 0; i < persons; ++i)
         response.contacts.push_back(nodeOf(data.persons[std::size_t(i)]));
-    platform::Dictionary captured;
-    auto& center = platform::NotificationCenter::defaultCenter();
-    int token = 0;
-    center.addObserver(&token, ContactsAdapter::kStructureNotification,
-                       [&](const platform::Notification& n) { captured = n.userInfo; });
-    ContactsAdapter adapter(nullptr);
-    adapter.contactsStructureCallback(0, "", response);
-    center.removeObserver(&token);
-    return captured;
+    return postedBy(ContactsAdapter::kStructureNotification,
+                    [&](ContactsAdapter& adapter) { adapter.contactsStructureCallback(0, "", response); });
 }
 
 platform::Dictionary searchAnswer()
@@ -327,15 +333,8 @@ platform::Dictionary searchAnswer()
     response.cur_page = 1;
     for (int i = 0; i < kSearchAnswer; ++i)
         response.contacts.push_back(nodeOf(data.persons[std::size_t(i * 97)]));
-    platform::Dictionary captured;
-    auto& center = platform::NotificationCenter::defaultCenter();
-    int token = 0;
-    center.addObserver(&token, ContactsAdapter::kSearchNotification,
-                       [&](const platform::Notification& n) { captured = n.userInfo; });
-    ContactsAdapter adapter(nullptr);
-    adapter.contactsSearchCallback(0, "", response);
-    center.removeObserver(&token);
-    return captured;
+    return postedBy(ContactsAdapter::kSearchNotification,
+                    [&](ContactsAdapter& adapter) { adapter.contactsSearchCallback(0, "", response); });
 }
 
 // --- the phone's contacts ------------------------------------------------------------
