@@ -1,6 +1,5 @@
 #include "app/Image/SkinManager.h"
 
-#include "app/shell/NSLogEx.h"
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"

@@ -6,7 +6,7 @@
 // log stores it. The name-and-number area offers call and text. Main thread
 // only.
 
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 #include "app/contacts/ContactOffer.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "platform/core/Value.h"

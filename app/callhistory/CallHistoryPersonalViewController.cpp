@@ -4,7 +4,7 @@
 #include "app/callhistory/BlackListDataHandle.h"
 #include "app/callhistory/BlackListViewController.h"
 #include "app/callhistory/CallHistoryCell.h"
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 #include "app/contacts/ContactPersonDetailViewController.h"
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactShowTableViewCell.h"

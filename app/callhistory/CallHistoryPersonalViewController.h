@@ -8,7 +8,7 @@
 // directory for a colleague's detail), setStatusImgString and setAPerson,
 // then pushes it. Main thread only.
 
-#include "app/callhistory/CallHistoryModels.h"
+#include "app/contacts/CallHistoryModels.h"
 #include "app/contacts/AddPersonCard.h"
 #include "app/contacts/ContactEntityData.h"
 #include "app/contacts/ContactOffer.h"

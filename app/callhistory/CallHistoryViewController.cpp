@@ -3,7 +3,7 @@
 #include "app/Image/SkinManager.h"
 #include "app/callhistory/CallHistoryCell.h"
 #include "app/callhistory/CallTabsSupport.h"
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/contacts/VkrAddressBook.h"

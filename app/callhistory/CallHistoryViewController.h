@@ -5,7 +5,7 @@
 // the call-log reader's own: rows are made only for the calls in view and a
 // caller is looked up only when its row is filled. Main thread only.
 
-#include "app/callhistory/CallHistoryModels.h"
+#include "app/contacts/CallHistoryModels.h"
 #include "app/callhistory/Custom_keyBorad.h"
 #include "app/shell/RootViewController.h"
 #include "logic/contacts/IContacts.h"

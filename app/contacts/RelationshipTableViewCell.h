@@ -6,7 +6,7 @@
 // up in the subtitle style. Main thread only.
 
 #include "app/contacts/ContactOffer.h"
-#include "app/more/ContactModel.h"
+#include "app/contacts/ContactModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

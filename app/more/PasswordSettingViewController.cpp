@@ -5,7 +5,7 @@
 #include "app/more/HelpWebViewController.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/LoadingView.h"
-#include "app/shell/LoginViewController.h"
+#include "app/login/LoginViewController.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "logic/account/IAccount.h"

@@ -4,7 +4,7 @@
 // Every field is optional. Read from a person dictionary (the profile cache
 // file's root) and written back to that file. Main thread only.
 
-#include "app/more/ContactModel.h"
+#include "app/contacts/ContactModel.h"
 #include "platform/core/Value.h"
 
 #include <map>

@@ -4,7 +4,7 @@
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/more/MoreAdapter.h"
-#include "app/more/OftenUseNumberDetailView.h"
+#include "app/contacts/OftenUseNumberDetailView.h"
 #include "app/more/PublicNumberPaging.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/UserInfo.h"

@@ -26,7 +26,7 @@
 #include "app/callhistory/BlackListDataHandle.h"
 #include "app/callhistory/CallHistoryCell.h"
 #include "app/callhistory/CallHistoryViewController.h"
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 #include "app/contacts/ContactEntityData.h"
 #include "app/contacts/ContactLocationPersonData.h"
 #include "app/contacts/ContactsAdapter.h"

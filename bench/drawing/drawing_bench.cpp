@@ -4,7 +4,7 @@
 // cairo_surface_write_to_png. What the bare program draws is read from the
 // shown view tree once, before timing.
 
-#include "app/shell/LoginViewController.h"
+#include "app/login/LoginViewController.h"
 #include "app/shell/MainViewController.h"
 #include "bench/support/ScratchDevice.h"
 #include "bench/support/Targets.h"

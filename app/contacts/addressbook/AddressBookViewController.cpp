@@ -1,6 +1,6 @@
 #include "app/contacts/addressbook/AddressBookViewController.h"
 
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/contacts/browser/ContactSourceBar.h"

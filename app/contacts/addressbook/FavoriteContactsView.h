@@ -6,7 +6,7 @@
 // number until it is called again. Only a phone whose call log can be read
 // gets a list. Main thread only.
 
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 #include "app/contacts/ContactEntityData.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/TableView.h"

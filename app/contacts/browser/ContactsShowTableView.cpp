@@ -8,7 +8,7 @@
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/contacts/PublicResourceEntity.h"
-#include "app/more/OftenUseNumberDetailView.h"
+#include "app/contacts/OftenUseNumberDetailView.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/UserInfo.h"

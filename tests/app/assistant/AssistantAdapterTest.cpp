@@ -1,4 +1,4 @@
-#include "app/account/AppDelegateAdapter.h"
+#include "app/login/AppDelegateAdapter.h"
 #include "app/assistant/AssistantAdapter.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/core/Settings.h"

@@ -7,7 +7,7 @@
 #include "app/callhistory/CallHistoryViewController.h"
 #include "app/callhistory/CallTabsSupport.h"
 #include "app/callhistory/CallToViewController.h"
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/contacts/VkrAddressBook.h"
 #include "app/shell/GlobalDB.h"

@@ -1,7 +1,7 @@
 #include "tests/app/contacts/BrowserFixture.h"
 
 #include "app/contacts/PhoneNumberEntity.h"
-#include "app/more/OftenUseNumberDetailView.h"
+#include "app/contacts/OftenUseNumberDetailView.h"
 #include "app/shell/UserInfo.h"
 #include "platform/storage/Bundle.h"
 #include "tests/server/devserver/DemoDirectory.h"

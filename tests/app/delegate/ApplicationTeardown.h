@@ -9,7 +9,7 @@
 #include "app/assistant/AssistantGetPhizData.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/callhistory/CallHistoryCell.h"
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsStores.h"

@@ -6,7 +6,7 @@
 
 #include "app/application/AppDelegate.h"
 #include "app/callhistory/CallHistoryCell.h"
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 #include "tests/app/delegate/ApplicationTeardown.h"
 #include "app/account/AccountAdapter.h"
 #include "app/assistant/AssistantAdapter.h"
@@ -19,7 +19,7 @@
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/IconView.h"
-#include "app/shell/LoginViewController.h"
+#include "app/login/LoginViewController.h"
 #include "app/shell/MainViewController.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/contacts/ContactDBHandle.h"

@@ -1,8 +1,8 @@
 #include "LoginTestSupport.h"
 
 #include "app/shell/AppUtility.h"
-#include "app/shell/ForgetPassWordViewHandel.h"
-#include "app/shell/LoginViewController.h"
+#include "app/login/ForgetPassWordViewHandel.h"
+#include "app/login/LoginViewController.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Driver.h"

@@ -1,6 +1,6 @@
 #include "LoginTestSupport.h"
 
-#include "app/shell/StartPageViewController.h"
+#include "app/login/StartPageViewController.h"
 #include "app/widgets/CustomPageControl.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"

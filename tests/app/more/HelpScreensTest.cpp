@@ -5,7 +5,7 @@
 #include "app/more/PasswordSettingViewController.h"
 #include "app/shell/AppUtility.h"
 #include "app/shell/LoadingView.h"
-#include "app/shell/LoginViewController.h"
+#include "app/login/LoginViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toast.h"

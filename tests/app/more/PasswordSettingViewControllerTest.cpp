@@ -3,7 +3,7 @@
 #include "app/account/AccountAdapter.h"
 #include "app/more/PasswordSettingViewController.h"
 #include "app/shell/LoadingView.h"
-#include "app/shell/LoginViewController.h"
+#include "app/login/LoginViewController.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "logic/core/Settings.h"
 #include "platform/core/DeviceRoot.h"

@@ -1,4 +1,4 @@
-#include "app/more/ContactModel.h"
+#include "app/contacts/ContactModel.h"
 #include "app/more/PersonalProfileModel.h"
 #include "app/shell/Utility.h"
 #include "platform/storage/PropertyList.h"

@@ -7,7 +7,7 @@
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/contacts/PublicResourceEntity.h"
-#include "app/more/OftenUseNumberDetailView.h"
+#include "app/contacts/OftenUseNumberDetailView.h"
 #include "app/more/OftenUseNumberViewController.h"
 #include "app/more/PublicNumberSelectConditionViewController.h"
 #include "app/more/PublicPhoneContactsViewController.h"

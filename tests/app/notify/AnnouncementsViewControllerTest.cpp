@@ -10,7 +10,7 @@
 #include "app/notify/AnnouncementsWebVC.h"
 
 #include "app/account/AccountAdapter.h"
-#include "app/account/AppDelegateAdapter.h"
+#include "app/login/AppDelegateAdapter.h"
 #include "app/shell/SqlDabase.h"
 #include "logic/command/ManagerModule.h"
 #include "platform/core/Clock.h"

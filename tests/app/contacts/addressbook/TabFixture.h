@@ -4,7 +4,7 @@
 // phone's own address book, and a device root that is jailbroken (its call
 // log readable) only when a test says so.
 
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsStores.h"
 #include "app/contacts/VkrAddressBook.h"

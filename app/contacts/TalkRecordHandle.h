@@ -6,7 +6,7 @@
 // opened read-only inside the device root and never created or written.
 // Main thread only, except the creation of the shared instance.
 
-#include "app/callhistory/CallHistoryModels.h"
+#include "app/contacts/CallHistoryModels.h"
 #include "platform/graphics/Color.h"
 #include "platform/core/Value.h"
 

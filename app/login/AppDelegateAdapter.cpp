@@ -1,4 +1,4 @@
-#include "app/account/AppDelegateAdapter.h"
+#include "app/login/AppDelegateAdapter.h"
 
 #include "app/account/AccountAdapter.h"
 #include "app/assistant/AssistantAdapter.h"

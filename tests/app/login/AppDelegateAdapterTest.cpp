@@ -1,6 +1,6 @@
-#include "AccountTestSupport.h"
+#include "tests/app/account/AccountTestSupport.h"
 
-#include "app/account/AppDelegateAdapter.h"
+#include "app/login/AppDelegateAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/more/MoreAdapter.h"
 #include "app/notify/AnnouncementAdapter.h"

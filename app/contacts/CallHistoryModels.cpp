@@ -1,4 +1,4 @@
-#include "app/callhistory/CallHistoryModels.h"
+#include "app/contacts/CallHistoryModels.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/more/OftenUseNumberDetailView.h"
+#include "app/contacts/OftenUseNumberDetailView.h"
 
 #include "app/Image/SkinManager.h"
 #include "app/contacts/PhoneNumberEntity.h"

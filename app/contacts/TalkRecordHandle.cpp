@@ -1,4 +1,4 @@
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 
 #include "app/contacts/VkrAddressBook.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"

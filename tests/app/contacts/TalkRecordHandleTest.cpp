@@ -2,7 +2,7 @@
 // lists, the missed-call count and its notification, the stored timestamp,
 // the frequently-called table, and a log it must never change.
 
-#include "app/callhistory/TalkRecordHandle.h"
+#include "app/contacts/TalkRecordHandle.h"
 
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/GlobalDB.h"

@@ -1,4 +1,4 @@
-#include "app/shell/ForgetPassWordViewHandel.h"
+#include "app/login/ForgetPassWordViewHandel.h"
 
 #include "app/Image/SkinManager.h"
 #include "app/account/AccountAdapter.h"

@@ -1,4 +1,4 @@
-#include "app/more/ContactModel.h"
+#include "app/contacts/ContactModel.h"
 
 #include "app/shell/UserInfo.h"
 

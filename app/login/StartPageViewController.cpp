@@ -1,4 +1,4 @@
-#include "app/shell/StartPageViewController.h"
+#include "app/login/StartPageViewController.h"
 
 #include "app/Image/SkinManager.h"
 #include "app/shell/AppDelegateHooks.h"
