@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/account/AccountAdapter.h"
 #include "app/login/AppDelegateAdapter.h"
 #include "app/assistant/TextViewLinkPolicy.h"
@@ -32,6 +32,7 @@
 #include "app/contacts/TalkRecordHandle.h"
 #include "app/invite/InviteScreens.h"
 #include "app/invite/SegmentedViewController.h"
+#include "app/more/PasswordSettingViewController.h"
 #include "app/more/PersonalStatusVC.h"
 #include "app/more/RecommendedSoftwareViewController.h"
 #include "app/proceeding/ProceedingViewController.h"
@@ -207,6 +208,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
         [](int index) { ContactRootViewController::shareController()->selectItemIndex(index); },
         [] { ContactRootViewController::shareController()->goBack(); } });
     registerMoreScreens();
+    // An accepted password change is remembered where the login screen keeps it.
+    PasswordSettingViewController::setPasswordAccepted(&LoginViewController::changePassWord);
     registerAnnouncementScreens();
     registerShortcutRemindScreens();
     registerTeamScreens();

@@ -1,8 +1,7 @@
 #include "app/contacts/OftenUseNumberDetailView.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/PhoneNumberEntity.h"
-#include "app/more/OftenUseNumberViewController.h"
 #include "app/shell/BlockAlertView.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/Url.h"
@@ -86,7 +85,7 @@ void OftenUseNumberDetailView::build()
     titleLabel->setText(m_dataEntity->resourceName());
     container->addSubview(titleLabel);
 
-    const double content = OftenUseNumberViewController::returnHightWithPublicResourceEntity(*m_dataEntity);
+    const double content = contentHeight(*m_dataEntity);
     const double visible = std::max(0.0, std::min(content, limit - 2 * topSize.height));
     auto middle = std::make_shared<ui::View>(ui::Rect(0, topSize.height, width, visible));
     middle->setBackgroundColor(ui::Color::fromPatternImage(SkinManager::getImageWithName("public_box_middle.png")));
@@ -195,6 +194,15 @@ void OftenUseNumberDetailView::phoneNumberClick(ui::Button& sender)
         dialFirstValue(m_offer, item->phoneNumber());
     else if (item->phoneType() == kMailType)
         mailFirstValue(m_offer, item->phoneNumber());
+}
+
+double OftenUseNumberDetailView::contentHeight(const PublicResourceEntity& entity)
+{
+    double description = 0;
+    if (!entity.resourceDesc().empty())
+        description = gfx::TextLayout::measure(entity.resourceDesc(), ui::Font::system(14), { 280, 1000 }).height;
+    const std::size_t items = entity.detailArray() ? entity.detailArray()->size() : 0;
+    return std::max(description, 25.0) + 35.0 * double(items) + 10;
 }
 
 std::string OftenUseNumberDetailView::firstValue(std::string_view values)

@@ -52,6 +52,10 @@ public:
     static void mailFirstValue(ContactOffer& offer, std::string_view addresses);
     // The first of the values joined by "、"; "" when none.
     static std::string firstValue(std::string_view values);
+    // The height of an entry's description and contact rows: the
+    // description in the 14-point system font within 280 points (at least
+    // 25), 35 per contact row, and 10.
+    static double contentHeight(const PublicResourceEntity& entity);
 
     // Never read; kept for the opener.
     ui::ViewController* fatherController() const { return m_fatherController; }

@@ -1,6 +1,6 @@
 #include "app/more/OftenUseNumberViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/more/MoreAdapter.h"
@@ -49,11 +49,7 @@ OftenUseNumberViewController::~OftenUseNumberViewController()
 
 double OftenUseNumberViewController::returnHightWithPublicResourceEntity(const PublicResourceEntity& entity)
 {
-    double description = 0;
-    if (!entity.resourceDesc().empty())
-        description = gfx::TextLayout::measure(entity.resourceDesc(), ui::Font::system(14), { 280, 1000 }).height;
-    const std::size_t items = entity.detailArray() ? entity.detailArray()->size() : 0;
-    return std::max(description, 25.0) + 35.0 * double(items) + 10;
+    return OftenUseNumberDetailView::contentHeight(entity);
 }
 
 void OftenUseNumberViewController::loadView()

@@ -55,9 +55,8 @@ public:
     void typeButtonClick(ui::Button& button);
     void setThePublicNumberSelectCondition(const platform::Value& choice) override;
 
-    // The height of an entry's description and contact rows: the
-    // description in the 14-point system font within 280 points (at least
-    // 25), 35 per contact row, and 10.
+    // The height of an entry's description and contact rows, as the card
+    // lays them out.
     static double returnHightWithPublicResourceEntity(const PublicResourceEntity& entity);
 
     int tableViewNumberOfRowsInSection(ui::TableView&, int section) override;

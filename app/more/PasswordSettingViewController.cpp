@@ -5,7 +5,6 @@
 #include "app/more/HelpWebViewController.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/LoadingView.h"
-#include "app/login/LoginViewController.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "logic/account/IAccount.h"
@@ -62,7 +61,18 @@ void wipePassword(std::string& secret)
     secret.clear();
 }
 
+std::function<void(const std::string&)>& passwordAccepted()
+{
+    static std::function<void(const std::string&)> remember;
+    return remember;
+}
+
 } // namespace
+
+void PasswordSettingViewController::setPasswordAccepted(std::function<void(const std::string&)> remember)
+{
+    passwordAccepted() = std::move(remember);
+}
 
 PasswordSettingViewController::PasswordSettingViewController()
 {
@@ -226,7 +236,8 @@ void PasswordSettingViewController::updatePasswordReturn(const platform::Notific
     }
     if (userInfoText(info, "result_code") == "0") {
         // The next automatic sign-in uses it: only an accepted password.
-        LoginViewController::changePassWord(*m_pendingPassword);
+        if (passwordAccepted())
+            passwordAccepted()(*m_pendingPassword);
         forgetPending();
         ui::Toast::show("密码修改成功!", ui::ToastPosition::Bottom, 70, 1.5);
         leave();

@@ -10,6 +10,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ public:
     static constexpr double kTableTop = 60;
     static constexpr double kTableHeight = 150;
     static constexpr double kFieldLeft = 90;
+
+    // Where an accepted new password is remembered for the next automatic
+    // sign-in: the login screen keeps it, and sits above this area, so the
+    // application hands its operation over. Unset, nothing is remembered.
+    static void setPasswordAccepted(std::function<void(const std::string&)> remember);
 
     // Observes the answer from here until destruction.
     PasswordSettingViewController();

@@ -44,12 +44,15 @@ protected:
     {
         MoreScreensTest::SetUp();
         LoginViewController::changePassWord(kRemembered);
+        // As the application wires it.
+        PasswordSettingViewController::setPasswordAccepted(&LoginViewController::changePassWord);
         server.route("POST", kChange, Response::json(answer(0, "ok")));
     }
 
     void TearDown() override
     {
         screen.reset();
+        PasswordSettingViewController::setPasswordAccepted(nullptr);
         AccountAdapter::resetForTesting();
         MoreScreensTest::TearDown();
     }
