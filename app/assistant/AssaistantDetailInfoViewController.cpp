@@ -1,6 +1,6 @@
 #include "app/assistant/AssaistantDetailInfoViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantSessionViewController.h"
 #include "app/shell/UserInfo.h"

@@ -1,7 +1,7 @@
 #include "app/assistant/AssistantEntity.h"
 #include "app/shell/SqlDabase.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantPortraitQueue.h"

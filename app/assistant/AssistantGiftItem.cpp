@@ -1,6 +1,6 @@
 #include "app/assistant/AssistantGiftItem.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantGetGiftData.h"
 #include "app/shell/SqlDabase.h"
 #include "platform/core/Files.h"

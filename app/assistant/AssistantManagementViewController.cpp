@@ -1,6 +1,6 @@
 #include "app/assistant/AssistantManagementViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssaistantDetailInfoViewController.h"
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantEntity.h"

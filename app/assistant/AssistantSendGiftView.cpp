@@ -1,6 +1,6 @@
 #include "app/assistant/AssistantSendGiftView.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantGetGiftData.h"
 #include "app/shell/NSLogEx.h"
 #include "platform/core/Clock.h"

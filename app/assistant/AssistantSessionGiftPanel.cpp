@@ -1,7 +1,7 @@
 // The conversation's way into the gift panel: the tail bar's gift button,
 // opening the panel over a dimming view, closing it and its resting place.
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantSessionViewController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"

@@ -1,7 +1,7 @@
 // The way to the microblog sharing screens: a tail-bar button and the sheet
 // of the two services, whose answer actionSheetClickedButtonAtIndex handles.
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantSessionViewController.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"

@@ -2,7 +2,7 @@
 // records a voice message while held, and the call to the assistant
 // service; and the playback of voice messages.
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/assistant/AssistantSessionItem.h"

@@ -1,7 +1,7 @@
 // The conversation's text bar: it waits below the screen, rides on the
 // keyboard, grows with the typed text up to five lines, and sends.
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/assistant/AssistantSessionItem.h"

@@ -1,6 +1,6 @@
 #include "app/assistant/AssistantShowTableViewCell.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetGiftData.h"
 #include "app/assistant/AssistantGetSessionData.h"

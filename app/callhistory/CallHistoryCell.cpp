@@ -1,6 +1,6 @@
 #include "app/callhistory/CallHistoryCell.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/VkrAddressBook.h"
 #include "app/shell/Utility.h"
 #include "platform/core/Clock.h"

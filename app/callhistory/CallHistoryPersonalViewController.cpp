@@ -1,6 +1,6 @@
 #include "app/callhistory/CallHistoryPersonalViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/callhistory/BlackListDataHandle.h"
 #include "app/callhistory/BlackListViewController.h"
 #include "app/callhistory/CallHistoryCell.h"

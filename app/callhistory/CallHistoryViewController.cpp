@@ -1,6 +1,6 @@
 #include "app/callhistory/CallHistoryViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/callhistory/CallHistoryCell.h"
 #include "app/callhistory/CallTabsSupport.h"
 #include "app/contacts/TalkRecordHandle.h"

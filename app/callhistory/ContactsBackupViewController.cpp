@@ -5,7 +5,7 @@
 #include "app/callhistory/CallHistoryViewController.h"
 #include "app/callhistory/CallToViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/VkrAddressBook.h"
 #include "app/invite/InviteAdapter.h"
 #include "app/shell/AppDelegateHooks.h"

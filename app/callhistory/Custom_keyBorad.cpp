@@ -1,6 +1,6 @@
 #include "app/callhistory/Custom_keyBorad.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/AlertView.h"

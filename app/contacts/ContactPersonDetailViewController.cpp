@@ -1,6 +1,6 @@
 #include "app/contacts/ContactPersonDetailViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/ContactLocationPersonData.h"
 #include "app/contacts/ContactShowTableViewCell.h"
 #include "app/contacts/ContactsAdapter.h"

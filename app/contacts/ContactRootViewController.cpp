@@ -1,6 +1,6 @@
 #include "app/contacts/ContactRootViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/widgets/CustomTabBarController.h"
 #include "foundation/ravo_log.h"
 #include "platform/storage/Bundle.h"

@@ -1,6 +1,6 @@
 #include "app/contacts/ContactShowTableViewCell.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/ContactLocationPersonData.h"
 #include "app/shell/Utility.h"
 #include "platform/graphics/Image.h"

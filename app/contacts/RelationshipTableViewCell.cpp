@@ -1,6 +1,6 @@
 #include "app/contacts/RelationshipTableViewCell.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Screen.h"

@@ -1,6 +1,6 @@
 #include "app/contacts/ReportViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsAdapter.h"
 #include "app/shell/UserInfo.h"

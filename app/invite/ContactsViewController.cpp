@@ -1,6 +1,6 @@
 #include "app/invite/ContactsViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/ABInterface.h"
 #include "app/invite/InviteAdapter.h"
 #include "app/invite/InviteDataHandle.h"

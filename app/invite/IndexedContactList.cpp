@@ -1,6 +1,6 @@
 #include "app/invite/IndexedContactList.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/invite/InviteDataHandle.h"
 #include "app/shell/UserInfo.h"
 #include "platform/storage/Bundle.h"

@@ -1,6 +1,6 @@
 #include "app/invite/InviteScreens.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/invite/ContactsViewController.h"
 #include "app/invite/GroupManageViewController.h"
 #include "app/invite/GroupViewController.h"

@@ -1,6 +1,6 @@
 #include "app/invite/NewGroupViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/invite/GroupViewController.h"
 #include "app/invite/InviteAdapter.h"
 #include "app/invite/InviteDataHandle.h"

@@ -1,6 +1,6 @@
 #include "app/invite/SegmentedViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/invite/ContactsViewController.h"

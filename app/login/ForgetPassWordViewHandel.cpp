@@ -1,6 +1,6 @@
 #include "app/login/ForgetPassWordViewHandel.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/account/AccountAdapter.h"
 #include "platform/storage/Bundle.h"
 #include "platform/text/Regex.h"

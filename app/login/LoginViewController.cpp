@@ -1,6 +1,6 @@
 #include "app/login/LoginViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/account/AccountAdapter.h"
 #include "app/login/AppDelegateAdapter.h"
 #include "app/more/MoreAdapter.h"

@@ -1,6 +1,6 @@
 #include "app/login/StartPageViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/widgets/CustomPageControl.h"
 #include "platform/ui/Animation.h"

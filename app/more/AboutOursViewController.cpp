@@ -1,6 +1,6 @@
 #include "app/more/AboutOursViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/DownloadQueue.h"
 #include "app/contacts/ContactOffer.h"
 #include "app/proceeding/ProceedingAdapter.h"

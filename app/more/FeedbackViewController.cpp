@@ -1,6 +1,6 @@
 #include "app/more/FeedbackViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/more/MoreAdapter.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/LoadingView.h"

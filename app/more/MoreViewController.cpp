@@ -1,6 +1,6 @@
 #include "app/more/MoreViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/more/FeedbackViewController.h"
 #include "app/more/MoreAdapter.h"
 #include "app/more/PersonalInfoViewController.h"

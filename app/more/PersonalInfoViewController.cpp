@@ -1,6 +1,6 @@
 #include "app/more/PersonalInfoViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/ElementScreens.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/Utility.h"

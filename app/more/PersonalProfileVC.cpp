@@ -1,6 +1,6 @@
 #include "app/more/PersonalProfileVC.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/account/AccountAdapter.h"
 #include "app/contacts/ContactEntityData.h"
 #include "app/contacts/ContactPersonDetailViewController.h"

@@ -5,7 +5,7 @@
 #include "app/more/AboutOursViewController.h"
 #include "app/more/RecommendedSoftwareViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/more/PasswordSettingViewController.h"
 #include "app/more/MoreViewController.h"
 #include "app/more/OftenUseNumberViewController.h"

@@ -1,6 +1,6 @@
 #include "app/more/PublicPhoneContactsViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/more/MoreAdapter.h"

@@ -1,6 +1,6 @@
 #include "app/more/RecommendedSoftwareViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/DownloadQueue.h"
 #include "app/more/SoftwareDataHandle.h"
 #include "app/shell/ElementScreens.h"

@@ -1,6 +1,6 @@
 #include "app/more/ThemeBackgroundViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/Utility.h"
 #include "platform/core/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #include "app/notify/AnnouncementCell.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/notify/BroadcastModel.h"
 #include "app/shell/Utility.h"
 #include "platform/ui/ImageView.h"

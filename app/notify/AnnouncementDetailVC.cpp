@@ -1,6 +1,6 @@
 #include "app/notify/AnnouncementDetailVC.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/ui/Button.h"
 #include "platform/storage/Bundle.h"
 #include "platform/text/Utf8.h"

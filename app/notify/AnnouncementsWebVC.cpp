@@ -1,6 +1,6 @@
 #include "app/notify/AnnouncementsWebVC.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/CorvelaWebViewController.h"
 #include "app/shell/LoadingView.h"

@@ -1,6 +1,6 @@
 #include "app/notify/CommonResourceShareViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/PublicResourceEntity.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/notify/ResourceShareCell.h"

@@ -1,6 +1,6 @@
 #include "app/notify/UploadResourceViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/notify/AnnouncementAdapter.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "logic/core/FixedText.h"

@@ -1,6 +1,6 @@
 #include "app/proceeding/ProceedCellOfTable.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/Utility.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Animation.h"

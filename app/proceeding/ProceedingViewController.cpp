@@ -1,6 +1,6 @@
 #include "app/proceeding/ProceedingViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/proceeding/ShortcutDataHandle.h"
 #include "app/shell/Utility.h"
 #include "platform/core/Clock.h"

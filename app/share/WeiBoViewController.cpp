@@ -1,6 +1,6 @@
 #include "app/share/WeiBoViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantSessionViewController.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/Utility.h"

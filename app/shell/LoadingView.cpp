@@ -1,6 +1,6 @@
 #include "app/shell/LoadingView.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/ImageView.h"

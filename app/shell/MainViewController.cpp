@@ -1,6 +1,6 @@
 #include "app/shell/MainViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/BlockAlertView.h"
 #include "app/shell/IconView.h"

@@ -1,6 +1,6 @@
-#include "app/Image/MyCustomNavBar.h"
+#include "app/shell/MyCustomNavBar.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/ui/NavigationBar.h"
 
 void MyCustomNavBar::apply(ui::NavigationBar& bar)

@@ -1,6 +1,6 @@
 #include "app/shell/RootViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/UserInfo.h"
 #include "platform/graphics/Image.h"
 #include "platform/storage/Bundle.h"

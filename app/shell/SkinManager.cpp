@@ -1,5 +1,6 @@
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 
+#include "app/shell/NSLogEx.h"
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"

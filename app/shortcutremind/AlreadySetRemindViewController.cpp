@@ -1,6 +1,6 @@
 #include "app/shortcutremind/AlreadySetRemindViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/shell/UserInfo.h"

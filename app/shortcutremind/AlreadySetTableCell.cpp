@@ -1,6 +1,6 @@
 #include "app/shortcutremind/AlreadySetTableCell.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 
 AlreadySetTableCell::AlreadySetTableCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Default, kReuseIdentifier)

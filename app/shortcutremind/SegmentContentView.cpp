@@ -1,6 +1,6 @@
 #include "app/shortcutremind/SegmentContentView.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 

@@ -1,6 +1,6 @@
 #include "app/shortcutremind/ShortcutEditorBase.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/picker/ContactsSelectViewController.h"
 #include "app/proceeding/ShortcutDataHandle.h"
 #include "app/proceeding/ShortcutHandle.h"

@@ -1,6 +1,6 @@
 #include "app/shortcutremind/ShortcutRemindViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/ElementScreens.h"
 #include "app/shell/Utility.h"
 #include "app/shortcutremind/SegmentContentView.h"

@@ -1,6 +1,6 @@
 #include "app/shortcutremind/ShortcutRootViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/proceeding/ShortcutDataHandle.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shortcutremind/AlreadySetRemindViewController.h"

@@ -1,6 +1,6 @@
 #include "app/shortcutremind/ShortcutStyleOneViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/shell/DisMissKeyboard.h"
 #include "app/shell/ElementScreens.h"

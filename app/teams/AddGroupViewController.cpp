@@ -1,6 +1,6 @@
 #include "app/teams/AddGroupViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/LoadingView.h"

@@ -4,7 +4,7 @@
 
 #include "app/teams/TeamInfoViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/Utility.h"

@@ -1,6 +1,6 @@
 #include "app/teams/TeamControls.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/shell/Utility.h"
 #include "platform/storage/Bundle.h"

@@ -3,7 +3,7 @@
 
 #include "app/teams/TeamInfoViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/NSLogEx.h"

@@ -1,6 +1,6 @@
 #include "app/teams/TeamMemberRows.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/UserInfo.h"
 #include "platform/graphics/TextLayout.h"

@@ -2,7 +2,7 @@
 
 #include "app/widgets/ProvinceList.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/Utility.h"
 #include "platform/storage/Bundle.h"
 #include "platform/core/Files.h"

@@ -1,6 +1,6 @@
 #include "app/widgets/CustomPageControl.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/ui/ImageView.h"
 
 std::shared_ptr<CustomPageControl> CustomPageControl::initWithFrame(const ui::Rect& frame)

@@ -1,6 +1,6 @@
 #include "app/widgets/InputBgViewHandle.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"

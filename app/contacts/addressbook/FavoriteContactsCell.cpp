@@ -1,6 +1,6 @@
 #include "app/contacts/addressbook/FavoriteContactsCell.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/VkrAddressBook.h"
 #include "app/shell/Utility.h"
 #include "platform/graphics/TextLayout.h"

@@ -1,6 +1,6 @@
 #include "app/contacts/browser/ContactSourceBar.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Animation.h"
 

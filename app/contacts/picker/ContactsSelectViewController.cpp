@@ -1,6 +1,6 @@
 #include "app/contacts/picker/ContactsSelectViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/browser/ContactSourceBar.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/UserInfo.h"

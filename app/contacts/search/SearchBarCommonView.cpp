@@ -1,6 +1,6 @@
 #include "app/contacts/search/SearchBarCommonView.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsStores.h"
 #include "platform/graphics/TextLayout.h"

@@ -1,6 +1,6 @@
 #include "app/more/helpers/HelperPictures.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 

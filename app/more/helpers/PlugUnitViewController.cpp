@@ -1,6 +1,6 @@
 #include "app/more/helpers/PlugUnitViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/more/helpers/HelperPictures.h"
 #include "app/more/helpers/ContactsMgrViewController.h"
 #include "app/more/helpers/EventsMgrViewController.h"

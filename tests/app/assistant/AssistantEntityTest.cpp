@@ -2,7 +2,7 @@
 // refuse a change, its three constructors, and the portrait look-up on real
 // files.
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantEntity.h"

@@ -2,7 +2,7 @@
 // closed for good, failed messages resent to the loopback server, the voice
 // toggle, gifts and pictures, and invitations closed when they are settled.
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantShowTableViewCell.h"
 #include "app/proceeding/ProceedingDataHandle.h"
 #include "app/proceeding/ShortcutRemindAdapter.h"

@@ -3,7 +3,7 @@
 // heights, a bundle of plain one-colour pictures of known sizes, the local
 // time pinned, and a recording delegate and picture queue.
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantGetGiftData.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/assistant/AssistantSessionItem.h"

@@ -4,7 +4,7 @@
 
 #include "app/callhistory/CallHistoryCell.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/contacts/VkrAddressBook.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "platform/graphics/Image.h"

@@ -1,4 +1,4 @@
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/application/ModuleScreens.h"
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsStores.h"

@@ -3,7 +3,7 @@
 
 #include "tests/app/contacts/RowCellFixture.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/storage/UserDefaults.h"

@@ -5,7 +5,7 @@
 // default groups taken as made, and the phone's contacts of kPeople stored
 // by the picker's contacts segment ("张三" uses the product).
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/invite/GroupManageViewController.h"
 #include "app/invite/InviteScreens.h"
 #include "app/invite/NewContactsViewController.h"

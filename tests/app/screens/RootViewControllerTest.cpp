@@ -203,7 +203,7 @@ TEST_F(RootViewControllerTest, RendersBarTitleAndBackground)
 
 } // namespace
 
-#include "app/Image/MyCustomNavBar.h"
+#include "app/shell/MyCustomNavBar.h"
 #include "platform/ui/NavigationBar.h"
 
 namespace {

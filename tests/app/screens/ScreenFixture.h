@@ -5,7 +5,7 @@
 // toasts, animations, cached skin images or shell singletons left over, and
 // a visible key window.
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/ConsoleBuffer.h"
 #include "app/shell/ConsoleViewController.h"
 #include "app/shell/CustomStatueBar.h"

@@ -1,4 +1,4 @@
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 
 #include "app/shell/ConsoleBuffer.h"
 #include "platform/core/DeviceRoot.h"

@@ -1,6 +1,6 @@
 #include "tests/app/shortcutremind/ReminderScreensFixture.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/shell/Utility.h"
 #include "app/shortcutremind/AlreadySetTableCell.h"

@@ -2,7 +2,7 @@
 
 #include "app/teams/ProjectTeamViewController.h"
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "app/shell/ConsoleBuffer.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/UserInfo.h"

@@ -3,7 +3,7 @@
 // application whose delegate owns a visible key window, no recorded
 // animations and an empty skin image cache.
 
-#include "app/Image/SkinManager.h"
+#include "app/shell/SkinManager.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
