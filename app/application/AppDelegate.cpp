@@ -33,6 +33,7 @@
 #include "app/invite/InviteScreens.h"
 #include "app/invite/SegmentedViewController.h"
 #include "app/more/PasswordSettingViewController.h"
+#include "app/more/PersonalProfileVC.h"
 #include "app/more/PersonalStatusVC.h"
 #include "app/more/RecommendedSoftwareViewController.h"
 #include "app/proceeding/ProceedingViewController.h"
@@ -59,6 +60,8 @@
 #include "app/application/HomeGridSearchBar.h"
 #include "app/application/ModuleScreens.h"
 #include "app/shell/NSLogEx.h"
+#include "app/shell/SignUpHooks.h"
+#include "app/shell/UserDataRemovals.h"
 #include "app/login/StartPageViewController.h"
 #include "app/share/WeiBoViewController.h"
 #include "app/shell/UserInfo.h"
@@ -269,6 +272,13 @@ void AppDelegate::installScreenEnvironments()
         return std::static_pointer_cast<ui::ViewController>(CorvelaWebViewController::initWithWebViewURLString(address));
     };
     AccountViewController::setEnvironment(std::move(signUp));
+    // The conversation screen reaches the sign-up screen's tab bar from below.
+    SignUpHooks::shared().tabBarController = [] { return AccountViewController::shareController()->tabBarController(); };
+    // What clearing a user's local data removes, area by area.
+    UserDataRemovals::add("assistants", [] { AssaistantDataHandle::removeAllDataAndFile(); });
+    UserDataRemovals::add("conversations", [] { SessionDataHandle::removeAllRecords(); });
+    UserDataRemovals::add("profile", [] { PersonalProfileVC::removePersonalInfor(); });
+    UserDataRemovals::add("announcements", [] { AnnouncementsDataHandle::removeAll(); });
 
     // The picker hands its chosen colleagues to a conversation with the chief assistant.
     SegmentedViewController::setConversationFactory([](const platform::Array& invitees) {

@@ -9,6 +9,8 @@
 #include "app/proceeding/ProceedingDataHandle.h"
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/shell/SelectedContactsOwner.h"
+#include "app/shell/SignUpHooks.h"
+#include "app/widgets/CustomTabBarController.h"
 #include "foundation/ravo_log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/NavigationController.h"
@@ -74,8 +76,12 @@ void AssistantSessionViewController::assistantShowTableViewCellBtnClickWhichOneO
                 closeActionItem(cell, item, "(已取消)");
             break;
         case 9994:
-            // The sign-up screen holds no tab bar here, so there is no first
-            // tab to select; the screen still goes.
+            // Back to the first tab of the sign-up screen's tab bar, when it
+            // holds one; the screen goes either way.
+            if (const auto tabs = SignUpHooks::currentTabBarController(); tabs && !tabs->viewControllers().empty()) {
+                tabs->setSelectedIndex(0);
+                tabs->changeSelectButtonWithSelectIndex(tabs->selectedIndex());
+            }
             later(kPopDelay, &AssistantSessionViewController::popSessionController);
             break;
         case 9995:

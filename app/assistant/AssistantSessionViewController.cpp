@@ -13,8 +13,10 @@
 #include "app/assistant/DownloadQueue.h"
 #include "app/assistant/SessionDataHandle.h"
 #include "app/shell/AppDelegateHooks.h"
+#include "app/shell/SignUpHooks.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
+#include "app/widgets/CustomTabBarController.h"
 #include "foundation/ravo_log.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
@@ -301,9 +303,15 @@ void AssistantSessionViewController::viewWillDisappear(bool animated)
     closeNewestInvitation();
     if (m_giftDimming)
         m_giftDimming->removeFromSuperview();
-    // The unread total goes to the sign-up screen's tab bar, which this build
-    // does not have; the home grid counts its own badge.
-    AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray();
+    const int unread = AssistantGetAssistantData::shareAssistantGetSessionData()->reloadDataSourceArray();
+    // The sign-up screen's tab bar, when it holds one, shows the total on its
+    // third tab; the home grid counts its own badge.
+    if (const auto tabs = SignUpHooks::currentTabBarController()) {
+        const auto& screens = tabs->viewControllers();
+        if (screens.size() > kAssistantTabIndex)
+            tabs->showBadgeController(unread >= 1 ? std::to_string(unread) : std::string(),
+                                      screens[kAssistantTabIndex].get());
+    }
 }
 
 std::string AssistantSessionViewController::audioTime(const std::string& fileName)

@@ -71,6 +71,8 @@ public:
     static constexpr int kFirstPage = 5;
     static constexpr int kOlderPage = 10;
     static constexpr double kPullDelay = 0.5;
+    // The tab of the sign-up screen's tab bar that shows the unread total.
+    static constexpr std::size_t kAssistantTabIndex = 2;
 
     // The tail bar's buttons.
     static constexpr int kTextButtonTag = 1101;

@@ -31,7 +31,9 @@ std::string withoutPhoneMarks(std::string value)
     return value;
 }
 
-const char* statusText(platform::AddressBookAuthorization status)
+} // namespace
+
+const char* VkrAddressBook::authorizationStatusText(platform::AddressBookAuthorization status)
 {
     switch (status) {
     case platform::AddressBookAuthorization::Authorized:
@@ -47,8 +49,6 @@ const char* statusText(platform::AddressBookAuthorization status)
     }
     return " The user explicitly denied access to the data class for this application.";
 }
-
-} // namespace
 
 std::shared_ptr<VkrAddressBook> VkrAddressBook::sharAddressBook()
 {
@@ -143,7 +143,7 @@ void VkrAddressBook::updateABRecordArrayLocked()
 
 void VkrAddressBook::addressBookAdaptation()
 {
-    NSLOGEX("%s", statusText(platform::AddressBook::authorizationStatus()));
+    NSLOGEX("%s", authorizationStatusText(platform::AddressBook::authorizationStatus()));
     bool granted = platform::AddressBook::authorizationStatus() == platform::AddressBookAuthorization::Authorized;
     if (platform::AddressBook::hasAccessRequest()) {
         std::shared_ptr<platform::AddressBook> book = platform::AddressBook::create();
@@ -163,10 +163,15 @@ void VkrAddressBook::addressBookAdaptation()
     }
     if (!systemIsSixOrLater())
         return;
-    auto alert = ui::AlertView::initWithTitle(platform::Bundle::localizedString("CVNote"), kAccessAlertMessage, this,
-                                              platform::Bundle::localizedString("CVCancel"),
-                                              { platform::Bundle::localizedString("CVOK") });
-    alert->show();
+    showAccessAlert(this);
+}
+
+void VkrAddressBook::showAccessAlert(ui::AlertViewDelegate* delegate)
+{
+    ui::AlertView::initWithTitle(platform::Bundle::localizedString("CVNote"), kAccessAlertMessage, delegate,
+                                 platform::Bundle::localizedString("CVCancel"),
+                                 { platform::Bundle::localizedString("CVOK") })
+        ->show();
 }
 
 void VkrAddressBook::alertViewClickedButtonAtIndex(ui::AlertView&, int buttonIndex)

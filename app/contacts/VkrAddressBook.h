@@ -57,6 +57,13 @@ public:
     // Button 1 of the access alert opens the privacy settings.
     void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) override;
 
+    // What the access check writes to the console for each status.
+    static const char* authorizationStatusText(platform::AddressBookAuthorization status);
+    // Asks for access on `book`; blocks until answered.
+    static bool requestAccess(platform::AddressBook& book);
+    // Shows the alert that asks the user to allow access in the settings.
+    static void showAccessAlert(ui::AlertViewDelegate* delegate);
+
     // A copy of the records of the last reload (empty before it).
     std::vector<Record> allContacts();
     // The last reload got the people (access granted with a handle).
@@ -117,8 +124,6 @@ private:
     void replaceHandleLocked(std::shared_ptr<platform::AddressBook> book);
     // REQUIRES: m_mutex held.
     void updateABRecordArrayLocked();
-    // Asks for access on `book`; blocks until answered.
-    static bool requestAccess(platform::AddressBook& book);
     // The owner of a number as both owner look-ups answer it.
     static platform::Dictionary ownerProperties(std::string name, platform::Array phones, platform::Array emails,
                                                 std::string organization, std::string department,

@@ -1,5 +1,6 @@
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 
+#include "app/shell/CustomStatueBar.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
@@ -539,4 +540,9 @@ H::Dictionary H::getFavoriteContactsWithValue(const Row& row)
                            { "date", at(row, 4) } };
     RAVO_LOG_DEBUG_FILE_ONLY("resutDict = %s", logic::maskSecrets(platform::describe(favourite)).c_str());
     return favourite;
+}
+
+void ProjectTeamDatabaseHandle::timerAction()
+{
+    CustomStatueBar::shareCustomStatueBar()->hide();
 }

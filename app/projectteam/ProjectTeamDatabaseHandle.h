@@ -15,9 +15,25 @@
 #include <string>
 #include <vector>
 
+// What a holder of a store object could hear from it; nothing is sent yet.
+class ProjectTeamDatabaseHandleDelegate {
+public:
+    virtual ~ProjectTeamDatabaseHandleDelegate() = default;
+};
+
 class ProjectTeamDatabaseHandle {
 public:
-    ProjectTeamDatabaseHandle() = delete;
+    // The operations are all class operations; an object only carries the
+    // delegate and the two actions below.
+    ProjectTeamDatabaseHandle() = default;
+
+    // Not owned; nothing reads it.
+    ProjectTeamDatabaseHandleDelegate* delegate() const { return m_delegate; }
+    void setDelegate(ProjectTeamDatabaseHandleDelegate* delegate) { m_delegate = delegate; }
+    // Does nothing.
+    void fileHandle(const platform::Value&) { }
+    // Hides the status-bar overlay. Nothing schedules it.
+    void timerAction();
 
     using Row = SqlDabase::Row;
     using Rows = SqlDabase::Rows;
@@ -168,4 +184,7 @@ public:
 
     // Picture pushes not stored yet. Tests only.
     static std::size_t imagesInFlightForTesting();
+
+private:
+    ProjectTeamDatabaseHandleDelegate* m_delegate { nullptr };
 };

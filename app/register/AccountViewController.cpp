@@ -1,6 +1,7 @@
 #include "app/register/AccountViewController.h"
 
 #include "app/shell/LoadingView.h"
+#include "app/shell/UserDataRemovals.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "app/widgets/CustomTabBarController.h"
@@ -28,6 +29,9 @@ namespace {
 constexpr const char* kActiveOnlineNotification = "ACTIVE_ONLINE_NOTIFICATION";
 constexpr const char* kActiveOnlineStep2Notification = "ACTIVE_ONLINE_STEP2_NOTIFICATION";
 constexpr const char* kGetPassNotification = "GETPASS_NOTIFICATION";
+
+// The page curl between this screen and the home grid.
+constexpr double kFlipSeconds = 0.8;
 
 constexpr const char* kNamePlaceholder = " 用户名/昵称";
 constexpr const char* kPhonePlaceholder = " 手机号";
@@ -112,19 +116,6 @@ std::shared_ptr<ui::TextField> makeField(const ui::Rect& frame, std::string plac
     field->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
     field->setDelegate(delegate);
     return field;
-}
-
-// A push or pop of `navigation`'s stack shown as one page-curl animation
-// instead of the stack's own slide.
-void flip(ui::NavigationController& navigation, ui::ViewTransition transition, double duration,
-    const std::function<void()>& change)
-{
-    ui::Animation::begin("View Flip");
-    ui::Animation::setCurve(ui::AnimationCurve::EaseInOut);
-    ui::Animation::setDuration(duration);
-    ui::Animation::setTransition(transition, *navigation.view());
-    change();
-    ui::Animation::commit();
 }
 
 std::shared_ptr<AccountViewController>& sharedSlot()
@@ -541,10 +532,9 @@ void AccountViewController::gotoMainView()
     }
     const auto& makeHomeGrid = environment().makeHomeGrid;
     auto grid = makeHomeGrid ? makeHomeGrid(std::move(screens)) : nullptr;
-    if (auto* navigation = navigationController(); grid && navigation) {
-        flip(*navigation, ui::ViewTransition::CurlUp, 0.8,
-            [&] { navigation->pushViewController(std::move(grid), false); });
-    }
+    if (grid)
+        Utility::pushControllerFromControllerAnimationTransitionDuration(
+            std::move(grid), *this, ui::ViewTransition::CurlUp, kFlipSeconds);
     if (const auto& requestSessionData = environment().requestSessionData)
         requestSessionData();
 }
@@ -577,12 +567,16 @@ void AccountViewController::resumeRegister()
         m_step2View->setFrame({ { width, 0 }, m_step2View->frame().size });
     }
 
-    if (m_tabBarController) {
-        if (auto* navigation = m_tabBarController->navigationController()) {
-            flip(*navigation, ui::ViewTransition::CurlDown, 0.8,
-                [&] { navigation->popViewControllerAnimated(false); });
-        }
-    }
+    if (m_tabBarController)
+        Utility::popControllerAnimationTransitionDuration(*m_tabBarController, ui::ViewTransition::CurlDown,
+                                                          kFlipSeconds);
+}
+
+void AccountViewController::clearLocationData()
+{
+    // The areas that keep a user's data registered their removals; this
+    // screen knows none of them.
+    UserDataRemovals::runAll();
 }
 
 void AccountViewController::touchesBegan(const ui::TouchSet& touches, const ui::Event& event)

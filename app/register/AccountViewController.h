@@ -71,9 +71,13 @@ public:
     void resumeRegister();
     // Builds the home grid and pushes it from this screen.
     void gotoMainView();
+    // Removes the signed-in user's local data: runs every removal the areas
+    // registered (UserDataRemovals). Not a sign-out: nothing else changes.
+    void clearLocationData();
 
-    // Nothing in this system sets it; hides the toolkit's container lookup of
-    // the same name on purpose.
+    // Nothing in this system sets it (the conversation screen reaches it
+    // through SignUpHooks); hides the toolkit's container lookup of the same
+    // name on purpose.
     const std::shared_ptr<CustomTabBarController>& tabBarController() const { return m_tabBarController; }
     void setTabBarController(std::shared_ptr<CustomTabBarController> controller)
     {

@@ -3,6 +3,10 @@
 #include "app/shell/SharedSingleton.h"
 #include "app/shell/Utility.h"
 #include "platform/text/Utf8.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 
 #include <cstdio>
 
@@ -87,4 +91,19 @@ std::string Global::stringDateFromString(std::string_view text)
         return std::string(text);
     return substringUtf16(text, 0, 4) + "-" + substringUtf16(text, 4, 2) + "-" + substringUtf16(text, 6, 2) + " "
         + substringUtf16(text, 9, length - 9);
+}
+
+double Global::getStatuBarHeight() const
+{
+    return ui::Application::shared().statusBarFrame().height();
+}
+
+double Global::getViewHeight() const
+{
+    return ui::Screen::main().bounds().height() - getStatuBarHeight();
+}
+
+double Global::getNavigationBarHeight() const
+{
+    return std::make_shared<ui::NavigationController>()->navigationBar().frame().height();
 }

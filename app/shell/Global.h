@@ -14,6 +14,12 @@ public:
     static std::shared_ptr<Global> Instance();
     static void destroy();
 
+    // The status bar's height (0 while hidden), the screen's height below
+    // it, and the height of a fresh navigation stack's bar.
+    double getStatuBarHeight() const;
+    double getViewHeight() const;
+    double getNavigationBarHeight() const;
+
     // An XHTML 1.0 Transitional page whose body, offset by the point
     // ("margin-left:%fpx;margin-top:%fpx"), holds one image with that
     // address; "" for no address. The address is escaped for the attribute.

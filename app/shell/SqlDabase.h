@@ -94,6 +94,9 @@ public:
                                                  const std::string& value1, const std::string& field2,
                                                  const std::string& value2);
 
+    // Has no effect.
+    void InsertWithArrayForSingle(const std::vector<std::string>&) { }
+
     const std::string& fileName() const { return m_fileName; }
     // The data folder + "/" + name.
     static std::string dataFilePath(const std::string& name);

@@ -62,6 +62,10 @@ public:
     // The bundle resource "<name>.plist"; "" when missing.
     std::string getFilePath(const std::string& name) const;
 
+    // Have no effect.
+    void InsertWithArray(const std::vector<std::string>&) { }
+    void InsertWithArrayForSingle(const std::vector<std::string>&) { }
+
 protected:
     using InstanceFunction = std::shared_ptr<SqlDabase> (*)();
     using DestroyFunction = void (*)();

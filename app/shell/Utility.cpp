@@ -11,6 +11,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
+#include "platform/net/UrlConnection.h"
 #include "platform/security/Crypto.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/PropertyList.h"
@@ -20,6 +21,12 @@
 #include "platform/text/Pinyin.h"
 #include "platform/text/Regex.h"
 #include "platform/text/Utf8.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/WebView.h"
 
 #include <algorithm>
 #include <climits>
@@ -420,6 +427,60 @@ void Utility::clearAppData()
         if (entry.wasOpen)
             entry.db->openDataBase();
     }
+}
+
+void Utility::telephoneSomeWithWebView(ui::Button* button, ui::WebView* webView)
+{
+    if (!button || !webView)
+        return;
+    const std::string number = button->currentTitle();
+    if (number.empty())
+        return;
+    if (ui::Application::shared().canOpenURL("tel://")) {
+        // The title is shown text, not a URL: whatever it holds stays inside
+        // the number.
+        platform::UrlRequest request;
+        request.url = "tel://" + platform::text::percentEncode(number);
+        webView->loadRequest(request);
+        return;
+    }
+    ui::AlertView::initWithTitle(platform::Bundle::localizedString("CVNote"),
+        platform::Bundle::localizedString("CVNotFindSIMCard"), nullptr, platform::Bundle::localizedString("CVOK"))
+        ->show();
+}
+
+namespace {
+
+void flipNavigation(ui::NavigationController& navigation, ui::ViewTransition transition, double duration,
+    const std::function<void()>& change)
+{
+    ui::Animation::begin("View Flip");
+    ui::Animation::setCurve(ui::AnimationCurve::EaseInOut);
+    ui::Animation::setDuration(duration);
+    ui::Animation::setTransition(transition, *navigation.view());
+    change();
+    ui::Animation::commit();
+}
+
+} // namespace
+
+void Utility::pushControllerFromControllerAnimationTransitionDuration(std::shared_ptr<ui::ViewController> controller,
+    ui::ViewController& from, ui::ViewTransition transition, double duration)
+{
+    ui::NavigationController* navigation = from.navigationController();
+    if (!controller || !navigation)
+        return;
+    flipNavigation(*navigation, transition, duration,
+        [&] { navigation->pushViewController(std::move(controller), false); });
+}
+
+void Utility::popControllerAnimationTransitionDuration(ui::ViewController& controller, ui::ViewTransition transition,
+    double duration)
+{
+    ui::NavigationController* navigation = controller.navigationController();
+    if (!navigation)
+        return;
+    flipNavigation(*navigation, transition, duration, [navigation] { navigation->popViewControllerAnimated(false); });
 }
 
 std::shared_ptr<gfx::Image> Utility::scaleImageToScale(const std::shared_ptr<gfx::Image>& image, double factor)

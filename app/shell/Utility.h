@@ -23,6 +23,13 @@ namespace gfx {
 class Image;
 }
 
+namespace ui {
+class Button;
+class ViewController;
+class WebView;
+enum class ViewTransition;
+}
+
 class Utility {
 public:
     Utility() = delete;
@@ -129,6 +136,22 @@ public:
     // databases and the log that were open are open again afterwards, on
     // new empty files.
     static void clearAppData();
+
+    // Dials the number that the button shows as its title: loads "tel://"
+    // and the number into the web view when the phone can dial, else shows
+    // the no-SIM alert. An empty title, or no button or web view, does
+    // nothing.
+    static void telephoneSomeWithWebView(ui::Button* button, ui::WebView* webView);
+
+    // Pushes `controller` onto the navigation stack of `from`, or pops the
+    // top screen of the stack that `controller` is on, without the stack's
+    // own slide: one view animation "View Flip" with the transition and the
+    // duration, ease in and out. Nothing when there is no such stack.
+    static void pushControllerFromControllerAnimationTransitionDuration(
+        std::shared_ptr<ui::ViewController> controller, ui::ViewController& from, ui::ViewTransition transition,
+        double duration);
+    static void popControllerAnimationTransitionDuration(ui::ViewController& controller,
+                                                         ui::ViewTransition transition, double duration);
 
     // Images; none for no image.
     static std::shared_ptr<gfx::Image> scaleImageToScale(const std::shared_ptr<gfx::Image>& image, double factor);

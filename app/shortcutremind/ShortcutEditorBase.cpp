@@ -25,6 +25,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRegistry.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -717,6 +718,14 @@ void ShortcutEditorBase::fillFormRow(MyTabelViewCell& cell, const char* icon, co
 {
     cell.myImageView->setImage(SkinManager::getImageWithName(icon));
     cell.myTextLabel->setText(caption);
+}
+
+void ShortcutEditorBase::fitDetailLabel(MyTabelViewCell& cell, ui::Size limit)
+{
+    ui::Label& detail = *cell.myDetailTextLabel;
+    const ui::Size fits = detail.sizeThatFits(limit);
+    const ui::Rect frame = detail.frame();
+    detail.setFrame({ frame.x(), frame.y(), std::min(fits.width, limit.width), std::min(fits.height, limit.height) });
 }
 
 int ShortcutEditorBase::numberOfSectionsInTableView(ui::TableView& table)

@@ -127,6 +127,9 @@ public:
     // sets its icon and caption.
     static std::shared_ptr<MyTabelViewCell> formCell(const char* reuseIdentifier);
     static void fillFormRow(MyTabelViewCell& cell, const char* icon, const char* caption);
+    // The detail label takes the room its text needs, from where it stands,
+    // within `limit`.
+    static void fitDetailLabel(MyTabelViewCell& cell, ui::Size limit);
     // The form and, in the other table an editor may have, one section.
     int numberOfSectionsInTableView(ui::TableView& table) override;
     // The recipients row: its caption, the recipient buttons and the add and

@@ -257,6 +257,7 @@ std::shared_ptr<ui::TableViewCell> ShortcutStyleOneViewController::tableViewCell
     } else {
         addRecipients(*cell);
     }
+    fitDetailLabel(*cell, kDetailLimit);
     return cell;
 }
 

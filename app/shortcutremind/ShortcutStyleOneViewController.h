@@ -18,6 +18,8 @@ public:
     static constexpr const char* kTimeFormat = "HH:mm";
     static constexpr const char* kCellIdentifier = "ShortcutStyleOneCell";
     static constexpr std::size_t kTitleEditLimit = 10;
+    // The most room a form row's detail label takes.
+    static constexpr ui::Size kDetailLimit { 195, 480 };
 
     // One weekday button: its key, label, English name and calendar number.
     struct Weekday {

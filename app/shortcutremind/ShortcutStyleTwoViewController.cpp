@@ -161,10 +161,7 @@ std::shared_ptr<ui::TableViewCell> ShortcutStyleTwoViewController::tableViewCell
     } else {
         addRecipients(*cell);
     }
-    // The detail takes the room its text needs, from where it stands.
-    const ui::Size fits = detail.sizeThatFits({ 180, 480 });
-    const ui::Rect frame = detail.frame();
-    detail.setFrame({ frame.x(), frame.y(), std::min(fits.width, 180.0), std::min(fits.height, 480.0) });
+    fitDetailLabel(*cell, { 180, 480 });
     return cell;
 }
 

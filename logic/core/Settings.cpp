@@ -6,6 +6,7 @@
 #include "platform/core/Value.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/text/QueryBuilder.h"
 
 // CORVELA_DEFAULT_API_ADDRESS and CORVELA_DEFAULT_ALIVE_ADDRESS are settings
 // of the build (logic/core/CMakeLists.txt).
@@ -79,6 +80,21 @@ bool isEnglishArea()
 std::string getDeviceUID()
 {
     return platform::DeviceRoot::uniqueIdentifier();
+}
+
+std::string getPublicRequestParameter()
+{
+    return platform::text::QueryBuilder { { "imei", getDeviceUID() } }.str();
+}
+
+std::string getTokenRequestParameter()
+{
+    return "&" + appendTokenRequestFirst();
+}
+
+std::string appendTokenRequestFirst()
+{
+    return platform::text::QueryBuilder { { "token", getToken() } }.str();
 }
 
 std::string getDocumentDir()

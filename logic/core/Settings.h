@@ -23,6 +23,13 @@ std::string getPass();
 bool isEnglishArea();
 std::string getDeviceUID();
 
+// The pieces that begin a request body: "imei=" and the device identifier,
+// "&token=" and the token, "token=" and the token. Built with QueryBuilder,
+// so each value is percent-encoded once (plain values stay as they are).
+std::string getPublicRequestParameter();
+std::string getTokenRequestParameter();
+std::string appendTokenRequestFirst();
+
 // The data folder, without a trailing "/": the documents folder, or on a
 // jailbroken device the "Document" folder in the home directory (created
 // when missing). The one rule for every file the application shares.

@@ -8,7 +8,12 @@
 #include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/SelectedContactsOwner.h"
+#include "app/shell/SignUpHooks.h"
+#include "app/widgets/CustomTabBarController.h"
 #include "platform/device/AudioPlayer.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "tests/app/assistant/TailBarFixture.h"
 
@@ -262,6 +267,110 @@ TEST_F(ItemActionsTest, TheToDoListItemPopsTheScreenAfterAMomentAndFreesIt)
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     settle();
     EXPECT_TRUE(weak.expired());
+}
+
+// The sign-up screen's tab bar as the application would hand it down: `tabs`
+// screens, its drawn bar built, the second tab selected.
+class SignUpTabBarTest : public ItemActionsTest {
+public:
+    void SetUp() override
+    {
+        ItemActionsTest::SetUp();
+        SignUpHooks::shared().tabBarController = [this] { return tabBar; };
+    }
+
+    void TearDown() override
+    {
+        SignUpHooks::shared() = {};
+        tabBar.reset();
+        ItemActionsTest::TearDown();
+    }
+
+    void makeTabBar(int tabs)
+    {
+        tabBar = CustomTabBarController::initWithBackgroundColorSelectedImage(ui::Color::black(), nullptr);
+        std::vector<CustomTabBarController::TabInfo> infos;
+        std::vector<std::shared_ptr<ui::ViewController>> screens;
+        for (int i = 0; i < tabs; ++i) {
+            infos.push_back({ ui::Image::filled(ui::Color::gray(), { 64, 49 }),
+                              ui::Image::filled(ui::Color::blue(), { 64, 49 }), "" });
+            screens.push_back(std::make_shared<ui::ViewController>());
+        }
+        tabBar->setShowInfoArray(std::move(infos));
+        tabBar->setViewControllers(screens);
+        tabBar->view();
+        tabBar->viewDidAppear(false);
+        tabBar->setSelectedIndex(1);
+        tabBar->changeSelectButtonWithSelectIndex(1);
+    }
+
+    // The badge text of a tab; "" when it shows none.
+    std::string badgeOf(int index) const
+    {
+        ui::View* badge = tabBar->buttons().at(std::size_t(index))->viewWithTag(CustomTabBarController::kBadgeTag);
+        if (!badge || badge->isHidden())
+            return "";
+        auto* label = dynamic_cast<ui::Label*>(badge->viewWithTag(CustomTabBarController::kBadgeLabelTag));
+        return label ? label->text() : "?";
+    }
+
+    std::shared_ptr<CustomTabBarController> tabBar;
+};
+
+TEST_F(SignUpTabBarTest, TheToDoListItemSelectsTheFirstTabBeforeTheDelayedPop)
+{
+    makeTabBar(5);
+    const std::string id = storeTyped(9994, "查看待办");
+    auto [picker, screen] = openOverPicker();
+    press(*screen, id, 0);
+    EXPECT_EQ(tabBar->selectedIndex(), 0);
+    // The drawn bar shows the first tab as the selected one too.
+    auto* first = dynamic_cast<ui::ImageView*>(
+        tabBar->tabBarBackGroundView()->viewWithTag(CustomTabBarController::kTabImageTag));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->image(), tabBar->showInfoArray()[0].active);
+    EXPECT_EQ(top(), screen.get());
+    pass(0.31);
+    EXPECT_EQ(top(), picker.get());
+}
+
+TEST_F(SignUpTabBarTest, WithoutATabBarTheToDoListItemStillPops)
+{
+    const std::string id = storeTyped(9994, "查看待办");
+    auto [picker, screen] = openOverPicker();
+    press(*screen, id, 0);
+    pass(0.31);
+    EXPECT_EQ(top(), picker.get());
+}
+
+TEST_F(SignUpTabBarTest, LeavingTheConversationShowsTheUnreadTotalOnTheThirdTab)
+{
+    makeTabBar(5);
+    storeAssistant("8", "小安");
+    for (const char* text : { "一", "二", "三" })
+        storeMessage(8, text, "2023-11-15 05:00:00", false);
+    auto [picker, screen] = openOverPicker();
+    screen->viewWillDisappear(false);
+    EXPECT_EQ(badgeOf(2), "3");
+    for (int other : { 0, 1, 3, 4 })
+        EXPECT_EQ(badgeOf(other), "") << other;
+
+    // Nothing unread: the badge goes.
+    SessionDataHandle::removeAllRecordsForUa_id(8);
+    screen->viewWillDisappear(false);
+    EXPECT_EQ(badgeOf(2), "");
+}
+
+TEST_F(SignUpTabBarTest, ABarWithoutAThirdTabOrNoBarGetsNoBadge)
+{
+    storeAssistant("8", "小安");
+    storeMessage(8, "一", "2023-11-15 05:00:00", false);
+    auto [picker, screen] = openOverPicker();
+    screen->viewWillDisappear(false); // no bar: nothing to do
+    makeTabBar(2);
+    screen->viewWillDisappear(false);
+    EXPECT_EQ(badgeOf(0), "");
+    EXPECT_EQ(badgeOf(1), "");
 }
 
 TEST_F(ItemActionsTest, ModifyReturnsToThePreviousScreenAndLeavesTheStoredRow)

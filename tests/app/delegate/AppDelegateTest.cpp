@@ -3,12 +3,17 @@
 #include "tests/app/delegate/ApplicationTeardown.h"
 
 #include "app/more/MoreViewController.h"
+#include "app/register/AccountViewController.h"
+#include "app/shell/SignUpHooks.h"
+#include "app/shell/UserDataRemovals.h"
 #include "app/widgets/CustomTabBarController.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/teams/ProjectTeamViewController.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include <algorithm>
@@ -732,6 +737,49 @@ TEST_F(AppDelegateTest, DeviceTokenLosesItsBracketsButKeepsItsSpaces)
     app.applicationDidRegisterForRemoteNotificationsWithDeviceToken(ui::Application::shared(),
                                                                    platform::Data(bytes.begin(), bytes.end()));
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("kCVRToken"), "0a1b2c3d 4e5f6071");
+}
+
+TEST_F(AppDelegateTest, ClearingTheUsersLocalDataRunsTheRemovalOfEachArea)
+{
+    AppDelegate& app = signedIn();
+    EXPECT_EQ(UserDataRemovals::names(),
+              (std::vector<std::string> { "assistants", "conversations", "profile", "announcements" }));
+    const std::vector<std::string> tables { "Assaistant_u42", "Contacts_u42", "Session_u42",
+                                            "Announcements_table_u42" };
+    const auto count = [](const std::string& table) {
+        const auto rows = SqlDabase::Instance()->query("SELECT COUNT(*) FROM \"" + table + "\"");
+        return rows.empty() ? std::string("no table") : rows.begin()->second.at(0);
+    };
+    for (const auto& table : tables)
+        ASSERT_TRUE(SqlDabase::Instance()->execute("INSERT INTO \"" + table + "\" DEFAULT VALUES")) << table;
+    const std::string profile = AccountAdapter::profilePath();
+    ASSERT_FALSE(profile.empty());
+    std::filesystem::create_directories(std::filesystem::path(profile).parent_path());
+    std::ofstream(profile) << "<profile/>";
+    ASSERT_TRUE(std::filesystem::exists(profile));
+    // Another user's rows are not this user's data.
+    GlobalDB::shareDB().CreateTableWithName("Session_u7");
+    ASSERT_TRUE(SqlDabase::Instance()->execute("INSERT INTO \"Session_u7\" DEFAULT VALUES"));
+
+    AccountViewController::shareController()->clearLocationData();
+    for (const auto& table : tables)
+        EXPECT_EQ(count(table), "0") << table;
+    EXPECT_FALSE(std::filesystem::exists(profile));
+    EXPECT_EQ(count("Session_u7"), "1");
+    // Not a sign-out.
+    EXPECT_TRUE(app.isLoginStatue());
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("kUserID"), "u42");
+    AccountViewController::attemptDealloc();
+}
+
+TEST_F(AppDelegateTest, ScreensBelowReachTheSignUpScreensTabBarThroughTheHook)
+{
+    launch();
+    EXPECT_EQ(SignUpHooks::currentTabBarController(), nullptr);
+    auto tabs = CustomTabBarController::initWithBackgroundColorSelectedImage(ui::Color::black(), nullptr);
+    AccountViewController::shareController()->setTabBarController(tabs);
+    EXPECT_EQ(SignUpHooks::currentTabBarController(), tabs);
+    AccountViewController::attemptDealloc();
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/GlobalDB.h"
+#include "app/shell/SignUpHooks.h"
+#include "app/shell/UserDataRemovals.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "logic/core/MessageCacheCenter.h"
@@ -68,6 +70,9 @@ inline void tearDownApplication()
     resetContactDBForTesting();
     MCC_close();
     platform::Reachability::clearNetworkStatusForTesting();
+    // The hooks the launch filled.
+    SignUpHooks::shared() = {};
+    UserDataRemovals::removeAll();
 }
 
 } // namespace apptest

@@ -1,6 +1,7 @@
 #include "app/register/AccountViewController.h"
 
 #include "app/shell/LoadingView.h"
+#include "app/shell/UserDataRemovals.h"
 #include "app/shell/Utility.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
@@ -88,6 +89,7 @@ protected:
         navigation.reset();
         AccountViewController::attemptDealloc();
         AccountViewController::setEnvironment({});
+        UserDataRemovals::removeAll();
         for (const char* name : kScreenClasses)
             ui::ScreenRegistry::unregisterClass(name);
         ui::Toast::reset();
@@ -431,6 +433,29 @@ TEST_F(AccountViewControllerTest, ResumeRegisterClearsTheAccountStateAndReturnsT
     account.resumeRegister();
     EXPECT_EQ(account.nameTextField()->text(), "老李");
     EXPECT_EQ(account.phoneTextField()->text(), "18912345678");
+}
+
+TEST_F(AccountViewControllerTest, ClearingLocalDataRunsTheRegisteredRemovalsAndNothingElse)
+{
+    auto& account = show();
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setObjectForKey(Value("1"), "kActive");
+    ASSERT_TRUE(platform::Keychain::shared().set("kPass", "428571"));
+    std::vector<std::string> ran;
+    UserDataRemovals::add("assistants", [&ran] { ran.push_back("assistants"); });
+    UserDataRemovals::add("conversations", [&ran] { ran.push_back("conversations"); });
+    UserDataRemovals::add("announcements", [&ran] { ran.push_back("announcements"); });
+
+    account.clearLocationData();
+    EXPECT_EQ(ran, (std::vector<std::string> { "assistants", "conversations", "announcements" }));
+    // Not a sign-out and not a new registration.
+    EXPECT_EQ(defaults.objectForKey("kActive"), Value("1"));
+    EXPECT_EQ(platform::Keychain::shared().get("kPass").value_or(""), "428571");
+    EXPECT_EQ(navigation->topViewController(), &account);
+
+    UserDataRemovals::removeAll();
+    account.clearLocationData();
+    EXPECT_EQ(ran.size(), 3u);
 }
 
 TEST_F(AccountViewControllerTest, StoredNameAndNumberFillTheFormWhenItLoads)

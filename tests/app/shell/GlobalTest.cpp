@@ -1,6 +1,8 @@
 #include "app/shell/Global.h"
 
 #include "ShellFixture.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -58,6 +60,38 @@ TEST_F(GlobalTest, CompactDatesGetSeparators)
     EXPECT_EQ(Global::dateFromString("2023-11-15"), 1699977600.0);
     EXPECT_EQ(Global::stringFromDateFormat(test::kVirtualEpoch, "yyyy/MM/dd HH:mm"), "2023/11/15 06:13");
     EXPECT_EQ(Global::dateFromStringFormat("2023/11/15", "yyyy/MM/dd"), 1699977600.0);
+}
+
+} // namespace
+
+namespace {
+
+class GlobalHeightsTest : public GlobalTest {
+protected:
+    void SetUp() override
+    {
+        GlobalTest::SetUp();
+        ui::Screen::main().reset();
+        ui::Application::shared().reset();
+    }
+    void TearDown() override
+    {
+        ui::Application::shared().reset();
+        GlobalTest::TearDown();
+    }
+};
+
+TEST_F(GlobalHeightsTest, HeightsOfTheStatusBarTheViewBelowItAndANavigationBar)
+{
+    const Global& global = *Global::Instance();
+    EXPECT_EQ(global.getStatuBarHeight(), 20);
+    EXPECT_EQ(global.getViewHeight(), 460);
+    EXPECT_EQ(global.getNavigationBarHeight(), 44);
+
+    ui::Application::shared().setStatusBarHidden(true);
+    EXPECT_EQ(global.getStatuBarHeight(), 0);
+    EXPECT_EQ(global.getViewHeight(), 480);
+    EXPECT_EQ(global.getNavigationBarHeight(), 44);
 }
 
 } // namespace

@@ -90,6 +90,33 @@ protected:
 
 };
 
+TEST_F(StyleOneTest, DetailLabelsTakeTheRoomTheirTextNeedsWithinTheirLimit)
+{
+    openNew();
+    for (int row : { 0, 1 }) {
+        SCOPED_TRACE(row);
+        ui::Label& detail = *cell(0, row)->myDetailTextLabel;
+        const ui::Size fits = detail.sizeThatFits(ShortcutStyleOneViewController::kDetailLimit);
+        // From where the cell puts it, as wide and high as "08:00" or "工作日".
+        EXPECT_EQ(detail.frame(), (ui::Rect { 125, 9, fits.width, fits.height }));
+        EXPECT_GT(fits.width, 0);
+        EXPECT_LT(fits.width, MyTabelViewCell::kDetailFrame.width());
+    }
+    // A text longer than the room wraps within 195 points.
+    std::string longText;
+    for (int i = 0; i < 8; ++i)
+        longText += "工作日 每天 自定义 ";
+    editor->remindFrequence = longText;
+    editor->infoTableview->reloadData();
+    ui::Label& detail = *cell(0, 1)->myDetailTextLabel;
+    EXPECT_EQ(detail.frame().x(), 125);
+    // Wider than the cell's own frame gives it, and no wider than 195.
+    EXPECT_GT(detail.frame().width(), MyTabelViewCell::kDetailFrame.width());
+    EXPECT_LE(detail.frame().width(), 195);
+    EXPECT_GT(detail.frame().height(), detail.font().lineHeight() * 1.5);
+    EXPECT_LE(detail.frame().height(), 480);
+}
+
 TEST_F(StyleOneTest, NewEditorShowsTheDefaults)
 {
     openNew();

@@ -119,4 +119,22 @@ TEST_F(SettingsTest, DeviceUIDIsTheDevicesIdentifier)
     EXPECT_EQ(getDeviceUID(), "9C0FFEE0-0000-4000-8000-000000000001");
 }
 
+TEST_F(SettingsTest, RequestFragmentsCarryTheDeviceAndTheToken)
+{
+    ASSERT_TRUE(platform::DeviceRoot::setUniqueIdentifier("9C0FFEE0-0000-4000-8000-000000000001"));
+    EXPECT_EQ(getPublicRequestParameter(), "imei=9C0FFEE0-0000-4000-8000-000000000001");
+    // No token, or one stored empty: the names alone.
+    EXPECT_EQ(getTokenRequestParameter(), "&token=");
+    EXPECT_EQ(appendTokenRequestFirst(), "token=");
+    platform::Keychain::shared().set("kToken", "");
+    EXPECT_EQ(getTokenRequestParameter(), "&token=");
+
+    platform::Keychain::shared().set("kToken", "a1B2-c3_d4.e5~");
+    EXPECT_EQ(getTokenRequestParameter(), "&token=a1B2-c3_d4.e5~");
+    EXPECT_EQ(appendTokenRequestFirst(), "token=a1B2-c3_d4.e5~");
+    // A value that would end the pair or start another stays inside it.
+    platform::Keychain::shared().set("kToken", "t&imei=x");
+    EXPECT_EQ(appendTokenRequestFirst(), "token=t%26imei%3Dx");
+}
+
 }  // namespace
