@@ -46,7 +46,7 @@ struct Op {
     double r { 0 }, g { 0 }, b { 0 }, a { 1 };
     cairo_surface_t* picture { nullptr }; // borrowed from the toolkit's image
     double pictureScale { 1 };
-    std::string text;
+    std::string text {};
     PangoFontDescription* font { nullptr };
     int alignment { 0 }; // 0 left, 1 centre, 2 right
     bool fromTop { false }; // else centred in its height, as a label is
@@ -349,7 +349,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     const bench::ScratchDevice device("drawing");
     if (!device.ready() || !showScreens()) {
-        std::fprintf(stderr, "drawing_bench: the screens could not be shown\n");
+        bench::complain("drawing_bench: the screens could not be shown\n");
         return 1;
     }
     bench::RatioReporter reporter;

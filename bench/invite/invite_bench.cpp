@@ -297,7 +297,7 @@ int main(int argc, char** argv)
     gPeople = makePeople();
     seedAddressBook();
     if (!answersAreRight()) {
-        std::fprintf(stderr, "invite_bench: FAIL: wrong answers, nothing measured\n");
+        bench::complain("invite_bench: FAIL: wrong answers, nothing measured\n");
         return 1;
     }
 
