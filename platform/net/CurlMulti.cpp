@@ -153,12 +153,11 @@ int CurlMulti::timerCallback(CURLM*, long timeoutMs, void* self)
     }
     if (timeoutMs == 0) {
         // "As soon as possible", which curl asks for on every added handle: a
-        // task of the run loop, not a timer, whose every re-arm is a system
-        // call (nor a post to the reactor, which interrupts its wait with one).
+        // posted task, not a timer, whose every re-arm is a system call.
         multi->m_timer.cancel();
         if (!multi->m_timeoutPosted) {
             multi->m_timeoutPosted = true;
-            RunLoop::main().post([weak = multi->weak_from_this()] {
+            asio::post(RunLoop::main().context(), [weak = multi->weak_from_this()] {
                 if (auto self = weak.lock()) {
                     self->m_timeoutPosted = false;
                     self->socketAction(CURL_SOCKET_TIMEOUT, 0);
