@@ -393,10 +393,11 @@ std::string TeamInfoViewController::mailtoAddress(const std::vector<std::string>
     // stays one recipient and adds no header.
     // Appended in place: GCC 12 warns falsely (-Wrestrict) about "…" + text.
     std::string joined = "mailto:";
+    const std::size_t first = joined.size();
     for (const std::string& address : addresses) {
         if (address.empty())
             continue;
-        if (joined.size() > 7)
+        if (joined.size() > first)
             joined += ',';
         joined += platform::text::percentEncode(address);
     }
