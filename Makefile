@@ -4,10 +4,13 @@
 # make bench  Release build of the benchmarks, then run them
 # make fuzz   clang + libFuzzer build of the fuzz harnesses (in $(FUZZBUILD)/),
 #             each run for FUZZ_SECONDS (default 60), FUZZ_JOBS at a time
+# make clang  compile-only pass of every target with clang (in $(CLANGBUILD)/);
+#             a warning fails it too. CI runs it beside the GCC test build.
 
 BUILD      ?= build
 BENCHBUILD ?= build-release
 FUZZBUILD  ?= build-fuzz
+CLANGBUILD ?= build-clang
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS  ?= 2
 RUNDIR     ?= run
@@ -19,7 +22,7 @@ JOBS       ?= $(shell nproc)
 DEBUG_FLAGS ?= -O1 -g1
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build test bench fuzz run clean
+.PHONY: all deps configure build test bench fuzz clang run clean
 
 all: build
 
@@ -58,6 +61,17 @@ fuzz:
 	  -DCORVELA_TESTS=OFF -DCORVELA_SANITIZE=ON -DCORVELA_FUZZ=ON
 	cmake --build $(FUZZBUILD) --target fuzzers -j $(JOBS)
 	tests/fuzz/run-fuzzers $(FUZZBUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# Every target (libraries, tests, benchmarks, tools, fuzz harnesses) through
+# clang's front end only: no code is generated and nothing linked
+# (CORVELA_SYNTAX_ONLY), and a warning counts as an error. The test build
+# compiles every target with GCC, so both compilers see every line.
+clang:
+	@scripts/install-deps fuzz
+	cmake -S . -B $(CLANGBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCORVELA_SYNTAX_ONLY=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCORVELA_BENCHMARKS=ON -DCORVELA_FUZZ=ON
+	cmake --build $(CLANGBUILD) -j $(JOBS)
 
 # The development server listens on free ports in the background; a trap
 # stops it however the recipe ends. Its log is $(RUNDIR)/devserver.log; the
@@ -104,7 +118,7 @@ run: configure
 	echo "run: pictures written:"; for shot in $(RUNDIR)/screens/*.png; do echo "  $$shot"; done
 
 clean:
-	rm -rf $(BUILD) $(BENCHBUILD) $(FUZZBUILD)
+	rm -rf $(BUILD) $(BENCHBUILD) $(FUZZBUILD) $(CLANGBUILD)
 
 # make art    rebuild the picture generator and redraw, in place, every picture
 #             of the bundle (resources/) and of the development server

@@ -1,4 +1,5 @@
 #include "foundation/ravo_log.h"
+#include "foundation/ravo_log_flush.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -8,6 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +65,10 @@ public:
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 };
+
+// Defined with the deferred lines, further down.
+void write_waiting_lines();
+void write_any_line(const char* line, bool toConsole, bool deferrable);
 
 // Only names the rotation itself writes are ever archived or deleted; the
 // folder also holds databases and other files.
@@ -298,6 +309,7 @@ int ravo_log_init(const char* dir)
 int ravo_log_shutdown()
 {
     Locked lock;
+    write_waiting_lines();
     if (g_log.live) {
         ravo_file_close(g_log.live);
         g_log.live = nullptr;
@@ -357,7 +369,7 @@ void ravo_log(const char* file, const char* func, int line, int level, const cha
     char buffer[RAVO_LOG_LINE_MAX];
     LineWriter out(buffer, sizeof(buffer));
     build_line(out, file, func, line, level, format, args);
-    writeLog(out.finish());
+    write_any_line(out.finish(), true, level >= RAVO_LOG_LEVEL_INFO);
 }
 
 #define RAVO_LOG_AT_LEVEL(level)                           \
@@ -395,35 +407,189 @@ void ravo_log_6(const char* file, const char* func, int line, const char* format
 
 namespace {
 
-void write_line(const char* line, bool toConsole)
+// REQUIRES: the log mutex is held. Writes text of whole lines (one or many).
+void write_text(const char* text, size_t length, bool toConsole)
 {
-    if (!line)
+    if (length == 0)
         return;
-    Locked lock;
-    // The line is text, never a format.
+    // The text is never a format.
     if (toConsole) {
-        std::fputs(line, stdout);
+        std::fwrite(text, 1, length, stdout);
         std::fflush(stdout);
     }
     if (!g_log.initialised)
         return;
     if (g_log.live) {
-        auto length = static_cast<int32_t>(std::strlen(line));
-        if (ravo_file_write(g_log.live, line, &length) != 0 || ravo_file_flush(g_log.live) != 0) {
+        auto written = static_cast<int32_t>(length);
+        if (ravo_file_write(g_log.live, text, &written) != 0 || ravo_file_flush(g_log.live) != 0) {
             print_console("%s", "\nwrite to log failed\n");
             ravo_open_log_file();
             return;
         }
-        g_log.live_size += length;
+        g_log.live_size += written;
     }
     rotate_if_full();
+}
+
+// Deferred lines: in a release build the lines of INFO and below (one per
+// request and answer) are not written on the caller's path. They gather in a
+// buffer that a writer thread writes out, console and file, at most
+// kDeferredDelay after the first of them, so a burst of lines costs two
+// writes instead of two per line and the caller no system call at all. A
+// line of WARN and above first writes what waits, then itself, in the order
+// logged; so do ravo_log_flush and the shutdown at exit. Lines still waiting
+// when the process dies of a signal are lost (kDeferredDelay's worth at most).
+constexpr auto kDeferredDelay = std::chrono::milliseconds(50);
+// A buffer this full is written at once.
+constexpr size_t kDeferredHighWater = 256 * 1024;
+
+struct Deferred {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::string console;  // lines for standard output and the file
+    std::string fileOnly; // lines for the file only, in order with the others
+    // Each pending line goes to one of the two buffers; the order between
+    // them is kept by writing `order` (one byte per line, 'c' or 'f').
+    std::string order;
+    std::vector<size_t> lengths;
+    bool writerStarted = false;
+    bool lingering = false; // the writer is waiting out kDeferredDelay
+};
+
+// Never destroyed: the writer thread and exit functions outlive static
+// destruction.
+Deferred& deferred()
+{
+    static Deferred* state = new Deferred;
+    return *state;
+}
+
+std::atomic<int> g_deferred_mode {-1}; // -1 until chosen, then 0 or 1
+
+bool deferring()
+{
+    int mode = g_deferred_mode.load(std::memory_order_relaxed);
+    if (mode < 0) {
+#ifdef NDEBUG
+        mode = 1;
+#else
+        mode = 0;
+#endif
+        int expected = -1;
+        g_deferred_mode.compare_exchange_strong(expected, mode, std::memory_order_relaxed);
+        mode = g_deferred_mode.load(std::memory_order_relaxed);
+    }
+    return mode == 1;
+}
+
+// REQUIRES: the log mutex is held (so that no other line is written between
+// taking the waiting lines and writing them).
+void write_waiting_lines()
+{
+    Deferred& state = deferred();
+    std::string console, fileOnly, order;
+    std::vector<size_t> lengths;
+    {
+        std::lock_guard guard(state.mutex);
+        if (state.order.empty())
+            return;
+        console.swap(state.console);
+        fileOnly.swap(state.fileOnly);
+        order.swap(state.order);
+        lengths.swap(state.lengths);
+    }
+    // Runs of console lines are written in one piece.
+    size_t atConsole = 0, atFile = 0, i = 0;
+    while (i < order.size()) {
+        const bool toConsole = order[i] == 'c';
+        size_t run = 0;
+        for (; i < order.size() && (order[i] == 'c') == toConsole; ++i)
+            run += lengths[i];
+        if (toConsole) {
+            write_text(console.data() + atConsole, run, true);
+            atConsole += run;
+        } else {
+            write_text(fileOnly.data() + atFile, run, false);
+            atFile += run;
+        }
+    }
+}
+
+void writer_loop()
+{
+    Deferred& state = deferred();
+    for (;;) {
+        {
+            std::unique_lock guard(state.mutex);
+            state.lingering = false;
+            state.wake.wait(guard, [&] { return !state.order.empty(); });
+            state.lingering = true;
+            state.wake.wait_for(guard, kDeferredDelay,
+                                [&] { return state.console.size() + state.fileOnly.size() >= kDeferredHighWater; });
+        }
+        Locked lock;
+        write_waiting_lines();
+    }
+}
+
+void flush_at_exit()
+{
+    Locked lock;
+    write_waiting_lines();
+}
+
+void defer_line(const char* line, size_t length, bool toConsole)
+{
+    Deferred& state = deferred();
+    bool notify = false;
+    {
+        std::lock_guard guard(state.mutex);
+        if (!state.writerStarted) {
+            state.writerStarted = true;
+            std::thread(writer_loop).detach();
+            std::atexit(flush_at_exit);
+        }
+        const bool wasEmpty = state.order.empty();
+        (toConsole ? state.console : state.fileOnly).append(line, length);
+        state.order.push_back(toConsole ? 'c' : 'f');
+        state.lengths.push_back(length);
+        notify = (wasEmpty && !state.lingering)
+            || state.console.size() + state.fileOnly.size() >= kDeferredHighWater;
+    }
+    if (notify)
+        state.wake.notify_one();
+}
+
+void write_any_line(const char* line, bool toConsole, bool deferrable)
+{
+    if (!line)
+        return;
+    if (deferrable && deferring()) {
+        defer_line(line, std::strlen(line), toConsole);
+        return;
+    }
+    Locked lock;
+    write_waiting_lines();
+    write_text(line, std::strlen(line), toConsole);
 }
 
 } // namespace
 
 void writeLog(const char* line)
 {
-    write_line(line, true);
+    write_any_line(line, true, false);
+}
+
+void ravo_log_flush()
+{
+    Locked lock;
+    write_waiting_lines();
+}
+
+void ravo_log_set_deferred(bool deferred)
+{
+    ravo_log_flush();
+    g_deferred_mode.store(deferred ? 1 : 0, std::memory_order_relaxed);
 }
 
 void ravo_log_file_only(const char* file, const char* func, int line, int level, const char* format, ...)
@@ -436,7 +602,7 @@ void ravo_log_file_only(const char* file, const char* func, int line, int level,
     va_start(args, format);
     build_line(out, file, func, line, level, format, args);
     va_end(args);
-    write_line(out.finish(), false);
+    write_any_line(out.finish(), false, level >= RAVO_LOG_LEVEL_INFO);
 }
 
 void ravo_open_log_file()

@@ -30,14 +30,15 @@ namespace {
 constexpr std::string_view kHeadMarker = "&#head#&";
 constexpr std::string_view kTailMarker = "&#tail#&";
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about
+// std::string::replace with a shorter text.
 std::string replacedAll(std::string text, std::string_view from, std::string_view to)
 {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
+    std::string out;
+    std::size_t done = 0;
+    for (std::size_t at; (at = text.find(from, done)) != std::string::npos; done = at + from.size())
+        out.append(text, done, at - done).append(to);
+    return done == 0 ? text : out.append(text, done, std::string::npos);
 }
 
 std::string markersTurnedBack(std::string text)

@@ -66,7 +66,7 @@ void UploadResourceViewController::viewDidLoad()
     bgView->setClipsToBounds(true);
     bgView->setBackgroundColor(ui::Color::clear());
     // Room to scroll the lower rows above the keyboard.
-    bgView->setContentSize(ui::Size(screen.width(), screen.height() + kScrollExtra));
+    bgView->setContentSize(ui::Size{screen.width(), screen.height() + kScrollExtra});
     view()->addSubview(bgView);
 
     uploadTale = std::make_shared<ui::TableView>(ui::Rect(10, 0, screen.width() - 20, screen.height()),

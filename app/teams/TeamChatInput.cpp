@@ -391,13 +391,17 @@ std::string TeamInfoViewController::mailtoAddress(const std::vector<std::string>
 {
     // Each address is encoded by itself, so that one holding "?", "&" or ","
     // stays one recipient and adds no header.
-    std::string joined;
+    // Appended in place: GCC 12 warns falsely (-Wrestrict) about "…" + text.
+    std::string joined = "mailto:";
+    const std::size_t first = joined.size();
     for (const std::string& address : addresses) {
         if (address.empty())
             continue;
-        joined += (joined.empty() ? "" : ",") + platform::text::percentEncode(address);
+        if (joined.size() > first)
+            joined += ',';
+        joined += platform::text::percentEncode(address);
     }
-    return "mailto:" + joined;
+    return joined;
 }
 
 void TeamInfoViewController::showMailViewController()

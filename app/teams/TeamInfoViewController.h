@@ -34,10 +34,14 @@
 
 class LoadingView;
 
+namespace gfx {
+class Image;
+}
+
 namespace ui {
 class Button;
 class GestureRecognizer;
-class Image;
+using gfx::Image; // as platform/ui/Types.h names it
 class ImageView;
 class Label;
 class ScrollView;

@@ -287,16 +287,16 @@ bool answersAreRight()
         if (wrongMode == "lookup")
             number = data.hits[(s + 1) % kSamples];
         if (!sameBrief(queryEContactsByPhone(number.c_str()), person)) {
-            std::fprintf(stderr, "contacts_bench: the look-up of %s does not find %s\n", number.c_str(),
+            bench::complain("contacts_bench: the look-up of %s does not find %s\n", number.c_str(),
                          person.vemCode.c_str());
             return false;
         }
         if (bare.find(data.hitKeys[s]) != data.records[data.samples[s]]) {
-            std::fprintf(stderr, "contacts_bench: the bare query of %s does not find its record\n", number.c_str());
+            bench::complain("contacts_bench: the bare query of %s does not find its record\n", number.c_str());
             return false;
         }
         if (queryEContactsByPhone(data.misses[s].c_str()).found || !bare.find(data.missKeys[s]).empty()) {
-            std::fprintf(stderr, "contacts_bench: %s is found though no one has it\n", data.misses[s].c_str());
+            bench::complain("contacts_bench: %s is found though no one has it\n", data.misses[s].c_str());
             return false;
         }
     }
@@ -341,7 +341,7 @@ int main(int argc, char** argv)
 
     setEnterpriseName("contacts bench");
     if (!setHashKeyValue(kHashKey) || !setInfoKeyValue(kInfoKey)) {
-        std::fprintf(stderr, "contacts_bench: the keys cannot be stored\n");
+        bench::complain("contacts_bench: the keys cannot be stored\n");
         return 1;
     }
     buildData();
@@ -351,11 +351,11 @@ int main(int argc, char** argv)
     const bool imported = importPackage(checkedPackage, data.hits.front()) || wrongMode == "import";
     bareImport(barePath);
     if (!imported || !answersAreRight()) {
-        std::fprintf(stderr, "contacts_bench: FAIL: wrong answers, nothing measured\n");
+        bench::complain("contacts_bench: FAIL: wrong answers, nothing measured\n");
         return 1;
     }
     if (!importPackage(data.package, data.hits.front())) {
-        std::fprintf(stderr, "contacts_bench: FAIL: the import failed\n");
+        bench::complain("contacts_bench: FAIL: the import failed\n");
         return 1;
     }
 

@@ -407,7 +407,7 @@ void pendDepartment(DepartmentList& target)
     list.m_dataList.resize(1);
     list.m_dataList.push_back(department);
     list.addWaitingView();
-    list.m_contactsTableView->setContentOffset(ui::Point(0, 0), false);
+    list.m_contactsTableView->setContentOffset(ui::Point{0, 0}, false);
 }
 
 void openDepartment(DepartmentList& target)
@@ -532,14 +532,14 @@ void scrollSteps(benchmark::State& state, DepartmentList& target, bool atEnd)
         } else if (y >= end) {
             state.PauseTiming();
             y = 0;
-            table.setContentOffset(ui::Point(0, 0), false);
+            table.setContentOffset(ui::Point{0, 0}, false);
             table.layoutIfNeeded();
             state.ResumeTiming();
             y = std::min(page, end);
         } else {
             y = std::min(y + page, end);
         }
-        table.setContentOffset(ui::Point(0, y), false);
+        table.setContentOffset(ui::Point{0, y}, false);
         table.layoutIfNeeded();
     }
 }
@@ -569,7 +569,7 @@ bool scrollKeepsFewCells(DepartmentList& target)
     const double page = table.bounds().height();
     const double end = std::max(0.0, table.contentSize().height - page);
     for (double y = 0;; y = std::min(y + page, end)) {
-        table.setContentOffset(ui::Point(0, y), false);
+        table.setContentOffset(ui::Point{0, y}, false);
         table.layoutIfNeeded();
         for (ui::TableViewCell* cell : table.visibleCells())
             cells.insert(cell);
@@ -659,7 +659,7 @@ void prepareRequest()
     department->setName(std::string("全体员工"));
     gNet.list->m_dataList.resize(1);
     gNet.list->m_dataList.push_back(department);
-    gNet.list->m_contactsTableView->setContentOffset(ui::Point(0, 0), false);
+    gNet.list->m_contactsTableView->setContentOffset(ui::Point{0, 0}, false);
 }
 
 bool requestDepartment()
@@ -970,18 +970,18 @@ void callListSteps(benchmark::State& state, int book)
     const double page = table.bounds().height();
     const double end = std::max(0.0, table.contentSize().height - page);
     double y = 0;
-    table.setContentOffset(ui::Point(0, 0), false);
+    table.setContentOffset(ui::Point{0, 0}, false);
     table.layoutIfNeeded();
     for (auto _ : state) {
         if (y >= end) {
             state.PauseTiming();
             y = 0;
-            table.setContentOffset(ui::Point(0, 0), false);
+            table.setContentOffset(ui::Point{0, 0}, false);
             table.layoutIfNeeded();
             state.ResumeTiming();
         }
         y = std::min(y + page, end);
-        table.setContentOffset(ui::Point(0, y), false);
+        table.setContentOffset(ui::Point{0, y}, false);
         table.layoutIfNeeded();
     }
 }
@@ -1031,7 +1031,7 @@ bool callListIsRight(int book)
     int checked = 0;
     for (int sample = 0; sample < 40; ++sample) {
         const int row = (sample * 2477) % kCalls;
-        table.setContentOffset(ui::Point(0, std::min(row * CallHistoryCell::kRowHeight, table.contentSize().height - page)),
+        table.setContentOffset(ui::Point{0, std::min(row * CallHistoryCell::kRowHeight, table.contentSize().height - page)},
                                false);
         table.layoutIfNeeded();
         for (ui::TableViewCell* cell : table.visibleCells())

@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     setenv("TZ", "Asia/Shanghai", 1);
     benchmark::Initialize(&argc, argv);
     if (!fillStore()) {
-        std::fprintf(stderr, "device_bench: the calendar could not be filled\n");
+        bench::complain("device_bench: the calendar could not be filled\n");
         return 1;
     }
     bench::RatioReporter reporter;

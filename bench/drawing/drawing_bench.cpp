@@ -46,7 +46,7 @@ struct Op {
     double r { 0 }, g { 0 }, b { 0 }, a { 1 };
     cairo_surface_t* picture { nullptr }; // borrowed from the toolkit's image
     double pictureScale { 1 };
-    std::string text;
+    std::string text {};
     PangoFontDescription* font { nullptr };
     int alignment { 0 }; // 0 left, 1 centre, 2 right
     bool fromTop { false }; // else centred in its height, as a label is
@@ -346,19 +346,22 @@ BENCHMARK(BM_FullScreenPngBare)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Each case five times, interleaved with its baseline, judged by the
+    // median: one run of a case a few tens of milliseconds long is decided
+    // by whatever else the machine does meanwhile.
+    bench::initializeRepeated(&argc, argv, 5);
     const bench::ScratchDevice device("drawing");
     if (!device.ready() || !showScreens()) {
-        std::fprintf(stderr, "drawing_bench: the screens could not be shown\n");
+        bench::complain("drawing_bench: the screens could not be shown\n");
         return 1;
     }
     bench::RatioReporter reporter;
     bench::silenceStandardOutput();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int code = bench::checkTargets("drawing_bench", reporter,
-                                         { { "BM_LoginScreenToolkit", "BM_LoginScreenBare", 1.5 },
-                                           { "BM_HomeGridToolkit", "BM_HomeGridBare", 1.5 },
-                                           { "BM_FullScreenPng", "BM_FullScreenPngBare", 1.1 } });
+                                         { { "BM_LoginScreenToolkit_median", "BM_LoginScreenBare_median", 1.5 },
+                                           { "BM_HomeGridToolkit_median", "BM_HomeGridBare_median", 1.5 },
+                                           { "BM_FullScreenPng_median", "BM_FullScreenPngBare_median", 1.1 } });
     benchmark::Shutdown();
     return code;
 }

@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     bench::initializeRepeated(&argc, argv, 5);
     const bench::ScratchDevice device("envelope");
     if (!device.ready() || !prepare()) {
-        std::fprintf(stderr, "envelope_bench: no device root or no key\n");
+        bench::complain("envelope_bench: no device root or no key\n");
         return 1;
     }
     bench::RatioReporter reporter;

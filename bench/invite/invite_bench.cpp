@@ -4,9 +4,9 @@
 //     against a bare loop making the same four substring tests over strings
 //     worked out beforehand;
 //   - the contacts segment's first load (address-book read, reconciliation
-//     with the contact table, rows, grouping) against converting the same
-//     names once to pinyin plus a bare SQLite insert of the rows in one
-//     transaction.
+//     with the contact table, rows, grouping) against the same address-book
+//     read, converting the names read once to pinyin and a bare SQLite
+//     insert of the rows in one transaction.
 // The answers are checked before anything is timed: a search that finds
 // other rows than the bare loop, or a load that lists other people, fails
 // the run before any figure is printed.
@@ -174,12 +174,30 @@ std::size_t firstLoad()
     return shownRows(screen);
 }
 
+// The bare side reads the phone's address book as the screen does, then
+// works from the records it read.
 std::size_t bareLoad()
 {
+    struct Read {
+        std::string name;
+        std::string number;
+    };
+    std::vector<Read> people;
+    {
+        auto book = platform::AddressBook::create();
+        if (!book)
+            return 0;
+        for (const platform::AddressBookRecord& record : book->copyAllPeople()) {
+            if (!record || record->phones.empty())
+                continue;
+            people.push_back({ record->lastName.value_or("") + record->firstName.value_or(""),
+                               record->phones.front().value });
+        }
+    }
     std::vector<std::string> pinyins;
-    pinyins.reserve(gPeople.size());
-    for (const Person& person : gPeople)
-        pinyins.push_back(platform::text::pinyin(person.last + person.first));
+    pinyins.reserve(people.size());
+    for (const Read& person : people)
+        pinyins.push_back(platform::text::pinyin(person.name));
     sqlite3* db = nullptr;
     if (sqlite3_open(gBarePath.c_str(), &db) != SQLITE_OK) {
         sqlite3_close(db);
@@ -190,9 +208,8 @@ std::size_t bareLoad()
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO contacts(name, number) VALUES(?, ?)", -1, &insert, nullptr);
-    for (const Person& person : gPeople) {
-        const std::string name = person.last + person.first;
-        sqlite3_bind_text(insert, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    for (const Read& person : people) {
+        sqlite3_bind_text(insert, 1, person.name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, person.number.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_step(insert);
         sqlite3_reset(insert);
@@ -280,7 +297,7 @@ int main(int argc, char** argv)
     gPeople = makePeople();
     seedAddressBook();
     if (!answersAreRight()) {
-        std::fprintf(stderr, "invite_bench: FAIL: wrong answers, nothing measured\n");
+        bench::complain("invite_bench: FAIL: wrong answers, nothing measured\n");
         return 1;
     }
 

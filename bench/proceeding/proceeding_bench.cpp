@@ -91,7 +91,7 @@ void seedCalendar()
             event.recurrenceRule = platform::RecurrenceRule { i % 6 == 0 ? F::Daily : F::Weekly, 1, {} };
         }
         if (!store->saveEvent(event, platform::EventSpan::ThisEvent)) {
-            std::fprintf(stderr, "proceeding_bench: an event was not saved\n");
+            bench::complain("proceeding_bench: an event was not saved\n");
             std::exit(1);
         }
         gEvents.push_back({ event.startDate, event.endDate,
@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     gScreen->view(); // loads the screen: its first query and the access check
     const std::size_t bare = bareExpansion();
     if (screenLoad() != bare || bare <= std::size_t(kEvents)) {
-        std::fprintf(stderr, "proceeding_bench: FAIL: the screen lists %zu event days, the bare expansion %zu\n",
+        bench::complain("proceeding_bench: FAIL: the screen lists %zu event days, the bare expansion %zu\n",
                      screenLoad(), bare);
         return 1;
     }

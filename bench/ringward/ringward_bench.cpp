@@ -183,24 +183,24 @@ bool answersAreRight()
         if (wrongMode == "lookup")
             number = data.hits[(s + 1) % kSamples];
         if (ringward::queryEContactsByPhone(number.c_str()) != data.hitRecords[s]) {
-            std::fprintf(stderr, "ringward_bench: the look-up of %s does not give its record\n", number.c_str());
+            bench::complain("ringward_bench: the look-up of %s does not give its record\n", number.c_str());
             return false;
         }
         if (bareLookUp(data.hitKeys[s]) != CallerDirectory::sealRecord(data.hitRecords[s], kInfoKey)) {
-            std::fprintf(stderr, "ringward_bench: the bare query of %s does not find its record\n", number.c_str());
+            bench::complain("ringward_bench: the bare query of %s does not find its record\n", number.c_str());
             return false;
         }
         if (ringward::queryEContactsByPhone(data.misses[s].c_str()) || !bareLookUp(data.missKeys[s]).empty()) {
-            std::fprintf(stderr, "ringward_bench: %s is found though no one has it\n", data.misses[s].c_str());
+            bench::complain("ringward_bench: %s is found though no one has it\n", data.misses[s].c_str());
             return false;
         }
         const std::string& blocked = wrongMode == "blacklist" ? data.free[s] : data.blocked[s];
         if (!ringward::queryBlackNumberByPhone(blocked.c_str()) || !bareBlackList(data.blocked[s])) {
-            std::fprintf(stderr, "ringward_bench: %s is not found on the blacklist\n", blocked.c_str());
+            bench::complain("ringward_bench: %s is not found on the blacklist\n", blocked.c_str());
             return false;
         }
         if (ringward::queryBlackNumberByPhone(data.free[s].c_str()) || bareBlackList(data.free[s])) {
-            std::fprintf(stderr, "ringward_bench: %s is found on the blacklist\n", data.free[s].c_str());
+            bench::complain("ringward_bench: %s is found on the blacklist\n", data.free[s].c_str());
             return false;
         }
     }
@@ -276,7 +276,7 @@ bool loadExtension()
     homescreen::hookFunction(homescreen::kPostNotificationSymbol, bare, nullptr);
     barePost = reinterpret_cast<homescreen::PostNotificationFunction>(bare);
     if (!::dlopen(RINGWARD_MODULE, RTLD_NOW | RTLD_LOCAL)) {
-        std::fprintf(stderr, "ringward_bench: %s\n", ::dlerror());
+        bench::complain("ringward_bench: %s\n", ::dlerror());
         return false;
     }
     if (wrongMode != "post") {
@@ -284,7 +284,7 @@ bool loadExtension()
         homescreen::send(app.get(), "applicationDidFinishLaunching:", { homescreen::Value(app) });
     }
     if (currentPost() == barePost) {
-        std::fprintf(stderr, "ringward_bench: the posting function was not replaced\n");
+        bench::complain("ringward_bench: the posting function was not replaced\n");
         return false;
     }
     int others = 0, calls = 0;
@@ -300,7 +300,7 @@ bool loadExtension()
     center.removeObserver(&others);
     center.removeObserver(&calls);
     if (others != 1 || calls != 0) {
-        std::fprintf(stderr, "ringward_bench: posts through the replacement: %d of another name, %d of a blocked call\n",
+        bench::complain("ringward_bench: posts through the replacement: %d of another name, %d of a blocked call\n",
                      others, calls);
         return false;
     }
@@ -357,11 +357,11 @@ int main(int argc, char** argv)
         data.persons = CallerDirectory::generatedPersons(kPersons, 7);
         buildSamples();
         if (!writeApplicationFiles()) {
-            std::fprintf(stderr, "ringward_bench: FAIL: the application's files cannot be written\n");
+            bench::complain("ringward_bench: FAIL: the application's files cannot be written\n");
         } else if (writeBlackList(), !answersAreRight()) {
-            std::fprintf(stderr, "ringward_bench: FAIL: wrong answers, nothing measured\n");
+            bench::complain("ringward_bench: FAIL: wrong answers, nothing measured\n");
         } else if (!loadExtension()) {
-            std::fprintf(stderr, "ringward_bench: FAIL: the extension does not watch the posts, nothing measured\n");
+            bench::complain("ringward_bench: FAIL: the extension does not watch the posts, nothing measured\n");
         } else {
             benchmark::RunSpecifiedBenchmarks(&reporter);
             code = bench::checkTargets(
@@ -375,7 +375,7 @@ int main(int argc, char** argv)
             reporter.out() << "ringward_bench: " << (code ? "FAIL" : "PASS") << std::endl;
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "ringward_bench: FAIL: %s\n", error.what());
+        bench::complain("ringward_bench: FAIL: %s\n", error.what());
         code = 1;
     }
     benchmark::Shutdown();

@@ -7,9 +7,11 @@
 // Code under measure logs as the application built the same way does (a
 // release build writes INFO and above; $CORVELA_LOG_LEVEL chooses another
 // level, and the table names the one in force). What it prints may still be
-// a line per call; RatioReporter writes to the terminal standard output had
-// when it was made, and silenceStandardOutput() sends later lines to
-// /dev/null so the table stays readable.
+// a line per call, and its console lines go to standard error; RatioReporter
+// writes to the terminal standard output had when it was made,
+// silenceStandardOutput() sends later lines of both to /dev/null so that the
+// program prints its table only, and complain() writes the program's own
+// complaints to the terminal standard error had.
 
 #include "foundation/ravo_log.h"
 
@@ -18,6 +20,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
@@ -35,15 +39,39 @@ inline int savedStandardOutput()
     return fd;
 }
 
+// Standard error as it was before silencing.
+inline int savedStandardError()
+{
+    static const int fd = ::dup(STDERR_FILENO);
+    return fd;
+}
+
 inline void silenceStandardOutput()
 {
     std::fflush(stdout);
+    std::fflush(stderr);
     savedStandardOutput();
+    savedStandardError();
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
         ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
         ::close(null);
     }
+}
+
+// One line of the program's own (a failure, a wrong answer) on the terminal.
+inline void complain(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline void complain(const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (length > 0)
+        [[maybe_unused]] const ssize_t written
+            = ::write(savedStandardError(), line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
 }
 
 // Writes straight to a descriptor, sharing its offset with the other

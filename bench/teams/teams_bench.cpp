@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     const std::vector<Row> messages = rows();
     seed(messages);
     if (!openBare(messages)) {
-        std::fprintf(stderr, "teams_bench: no bare database\n");
+        bench::complain("teams_bench: no bare database\n");
         return 1;
     }
     gScreen = TeamInfoViewController::initWithGroupIDGroupName(kTeam, "移动办公项目组");
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
     // The first reload builds and caches every row; the timed ones reuse them.
     if (screenReload() != std::size_t(kMessages) || bareQuery() != std::size_t(kMessages)
         || gScreen->m_msgViewCacne.size() != std::size_t(kMessages)) {
-        std::fprintf(stderr, "teams_bench: FAIL: the screen shows %zu rows (%zu cached), the bare query %zu\n",
+        bench::complain("teams_bench: FAIL: the screen shows %zu rows (%zu cached), the bare query %zu\n",
                      gScreen->chatArray.size(), gScreen->m_msgViewCacne.size(), bareQuery());
         return 1;
     }

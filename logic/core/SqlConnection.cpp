@@ -260,7 +260,12 @@ std::optional<std::string> SqlConnection::quotedIdentifier(std::string_view name
             return std::nullopt;
         }
     }
-    return "\"" + std::string(name) + "\"";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
+    // "\"" + std::string(...).
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted.append(1, '"').append(name).append(1, '"');
+    return quoted;
 }
 
 std::string SqlConnection::fillTableName(const std::string& sqlTemplate, const std::string& quotedName)

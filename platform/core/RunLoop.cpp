@@ -197,7 +197,11 @@ void RunLoop::post(Task task)
         std::lock_guard lock(m_mutex);
         m_tasks.push_back(std::move(task));
     }
-    wake();
+    // A pass never blocks while tasks wait, so the loop's own thread finds
+    // its tasks without a wake-up; waking costs the reactor a system call
+    // and an extra turn, once per answer on the command path.
+    if (!m_mainThreadClaimed.load() || m_mainThread.load() != std::this_thread::get_id())
+        wake();
 }
 
 void RunLoop::runOnMainSync(const Task& task)

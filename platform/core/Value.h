@@ -34,7 +34,17 @@ struct Date {
     auto operator<=>(const Date&) const = default;
 };
 
+// GCC 12 warns falsely (-Wmaybe-uninitialized) about the variant's
+// alternatives in Value's implicit move and copy, wherever they are inlined;
+// those constructors are declared here, at the class head.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 class Value {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 public:
     enum class Type { Null, Bool, Integer, Real, String, Data, Date, Array, Dictionary, Object };
 

@@ -1,4 +1,5 @@
 #include "foundation/ravo_log.h"
+#include "foundation/ravo_log_flush.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +169,37 @@ TEST_F(RavoLog, EveryLevelStartsWithItsTextFollowedByTheDate)
         EXPECT_EQ(lines[i].substr(0, text.size()), text) << lines[i];
         EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(lines[i][text.size()]))) << lines[i];
     }
+}
+
+// A release build defers the lines of INFO and below to a writer thread; they
+// still reach the console and the file whole and in the order logged, at the
+// latest when a WARN line or a flush comes.
+TEST_F(RavoLog, DeferredLinesKeepTheirOrderAndAWarningOrAFlushWritesThem)
+{
+    struct Deferred {
+        Deferred() { ravo_log_set_deferred(true); }
+        ~Deferred() { ravo_log_set_deferred(false); }
+    } deferred;
+    ASSERT_EQ(ravo_log_init(logDir().c_str()), 0);
+    ravo_log_3("f.cpp", "fn", 1, "one");
+    ravo_log_file_only("f.cpp", "fn", 1, RAVO_LOG_LEVEL_DEBUG, "two");
+    ravo_log_4("f.cpp", "fn", 1, "three");
+    ravo_log_2("f.cpp", "fn", 1, "four");
+
+    auto messages = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            out.push_back(line.substr(line.rfind(' ') + 1));
+        return out;
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(messages(crlfLines(read_file(livePath()))), (Lines{"one", "two", "three", "four"}));
+    EXPECT_EQ(messages(crlfLines(console())), (Lines{"one", "three", "four"}));
+
+    ravo_log_3("f.cpp", "fn", 1, "five");
+    ravo_log_flush();
+    EXPECT_EQ(messages(crlfLines(read_file(livePath()))), (Lines{"one", "two", "three", "four", "five"}));
+    EXPECT_EQ(messages(crlfLines(console())), (Lines{"one", "three", "four", "five"}));
 }
 
 TEST_F(RavoLog, SourceFileIsPrintedFromItsLastSlash)

@@ -486,9 +486,9 @@ void addDevServerPictures(std::vector<Picture>& out)
     };
     for (const auto& [id, look] : assistants) {
         out.push_back(served("assistants/" + std::string(id) + "_head.png", { 120, 120 },
-            [look](Canvas& c) { assistantPortrait(c, look); }));
+            [look = look](Canvas& c) { assistantPortrait(c, look); }));
         out.push_back(served("assistants/" + std::string(id) + "_photo.png", { 150, 200 },
-            [look](Canvas& c) { assistantPhoto(c, look); }));
+            [look = look](Canvas& c) { assistantPhoto(c, look); }));
     }
 
     // The gift catalogue: a picture and the frames of each gift.
@@ -504,7 +504,7 @@ void addDevServerPictures(std::vector<Picture>& out)
         const auto [draw, frames] = drawing;
         for (int frame = 0; frame <= frames; ++frame) {
             const std::string name = "gifts/" + std::string(alias) + (frame ? "_" + std::to_string(frame) : "") + ".png";
-            out.push_back(served(name, { 64, 64 }, [draw, frame](Canvas& c) { draw(c, frame); }));
+            out.push_back(served(name, { 64, 64 }, [draw = draw, frame](Canvas& c) { draw(c, frame); }));
         }
     }
 

@@ -263,7 +263,7 @@ void addSkinPictures(std::vector<Picture>& out)
         { "call_out_icon.png", CallMark::Outgoing },
     };
     for (const auto& [name, mark] : callMarks)
-        out.push_back(doubledSkinPicture(name, { 18, 18 }, [mark](Canvas& c) { callIcon(c, mark); }));
+        out.push_back(doubledSkinPicture(name, { 18, 18 }, [mark = mark](Canvas& c) { callIcon(c, mark); }));
     out.push_back(skinPicture("gouxuan.png", { 25, 25 }, [](Canvas& c) { checkBox(c, true); }));
     out.push_back(skinPicture("gouxuan_down.png", { 25, 25 }, [](Canvas& c) { checkBox(c, false); }));
 

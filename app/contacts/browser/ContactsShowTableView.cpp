@@ -358,9 +358,9 @@ void ContactsShowTableView::layOutPathButtons()
         m_rootBtnArray.pop_back();
     }
     const double contentWidth = m_rootBtnArray.empty() ? 0 : m_rootBtnArray.back()->frame().maxX();
-    m_scrollerView->setContentSize(ui::Size(contentWidth, m_scrollerView->frame().height()));
+    m_scrollerView->setContentSize(ui::Size{contentWidth, m_scrollerView->frame().height()});
     if (contentWidth > m_scrollerView->frame().width())
-        m_scrollerView->setContentOffset(ui::Point(contentWidth - m_scrollerView->frame().width(), 0), true);
+        m_scrollerView->setContentOffset(ui::Point{contentWidth - m_scrollerView->frame().width(), 0}, true);
 }
 
 void ContactsShowTableView::reloadTableViewData()

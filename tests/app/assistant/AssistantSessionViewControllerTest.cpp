@@ -329,7 +329,7 @@ TEST_F(ConversationScreenTest, PictureShowsFullScreenOverTheBarsUntilTouched)
         if (auto* candidate = dynamic_cast<ui::ImageView*>(view.get()); candidate && candidate->frame() == ui::Rect(0, 60, 320, 360))
             image = candidate;
     ASSERT_TRUE(image && image->image());
-    EXPECT_EQ(image->image()->size(), ui::Size(40, 30));
+    EXPECT_EQ(image->image()->size(), (ui::Size{40, 30}));
     cover->sendActionsForControlEvents(ui::TouchDown);
     EXPECT_EQ(window->subviews().size(), before);
 }

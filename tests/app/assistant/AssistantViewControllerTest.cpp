@@ -359,12 +359,12 @@ TEST_F(PortraitQueueTest, RowsAskForMissingPortraitsAndRedrawWhenTheyArrive)
     auto list = openList();
     auto* face = tagged<ui::ImageView>(cell(*list, 0), List::kPortraitTag);
     ASSERT_TRUE(face);
-    EXPECT_FALSE(face->image() && face->image()->size() == ui::Size(20, 20));
+    EXPECT_FALSE(face->image() && face->image()->size() == (ui::Size{20, 20}));
     ASSERT_TRUE(test::pumpUntil([&] { return platform::Files::read(portrait("face.png")).has_value(); }));
     settle();
     face = tagged<ui::ImageView>(cell(*list, 0), List::kPortraitTag);
     ASSERT_TRUE(face && face->image());
-    EXPECT_EQ(face->image()->size(), ui::Size(20, 20));
+    EXPECT_EQ(face->image()->size(), (ui::Size{20, 20}));
     EXPECT_EQ(server.hits("GET", "/pictures/face.png"), 1);
 }
 

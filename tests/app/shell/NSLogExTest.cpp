@@ -16,7 +16,12 @@ protected:
     static std::string logged(const char* file, int line, const char* format, Args... args)
     {
         testing::internal::CaptureStdout();
+        // The formats are the cases' own literals, passed through; clang
+        // cannot see that when a case passes no arguments.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
         NSLogEx(file, "-[AppDelegate goToMainView]", line, format, args...);
+#pragma GCC diagnostic pop
         return testing::internal::GetCapturedStdout();
     }
 

@@ -129,8 +129,8 @@ TEST_F(StyleOneTest, NewEditorShowsTheDefaults)
     EXPECT_EQ(editor->remindTo, "提醒自己按时起床");
     EXPECT_FALSE(editor->myInvitedArray);
     cell(2, 0);
-    EXPECT_EQ(editor->addContactBtn->frame().origin, ui::Point(85, 8));
-    EXPECT_EQ(editor->delContactBtn->frame().origin, ui::Point(140, 8));
+    EXPECT_EQ(editor->addContactBtn->frame().origin, (ui::Point{85, 8}));
+    EXPECT_EQ(editor->delContactBtn->frame().origin, (ui::Point{140, 8}));
     const double heights[] = { 38, 38, 38, 78, 55 };
     const ui::IndexPath paths[] = { { 0, 0 }, { 0, 1 }, { 1, 0 }, { 1, 1 }, { 2, 0 } };
     for (int i = 0; i < 5; ++i)
@@ -280,8 +280,8 @@ TEST_F(StyleOneTest, PausedFormRefusesEdits)
     EXPECT_EQ(toasts[0].offset, 60);
     EXPECT_EQ(toasts[0].duration, 1.5);
     EXPECT_EQ(editor->myStateView->frame(), ui::Rect(0, 420, 320, 40));
-    EXPECT_EQ(editor->stateSwitchBtn->frame().origin, ui::Point(60, 5));
-    EXPECT_EQ(editor->statedDelBtn->frame().origin, ui::Point(200, 5));
+    EXPECT_EQ(editor->stateSwitchBtn->frame().origin, (ui::Point{60, 5}));
+    EXPECT_EQ(editor->statedDelBtn->frame().origin, (ui::Point{200, 5}));
 }
 
 TEST_F(StyleOneTest, NewSaveWritesEventRowsAndRequest)

@@ -121,8 +121,8 @@ TEST_F(StyleTwoTest, NewEditorStartsAtEightToday)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(editor->tableViewHeightForRowAtIndexPath(table, paths[i]), heights[i]) << i;
     cell(2, 0);
-    EXPECT_EQ(editor->addContactBtn->frame().origin, ui::Point(85, 8));
-    EXPECT_EQ(editor->delContactBtn->frame().origin, ui::Point(143, 8));
+    EXPECT_EQ(editor->addContactBtn->frame().origin, (ui::Point{85, 8}));
+    EXPECT_EQ(editor->delContactBtn->frame().origin, (ui::Point{143, 8}));
 
     EXPECT_EQ(editor->myTimePicker->datePickerMode(), ui::DatePickerMode::DateAndTime);
     EXPECT_FALSE(editor->myTimePicker->minimumDate());
@@ -276,7 +276,7 @@ TEST_F(StyleTwoTest, KeyboardLiftsTheEditedRowAndGivesBackTheTop)
         editor->infoTableview->setContentOffset({ 0, 12 });
         center.post(ui::Keyboard::kWillShowNotification, keyboardAt(c.keyboardY));
         EXPECT_EQ(editor->infoTableview->contentOffset().y, c.offset) << c.keyboardY;
-        EXPECT_EQ(editor->originalityOffset, ui::Point(0, 0));
+        EXPECT_EQ(editor->originalityOffset, (ui::Point{0, 0}));
         center.post(ui::Keyboard::kWillHideNotification, keyboardAt(480));
         EXPECT_EQ(editor->infoTableview->contentOffset().y, 0);
     }

@@ -240,7 +240,7 @@ TEST_F(AddGroupViewControllerTest, TheMemberBoxFitsItsChips)
     EXPECT_EQ(chipTitles(screen).size(), 30u);
     const auto* first = screen.scroll_View->viewWithTag(AddGroupViewController::kFirstChipTag);
     // Where the layout operation's own description puts the first name.
-    EXPECT_EQ(first->frame().origin, ui::Point(7, 5));
+    EXPECT_EQ(first->frame().origin, (ui::Point{7, 5}));
     EXPECT_EQ(first->frame().height(), 37);
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// The log's deferred lines. In a release build (NDEBUG) the lines of INFO and
+// the more detailed levels are not written on the caller's path: a writer
+// thread writes them, console and file, within 50 ms, in the order logged. A
+// line of WARN and above is written at once, after every line logged before
+// it; so is what waits at ravo_log_shutdown and at exit. Other builds write
+// every line at once.
+
+// Writes every waiting line now. Any thread.
+void ravo_log_flush();
+// Turns deferred lines on or off for the rest of the process (writing what
+// waits first); the build chooses until then.
+void ravo_log_set_deferred(bool deferred);
