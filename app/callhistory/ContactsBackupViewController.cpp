@@ -497,9 +497,7 @@ void ContactsBackupViewController::startInsertToAddressBookThread()
                 hook = workerStepHook();
             }
             auto book = VkrAddressBook::sharAddressBook();
-            // Without access the bridge still takes additions, which its
-            // save then drops: count them as refused, not as restored.
-            const bool writable = book->hasLoadedPeople();
+            bool refused = false;
             const std::size_t count = state->restoreContactsArray.size();
             for (std::size_t i = state->m_iInsertABIndex.load(); i < count; ++i) {
                 state->m_iInsertABIndex = i;
@@ -515,15 +513,21 @@ void ContactsBackupViewController::startInsertToAddressBookThread()
                                                [&](const Contact& own) { return own.phone == number; });
                 if (known)
                     continue;
-                const bool added
-                    = writable && book->addressBookSaveWithName(decodedOrRaw(entry.name), {}, {}, { number }, {});
+                const bool added = book->addressBookSaveWithName(decodedOrRaw(entry.name), {}, {}, { number }, {});
                 state->restoreBool = added;
                 if (!added) {
+                    refused = true;
                     platform::RunLoop::main().post([] { toast(restoreFailureText(), 70); });
                     break;
                 }
             }
-            book->synchronizeToAddressBook();
+            // The additions before a refused one are still saved. A save that
+            // fails loses them all: the restore failed, whatever was added.
+            if (!book->synchronizeToAddressBook()) {
+                state->restoreBool = false;
+                if (!refused)
+                    platform::RunLoop::main().post([] { toast(restoreFailureText(), 70); });
+            }
             *finished = true;
             state->running = false;
         },

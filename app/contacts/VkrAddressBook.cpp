@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 
 #include <chrono>
+#include <utility>
 #include <cstdlib>
 
 namespace {
@@ -122,9 +123,10 @@ void VkrAddressBook::updateAllContacts()
 
 void VkrAddressBook::replaceHandleLocked(std::shared_ptr<platform::AddressBook> book)
 {
-    // Additions made on the old handle are kept, not dropped with it.
-    if (m_addressBook && m_addressBook->hasUnsavedChanges())
-        m_addressBook->save();
+    // Additions made on the old handle are kept, not dropped with it; the
+    // next synchronize reports it when they could not be.
+    if (m_addressBook && m_addressBook->hasUnsavedChanges() && !m_addressBook->save())
+        m_lostAdditions = true;
     m_addressBook = std::move(book);
 }
 
@@ -308,7 +310,8 @@ bool VkrAddressBook::addressBookSaveWithName(const std::string& name, const std:
                                              const std::vector<std::string>& emails)
 {
     platform::AddressBookPerson person;
-    person.firstName = name;
+    if (!name.empty())
+        person.firstName = name;
     if (!department.empty())
         person.department = department;
     if (!job.empty())
@@ -322,18 +325,21 @@ bool VkrAddressBook::addressBookSaveWithName(const std::string& name, const std:
     if (!m_addressBook)
         return false;
     waitForReloadLocked(lock);
-    if (!m_addressBook)
+    // Without access the handle would take the person and its save drop it.
+    if (!m_addressBook || !m_allPeople)
         return false;
     m_addressBook->addRecord(person);
     return true;
 }
 
-void VkrAddressBook::synchronizeToAddressBook()
+bool VkrAddressBook::synchronizeToAddressBook()
 {
     std::unique_lock lock(m_mutex);
     waitForReloadLocked(lock);
-    if (m_addressBook)
-        m_addressBook->save();
+    bool saved = !std::exchange(m_lostAdditions, false);
+    if (m_addressBook && m_addressBook->hasUnsavedChanges() && !m_addressBook->save())
+        saved = false;
+    return saved;
 }
 
 void VkrAddressBook::deleteAllContacts()

@@ -89,10 +89,13 @@ public:
     platform::Dictionary selectPropertysWith(const std::string& number);
 
     // Adds one person to the book (saved by synchronizeToAddressBook); waits
-    // while a reload runs. False before the first reload.
+    // while a reload runs. False before the first reload and when the last
+    // one got no access: the book would not keep the person.
     bool addressBookSaveWithName(const std::string& name, const std::string& department, const std::string& job,
                                  const std::vector<std::string>& phones, const std::vector<std::string>& emails);
-    void synchronizeToAddressBook();
+    // Saves the pending additions. False when they, or additions a reload
+    // tried to save since the last call, could not be written.
+    bool synchronizeToAddressBook();
     void deleteAllContacts();
 
     // Directory entities over the people of the last reload (defined in
@@ -143,4 +146,6 @@ private:
     // Reloads under way (two threads may reload at once).
     int m_runningReloads { 0 };
     bool m_bNeedUpdateContactEntityArray { false };
+    // A reload could not save the additions pending on the handle it replaced.
+    bool m_lostAdditions { false };
 };

@@ -91,10 +91,9 @@ void GroupManageViewController::viewDidLoad()
     selectMembersTableWithGroupID(groupID);
     if (inviteNetworkIsOK()) {
         // Raw: the request encodes its query values itself.
-        m_membersRequest = groupName;
         IInvite::GroupRequestStruct request;
         request.group_name = groupName;
-        InviteAdapter::sharedInviteAdapter()->getContactsByGroup(request);
+        m_membersRequest = InviteAdapter::sharedInviteAdapter()->getContactsByGroup(request);
     } else {
         removeWaitingView();
     }
@@ -119,7 +118,7 @@ void GroupManageViewController::getMembersByGroupID(const platform::Notification
 {
     const platform::Dictionary& info = notification.userInfo;
     // Another screen's reading, or one for a group shown before, is not ours.
-    if (!m_membersRequest || userInfoString(info, InviteAdapter::kRequestGroupNameKey) != *m_membersRequest)
+    if (!m_membersRequest || InviteAdapter::answeredRequest(info) != *m_membersRequest)
         return;
     m_membersRequest.reset();
     if (inviteAnswerHasError(info)) {
@@ -208,20 +207,20 @@ void GroupManageViewController::editeAction(ui::Button* sender)
     if (text == groupName)
         return;
     loadingViewAction();
-    m_renameRequest = text;
     IInvite::GroupUpdateRequestStruct request;
     request.group_name = text;
     request.old_group_name = groupName;
-    InviteAdapter::sharedInviteAdapter()->groupUpdate(request);
+    m_renameRequest = Rename { InviteAdapter::sharedInviteAdapter()->groupUpdate(request), text };
 }
 
 void GroupManageViewController::modifyGroup(const platform::Notification& notification)
 {
     const platform::Dictionary& info = notification.userInfo;
-    // Creations and other renames answer on the same name.
-    if (!m_renameRequest || userInfoString(info, InviteAdapter::kRequestGroupNameKey) != *m_renameRequest)
+    // Creations and other renames answer on the same notification, maybe
+    // under the same name.
+    if (!m_renameRequest || InviteAdapter::answeredRequest(info) != m_renameRequest->id)
         return;
-    const std::string renamed = *m_renameRequest;
+    const std::string renamed = m_renameRequest->name;
     m_renameRequest.reset();
     if (inviteAnswerHasError(info)) {
         // The field names the group for later requests: keep it the saved one.

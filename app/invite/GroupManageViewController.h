@@ -10,6 +10,7 @@
 #include "app/shell/RootViewController.h"
 #include "platform/core/NotificationCenter.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,8 +94,13 @@ private:
 
     std::shared_ptr<ui::View> m_nameBar;
     std::shared_ptr<ui::TableViewCell> m_nameCell;
-    // The group names of the requests under way whose answers name them.
-    std::optional<std::string> m_membersRequest;
-    std::optional<std::string> m_renameRequest;
+    // The invite adapter's id of the member reading under way.
+    std::optional<std::uint64_t> m_membersRequest;
+    // The rename under way: the invite adapter's id and the new name.
+    struct Rename {
+        std::uint64_t id;
+        std::string name;
+    };
+    std::optional<Rename> m_renameRequest;
     bool m_removalPending { false };
 };

@@ -126,7 +126,7 @@ void GroupViewController::sendFirstDefaultGroup()
 {
     IInvite::GroupUpdateRequestStruct request;
     request.group_name = groupNames.front();
-    InviteAdapter::sharedInviteAdapter()->groupUpdate(request);
+    m_defaultGroupRequest = InviteAdapter::sharedInviteAdapter()->groupUpdate(request);
 }
 
 void GroupViewController::stopDefaultGroups()
@@ -138,10 +138,12 @@ void GroupViewController::stopDefaultGroups()
 void GroupViewController::addGroup(const platform::Notification& notification)
 {
     const platform::Dictionary& info = notification.userInfo;
-    // The members and new-group screens create and rename groups too; only
-    // the answer to the name this list asked for is its own.
-    if (groupNames.empty() || userInfoString(info, InviteAdapter::kRequestGroupNameKey) != groupNames.front())
+    // The members and new-group screens create and rename groups too, under
+    // any name; only the answer to this list's own request is its own.
+    if (groupNames.empty() || m_defaultGroupRequest == 0
+        || InviteAdapter::answeredRequest(info) != m_defaultGroupRequest)
         return;
+    m_defaultGroupRequest = 0;
     RAVO_LOG_INFO("群组界面被通知.");
     if (inviteAnswerHasError(info)) {
         removeWaitingView();

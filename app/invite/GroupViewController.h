@@ -12,6 +12,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -95,6 +96,8 @@ private:
     bool isSelected(const platform::Dictionary& row) const;
 
     bool m_observingAddGroup { false };
+    // The invite adapter's id of the default group's creation under way.
+    std::uint64_t m_defaultGroupRequest { 0 };
     // The deletions sent and not answered yet, oldest first.
     std::deque<PendingDelete> m_pendingDeletes;
 };

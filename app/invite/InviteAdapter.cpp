@@ -6,6 +6,7 @@
 #include "logic/command/ManagerModule.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -54,41 +55,43 @@ void InviteAdapter::resetForTesting()
 // the request's group name.
 class InviteAdapter::NamedAnswer : public InviteAdapter {
 public:
-    NamedAnswer(InviteAdapter* owner, std::string groupName)
-        : InviteAdapter(nullptr), m_owner(owner), m_groupName(std::move(groupName))
+    NamedAnswer(InviteAdapter* owner, std::string groupName, RequestId id)
+        : InviteAdapter(nullptr), m_owner(owner), m_asked { std::move(groupName), id }
     {
     }
+
+    RequestId id() const { return m_asked.id; }
 
     void groupUpdateCallback(const int& code, const std::string& msg,
                              const GroupOperateResponseStruct& result) override
     {
         InviteAdapter* owner = m_owner;
-        const std::string name = m_groupName;
+        const Asked asked = m_asked;
         const auto self = owner->releaseNamedAnswer(this);
-        owner->postGroupUpdate(code, msg, result, &name);
+        owner->postGroupUpdate(code, msg, result, &asked);
     }
 
     void getContactsByGroupCallback(const int& code, const std::string& msg,
                                     const std::list<ContactsStruct>& result) override
     {
         InviteAdapter* owner = m_owner;
-        const std::string name = m_groupName;
+        const Asked asked = m_asked;
         const auto self = owner->releaseNamedAnswer(this);
-        owner->postMembersByGroup(code, msg, result, &name);
+        owner->postMembersByGroup(code, msg, result, &asked);
     }
 
     void addContactsToGroupCallback(const int& code, const std::string& msg,
                                     const AddContactsToGroupResponseStruct& result) override
     {
         InviteAdapter* owner = m_owner;
-        const std::string name = m_groupName;
+        const Asked asked = m_asked;
         const auto self = owner->releaseNamedAnswer(this);
-        owner->postAddedMembers(code, msg, result, &name);
+        owner->postAddedMembers(code, msg, result, &asked);
     }
 
 private:
     InviteAdapter* m_owner;
-    std::string m_groupName;
+    Asked m_asked;
 };
 
 InviteAdapter::InviteAdapter(IInvite* invite) : m_pInvite(invite) { }
@@ -97,8 +100,27 @@ InviteAdapter::~InviteAdapter() = default;
 
 InviteAdapter::NamedAnswer* InviteAdapter::namedAnswer(const std::string& groupName)
 {
-    m_namedAnswers.push_back(std::make_unique<NamedAnswer>(this, groupName));
+    // Counted for the process, so that an adapter made anew never hands out
+    // an id a screen still waits on.
+    static RequestId lastId = 0;
+    m_namedAnswers.push_back(std::make_unique<NamedAnswer>(this, groupName, ++lastId));
     return m_namedAnswers.back().get();
+}
+
+InviteAdapter::RequestId InviteAdapter::answeredRequest(const Dictionary& info)
+{
+    const std::string text = userInfoText(info, kRequestIdKey);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::strtoull(text.c_str(), nullptr, 10);
+}
+
+void InviteAdapter::setAsked(Dictionary& info, const Asked* asked)
+{
+    if (!asked)
+        return;
+    setUserInfoText(info, kRequestGroupNameKey, asked->groupName);
+    setUserInfoText(info, kRequestIdKey, std::to_string(asked->id));
 }
 
 std::unique_ptr<InviteAdapter::NamedAnswer> InviteAdapter::releaseNamedAnswer(NamedAnswer* answer)
@@ -120,9 +142,12 @@ void InviteAdapter::contactsSync(const IInvite::ContactsSyncRequestStruct& reque
     m_pInvite->contactsSync(this, request);
 }
 
-void InviteAdapter::groupUpdate(const IInvite::GroupUpdateRequestStruct& request)
+InviteAdapter::RequestId InviteAdapter::groupUpdate(const IInvite::GroupUpdateRequestStruct& request)
 {
-    m_pInvite->groupUpdate(namedAnswer(request.group_name), request);
+    NamedAnswer* answer = namedAnswer(request.group_name);
+    const RequestId id = answer->id();
+    m_pInvite->groupUpdate(answer, request);
+    return id;
 }
 
 void InviteAdapter::groupDelete(const IInvite::GroupRequestStruct& request)
@@ -135,14 +160,20 @@ void InviteAdapter::groupListALL()
     m_pInvite->groupListALL(this);
 }
 
-void InviteAdapter::getContactsByGroup(const IInvite::GroupRequestStruct& request)
+InviteAdapter::RequestId InviteAdapter::getContactsByGroup(const IInvite::GroupRequestStruct& request)
 {
-    m_pInvite->getContactsByGroup(namedAnswer(request.group_name), request);
+    NamedAnswer* answer = namedAnswer(request.group_name);
+    const RequestId id = answer->id();
+    m_pInvite->getContactsByGroup(answer, request);
+    return id;
 }
 
-void InviteAdapter::addContactsToGroup(const IInvite::ContactsInGroupRequestStruct& request)
+InviteAdapter::RequestId InviteAdapter::addContactsToGroup(const IInvite::ContactsInGroupRequestStruct& request)
 {
-    m_pInvite->addContactsToGroup(namedAnswer(request.group_name), request);
+    NamedAnswer* answer = namedAnswer(request.group_name);
+    const RequestId id = answer->id();
+    m_pInvite->addContactsToGroup(answer, request);
+    return id;
 }
 
 void InviteAdapter::deleteContactsFromGroup(const IInvite::ContactsInGroupRequestStruct& request)
@@ -206,14 +237,13 @@ void InviteAdapter::groupUpdateCallback(const int& code, const std::string& msg,
 }
 
 void InviteAdapter::postGroupUpdate(const int& code, const std::string& msg, const GroupOperateResponseStruct& result,
-                                    const std::string* requestName)
+                                    const Asked* asked)
 {
     Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "groupID", result.group_id);
     setUserInfoText(info, "groupName", result.group_name);
     setUserInfoNumber(info, "resultCode", result.result_code);
-    if (requestName)
-        setUserInfoText(info, kRequestGroupNameKey, *requestName);
+    setAsked(info, asked);
     postUserInfo(kAddGroupNotification, std::move(info));
 }
 
@@ -266,12 +296,11 @@ void InviteAdapter::getContactsByGroupCallback(const int& code, const std::strin
 }
 
 void InviteAdapter::postMembersByGroup(const int& code, const std::string& msg,
-                                       const std::list<ContactsStruct>& result, const std::string* requestName)
+                                       const std::list<ContactsStruct>& result, const Asked* asked)
 {
     Dictionary info = errorCodeUserInfo(code, msg);
     info["zumetData"] = contactArray(result);
-    if (requestName)
-        setUserInfoText(info, kRequestGroupNameKey, *requestName);
+    setAsked(info, asked);
     postUserInfo(kGetMembersByGroupNotification, std::move(info));
 }
 
@@ -282,14 +311,13 @@ void InviteAdapter::addContactsToGroupCallback(const int& code, const std::strin
 }
 
 void InviteAdapter::postAddedMembers(const int& code, const std::string& msg,
-                                     const AddContactsToGroupResponseStruct& result, const std::string* requestName)
+                                     const AddContactsToGroupResponseStruct& result, const Asked* asked)
 {
     Dictionary info = errorCodeUserInfo(code, msg);
     setUserInfoNumber(info, "result_code", result.result_code);
     setUserInfoText(info, "code_description", result.desc);
     setUserInfoNumber(info, "membersCount", result.add_count);
-    if (requestName)
-        setUserInfoText(info, kRequestGroupNameKey, *requestName);
+    setAsked(info, asked);
     postUserInfo(kAddMembersNotification, std::move(info));
 }
 

@@ -10,13 +10,14 @@
 //
 // Notifications (besides "errorCode" and "errorMessage"):
 //   "SYNCHRONIZE_CONTACTS_NOTIFICATION"      resultCode, syncCount
-//   "ADD_GROUP_NOTIFICATION"                 groupID, groupName, resultCode, requestGroupName
+//   "ADD_GROUP_NOTIFICATION"                 groupID, groupName, resultCode, requestGroupName,
+//                                            requestID
 //   "DELETE_GROUP_NOTIFICATION"              group_id, group_name, result_code
 //   "GET_GROUP_NOTIFICATION"                 groupData [groupID, groupName]
 //   "GET_GROUPS_AND_MEMBERS_NOTIFICATION"    groupData [groupID, groupName, membersArray [contact]]
-//   "GET_MEMBERS_BY_GROUPID_NOTIFICATION"    zumetData [contact], requestGroupName
+//   "GET_MEMBERS_BY_GROUPID_NOTIFICATION"    zumetData [contact], requestGroupName, requestID
 //   "ADD_MEMBERS_TO_GROUP_NOTIFICATION"      result_code, code_description, membersCount,
-//                                            requestGroupName
+//                                            requestGroupName, requestID
 //   "DELETE_MEMBER_FROM_GROUP_NOTIFICATION"  result_code, code_description, deleteCount
 //   "GET_ZUMET_NOTIFICATION"                 AssistantTotal, zumetData [contact]
 //   "GET_SERVICE_NOTIFICATION"               result_code, descrip, zumetData [service]
@@ -25,12 +26,16 @@
 //                                            zumetData [name, phone_number]
 // A contact is id, name, number, noticeType, remindType, isAssist; a service
 // the nine texts of its record under their own names. "requestGroupName" is
-// the group name of the request answered: several screens create, rename and
-// read groups at once, and the server's answer names none.
+// the group name of the request answered and "requestID" the id its
+// forwarder returned: several screens create, rename and read groups at
+// once, two of them under one name, and the server's answer names none. A
+// screen takes the answer whose id it was given.
 
 #include "logic/invite/IInvite.h"
+#include "platform/core/Value.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -51,6 +56,12 @@ public:
     static constexpr const char* kBackupContactsNotification = "BACKUP_CONTACTS_NOTIFICATION";
     static constexpr const char* kRestoreContactsNotification = "RESTORE_CONTACTS_NOTIFICATION";
     static constexpr const char* kRequestGroupNameKey = "requestGroupName";
+    static constexpr const char* kRequestIdKey = "requestID";
+
+    // Tells the answers to group requests apart; never 0.
+    using RequestId = std::uint64_t;
+    // The id under "requestID"; 0 when there is none.
+    static RequestId answeredRequest(const platform::Dictionary& info);
 
     // Made on the first call with the module manager's IInvite; never freed.
     static InviteAdapter* sharedInviteAdapter();
@@ -61,11 +72,11 @@ public:
     ~InviteAdapter() override;
 
     void contactsSync(const IInvite::ContactsSyncRequestStruct& request);
-    void groupUpdate(const IInvite::GroupUpdateRequestStruct& request);
+    RequestId groupUpdate(const IInvite::GroupUpdateRequestStruct& request);
     void groupDelete(const IInvite::GroupRequestStruct& request);
     void groupListALL();
-    void getContactsByGroup(const IInvite::GroupRequestStruct& request);
-    void addContactsToGroup(const IInvite::ContactsInGroupRequestStruct& request);
+    RequestId getContactsByGroup(const IInvite::GroupRequestStruct& request);
+    RequestId addContactsToGroup(const IInvite::ContactsInGroupRequestStruct& request);
     void deleteContactsFromGroup(const IInvite::ContactsInGroupRequestStruct& request);
     void getZumetContancts(const IInvite::GetContanctsRequestStruct& request);
     void getServiceList();
@@ -113,13 +124,19 @@ public:
 
 private:
     class NamedAnswer;
+    // The group request an answer belongs to.
+    struct Asked {
+        std::string groupName;
+        RequestId id { 0 };
+    };
 
+    static void setAsked(platform::Dictionary& info, const Asked* asked);
     void postGroupUpdate(const int& code, const std::string& msg, const GroupOperateResponseStruct& result,
-                         const std::string* requestName);
+                         const Asked* asked);
     void postMembersByGroup(const int& code, const std::string& msg, const std::list<ContactsStruct>& result,
-                            const std::string* requestName);
+                            const Asked* asked);
     void postAddedMembers(const int& code, const std::string& msg, const AddContactsToGroupResponseStruct& result,
-                          const std::string* requestName);
+                          const Asked* asked);
     NamedAnswer* namedAnswer(const std::string& groupName);
     std::unique_ptr<NamedAnswer> releaseNamedAnswer(NamedAnswer* answer);
 

@@ -95,14 +95,14 @@ void NewContactsViewController::rightButtonAcion()
         request.contacts.push_back(std::move(contact));
     }
     m_sent = selectArray;
-    InviteAdapter::sharedInviteAdapter()->addContactsToGroup(request);
+    m_sentRequest = InviteAdapter::sharedInviteAdapter()->addContactsToGroup(request);
 }
 
 void NewContactsViewController::addMembersToGroup(const platform::Notification& notification)
 {
     const platform::Dictionary& info = notification.userInfo;
-    // The new-group screen adds members too.
-    if (!m_sent || userInfoString(info, InviteAdapter::kRequestGroupNameKey) != groupName)
+    // The new-group screen adds members too, maybe to a group of this name.
+    if (!m_sent || InviteAdapter::answeredRequest(info) != m_sentRequest)
         return;
     const Rows sent = std::move(*m_sent);
     m_sent.reset();

@@ -10,6 +10,7 @@
 #include "app/shell/RootViewController.h"
 #include "platform/core/NotificationCenter.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,4 +51,6 @@ protected:
 private:
     // The rows sent, in the order chosen, while the request is under way.
     std::optional<Rows> m_sent;
+    // The invite adapter's id of that request.
+    std::uint64_t m_sentRequest { 0 };
 };

@@ -34,8 +34,9 @@ int answerInteger(const platform::Dictionary& info, const char* key)
 
 } // namespace
 
-// One creation and the additions that follow it. It observes the answers
-// for its own name only and keeps itself alive through its observers, so it
+// One creation and the additions that follow it. It takes only the answers
+// to its own requests (another screen may ask for a group of the same name
+// at the same time) and keeps itself alive through its observers, so it
 // finishes whether or not the screen is still there.
 class NewGroupViewController::Creation : public std::enable_shared_from_this<Creation> {
 public:
@@ -51,15 +52,25 @@ public:
             [self = shared_from_this()](const platform::Notification& n) { self->created(n); });
         IInvite::GroupUpdateRequestStruct request;
         request.group_name = m_name;
-        InviteAdapter::sharedInviteAdapter()->groupUpdate(request);
+        m_request = InviteAdapter::sharedInviteAdapter()->groupUpdate(request);
     }
 
     void cancel() { m_cancelled = true; }
+    // The create request is out: its answer has not come yet.
+    bool creating() const { return m_creating; }
 
 private:
     bool isOurs(const platform::Dictionary& info) const
     {
-        return userInfoString(info, InviteAdapter::kRequestGroupNameKey) == m_name;
+        return m_request != 0 && InviteAdapter::answeredRequest(info) == m_request;
+    }
+
+    // The create answer came, whatever it says: done works again.
+    void creationEnded()
+    {
+        m_creating = false;
+        if (auto screen = m_screen.lock())
+            screen->creationEnded();
     }
 
     void removeOverlay()
@@ -96,6 +107,9 @@ private:
     void created(const platform::Notification& notification)
     {
         const platform::Dictionary& info = notification.userInfo;
+        if (!isOurs(info))
+            return;
+        creationEnded();
         const auto keep = takeAnswer(info);
         if (!keep)
             return;
@@ -129,7 +143,7 @@ private:
             contact.remind_type = 2;
             request.contacts.push_back(std::move(contact));
         }
-        InviteAdapter::sharedInviteAdapter()->addContactsToGroup(request);
+        m_request = InviteAdapter::sharedInviteAdapter()->addContactsToGroup(request);
     }
 
     void membersAdded(const platform::Notification& notification)
@@ -156,6 +170,9 @@ private:
     const Rows m_picks;
     int m_groupId { 0 };
     bool m_cancelled { false };
+    bool m_creating { true };
+    // The request whose answer is awaited: the creation, then the additions.
+    InviteAdapter::RequestId m_request { 0 };
 };
 
 NewGroupViewController::NewGroupViewController() = default;
@@ -220,6 +237,9 @@ void NewGroupViewController::leftButtonAcion()
 
 void NewGroupViewController::rightButtonAcion()
 {
+    // One creation at a time: a second one would store the group twice.
+    if (auto creation = m_creation.lock(); creation && creation->creating())
+        return;
     if (!inviteNetworkIsOK())
         return;
     if (textField->isFirstResponder())
@@ -246,7 +266,14 @@ void NewGroupViewController::rightButtonAcion()
     auto self = std::static_pointer_cast<NewGroupViewController>(shared_from_this());
     auto creation = std::make_shared<Creation>(self, text, selectArray);
     m_creation = creation;
+    navigationRightButton->setEnabled(false);
     creation->start();
+}
+
+void NewGroupViewController::creationEnded()
+{
+    if (navigationRightButton)
+        navigationRightButton->setEnabled(true);
 }
 
 void NewGroupViewController::loadingViewAction()

@@ -39,8 +39,10 @@ public:
 
     // Cancel: closes; a creation under way is not withdrawn.
     void leftButtonAcion();
-    // Done: checks the name and creates the group.
+    // Done: checks the name and creates the group; nothing while a creation
+    // is under way, when the button is disabled until its answer.
     void rightButtonAcion();
+    void creationEnded();
     void loadingViewAction();
     void removeWaitingView();
 

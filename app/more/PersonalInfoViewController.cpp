@@ -162,8 +162,9 @@ void PersonalInfoViewController::viewDidLoad()
 void PersonalInfoViewController::loadData()
 {
     image = readPhoto(personalImg());
-    if (!image)
-        return; // no request goes out, so nothing to wait for
+    // The stored fields are read with or without a photo: a form left empty
+    // would save its empty rows over them. No request goes out, so there is
+    // nothing to wait for when the file is missing.
     auto stored = platform::PropertyList::readFile(personalInfoPath());
     if (!stored || !stored->isDictionary() || stored->dictionary().empty())
         return;

@@ -18,8 +18,10 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRegistry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -312,6 +314,11 @@ void AnnouncementsViewController::tableViewCommitEditingStyleForRowAtIndexPath(u
     if (style != ui::TableViewCellEditingStyle::Delete)
         return;
     _ndeleteRow = path.row;
+    // A fetch answer may rebuild the list while the alert is up: the delete
+    // follows the announcement, not the row.
+    _deleteBroadId.reset();
+    if (path.row >= 0 && path.row < static_cast<int>(mArrayDataList.size()) && mArrayDataList[path.row])
+        _deleteBroadId = mArrayDataList[path.row]->strBroadID;
     auto alert = std::make_shared<ui::AlertView>(localized("CVNote"), "确定删除此条公告?", this, localized("CVOK"),
                                                  std::vector<std::string> { localized("CVCancel") });
     alert->setTag(kDeleteAlertTag);
@@ -322,12 +329,17 @@ void AnnouncementsViewController::alertViewClickedButtonAtIndex(ui::AlertView& a
 {
     if (alert.tag() != kDeleteAlertTag || index != 0)
         return;
-    if (_ndeleteRow < 0 || _ndeleteRow >= static_cast<int>(mArrayDataList.size()))
-        return;
-    const auto row = mArrayDataList.begin() + _ndeleteRow;
-    AnnouncementsDataHandle::removeAnnouncementWithid((*row)->strBroadID);
-    mArrayDataList.erase(row);
+    const std::optional<std::string> broadId = std::exchange(_deleteBroadId, std::nullopt);
     _ndeleteRow = -1;
+    if (!broadId)
+        return;
+    const auto row = std::find_if(mArrayDataList.begin(), mArrayDataList.end(),
+                                  [&](const auto& model) { return model && model->strBroadID == *broadId; });
+    // Gone from the list since the swipe: nothing is deleted.
+    if (row == mArrayDataList.end())
+        return;
+    AnnouncementsDataHandle::removeAnnouncementWithid(*broadId);
+    mArrayDataList.erase(row);
     _announcementTable->reloadData();
 }
 

@@ -92,6 +92,8 @@ public:
     std::vector<std::shared_ptr<BroadcastModel>> _mArrayUnReadDataList;
     std::vector<std::shared_ptr<BroadcastModel>> mArrayDataList;
     int _ndeleteRow { -1 };
+    // The announcement of that row, which the confirmed delete removes.
+    std::optional<std::string> _deleteBroadId;
 
 private:
     void fetch();

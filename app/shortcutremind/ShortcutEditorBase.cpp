@@ -260,7 +260,14 @@ void ShortcutEditorBase::keyboardWillHide(const platform::Notification& notifica
 
 bool ShortcutEditorBase::formChanged() const
 {
-    if (!sameOptional(updRemindTitle, remindTitle) || !sameOptional(updescText, descText)
+    // The title and the memo compare as the save stores them: an empty title
+    // stands for the template's, a missing memo for the empty text, on the
+    // stored side as well as on the form's.
+    const auto storedTitle = [this](const std::optional<std::string>& text) {
+        return !text || text->empty() ? title : *text;
+    };
+    const auto storedMemo = [](const std::optional<std::string>& text) { return text.value_or(std::string()); };
+    if (storedTitle(updRemindTitle) != storedTitle(remindTitle) || storedMemo(updescText) != storedMemo(descText)
         || !sameOptional(updRemindDate, remindDate) || !sameOptional(updRemindFrequence, remindFrequence))
         return true;
     if (extraFieldsChanged())
@@ -326,16 +333,20 @@ void ShortcutEditorBase::sendAdd(const IShortcutRemind::ShortcutAddRequestStruct
     });
 }
 
-ShortcutEditorBase::Prepared ShortcutEditorBase::prepareCalendarRequestRows(
-    IShortcutRemind::ShortcutAddRequestStruct& request)
+void ShortcutEditorBase::takeFormTexts()
 {
-    // Prepare: the texts as the views hold them.
     platform::RunLoop::main().runOnMainSync([this] {
         if (myTextField)
             remindTitle = myTextField->text();
         if (myTextView)
             descText = myTextView->text();
     });
+}
+
+ShortcutEditorBase::Prepared ShortcutEditorBase::prepareCalendarRequestRows(
+    IShortcutRemind::ShortcutAddRequestStruct& request)
+{
+    takeFormTexts();
     if (!remindTitle || remindTitle->empty())
         remindTitle = title;
     if (!descText)
@@ -400,26 +411,28 @@ void ShortcutEditorBase::saveShortcut()
         finishSave();
         return;
     }
-    if (defaultsTitleBeforeChangeTest() && (!remindTitle || remindTitle->empty()))
-        remindTitle = title;
     const std::string serverId = idAt(0);
     const std::string uuid = idAt(1);
+    // Decided once, on the texts the save stores: the delete of the old
+    // server copy and the add of the new one always agree.
+    takeFormTexts();
+    const bool changed = formChanged();
     if (stateBtnstate == "1") {
         ShortcutHandle::shareShortcutHandle()->deleteEvent(idAt(2));
-        if (formChanged())
+        if (changed)
             sendDelete(serverId);
         ShortcutDataHandle::removeWithShortcut_uuid(uuid);
         IShortcutRemind::ShortcutAddRequestStruct request;
         prepareCalendarRequestRows(request);
         // Unchanged, the server copy stays; the new row keeps its id so a
         // later delete reaches it. Without a server copy the add goes out.
-        if (formChanged() || serverId.empty())
+        if (changed || serverId.empty())
             sendAdd(request);
         else
             ShortcutDataHandle::setShortcut_idWithShortcut_uuid(serverId, request.shortcut_uuid);
     } else if (stateBtnstate == "0") {
         ShortcutHandle::shareShortcutHandle()->deleteEvent(idAt(2));
-        if (pausedSaveDeletesServerCopy() && formChanged()) {
+        if (pausedSaveDeletesServerCopy() && changed) {
             sendDelete(serverId);
             // The server copy is gone: resuming sends a new one.
             ShortcutDataHandle::setShortcut_idWithShortcut_uuid("", uuid);

@@ -176,7 +176,8 @@ public:
     void stateBtnClick();
     void delBtnClick();
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
-    // True when the form differs from the stored reminder as opened.
+    // True when the form differs from the stored reminder as opened. The
+    // title and the memo are compared with the save's defaults on both sides.
     bool formChanged() const;
 
 protected:
@@ -189,7 +190,6 @@ protected:
     virtual std::string requestWord(double start) const = 0;
     virtual std::string rowExtraInfo() const { return {}; }
     virtual bool extraFieldsChanged() const { return false; }
-    virtual bool defaultsTitleBeforeChangeTest() const { return false; }
     virtual bool pausedSaveDeletesServerCopy() const { return false; }
     // Layout in which they differ.
     virtual double recipientDeleteButtonX() const { return 140; }
@@ -203,6 +203,8 @@ private:
         double start { 0 };
         std::string uuid;
     };
+    // The title and the memo as the views hold them (on the main loop).
+    void takeFormTexts();
     Prepared prepareCalendarRequestRows(IShortcutRemind::ShortcutAddRequestStruct& request);
     void sendDelete(const std::string& serverId);
     void sendAdd(const IShortcutRemind::ShortcutAddRequestStruct& request);

@@ -83,7 +83,6 @@ protected:
     std::string requestWord(double start) const override;
     std::string rowExtraInfo() const override;
     bool extraFieldsChanged() const override { return updMyDaysOfweek != tempDaysOfweek; }
-    bool defaultsTitleBeforeChangeTest() const override { return true; }
     bool pausedSaveDeletesServerCopy() const override { return true; }
 
 private:

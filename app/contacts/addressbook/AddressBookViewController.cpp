@@ -341,6 +341,12 @@ void AddressBookViewController::willReloadLocationTBData()
 void AddressBookViewController::reloadLocationTBData()
 {
     RAVO_LOG_DETRC("ENTER");
+    // The phone-contacts browser shows copies of the store's lists, which the
+    // store has just refilled: it takes them again, shown or not, so that
+    // it never lists or opens a contact as it was before the reload.
+    if (m_showLocationTableView
+        && m_showLocationTableView->m_contactShowTableViewTypes == ContactsShowTableView::PhoneContacts)
+        m_showLocationTableView->setLocalContactsDatas();
     if (m_showLocationTableView && isViewLoaded() && !view()->isHidden()) {
         if (m_showLocationTableView->m_contactsTableView)
             m_showLocationTableView->m_contactsTableView->reloadData();

@@ -7,6 +7,7 @@
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/UserInfo.h"
+#include "app/shell/Utility.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Toast.h"
@@ -197,7 +198,11 @@ void FavoriteContactsView::tableViewDidSelectRowAtIndexPath(ui::TableView& table
         return;
     }
     case FavoriteContactsCell::PhoneContact: {
-        const platform::Dictionary contact = VkrAddressBook::sharAddressBook()->selectPropertysWith(address);
+        // Found as the row found it, by the cleaned number: the number as
+        // stored ("+86…") may be written otherwise in the address book.
+        const platform::Dictionary contact = VkrAddressBook::sharAddressBook()
+                                                 ->getPropertyForCallHistory(Utility::handelTelephoneNumber(address))
+                                                 .value_or(platform::Dictionary {});
         auto node = ContactEntityData::initWithDict(platform::Value(contact));
         const auto phones = arrayOf(contact, "phoneArray");
         std::string first;

@@ -40,6 +40,12 @@ bool answerHasNetError(const platform::Dictionary& info)
 // A text whose escapes do not decode is used as it came.
 std::string decodedOrRaw(const std::string& text) { return Utility::URLDecodedString(text).value_or(text); }
 
+// As the backup screen tells a restore the address book refused.
+std::string restoreFailedText()
+{
+    return Utility::getDeviceSystemVersion() >= 6.0 ? "恢复失败、请打开通讯录访问权限!" : "恢复失败!";
+}
+
 void eraseFirst(std::string& text, std::string_view part)
 {
     if (const auto at = text.find(part); at != std::string::npos)
@@ -333,13 +339,15 @@ void ContactsMgrViewController::restoreContacts(const platform::Notification& no
         restoreAction();
         return;
     }
-    insertContactToABAddressBook();
+    // What was added is kept and listed whether or not every contact was.
+    const bool allAdded = insertContactToABAddressBook();
     platform::NotificationCenter::defaultCenter().post(kRestoreNotification);
-    endRun("恢复完成!");
+    endRun(allAdded ? "恢复完成!" : restoreFailedText());
 }
 
-void ContactsMgrViewController::insertContactToABAddressBook()
+bool ContactsMgrViewController::insertContactToABAddressBook()
 {
+    bool allAdded = true;
     for (const Entry& entry : m_restoreContactsArray) {
         if (entry.name.empty() || entry.phone.empty())
             continue;
@@ -347,7 +355,10 @@ void ContactsMgrViewController::insertContactToABAddressBook()
                                        [&](const Entry& phone) { return phone.phone == entry.phone; });
         if (known)
             continue;
-        if (!ABInterface::insertContactToAddressBookWithNamePhone(entry.name, entry.phone))
+        if (!ABInterface::insertContactToAddressBookWithNamePhone(entry.name, entry.phone)) {
             NSLOGEX("恢复联系人错误!");
+            allAdded = false;
+        }
     }
+    return allAdded;
 }

@@ -56,7 +56,10 @@ public:
     void selectContact();
     void restoreAction();
     void restoreContacts(const platform::Notification& notification);
-    void insertContactToABAddressBook();
+    // Adds the restored contacts the phone lacks, each saved on its own; a
+    // refused one is logged and the rest still go in. False when any was
+    // refused.
+    bool insertContactToABAddressBook();
     void translucentViewAction();
     void removeWaitingView();
 

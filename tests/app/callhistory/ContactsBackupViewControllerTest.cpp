@@ -374,6 +374,23 @@ TEST_F(ContactsBackupTest, RestoreRefusalsAndAddressBookRefusalsAreTold)
     }
 }
 
+TEST_F(ContactsBackupTest, ASaveTheAddressBookRefusesIsAFailedRestore)
+{
+    clearPhoneBook();
+    refuseToStore("坏人");
+    // Every addition is taken, but the one save that writes them fails.
+    server.script("POST", kRestorePath,
+                  { restoreAnswer(3, { { "甲", "13800001001" }, { "坏人", "13800001002" }, { "乙", "13800001003" } }) });
+    open();
+    screen->restoreButtonClicked();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(toasts, (std::vector<std::string> { "恢复失败、请打开通讯录访问权限!" }));
+    EXPECT_TRUE(phoneBook().empty());
+    EXPECT_EQ(restoreNotices(), 1u);
+    EXPECT_FALSE(screen->m_restore->restoreBool.load());
+    EXPECT_EQ(screen->loadingview, nullptr);
+}
+
 TEST_F(ContactsBackupTest, NamesWithMarksSurviveABackupAndARestore)
 {
     const std::vector<Person> people { { "百分", "100%", { "13900000001" } }, { "", "A&B", { "13900000002" } },

@@ -83,7 +83,9 @@ TEST_F(VkrAddressBookTest, ReloadLoadsPeopleOnlyWithAccess)
         EXPECT_EQ(firstNames(fresh.allContacts()), each.people);
         EXPECT_EQ(fresh.selectPropertysWith("13700137000").empty(), each.people.empty());
         EXPECT_EQ(AddressBook::authorizationStatus(), each.statusAfter);
-        EXPECT_EQ(fresh.addressBookSaveWithName("新人", "", "", {}, {}), each.handle);
+        // Only a book the reload could read takes additions: without access
+        // its save would drop them.
+        EXPECT_EQ(fresh.addressBookSaveWithName("新人", "", "", {}, {}), each.handle && !each.people.empty());
         // The reload never asks the user anything on screen.
         EXPECT_EQ(ui::ScreenDriver::presentedAlert(), nullptr);
     }
@@ -218,6 +220,28 @@ TEST_F(VkrAddressBookTest, AdditionsAreStoredOnSaveWithOnlyWhatWasGiven)
     bridge.deleteAllContacts();
     EXPECT_TRUE(stored().empty());
     EXPECT_NE(console().find("已清空联系人。"), std::string::npos);
+}
+
+TEST_F(VkrAddressBookTest, ASaveThatWritesNothingSaysSoAndANameIsSetOnlyWhenGiven)
+{
+    DeviceFacts::setSystemVersion("6.0");
+    bridge.updateAllContacts();
+    ASSERT_TRUE(bridge.addressBookSaveWithName("", "", "", { "13800000009" }, {}));
+    EXPECT_TRUE(bridge.synchronizeToAddressBook());
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0]->firstName, std::nullopt);
+
+    // Access taken back after the addition: its save writes nothing.
+    ASSERT_TRUE(bridge.addressBookSaveWithName("周九", "", "", { "13800000010" }, {}));
+    AddressBook::setAuthorizationStatus(AddressBookAuthorization::Denied);
+    EXPECT_FALSE(bridge.synchronizeToAddressBook());
+    // A reload in between could not save it either: the next save says so,
+    // once; the book without access takes no more additions.
+    bridge.updateAllContacts();
+    EXPECT_FALSE(bridge.addressBookSaveWithName("吴十", "", "", { "13800000011" }, {}));
+    EXPECT_FALSE(bridge.synchronizeToAddressBook());
+    EXPECT_TRUE(bridge.synchronizeToAddressBook());
+    EXPECT_EQ(stored().size(), 1u);
 }
 
 TEST_F(VkrAddressBookTest, AnAdditionDuringAReloadWaitsForItsEnd)

@@ -10,6 +10,8 @@
 #include "tests/server/devserver/test/DemoClient.h"
 #include "tests/server/devserver/test/TestSettings.h"
 
+#include <sqlite3.h>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -102,6 +104,25 @@ public:
             out.insert({ person->lastName.value_or("") + person->firstName.value_or(""),
                          person->phones.empty() ? "" : person->phones.front().value });
         return out;
+    }
+
+    // From now on the phone's address book refuses to store a person with
+    // this first name: a save that holds one writes nothing.
+    static void refuseToStore(const std::string& firstName)
+    {
+        ASSERT_TRUE(platform::AddressBook::createForDevice()); // the file and its tables
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(platform::AddressBook::pathForCurrentRoot().c_str(), &db), SQLITE_OK);
+        // A trigger takes no bound value: the name goes in as a quoted literal.
+        std::string quoted;
+        for (const char c : firstName)
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        const std::string sql = "CREATE TRIGGER refuse_person BEFORE INSERT ON people WHEN NEW.first = '" + quoted
+                                + "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
     }
 
     std::unique_ptr<devserver::DemoEnterprise> enterprise;

@@ -43,6 +43,7 @@ public:
     void TearDown() override
     {
         groups.holdMemberAdditions(false);
+        groups.holdUpdates(false);
         ui::ScreenRegistry::unregisterClass("NewGroupViewController");
         InvitePickerTest::TearDown();
     }

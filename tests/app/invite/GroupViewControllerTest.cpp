@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using Groups = std::vector<std::pair<std::string, std::string>>;
@@ -74,13 +76,17 @@ TEST_F(GroupViewControllerTest, TheDefaultGroupsAreCreatedOneAtATimeOnlyOnce)
 TEST_F(GroupViewControllerTest, AnAnswerToAnotherGroupRequestLeavesTheChainWhereItIs)
 {
     auto screen = show();
-    // While "家人" is under way, another screen's creation and a reader
-    // without a request name are answered.
-    for (const char* request : { static_cast<const char*>("项目B"), static_cast<const char*>(nullptr) }) {
+    // While "家人" is under way, another screen's creation, a reader without
+    // a request name, and another screen's request of the same name (a new
+    // group or a rename to "家人") are answered.
+    for (const char* request :
+         { static_cast<const char*>("项目B"), static_cast<const char*>(nullptr), static_cast<const char*>("家人") }) {
         platform::Dictionary info { { "errorCode", "0" }, { "errorMessage", "" }, { "resultCode", "0" },
                                     { "groupID", "77" },  { "groupName", "" } };
-        if (request)
+        if (request) {
             info[InviteAdapter::kRequestGroupNameKey] = request;
+            info[InviteAdapter::kRequestIdKey] = "999999";
+        }
         platform::NotificationCenter::defaultCenter().post(InviteAdapter::kAddGroupNotification, info);
     }
     EXPECT_EQ(screen->groupNames, (Names { "家人", "同事" }));
@@ -92,21 +98,29 @@ TEST_F(GroupViewControllerTest, AnAnswerToAnotherGroupRequestLeavesTheChainWhere
 TEST_F(GroupViewControllerTest, GroupAnswersNameTheirOwnRequest)
 {
     std::vector<std::pair<std::string, std::string>> answered; // request name, group id
+    std::map<InviteAdapter::RequestId, std::string> answeredIds; // request id, request name
     platform::NotificationCenter::defaultCenter().addObserver(
         &answered, InviteAdapter::kAddGroupNotification, [&](const platform::Notification& n) {
             answered.emplace_back(n.userInfo.at(InviteAdapter::kRequestGroupNameKey).string(),
                                   n.userInfo.at("groupID").string());
+            answeredIds[InviteAdapter::answeredRequest(n.userInfo)] = answered.back().first;
             EXPECT_EQ(n.userInfo.count("resultCode"), 1u);
         });
     groups.addGroup({ 8, "甲组", {} });
     groups.addGroup({ 9, "乙组", {} });
+    std::map<InviteAdapter::RequestId, std::string> askedIds;
     for (const char* name : { "甲组", "乙组", "甲组" })
-        InviteAdapter::sharedInviteAdapter()->groupUpdate({ name, "" });
+        askedIds[InviteAdapter::sharedInviteAdapter()->groupUpdate({ name, "" })] = name;
     ASSERT_TRUE(test::pumpUntil([&] { return answered.size() == 3; }));
     platform::NotificationCenter::defaultCenter().removeObserver(&answered);
     std::sort(answered.begin(), answered.end());
     EXPECT_EQ(answered, (std::vector<std::pair<std::string, std::string>> {
                             { "乙组", "9" }, { "甲组", "8" }, { "甲组", "8" } }));
+    // Each answer carries the id its request was given, the two of one name
+    // apart.
+    EXPECT_EQ(askedIds.size(), 3u);
+    EXPECT_EQ(askedIds.count(0), 0u);
+    EXPECT_EQ(answeredIds, askedIds);
 }
 
 TEST_F(GroupViewControllerTest, TheRefreshStoresOnlyGroupsNotShownWithTheirMembersOnce)

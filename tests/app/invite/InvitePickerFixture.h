@@ -90,6 +90,16 @@ public:
         }
         m_state->gate.notify_all();
     }
+    // While held, group creations and renames are answered only once
+    // released.
+    void holdUpdates(bool hold)
+    {
+        {
+            std::lock_guard lock(m_state->gateMutex);
+            m_state->updatesHeld = hold;
+        }
+        m_state->gate.notify_all();
+    }
     std::vector<Group> stored() const
     {
         std::lock_guard lock(m_state->mutex);
@@ -120,6 +130,7 @@ private:
         std::mutex gateMutex;
         std::condition_variable gate;
         bool held { false };
+        bool updatesHeld { false };
         Json::Value packages { Json::arrayValue };
 
         static testserver::Response answer(const char* member, const Json::Value& payload)
@@ -143,6 +154,10 @@ private:
 
         testserver::Response update(const testserver::Request& r)
         {
+            {
+                std::unique_lock wait(gateMutex);
+                gate.wait(wait, [this] { return !updatesHeld; });
+            }
             std::lock_guard lock(mutex);
             if (failUpdates)
                 return testserver::Response::text("down", 500);

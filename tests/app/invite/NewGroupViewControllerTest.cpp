@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Members = std::vector<std::pair<std::string, std::string>>;
@@ -222,6 +224,90 @@ TEST_F(NewGroupViewControllerTest, ARefusedCreationKeepsNameAndPicks)
     EXPECT_FALSE(screen->loadingview);
     EXPECT_TRUE(storedGroups().empty());
     EXPECT_TRUE(requestsAfter("/contacts/add_contacts_to_group.json").empty());
+}
+
+TEST_F(NewGroupViewControllerTest, DoneDoesNothingWhileTheCreationIsUnderWay)
+{
+    openPicker();
+    groups.setNextId(90);
+    auto screen = openNewGroup();
+    ASSERT_TRUE(screen);
+    choose(*screen, *screen->tableView, "王五");
+    enterName(*screen, "球友");
+    const std::size_t since = server.requests().size();
+    pressDone(*screen);
+    EXPECT_FALSE(screen->navigationRightButton->isEnabled());
+    pressDone(*screen);
+    pressDone(*screen);
+    ASSERT_TRUE(settle());
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(requestsAfter("/contacts/group_update.json", since).size(), 1u);
+    EXPECT_EQ(requestsAfter("/contacts/add_contacts_to_group.json", since).size(), 1u);
+    EXPECT_EQ(storedGroups(), (Groups { { "90", "球友" } }));
+    EXPECT_EQ(members(90), (Members { { "王五", kWang } }));
+    EXPECT_FALSE(ui::ScreenDriver::presentedScreen(*navigation));
+
+    // A refused creation gives done back: the user can try again.
+    groups.refuseUpdates(true);
+    screen = openNewGroup();
+    ASSERT_TRUE(screen);
+    enterName(*screen, "羽毛球");
+    pressDone(*screen);
+    EXPECT_FALSE(screen->navigationRightButton->isEnabled());
+    ASSERT_TRUE(settle());
+    ui::ScreenDriver::settle();
+    EXPECT_TRUE(screen->navigationRightButton->isEnabled());
+    EXPECT_EQ(toasts, (Names { NewGroupViewController::kCreateFailedText }));
+    groups.refuseUpdates(false);
+    pressDone(*screen);
+    ASSERT_TRUE(settle());
+    ui::ScreenDriver::settle();
+    auto stored = storedGroups();
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (Groups { { "90", "球友" }, { "91", "羽毛球" } }));
+}
+
+TEST_F(NewGroupViewControllerTest, ANewGroupNamedLikeADefaultGroupUnderWayTakesOnlyItsOwnAnswer)
+{
+    platform::UserDefaults::standard().removeObjectForKey(GroupViewController::kAddGroupKey);
+    // The default "家人" is not answered before the new group of that name
+    // is asked for.
+    groups.holdUpdates(true);
+    picker = SegmentedViewController::initWithIsRemind(false);
+    navigation = std::make_shared<ui::NavigationController>(picker);
+    ui::ScreenDriver::show(*window, navigation);
+    ui::Driver::sendControlEvent(*picker->segmentedRightBtn, ui::TouchUpInside);
+    ASSERT_EQ(picker->groupViewController->groupNames, (Names { "家人", "同事" }));
+    auto screen = openNewGroup();
+    ASSERT_TRUE(screen);
+    choose(*screen, *screen->tableView, "王五");
+    enterName(*screen, "家人");
+    pressDone(*screen);
+    ASSERT_TRUE(screen->loadingview);
+    groups.holdUpdates(false);
+    ASSERT_TRUE(settle());
+    ui::ScreenDriver::settle();
+    // The server keeps one "家人": whichever request it took first made it,
+    // the other was refused. Locally it is stored once, under the server's
+    // id, with the members the server holds for it.
+    std::vector<std::string> familyIds;
+    for (const auto& [id, name] : storedGroups())
+        if (name == "家人")
+            familyIds.push_back(id);
+    ASSERT_EQ(familyIds.size(), 1u);
+    Members onServer;
+    for (const auto& group : groups.stored()) {
+        if (group.name != "家人")
+            continue;
+        EXPECT_EQ(familyIds[0], std::to_string(group.id));
+        onServer = group.members;
+    }
+    EXPECT_EQ(members(std::stoi(familyIds[0])), onServer);
+    // The screen heard its own answer: made and closed, or refused and open.
+    const bool made = !onServer.empty();
+    EXPECT_EQ(ui::ScreenDriver::presentedScreen(*navigation) != nullptr, !made);
+    EXPECT_EQ(toasts, made ? Names {} : Names { NewGroupViewController::kCreateFailedText });
+    EXPECT_TRUE(picker->groupViewController->groupNames.empty());
 }
 
 TEST_F(NewGroupViewControllerTest, WhileTheDefaultGroupsAreCreatedEachScreenTakesItsOwnAnswer)

@@ -115,12 +115,22 @@ TEST_F(PersonalInfoTest, StoredValuesFillTheRowsAndFemaleIsTicked)
     EXPECT_EQ(stored()->at("sex").integerValue(), 0);
 }
 
-TEST_F(PersonalInfoTest, InformationWithoutPhotoOrMalformedIsNotRead)
+TEST_F(PersonalInfoTest, InformationIsReadWithoutAPhotoAndAMalformedFileIsNot)
 {
+    // No photo was ever chosen: the rows still show what is stored, and a
+    // new nickname leaves every other stored field as it was.
     writeInfo(fullInfo());
     open();
-    EXPECT_EQ(form->nameTextField->text(), "");
+    EXPECT_EQ(form->nameTextField->text(), "小林");
+    EXPECT_EQ(form->birthdayTextField->text(), "1990-05-06");
+    EXPECT_EQ(form->appectiteTextField->text(), "爬山");
+    EXPECT_EQ(form->sex, 1);
+    form->nameTextField->setText("小李");
     leave();
+    platform::Dictionary expected = fullInfo();
+    expected["name"] = platform::Value("小李");
+    EXPECT_EQ(stored(), expected);
+    EXPECT_FALSE(std::filesystem::exists(Form::personalImg()));
 
     writePhoto();
     ASSERT_TRUE(platform::Files::writeAtomically(Form::personalInfoPath(), "<plist><dict><key>"));

@@ -369,6 +369,41 @@ TEST_F(AnnouncementsViewControllerTest, DeletingAsksFirstAndRemovesTheRowFromLis
     }
 }
 
+TEST_F(AnnouncementsViewControllerTest, AConfirmedDeleteRemovesTheSwipedAnnouncementAfterTheListChanged)
+{
+    withRows = true;
+    open(2);
+    const platform::Dictionary success { { "errorCode", "0" }, { "result_code", "0" } };
+    // A pushed announcement's fetch answer comes while the alert is up and
+    // puts a newer announcement on the swiped row.
+    ASSERT_EQ(titles().front(), "公告2");
+    ASSERT_TRUE(ui::ScreenDriver::swipeToDelete(table(), { 0, 0 }));
+    BroadcastModel newer;
+    newer.strBroadID = "9";
+    newer.strBroadTitle = "公告9";
+    newer.strBroadDate = thisYear() + "-12-31 23:00:00";
+    ASSERT_TRUE(AnnouncementsDataHandle::insertAnnouncements(newer));
+    platform::NotificationCenter::defaultCenter().post(AnnouncementAdapter::kAnnouncementNotification, success);
+    ASSERT_EQ(titles().front(), "公告9");
+    ASSERT_TRUE(ui::ScreenDriver::pressAlertButton(0));
+    ui::ScreenDriver::settle();
+    EXPECT_FALSE(AnnouncementsDataHandle::isExistAnnouncements("2"));
+    EXPECT_TRUE(AnnouncementsDataHandle::isExistAnnouncements("9"));
+    EXPECT_EQ(titles(), (std::vector<std::string> { "公告9", "公告3", "公告1", "公告5", "公告4" }));
+
+    // The swiped announcement left the store before the confirmation:
+    // nothing else is deleted.
+    ASSERT_TRUE(ui::ScreenDriver::swipeToDelete(table(), { 0, 1 }));
+    ASSERT_TRUE(AnnouncementsDataHandle::removeAnnouncementWithid("3"));
+    platform::NotificationCenter::defaultCenter().post(AnnouncementAdapter::kAnnouncementNotification, success);
+    ASSERT_TRUE(ui::ScreenDriver::pressAlertButton(0));
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(titles(), (std::vector<std::string> { "公告9", "公告1", "公告5", "公告4" }));
+    EXPECT_EQ(table().numberOfRowsInSection(0), 4);
+    for (const char* id : { "9", "1", "5", "4" })
+        EXPECT_TRUE(AnnouncementsDataHandle::isExistAnnouncements(id)) << id;
+}
+
 TEST_F(AnnouncementsViewControllerTest, EachKindOfAnswerEndsTheLoadingAndShowsItsToast)
 {
     withRows = true;

@@ -67,15 +67,16 @@ protected:
 
     // A stored meeting, opened as the list opens it.
     void openStored(const std::string& status, const std::string& serverId = "900",
-                    const std::string& time = "2024-03-20 14:30", const std::string& memo = "带材料")
+                    const std::string& time = "2024-03-20 14:30", const std::string& memo = "带材料",
+                    const std::string& title = "周会")
     {
         const std::string eventId = ShortcutHandle::shareShortcutHandle()
             ->addEventMyLocationSetStartDateSetEndDateSetAllDaySetNotesSetRepeatSetDaysOfWeekSetTime(
-                "周会", std::nullopt, at(2024, 3, 20, 14, 30), at(2024, 3, 20, 15, 30), false, memo, "不重复", {}, "1");
+                title, std::nullopt, at(2024, 3, 20, 14, 30), at(2024, 3, 20, 15, 30), false, memo, "不重复", {}, "1");
         ShortcutDataHandle::insertWithShortcut_uuidTitleRepeat_conditionRepeat_countRemind_timeOperate_timeDesc_textExtra_infoWordShortcut_remind_typeShortcut_eventIdentifier(
-            "old-uuid", "周会", "不重复", 0, time, time, memo, "", "同事", "会议提醒", eventId);
+            "old-uuid", title, "不重复", 0, time, time, memo, "", "同事", "会议提醒", eventId);
         ShortcutDataHandle::setShortcut_idWithShortcut_uuid(serverId, "old-uuid");
-        auto made = Editor::initWithRemindType("会议提醒", "周会", memo, time, "不重复", "同事",
+        auto made = Editor::initWithRemindType("会议提醒", title, memo, time, "不重复", "同事",
                                                { serverId, "old-uuid", eventId },
                                                { { { "phone_number", platform::Value("13900000001") },
                                                    { "user_name", platform::Value("李四") },
@@ -364,6 +365,45 @@ TEST_F(StyleTwoTest, RunningUnchangedSaveReplacesTheRowWithoutARequest)
     const auto saved = eventsBetween(at(2024, 3, 20), at(2024, 3, 21));
     ASSERT_EQ(saved.size(), 1u) << "the old event went, a new one came";
     EXPECT_EQ(saved[0].eventIdentifier, rows[0].at("shortcut_eventIdentifier").string());
+}
+
+TEST_F(StyleTwoTest, AStoredReminderWithoutTitleIsChangedOnlyByAnEdit)
+{
+    // Stored with an empty title, which the save fills with the template's.
+    struct Case {
+        const char* what;
+        std::string serverId;
+        const char* typed; // none: left as opened
+        int adds, dels;
+    };
+    const Case cases[] = {
+        { "unchanged with a server copy: nothing is sent", "900", nullptr, 0, 0 },
+        { "unchanged without a server copy: only its add", "", nullptr, 1, 0 },
+        { "retitled: the old copy goes, the new one comes", "900", "新会", 1, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShortcutDataHandle::removeAll();
+        server.clearRecords();
+        openStored("1", c.serverId, "2024-03-20 14:30", "带材料", "");
+        if (c.typed) {
+            editor->myTextField->setText(c.typed);
+            editor->remindTitle = c.typed;
+        }
+        save();
+        ASSERT_TRUE(requestsSettled(c.adds, c.dels));
+        EXPECT_EQ(server.hits("POST", kAddPath), c.adds);
+        EXPECT_EQ(server.hits("GET", kDelPath), c.dels);
+        const auto rows = ShortcutDataHandle::getShortcutList();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_NE(rows[0].at("shortcut_uuid").string(), "old-uuid");
+        if (c.adds == 0) { // the server's copy stays reachable through the row
+            EXPECT_EQ(rows[0].at("shortcut_id").string(), c.serverId);
+        }
+        if (c.dels == 1) {
+            EXPECT_EQ(server.lastRequestTo(kDelPath)->fieldValue("shortcut_id"), "900");
+        }
+    }
 }
 
 TEST_F(StyleTwoTest, TheListOpensMeetingsAheadAndBirthdaysAlways)

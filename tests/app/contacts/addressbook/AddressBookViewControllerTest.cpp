@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -57,8 +59,9 @@ protected:
         ui::ScreenDriver::settle();
         tab = dynamic_cast<Tab*>(tabNavigation().viewControllers().front().get());
         EXPECT_NE(tab, nullptr);
-        if (tab && tab->m_showTableView)
+        if (tab && tab->m_showTableView) {
             EXPECT_TRUE(settle(*tab->m_showTableView));
+        }
         return *tab;
     }
 
@@ -305,6 +308,60 @@ TEST_F(AddressBookTabTest, APhoneBookReloadWaitsOnMyDepartmentAndReloadsIt)
     click(screen.m_menuLeftBtn);
     center.post(LocationGetContactsStruct::kWillChangeNotification);
     EXPECT_EQ(screen.m_showLocationTableView, nullptr);
+}
+
+TEST_F(AddressBookTabTest, PhoneContactsShowTheStoresListsAfterEveryReload)
+{
+    phoneContacts({ { "芳", "王", { { "mobile", "13900139000" } } }, { "雷", "李", { { "mobile", "13500135000" } } } });
+    Tab& screen = open();
+    const auto store = LocationGetContactsStruct::shareLocationGetContactsStruct();
+    const auto storeHolds = [&](const std::vector<std::string>& names) {
+        std::vector<std::string> held;
+        for (const auto& entry : *store->locationContactsDataArray())
+            held.push_back(entry->name().value_or(""));
+        std::sort(held.begin(), held.end());
+        return !store->isLoading() && held == names;
+    };
+    const auto shown = [&] {
+        std::vector<std::string> names;
+        for (const auto& [key, group] : screen.m_showLocationTableView->m_dataSourceDicMapping)
+            for (const auto& entry : group)
+                names.push_back(entry->name().value_or(""));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_TRUE(test::pumpUntil([&] { return storeHolds({ "李雷", "王芳" }); }));
+    click(screen.m_menuMiddleBtn);
+    ASSERT_EQ(shown(), (std::vector<std::string> { "李雷", "王芳" }));
+
+    // A restore adds 陈静 and 王芳 is deleted on the phone; the store reloads
+    // while the tab is covered, then again while it shows.
+    for (const bool covered : { true, false }) {
+        SCOPED_TRACE(covered ? "covered" : "shown");
+        if (covered) {
+            contactstest::storeInDeviceBook({ { "静", "陈", { { "mobile", "15000150004" } } } });
+            auto book = platform::AddressBook::createForDevice();
+            for (const auto& person : book->copyAllPeople())
+                if (person->firstName == "芳")
+                    book->removeRecord(person->recordId);
+            ASSERT_TRUE(book->save());
+        } else {
+            contactstest::storeInDeviceBook({ { "敏", "赵", { { "mobile", "18600186006" } } } });
+        }
+        screen.view()->setHidden(covered);
+        store->reloadLocationGetContactsStruct();
+        const std::vector<std::string> now = covered ? std::vector<std::string> { "李雷", "陈静" }
+                                                     : std::vector<std::string> { "李雷", "赵敏", "陈静" };
+        ASSERT_TRUE(test::pumpUntil([&] { return storeHolds(now); }));
+        ui::ScreenDriver::settle();
+        screen.view()->setHidden(false);
+        EXPECT_EQ(shown(), now);
+        int rows = 0;
+        ui::TableView& table = *screen.m_showLocationTableView->m_contactsTableView;
+        for (int section = 0; section < table.numberOfSections(); ++section)
+            rows += table.numberOfRowsInSection(section);
+        EXPECT_EQ(rows, static_cast<int>(now.size()));
+    }
 }
 
 TEST_F(AddressBookTabTest, ADirectoryThatMayNotBeBrowsedShowsATipAndTheReportingLines)

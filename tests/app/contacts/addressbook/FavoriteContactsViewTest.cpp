@@ -213,9 +213,9 @@ TEST_F(FavouritesTest, UnknownNumbersAndPhoneContactsOpenAsPhoneContacts)
     };
     const Case cases[] = {
         { 0, "未知", "10086", "未知", { "10086" } },
-        // Named through the cleaned number, but opened through the stored one,
-        // which no contact has exactly: an empty card.
-        { 1, "", "", "", {} },
+        // Named through the cleaned number, and opened through it too: the
+        // card of the contact the row names.
+        { 1, "王芳", "13900139000", "王芳", { "13900139000" } },
         { 2, "李雷", "13500135000", "李雷", { "13500135000", "0101234" } },
     };
     for (const Case& c : cases) {
@@ -235,8 +235,9 @@ TEST_F(FavouritesTest, UnknownNumbersAndPhoneContactsOpenAsPhoneContacts)
         for (const auto& phone : person->phones().value_or(platform::Array {}))
             phones.push_back(phone.dictionary().at("value").string());
         EXPECT_EQ(phones, c.phones);
-        if (c.row == 0)
+        if (c.row == 0) {
             EXPECT_EQ(person->phones()->front().dictionary().at("label").string(), "移动电话");
+        }
         EXPECT_EQ(overlays(), 0);
     }
     EXPECT_EQ(server.hits("GET", browsertest::kPerson), 0);

@@ -300,23 +300,47 @@ TEST_F(ContactsMgrTest, RestoreEndings)
     }
 }
 
-TEST_F(ContactsMgrTest, ASaveErrorIsLoggedAndTheRunGoesOn)
+TEST_F(ContactsMgrTest, ASaveErrorIsLoggedTheRunGoesOnAndTheRestoreIsToldFailed)
 {
-    platform::UserDefaults::standard().setObjectForKey(platform::Value("2026-01-02 03:04"), Screen::kBackupDateKey);
-    server.script("POST", kRestorePath, { restoreAnswer(2, numbered(2)) });
-    open();
-    platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorization::Denied);
-    testing::internal::CaptureStdout();
-    tap(*screen->restoreButton());
-    ASSERT_TRUE(settled());
-    const std::string out = testing::internal::GetCapturedStdout();
-    std::size_t logged = 0;
-    for (auto at = out.find("恢复联系人错误!"); at != std::string::npos; at = out.find("恢复联系人错误!", at + 1))
-        ++logged;
-    EXPECT_EQ(logged, 2u);
-    EXPECT_EQ(toasts, (std::vector<std::string> { "恢复完成!" }));
-    platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorization::Authorized);
-    EXPECT_TRUE(phoneBook().empty());
+    struct Case {
+        const char* what;
+        std::string version;
+        bool denied;
+        std::size_t logged;
+        std::multiset<Contact> added;
+        const char* toast;
+    };
+    const std::vector<Contact> restored { { "甲", "13800001001" }, { "坏人", "13800001002" }, { "乙", "13800001003" } };
+    const std::vector<Case> cases {
+        { "access denied", "6.0", true, 3, {}, "恢复失败、请打开通讯录访问权限!" },
+        // The refused person is left out; the others are kept.
+        { "one person refused", "5.1", false, 1, { { "甲", "13800001001" }, { "乙", "13800001003" } }, "恢复失败!" },
+    };
+    refuseToStore("坏人");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::DeviceFacts::setSystemVersion(c.version);
+        toasts.clear();
+        restorePosts.posts.clear();
+        platform::UserDefaults::standard().setObjectForKey(platform::Value("2026-01-02 03:04"), Screen::kBackupDateKey);
+        server.script("POST", kRestorePath, { restoreAnswer(3, restored) });
+        open();
+        platform::AddressBook::setAuthorizationStatus(c.denied ? platform::AddressBookAuthorization::Denied
+                                                               : platform::AddressBookAuthorization::Authorized);
+        testing::internal::CaptureStdout();
+        tap(*screen->restoreButton());
+        ASSERT_TRUE(settled());
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::size_t logged = 0;
+        for (auto at = out.find("恢复联系人错误!"); at != std::string::npos; at = out.find("恢复联系人错误!", at + 1))
+            ++logged;
+        EXPECT_EQ(logged, c.logged);
+        EXPECT_EQ(toasts, (std::vector<std::string> { c.toast }));
+        EXPECT_EQ(restorePosts.posts.size(), 1u);
+        EXPECT_EQ(phoneBook(), c.added);
+        EXPECT_EQ(screen->loadingView(), nullptr);
+        close();
+    }
 }
 
 TEST_F(ContactsMgrTest, AnswersToRunsItDidNotStartChangeNothing)
