@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -24,6 +26,19 @@ PerDeviceRoot<State>& states()
     return states;
 }
 
+// Voice messages are AIFF (or AIFF-C, as the recorder writes them): "FORM",
+// a size, then "AIFF" or "AIFC". Anything else never reaches libsndfile,
+// whose readers of every other format a file from a server does not need.
+bool isAiff(const std::string& path)
+{
+    char head[12] {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(head, sizeof head))
+        return false;
+    const std::string_view text(head, sizeof head);
+    return text.substr(0, 4) == "FORM" && (text.substr(8, 4) == "AIFF" || text.substr(8, 4) == "AIFC");
+}
+
 }  // namespace
 
 std::unique_ptr<AudioPlayer> AudioPlayer::initWithContentsOfURLError(const std::string& path, std::string* error)
@@ -36,6 +51,8 @@ std::unique_ptr<AudioPlayer> AudioPlayer::initWithContentsOfURLError(const std::
     struct stat status {};
     if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return fail("There is no file at \"" + path + "\".");
+    if (!isAiff(path))
+        return fail("The file \"" + path + "\" is not a sound this player plays.");
     SF_INFO info {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)
