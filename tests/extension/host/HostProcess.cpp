@@ -133,3 +133,43 @@ HostRun runHostWhile(const std::string& root, const std::vector<std::string>& ar
     afterLaunch();
     return finish(started);
 }
+
+std::vector<Json::Value> eventsOfKind(const std::vector<Json::Value>& events, const std::string& kind)
+{
+    std::vector<Json::Value> out;
+    for (const Json::Value& event : events) {
+        if (event["event"].asString() == kind)
+            out.push_back(event);
+    }
+    return out;
+}
+
+int indexOf(const std::vector<Json::Value>& events, const std::string& kind, const std::string& member,
+            const std::string& value)
+{
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i]["event"].asString() != kind)
+            continue;
+        if (member.empty() || events[i][member].asString() == value)
+            return int(i);
+    }
+    return -1;
+}
+
+std::vector<std::string> logLines(const std::vector<Json::Value>& events)
+{
+    std::vector<std::string> lines;
+    for (const Json::Value& event : eventsOfKind(events, "log"))
+        lines.push_back(event["line"].asString());
+    return lines;
+}
+
+Json::Value postContent(Json::Value event)
+{
+    event.removeMember("event");
+    event.removeMember("t");
+    event.removeMember("thread");
+    return event;
+}
+
+} // namespace hosttest
