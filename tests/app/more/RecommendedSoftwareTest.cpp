@@ -198,8 +198,9 @@ TEST_F(RecommendedSoftwareTest, OnlyAnHttpOrHttpsDownloadAddressOpens)
         ui::Driver::sendControlEvent(*button, ui::TouchUpInside);
         const auto& opened = ui::Application::shared().openedURLs();
         EXPECT_EQ(opened.size(), before + (cases[i].opens ? 1 : 0));
-        if (cases[i].opens && !opened.empty())
+        if (cases[i].opens && !opened.empty()) {
             EXPECT_EQ(opened.back(), cases[i].address);
+        }
     }
 }
 

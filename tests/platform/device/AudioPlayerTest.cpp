@@ -168,7 +168,7 @@ TEST(AudioPlayerTest, WhatIsNoSoundGivesAnError)
     EXPECT_TRUE(AudioPlayer::plays().empty());
 }
 
-TEST(AudioPlayerTest, OnlyAnAiffContainerReachesTheSoundReader)
+TEST(AudioPlayerTest, OnlyAnAiffOrWavContainerReachesTheSoundReader)
 {
     test::TempDir folder;
     // One second of silence in each container libsndfile would read.
@@ -179,9 +179,12 @@ TEST(AudioPlayerTest, OnlyAnAiffContainerReachesTheSoundReader)
     } cases[] = {
         { "voice.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true },
         { "voice-ima.aiff", SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, true },
-        { "voice.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false },
+        { "voice.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true },
         { "voice.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, false },
         { "voice.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, false },
+        { "voice.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, false },
+        { "voice.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16, false },
+        { "voice.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
