@@ -16,6 +16,7 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
+#include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"
 
 #include <algorithm>
@@ -245,13 +246,17 @@ void AssistantGetSessionData::giftUseCallBack(const platform::Notification& noti
 
 void AssistantGetSessionData::insertIntoImageDownArray(const std::shared_ptr<AssistantSessionItem>& item)
 {
-    if (item && queueBehindHead(m_queue, item))
+    if (!item)
+        return;
+    if (const auto found = m_fetches.find(item->url()); found != m_fetches.end() && found->second >= kMaxFetchesPerAddress)
+        return;
+    if (queueBehindHead(m_queue, item))
         downLoadImage();
 }
 
 void AssistantGetSessionData::downLoadImage()
 {
-    if (m_queue.empty() || isDownloading(m_downloadHelper))
+    if (m_queue.empty() || m_checking || isDownloading(m_downloadHelper))
         return;
     if (!platform::isPlainFileComponent(m_queue.front()->filename())) {
         RAVO_LOG_WARN("picture of message %s has no usable file name", m_queue.front()->message_id().c_str());
@@ -259,6 +264,13 @@ void AssistantGetSessionData::downLoadImage()
         downLoadImageLater(shared_from_this());
         return;
     }
+    int& fetches = m_fetches[m_queue.front()->url()];
+    if (fetches >= kMaxFetchesPerAddress) {
+        m_queue.pop_front();
+        downLoadImageLater(shared_from_this());
+        return;
+    }
+    ++fetches;
     startDownload(shared_from_this(), m_downloadHelper, m_queue.front()->url());
 }
 
@@ -266,16 +278,43 @@ void AssistantGetSessionData::didReceiveData(DownloadHelper& helper, const platf
 {
     if (&helper != m_downloadHelper.get() || m_queue.empty())
         return;
+    // The head stays queued while a worker decodes the picture once: what
+    // does not decode is never stored, so no row decodes it on the main
+    // thread.
+    m_checking = true;
     const auto item = m_queue.front();
-    m_queue.pop_front();
+    auto bytes = std::make_shared<const platform::Data>(data);
+    std::weak_ptr<AssistantGetSessionData> weak = weak_from_this();
+    platform::RunLoop::main().runOnWorkerWithResult(
+        [bytes] {
+            gfx::ImageProblem problem = gfx::ImageProblem::None;
+            gfx::Image::fromData(*bytes, &problem);
+            return problem;
+        },
+        [weak, item, bytes](gfx::ImageProblem problem) {
+            if (problem != gfx::ImageProblem::None)
+                RAVO_LOG_WARN("picture of message %s not stored: %s", item->message_id().c_str(),
+                              problem == gfx::ImageProblem::TooLarge ? "too large" : "not a picture");
+            if (auto self = weak.lock())
+                self->pictureChecked(item, *bytes, problem == gfx::ImageProblem::None);
+        });
+}
+
+void AssistantGetSessionData::pictureChecked(
+    const std::shared_ptr<AssistantSessionItem>& item, const platform::Data& data, bool decodes)
+{
+    m_checking = false;
+    if (!m_queue.empty() && m_queue.front() == item)
+        m_queue.pop_front();
+    downLoadImageLater(shared_from_this());
+    if (!decodes)
+        return;
     if (!writePicture(pictureFolder() + "/" + item->filename(), data)) {
         RAVO_LOG_ERROR("picture of message %s not written", item->message_id().c_str());
-        downLoadImageLater(shared_from_this());
         return;
     }
     SessionDataHandle::updateRecordsReadStatuByItem(*item);
     platform::NotificationCenter::defaultCenter().post(kPictureNotification, { { "SessionItem", platform::Value(item) } });
-    downLoadImageLater(shared_from_this());
 }
 
 void AssistantGetSessionData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)

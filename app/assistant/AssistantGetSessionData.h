@@ -4,12 +4,16 @@
 // one), stores and announces it; sends the user's own messages through the
 // assistant adapter and marks in the message table the ones that failed;
 // downloads the pictures of received picture messages into "sessiondata".
-// One process-wide object. Main thread only.
+// A downloaded picture is decoded once on a worker before it is stored; one
+// that does not decode is not stored. An address is fetched at most twice
+// while the application runs, so a picture that never decodes cannot make
+// its row ask again and again. One process-wide object. Main thread only.
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -44,7 +48,11 @@ public:
     void sendMessageCallBack(const platform::Notification& notification);
     void giftUseCallBack(const platform::Notification& notification);
 
-    // Queues a picture message right behind the download under way.
+    // Fetches of one address while the application runs: the first and one retry.
+    static constexpr int kMaxFetchesPerAddress = 2;
+
+    // Queues a picture message right behind the download under way, unless
+    // its address was fetched kMaxFetchesPerAddress times already.
     void insertIntoImageDownArray(const std::shared_ptr<AssistantSessionItem>& item);
     void downLoadImage();
     const std::deque<std::shared_ptr<AssistantSessionItem>>& downLoadingArray() const { return m_queue; }
@@ -63,6 +71,11 @@ private:
     static void storeAndAnnounce(const std::shared_ptr<AssistantSessionItem>& item, const char* notification);
     static void markFailed(const std::string& clientMessId);
 
+    // Stores the head's picture when the worker found it decodes.
+    void pictureChecked(const std::shared_ptr<AssistantSessionItem>& item, const platform::Data& data, bool decodes);
+
     std::deque<std::shared_ptr<AssistantSessionItem>> m_queue;
     std::shared_ptr<DownloadHelper> m_downloadHelper;
+    bool m_checking { false }; // the head's picture is being decoded on a worker
+    std::map<std::string, int> m_fetches; // by address
 };

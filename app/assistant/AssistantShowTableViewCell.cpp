@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -70,48 +71,73 @@ long long integerPrefixOf(const std::string& text)
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
-// A picture in a documents folder, or none when the name is not one plain
-// component or the file does not decode.
-std::shared_ptr<gfx::Image> documentImage(const std::string& folder, const std::string& name)
-{
-    if (!platform::isPlainFileComponent(name))
-        return nullptr;
-    auto image = gfx::Image::fromFile(folder + "/" + name);
-    return image && !image->isEmpty() ? image : nullptr;
-}
-
-// Sizes of pictures in documents folders, so that a height question does not
-// decode the file each time; an entry holds while the file keeps its time
-// and length.
-struct SizeEntry {
+// Pictures in documents folders, each decoded once for its size and its
+// drawing while the file keeps its time and length: a row's height question
+// and its layout share the one decode, and a file that does not decode is
+// not decoded again. The last few pictures stay decoded for the next layout.
+struct PictureEntry {
     std::filesystem::file_time_type modified;
     std::uintmax_t length { 0 };
     std::optional<gfx::Size> size; // none: not a picture
+    std::weak_ptr<gfx::Image> image;
 };
 
-std::optional<gfx::Size> documentImageSize(const std::string& folder, const std::string& name)
+struct DocumentPicture {
+    std::optional<gfx::Size> size;
+    std::shared_ptr<gfx::Image> image;
+};
+
+constexpr std::size_t kKeptPictures = 8;
+constexpr std::size_t kMaxPictureEntries = 4096;
+
+DocumentPicture documentPicture(const std::string& folder, const std::string& name)
 {
     if (!platform::isPlainFileComponent(name))
-        return std::nullopt;
+        return {};
     const std::string path = folder + "/" + name;
     std::error_code error;
     const auto modified = std::filesystem::last_write_time(path, error);
     if (error)
-        return std::nullopt;
+        return {};
     const auto length = std::filesystem::file_size(path, error);
     if (error)
-        return std::nullopt;
-    static std::map<std::string, SizeEntry> cache;
-    auto found = cache.find(path);
-    if (found != cache.end() && found->second.modified == modified && found->second.length == length)
-        return found->second.size;
-    SizeEntry entry { modified, length, std::nullopt };
-    if (auto image = gfx::Image::fromFile(path); image && !image->isEmpty())
+        return {};
+    static std::map<std::string, PictureEntry> entries;
+    static std::deque<std::shared_ptr<gfx::Image>> kept;
+    auto found = entries.find(path);
+    if (found != entries.end() && found->second.modified == modified && found->second.length == length) {
+        if (!found->second.size)
+            return {};
+        if (auto image = found->second.image.lock())
+            return { found->second.size, std::move(image) };
+    }
+    PictureEntry entry { modified, length, std::nullopt, {} };
+    auto image = gfx::Image::fromFile(path);
+    if (image && !image->isEmpty()) {
         entry.size = image->size();
-    if (cache.size() > 4096)
-        cache.clear();
-    cache[path] = entry;
-    return entry.size;
+        entry.image = image;
+        kept.push_back(image);
+        if (kept.size() > kKeptPictures)
+            kept.pop_front();
+    } else {
+        image = nullptr;
+    }
+    if (entries.size() > kMaxPictureEntries)
+        entries.clear();
+    entries[path] = entry;
+    return { entry.size, std::move(image) };
+}
+
+// A picture in a documents folder, or none when the name is not one plain
+// component or the file does not decode.
+std::shared_ptr<gfx::Image> documentImage(const std::string& folder, const std::string& name)
+{
+    return documentPicture(folder, name).image;
+}
+
+std::optional<gfx::Size> documentImageSize(const std::string& folder, const std::string& name)
+{
+    return documentPicture(folder, name).size;
 }
 
 gfx::Size appImageSize(const std::string& name)

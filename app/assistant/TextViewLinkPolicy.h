@@ -1,8 +1,8 @@
 #pragma once
 // How the application answers a link tapped in any of its text views: the
-// address goes to the console log; an address with "http://" (either letter
-// case) opens in the in-app web page on the main navigation controller; any
-// other address does nothing. No text view opens another application.
+// address goes to the console log, its secrets masked; an address that
+// starts with "http://" (either letter case) opens in the in-app web page
+// on the main navigation controller; any other address does nothing. No text view opens another application.
 // Main thread only.
 
 #include <string>

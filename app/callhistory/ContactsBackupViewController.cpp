@@ -414,6 +414,7 @@ void ContactsBackupViewController::restoreButtonClicked()
     m_restore->stopInBg = m_bStopInBg;
     m_restore->restoreBool = lastAdd;
     restoreSelectContacts();
+    m_restorePaging.reset();
     s_failedTimes = 0;
     m_iRestoreIndex = 1;
     setWorkAction(kActionRestore);
@@ -459,20 +460,19 @@ void ContactsBackupViewController::restoreContacts(const platform::Notification&
     }
     s_failedTimes = 0;
     ++m_iRestoreIndex;
-    std::size_t brought = 0;
+    m_restorePaging.beginPage();
     if (auto found = info.find("zumetData"); found != info.end() && found->second.isArray()) {
         for (const platform::Value& each : found->second.array()) {
             if (!each.isDictionary())
                 continue;
-            m_restore->restoreContactsArray.push_back(
-                { userInfoText(each.dictionary(), "name"), userInfoText(each.dictionary(), "phone_number") });
-            ++brought;
+            Contact contact { userInfoText(each.dictionary(), "name"), userInfoText(each.dictionary(), "phone_number") };
+            if (m_restorePaging.add(contact.name, contact.phone))
+                m_restore->restoreContactsArray.push_back(std::move(contact));
         }
     }
-    const long long total = userInfoInt(info, "total").value_or(0);
-    // A segment that brings nothing, or a list that reached the total, ends
-    // the download; asking on would never end.
-    if (brought > 0 && static_cast<long long>(m_restore->restoreContactsArray.size()) < total) {
+    // A page that brings nothing new, the page cap or a list that reached
+    // the total ends the download; asking on might never end.
+    if (m_restorePaging.asksForMore(userInfoInt(info, "total").value_or(0))) {
         restoreAction();
         return;
     }

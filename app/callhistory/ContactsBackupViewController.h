@@ -13,6 +13,7 @@
 
 #include "app/callhistory/ContactshelperViewController.h"
 #include "app/invite/InviteAdapter.h"
+#include "app/invite/RestorePaging.h"
 #include "app/shell/RootViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -112,6 +113,7 @@ public:
     int m_iRestoreIndex { 0 };
     // The restore under way: gathered contacts, write position and outcome.
     std::shared_ptr<RestoreState> m_restore;
+    RestorePaging m_restorePaging;
 
     std::shared_ptr<LoadingView> loadingview;
     std::shared_ptr<ContactshelperViewController> helperView;

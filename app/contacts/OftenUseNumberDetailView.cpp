@@ -4,7 +4,6 @@
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/shell/BlockAlertView.h"
 #include "platform/graphics/TextLayout.h"
-#include "platform/net/Url.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -241,7 +240,8 @@ void OftenUseNumberDetailView::mailFirstValue(ContactOffer& offer, std::string_v
 
 void OftenUseNumberDetailView::launchMailAppOnDevice(const std::string& address)
 {
-    ui::Application::shared().openURL(platform::Url::escapeInvalidCharacters("mailto:" + address));
+    // The one mail-address builder: a server value cannot add headers.
+    ui::Application::shared().openURL(ContactOffer::mailtoAddress(address));
 }
 
 void OftenUseNumberDetailView::touchesBegan(const ui::TouchSet&, const ui::Event&) { }

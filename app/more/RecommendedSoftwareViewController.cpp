@@ -12,6 +12,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 #include "platform/storage/PropertyList.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -249,7 +250,10 @@ void RecommendedSoftwareViewController::download(ui::Button& sender)
     if (row < 0 || std::size_t(row) >= softwareDataArray.size())
         return;
     const std::string address = softwareText(softwareDataArray[std::size_t(row)], "download_address");
-    if (!address.empty())
+    // The address comes from the server: only a web page may open, never
+    // another application's scheme.
+    const std::string lower = platform::text::asciiLowercase(address);
+    if (lower.starts_with("http://") || lower.starts_with("https://"))
         ui::Application::shared().openURL(address);
 }
 

@@ -1,7 +1,8 @@
 // Drawing the login screen and the home grid through the toolkit, against a
 // bare Cairo and Pango program that draws the same fills, pictures and texts
 // at the same places; and a full-screen PNG encode against a bare
-// cairo_surface_write_to_png. What the bare program draws is read from the
+// cairo_surface_write_to_png; and refusing a picture whose header names too
+// many pixels against decoding a screen-sized one. What the bare program draws is read from the
 // shown view tree once, before timing.
 
 #include "app/login/LoginViewController.h"
@@ -11,6 +12,7 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
@@ -29,6 +31,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -342,6 +345,89 @@ void BM_FullScreenPngBare(benchmark::State& state)
 }
 BENCHMARK(BM_FullScreenPngBare)->Unit(benchmark::kMillisecond);
 
+void appendChunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data)
+{
+    auto be32 = [&](std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            png.push_back(std::uint8_t((v >> s) & 0xff));
+    };
+    be32(std::uint32_t(data.size()));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    be32(std::uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
+}
+
+// A valid 1-bit grey PNG of 60000 x 60000 pixels, every row present: about
+// 440 KB that a loader would inflate to 450 MB before knowing better.
+const std::vector<std::uint8_t>& hugePng()
+{
+    static const std::vector<std::uint8_t> png = [] {
+        constexpr std::uint32_t kSide = 60000;
+        std::vector<std::uint8_t> out { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+        std::vector<std::uint8_t> header;
+        for (std::uint32_t v : { kSide, kSide })
+            for (int s = 24; s >= 0; s -= 8)
+                header.push_back(std::uint8_t((v >> s) & 0xff));
+        header.insert(header.end(), { 1, 0, 0, 0, 0 });
+        appendChunk(out, "IHDR", header);
+        std::vector<std::uint8_t> row(1 + kSide / 8, 0); // filter byte, then the pixels
+        std::vector<std::uint8_t> packed;
+        std::vector<std::uint8_t> chunk(1 << 16);
+        z_stream stream {};
+        deflateInit(&stream, Z_BEST_COMPRESSION);
+        for (std::uint32_t y = 0; y <= kSide; ++y) {
+            const bool last = y == kSide;
+            stream.next_in = last ? nullptr : row.data();
+            stream.avail_in = last ? 0 : uInt(row.size());
+            do {
+                stream.next_out = chunk.data();
+                stream.avail_out = uInt(chunk.size());
+                deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+                packed.insert(packed.end(), chunk.data(), chunk.data() + (chunk.size() - stream.avail_out));
+            } while (stream.avail_out == 0);
+        }
+        deflateEnd(&stream);
+        appendChunk(out, "IDAT", packed);
+        appendChunk(out, "IEND", {});
+        return out;
+    }();
+    return png;
+}
+
+// A 320 x 480 picture as a message would carry it.
+const std::vector<std::uint8_t>& screenSizedPng()
+{
+    static const std::vector<std::uint8_t> png = [] {
+        auto context = gfx::DrawingContext::createBitmap({ 320, 480 });
+        context->fillRect({ 0, 0, 320, 480 }, gfx::Color::blue());
+        context->fillRect({ 20, 40, 280, 200 }, gfx::Color::red());
+        context->fillRect({ 60, 300, 200, 120 }, gfx::Color::white());
+        return context->makeImage()->pngData();
+    }();
+    return png;
+}
+
+void BM_RefuseHugePng(benchmark::State& state)
+{
+    const auto& png = hugePng();
+    for (auto _ : state) {
+        auto image = gfx::Image::fromData(png);
+        if (!image->isEmpty())
+            state.SkipWithError("the 60000 x 60000 picture was decoded");
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_RefuseHugePng)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeScreenSizedPng(benchmark::State& state)
+{
+    const auto& png = screenSizedPng();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gfx::Image::fromData(png));
+}
+BENCHMARK(BM_DecodeScreenSizedPng)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -361,7 +447,8 @@ int main(int argc, char** argv)
     const int code = bench::checkTargets("drawing_bench", reporter,
                                          { { "BM_LoginScreenToolkit_median", "BM_LoginScreenBare_median", 1.5 },
                                            { "BM_HomeGridToolkit_median", "BM_HomeGridBare_median", 1.5 },
-                                           { "BM_FullScreenPng_median", "BM_FullScreenPngBare_median", 1.1 } });
+                                           { "BM_FullScreenPng_median", "BM_FullScreenPngBare_median", 1.1 },
+                                           { "BM_RefuseHugePng_median", "BM_DecodeScreenSizedPng_median", 2.0 } });
     benchmark::Shutdown();
     return code;
 }

@@ -442,12 +442,14 @@ Value alertViewClickedButtonAtIndex(HostObject* self, const char* selector, cons
         defaults.synchronize();
     } else if (index == 1) {
         platform::SystemLog::write("==============发短信");
-        std::optional<std::string> domain, token;
+        std::optional<std::string> domain;
         {
             std::lock_guard lock(s.mutex);
             domain = s.domain;
-            token = s.token;
         }
+        // The token as the hand-off file has it now, not as it was at
+        // launch: after the user logged out it is empty, and nothing is sent.
+        const std::optional<std::string> token = getTokenValue();
         if (!usableBaseAddress(domain) || !token)
             return {};
         platform::text::QueryBuilder form;

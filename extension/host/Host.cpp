@@ -19,6 +19,7 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -87,7 +88,7 @@ std::variant<std::vector<ScriptEvent>, ScriptError> parseScript(const std::strin
         { "answer", Argument::None },       { "end", Argument::None },       { "press-alert", Argument::Index },
         { "shot", Argument::Name },         { "expect", Argument::Required }, { "post", Argument::Required },
         { "launch", Argument::None },       { "home-alert", Argument::Required },
-        { "other-screen", Argument::Name },
+        { "other-screen", Argument::Name }, { "await", Argument::Name },
     };
     std::vector<ScriptEvent> events;
     std::istringstream in(text);
@@ -502,6 +503,8 @@ private:
             alert->view()->pressButtonAtIndex(std::atoi(event.argument.c_str()));
         } else if (kind == "shot") {
             shot(event.argument);
+        } else if (kind == "await") {
+            awaitFile(event);
         } else if (kind == "expect") {
             settle();
             bool found = false;
@@ -516,6 +519,24 @@ private:
                 EventLog::shared().record(failed);
             }
         }
+    }
+
+    // Another process (a test playing the application) says it is done by
+    // making the file; the script goes on when it is there, or after 30 s.
+    void awaitFile(const ScriptEvent& event)
+    {
+        const std::filesystem::path file = std::filesystem::path(platform::DeviceRoot::path()) / event.argument;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::error_code error;
+        bool found = false;
+        while (!(found = std::filesystem::exists(file, error)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Json::Value awaited;
+        awaited["event"] = found ? "awaited" : "await-timeout";
+        awaited["line"] = event.line;
+        awaited["file"] = event.argument;
+        EventLog::shared().record(awaited);
+        settle();
     }
 
     void showIncomingCallScreen(const std::optional<std::string>& number)

@@ -26,6 +26,9 @@
 //   other-screen <kind> a full-screen alert that is no incoming call: "lcd"
 //                       for a controller that shows a caller, else one that
 //                       does not
+//   await <name>        waits (real time, at most 30 s) until a file of that
+//                       name is in the device root: another process playing
+//                       the application says so that it has done its part
 
 #include <optional>
 #include <string>

@@ -3,6 +3,7 @@
 #include "foundation/ravo_os_unix.h"
 #include "logic/account/AccountModule.h"
 #include "logic/assistant/AssistantModule.h"
+#include "logic/contacts/ContactDBHandle.h"
 #include "logic/contacts/ContactsModule.h"
 #include "logic/command/ICommand.h"
 #include "logic/projectteam/IProjectTeamModule.h"
@@ -12,6 +13,7 @@
 #include "logic/notify/NotifyModule.h"
 #include "logic/proceeding/ProceedingModule.h"
 #include "logic/shortcutremind/ShortcutRemindModule.h"
+#include "platform/security/Keychain.h"
 
 #include <algorithm>
 
@@ -99,4 +101,10 @@ void ManagerModule::deleteCommand(ICommand* command)
         return;
     m_commands.erase(listed);
     delete command;
+}
+
+void ManagerModule::doLogout()
+{
+    platform::Keychain::shared().remove("kToken");
+    clearHandOffToken();
 }

@@ -51,8 +51,10 @@ public:
     void deleteCommand(ICommand* command);
     std::size_t commandCount() const { return m_commands.size(); }
 
-    // Logout hook; has nothing to do.
-    void doLogout() {}
+    // Logout hook: the session ends here. The token leaves the keychain and
+    // the extension's hand-off file; what the next sign-in shows (enterprise,
+    // user name) and the user's data stay.
+    void doLogout();
 
     const std::string& dataFolder() const { return m_dataFolder; }
 

@@ -73,6 +73,17 @@ std::optional<std::string> getEncryptKeyValue(const char* word)
     return Crypto::base64DecodeStrict(*stored);
 }
 
+// The caller database is built by the server: open it defensively, so its
+// schema cannot run functions or change the file, and every cell's size is
+// checked as it is read.
+bool hardenConnection(sqlite3* db)
+{
+    int applied = 0;
+    return sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &applied) == SQLITE_OK && applied == 1
+        && sqlite3_exec(db, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 bool openDataBase()
 {
     if (s_dataBase.getDataBase())
@@ -80,6 +91,10 @@ bool openDataBase()
     // Read-only: the look-ups never write, and a missing file is not made.
     if (!s_dataBase.openReadOnly(databasePath()))
         return false;
+    if (!hardenConnection(s_dataBase.getDataBase())) {
+        s_dataBase.closeDataBase();
+        return false;
+    }
     // The file is only ever replaced whole, never written in place: keep the
     // read lock between look-ups instead of taking it, and checking the page
     // cache, on every statement.
@@ -140,8 +155,26 @@ void fillBrief(ContactBrief& brief, const Json::Value& record)
     brief.possible_assistant = JSON_GET_INT(record, "possible_assistant");
 }
 
-// True when `bytes` open as an SQLite database holding both caller tables.
-// Opened in memory and read-only, so nothing is copied or written.
+// The first column of the one row `sql` gives, as text; none when it fails.
+std::optional<std::string> singleText(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* value = sqlite3_column_text(statement, 0);
+        text = value ? reinterpret_cast<const char*>(value) : "";
+    }
+    sqlite3_finalize(statement);
+    return text;
+}
+
+// True when `bytes` open as a sound SQLite database (its quick check passes)
+// holding both caller tables. Opened in memory and read-only, so nothing is
+// copied or written.
 bool holdsCallerTables(const void* bytes, std::size_t length)
 {
     sqlite3* raw = nullptr;
@@ -150,21 +183,22 @@ bool holdsCallerTables(const void* bytes, std::size_t length)
         return false;
     }
     std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
+    if (!hardenConnection(raw))
+        return false;
     auto* data = static_cast<unsigned char*>(const_cast<void*>(bytes));
     if (sqlite3_deserialize(raw, "main", data, static_cast<sqlite3_int64>(length), static_cast<sqlite3_int64>(length),
                             SQLITE_DESERIALIZE_READONLY)
         != SQLITE_OK)
         return false;
-    sqlite3_stmt* statement = nullptr;
-    const char* sql = "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                      " AND name IN ('EmployeePhones', 'EmployeeInfo')";
-    if (sqlite3_prepare_v2(raw, sql, -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
+    const std::optional<std::string> tables = singleText(raw, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                                              " AND name IN ('EmployeePhones', 'EmployeeInfo')");
+    if (tables != "2")
+        return false;
+    if (singleText(raw, "PRAGMA quick_check") != "ok") {
+        RAVO_LOG_ERROR("the downloaded caller database fails its quick check");
         return false;
     }
-    const bool both = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 2;
-    sqlite3_finalize(statement);
-    return both;
+    return true;
 }
 
 // JSON string escaping of the hand-off document: quotation mark, backslash
@@ -344,6 +378,29 @@ void writeIncomingShowFile()
     logic::consoleLog("fileNameis=====%s", path.c_str());
     if (platform::Files::writeAtomically(path, Crypto::base64Encode(handOffDocument(members)), 0600))
         RAVO_LOG_DETRC("the hand-off file was written");
+}
+
+void clearHandOffToken()
+{
+    const std::string path = getDocumentDir() + "/" + kHandOffFileName;
+    const std::optional<std::string> text = platform::Files::read(path);
+    if (!text)
+        return;
+    // Every member kept but the token; a file that does not read holds no
+    // token the extension could use, and is left as it is.
+    const std::optional<std::string> document = Crypto::base64DecodeStrict(*text);
+    Json::Value root;
+    if (!document || !logic::parseJson(*document, root) || !root.isObject() || !root["zumet"].isObject()) {
+        RAVO_LOG_WARN("the hand-off file does not read; left as it is");
+        return;
+    }
+    const Json::Value& zumet = root["zumet"];
+    std::map<std::string, std::string> members;
+    for (const std::string& name : zumet.getMemberNames())
+        members[name] = zumet[name].isString() ? zumet[name].asString() : std::string();
+    members["tokenValue"] = "";
+    if (platform::Files::writeAtomically(path, Crypto::base64Encode(handOffDocument(members)), 0600))
+        RAVO_LOG_DETRC("the hand-off file was written without a token");
 }
 
 void writeIncomingShowFileIfDownloadDb()

@@ -61,6 +61,10 @@ void closeDB();
 // Writes the hand-off file (one Base64 line, atomically, 0600). A failure is
 // not reported; the next call writes it again.
 void writeIncomingShowFile();
+// At logout: rewrites an existing hand-off file (atomically, 0600) with an
+// empty token, every other member kept, so the extension sends nothing more
+// for the user.
+void clearHandOffToken();
 // The same, only when the current enterprise's database file exists.
 void writeIncomingShowFileIfDownloadDb();
 

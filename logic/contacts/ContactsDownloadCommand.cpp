@@ -17,7 +17,8 @@ constexpr std::string_view kSqliteHeader { "SQLite format 3\0", 16 };
 // What the log may show of a package that did not inflate.
 constexpr std::size_t kLoggedBodyBytes = 256;
 
-std::size_t g_packageCap = logic::contacts::kMaxPackageBytes;
+std::size_t g_wireCap = logic::contacts::kMaxPackageWireBytes;
+std::size_t g_inflatedCap = logic::contacts::kMaxInflatedPackageBytes;
 
 bool isSqliteDatabase(const char* bytes, std::size_t length)
 {
@@ -26,14 +27,20 @@ bool isSqliteDatabase(const char* bytes, std::size_t length)
 
 } // namespace
 
-void ContactsDownloadCommand::setPackageCapForTesting(std::size_t bytes)
+void ContactsDownloadCommand::setPackageCapsForTesting(std::size_t wireBytes, std::size_t inflatedBytes)
 {
-    g_packageCap = bytes ? bytes : logic::contacts::kMaxPackageBytes;
+    g_wireCap = wireBytes ? wireBytes : logic::contacts::kMaxPackageWireBytes;
+    g_inflatedCap = inflatedBytes ? inflatedBytes : logic::contacts::kMaxInflatedPackageBytes;
 }
 
-std::size_t ContactsDownloadCommand::packageCap()
+std::size_t ContactsDownloadCommand::wireCap()
 {
-    return g_packageCap;
+    return g_wireCap;
+}
+
+std::size_t ContactsDownloadCommand::inflatedCap()
+{
+    return g_inflatedCap;
 }
 
 void ContactsDownloadCommand::excuteCommand(void* callbackArg, const void* requestArg, void*)
@@ -43,7 +50,7 @@ void ContactsDownloadCommand::excuteCommand(void* callbackArg, const void* reque
     const auto* request = static_cast<const IContacts::ContactsDownloadRequestStruct*>(requestArg);
     // Without an address the transport reports a request that cannot be made.
     const std::string url = request ? request->file_url : std::string();
-    setMaxAnswerBytes(g_packageCap);
+    setMaxAnswerBytes(g_wireCap);
     logRequestUrl(url);
     httpRequest(url, GET, formHeaders(), nullptr, 0, nullptr);
 }
@@ -51,7 +58,7 @@ void ContactsDownloadCommand::excuteCommand(void* callbackArg, const void* reque
 void ContactsDownloadCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     logic::contacts::InflatedBytes answer;
-    if (logic::contacts::decompressGZip(body, length, answer, g_packageCap) != 0) {
+    if (logic::contacts::decompressGZip(body, length, answer, g_inflatedCap) != 0) {
         RAVO_LOG_ERROR("dezip failed!!!!");
         answer.release();
         const std::size_t shown = body ? std::min(length, kLoggedBodyBytes) : 0;

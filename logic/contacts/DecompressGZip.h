@@ -9,8 +9,11 @@
 
 namespace logic::contacts {
 
-// The largest inflated package, and the largest package body.
-inline constexpr std::size_t kMaxPackageBytes = 512u * 1024 * 1024;
+// The largest package body on the wire, and the largest inflated database.
+// The package is held in memory whole; a directory of 100,000 persons
+// inflates to about 35 MB, and together the two stay well within a phone.
+inline constexpr std::size_t kMaxPackageWireBytes = 64u * 1024 * 1024;
+inline constexpr std::size_t kMaxInflatedPackageBytes = 256u * 1024 * 1024;
 
 class InflatedBytes {
 public:
@@ -48,6 +51,6 @@ private:
 // stream that needs a dictionary, is cut short, or inflates to more than
 // `cap` bytes, -4 when memory ran out. On failure `out` holds no bytes, but
 // keeps what it reserved (never more than `cap` + 1) until released.
-int decompressGZip(const char* in, std::size_t length, InflatedBytes& out, std::size_t cap = kMaxPackageBytes);
+int decompressGZip(const char* in, std::size_t length, InflatedBytes& out, std::size_t cap = kMaxInflatedPackageBytes);
 
 } // namespace logic::contacts

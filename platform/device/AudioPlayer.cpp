@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -24,6 +26,22 @@ PerDeviceRoot<State>& states()
     return states;
 }
 
+// The containers the phone plays a voice message in: AIFF or AIFF-C ("FORM",
+// a size, "AIFF" or "AIFC"; the recorder writes AIFF-C) and WAV ("RIFF", a
+// size, "WAVE"). Anything else never reaches libsndfile, whose readers of
+// every other format a file from a server does not need.
+bool isPlayableContainer(const std::string& path)
+{
+    char head[12] {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(head, sizeof head))
+        return false;
+    const std::string_view text(head, sizeof head);
+    const std::string_view kind = text.substr(8, 4);
+    return (text.substr(0, 4) == "FORM" && (kind == "AIFF" || kind == "AIFC"))
+        || (text.substr(0, 4) == "RIFF" && kind == "WAVE");
+}
+
 }  // namespace
 
 std::unique_ptr<AudioPlayer> AudioPlayer::initWithContentsOfURLError(const std::string& path, std::string* error)
@@ -36,6 +54,8 @@ std::unique_ptr<AudioPlayer> AudioPlayer::initWithContentsOfURLError(const std::
     struct stat status {};
     if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return fail("There is no file at \"" + path + "\".");
+    if (!isPlayableContainer(path))
+        return fail("The file \"" + path + "\" is not a sound this player plays.");
     SF_INFO info {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)

@@ -129,21 +129,32 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale
     return image;
 }
 
-std::shared_ptr<Image> Image::fromData(std::span<const std::uint8_t> bytes)
+std::shared_ptr<Image> Image::fromData(std::span<const std::uint8_t> bytes, ImageProblem* problem)
 {
     detail::Decoded decoded = detail::decodeImage(bytes, kMaxPixels);
     auto image = fromSurface(decoded.surface, 1.0, decoded.orientation);
     if (decoded.surface)
         cairo_surface_destroy(decoded.surface);
+    if (problem)
+        *problem = image->isEmpty() && decoded.problem == ImageProblem::None ? ImageProblem::NotReadable
+                                                                             : decoded.problem;
     return image;
 }
 
-std::shared_ptr<Image> Image::fromFile(const std::string& path)
+std::shared_ptr<Image> Image::fromFile(const std::string& path, ImageProblem* problem)
 {
     std::vector<std::uint8_t> bytes;
-    if (!detail::readFile(path, kMaxFileBytes, bytes))
+    if (!detail::readFile(path, kMaxFileBytes, bytes)) {
+        if (problem)
+            *problem = ImageProblem::NotReadable;
         return empty();
-    return fromData(bytes);
+    }
+    return fromData(bytes, problem);
+}
+
+ImageProblem Image::checkHeader(std::span<const std::uint8_t> bytes)
+{
+    return detail::readHeader(bytes, kMaxPixels).problem;
 }
 
 std::shared_ptr<Image> Image::named(std::string_view name)

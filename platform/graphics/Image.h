@@ -24,6 +24,13 @@ class DrawingContext;
 // orientation tag of a camera picture).
 enum class ImageOrientation { Up, Down, Left, Right, UpMirrored, DownMirrored, LeftMirrored, RightMirrored };
 
+// Why bytes did not become a picture.
+enum class ImageProblem {
+    None,
+    TooLarge,    // more pixels than Image::kMaxPixels, told by the header
+    NotReadable, // not a PNG, JPEG or GIF the decoder can read
+};
+
 class Image {
 public:
     ~Image();
@@ -35,8 +42,12 @@ public:
 
     static std::shared_ptr<Image> empty();
     // PNG, JPEG or GIF, told by the first bytes; anything else is empty. A JPEG's orientation tag becomes `orientation()`.
-    static std::shared_ptr<Image> fromFile(const std::string& path);
-    static std::shared_ptr<Image> fromData(std::span<const std::uint8_t> bytes);
+    // `problem`, when given, tells why the image is empty.
+    static std::shared_ptr<Image> fromFile(const std::string& path, ImageProblem* problem = nullptr);
+    static std::shared_ptr<Image> fromData(std::span<const std::uint8_t> bytes, ImageProblem* problem = nullptr);
+    // What the header alone tells, without inflating a pixel: None when the
+    // bytes may decode, TooLarge or NotReadable when they will not.
+    static ImageProblem checkHeader(std::span<const std::uint8_t> bytes);
     // A file of the application bundle, `name` relative to the bundle folder
     // (e.g. "skin2/title_bar.png"). A "name@2x.png" beside it is preferred and
     // read at scale 2. Names that leave the bundle folder read as missing.

@@ -4,6 +4,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -184,26 +185,145 @@ bool gifFramesWithin(std::span<const std::uint8_t> bytes, std::int64_t maxPixels
     return true;
 }
 
+std::int64_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t at, int count)
+{
+    std::int64_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[at + std::size_t(i)];
+    return value;
+}
+
+HeaderInfo sized(std::int64_t width, std::int64_t height, std::int64_t maxPixels)
+{
+    HeaderInfo info { ImageProblem::None, width, height };
+    if (width <= 0 || height <= 0)
+        info.problem = ImageProblem::NotReadable;
+    else if (width * height > maxPixels)
+        info.problem = ImageProblem::TooLarge;
+    return info;
+}
+
+constexpr HeaderInfo kNotReadable { ImageProblem::NotReadable, 0, 0 };
+
+// The first chunk of a PNG must be IHDR: length 13, width and height as
+// 32-bit big-endian numbers.
+HeaderInfo pngHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
+{
+    constexpr std::size_t kHeaderEnd = 8 + 8 + 13;
+    if (bytes.size() < kHeaderEnd || bigEndian(bytes, 8, 4) != 13 || !startsWith(bytes.subspan(12), "IHDR"))
+        return kNotReadable;
+    return sized(bigEndian(bytes, 16, 4), bigEndian(bytes, 20, 4), maxPixels);
+}
+
+// Walks the JPEG markers up to the first frame header (SOF0..SOF15 but for
+// DHT, JPG and DAC), which names the height and width, the way the loader
+// walks them. A scan or the end
+// before any frame header, or a height of 0 (to be given later by a DNL
+// marker, which the loader does not read), is not a picture it can read.
+HeaderInfo jpegHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
+{
+    std::size_t at = 2;
+    while (at < bytes.size()) {
+        // Bytes between segments are skipped to the next marker, as the
+        // loader skips them; then any fill bytes.
+        while (at < bytes.size() && bytes[at] != 0xFF)
+            ++at;
+        while (at < bytes.size() && bytes[at] == 0xFF)
+            ++at;
+        if (at >= bytes.size())
+            return kNotReadable;
+        const std::uint8_t marker = bytes[at++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // markers without a segment
+        if (marker == 0xD9 || marker == 0xDA)
+            return kNotReadable;
+        if (at + 2 > bytes.size())
+            return kNotReadable;
+        const std::size_t length = std::size_t(bigEndian(bytes, at, 2));
+        if (length < 2)
+            return kNotReadable;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || at + 7 > bytes.size())
+                return kNotReadable;
+            return sized(bigEndian(bytes, at + 5, 2), bigEndian(bytes, at + 3, 2), maxPixels);
+        }
+        at += length;
+    }
+    return kNotReadable;
+}
+
+// The GIF screen (little-endian width and height after the signature) is the
+// canvas the loader allocates; every frame must fit the cap as well.
+HeaderInfo gifHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
+{
+    if (bytes.size() < 13)
+        return kNotReadable;
+    const std::int64_t width = bytes[6] | (bytes[7] << 8);
+    const std::int64_t height = bytes[8] | (bytes[9] << 8);
+    HeaderInfo info { ImageProblem::None, width, height };
+    if (width * height > maxPixels || !gifFramesWithin(bytes, maxPixels))
+        info.problem = ImageProblem::TooLarge;
+    return info;
+}
+
+// Fed to the loader in slices, so that a size the loader finds too large
+// stops the feeding at once should the header check ever miss it.
+constexpr std::size_t kSliceBytes = 64 * 1024;
+
+std::atomic<void (*)(std::span<const std::uint8_t>)> g_decodeObserver { nullptr };
+
 } // namespace
+
+HeaderInfo readHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
+{
+    const char* type = loaderTypeOf(bytes);
+    if (!type)
+        return kNotReadable;
+    const std::string_view name(type);
+    if (name == "png")
+        return pngHeader(bytes, maxPixels);
+    if (name == "jpeg")
+        return jpegHeader(bytes, maxPixels);
+    return gifHeader(bytes, maxPixels);
+}
+
+void setDecodeObserver(void (*observer)(std::span<const std::uint8_t>))
+{
+    g_decodeObserver.store(observer);
+}
 
 Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
 {
+    if (auto observer = g_decodeObserver.load())
+        observer(bytes);
     Decoded out;
-    const char* type = loaderTypeOf(bytes);
-    if (!type || (std::string_view(type) == "gif" && !gifFramesWithin(bytes, maxPixels)))
+    const HeaderInfo header = readHeader(bytes, maxPixels);
+    if (header.problem != ImageProblem::None) {
+        out.problem = header.problem;
         return out;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
+    }
+    out.problem = ImageProblem::NotReadable;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loaderTypeOf(bytes), nullptr);
     if (!loader)
         return out;
     SizeCheck check { maxPixels, false };
     g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &check);
-    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+    bool ok = true;
+    for (std::size_t at = 0; ok && !check.tooLarge && at < bytes.size(); at += kSliceBytes) {
+        const std::size_t slice = std::min(kSliceBytes, bytes.size() - at);
+        ok = gdk_pixbuf_loader_write(loader, bytes.data() + at, slice, nullptr);
+    }
     ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
     GdkPixbuf* pixbuf = ok && !check.tooLarge ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) {
         out.surface = surfaceFromPixbuf(pixbuf);
         out.orientation = orientationFromTag(gdk_pixbuf_get_option(pixbuf, "orientation"));
     }
+    if (out.surface)
+        out.problem = ImageProblem::None;
+    else if (check.tooLarge)
+        out.problem = ImageProblem::TooLarge;
     g_object_unref(loader);
     return out;
 }

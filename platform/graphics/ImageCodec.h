@@ -15,11 +15,27 @@ namespace gfx::detail {
 struct Decoded {
     cairo_surface_t* surface { nullptr }; // owned by the caller; null on failure
     ImageOrientation orientation { ImageOrientation::Up };
+    ImageProblem problem { ImageProblem::None }; // why there is no surface
 };
 
+// What the header alone tells of a picture: its size in pixels, or why it
+// will not be decoded. Reads the PNG IHDR, the JPEG frame header (SOF) and
+// the GIF screen and frames; no pixel is inflated.
+struct HeaderInfo {
+    ImageProblem problem { ImageProblem::None };
+    std::int64_t width { 0 };
+    std::int64_t height { 0 };
+};
+HeaderInfo readHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels);
+
+// Refuses a picture over `maxPixels` from its header, before the loader
+// sees a byte.
 Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels);
 std::vector<std::uint8_t> encodePNG(cairo_surface_t* surface);
 std::vector<std::uint8_t> encodeJPEG(cairo_surface_t* surface, double quality);
+// Called with the bytes of every decode, on the decoding thread; null for
+// none. Tests only.
+void setDecodeObserver(void (*observer)(std::span<const std::uint8_t>));
 // Reads at most `limit` bytes; false when the file is missing or larger.
 bool readFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out);
 

@@ -135,6 +135,13 @@ TEST_F(RingwardTest, DirectoryQueryGivesRowsAsTexts)
         << "the write was refused";
 }
 
+TEST_F(RingwardTest, TheDirectoryIsOpenedDistrustingItsSchemaAndCheckingCells)
+{
+    const ringward::RowSet expected { { "1", { "0" } } };
+    EXPECT_EQ(ringward::queryMyDB("PRAGMA trusted_schema"), expected);
+    EXPECT_EQ(ringward::queryMyDB("PRAGMA cell_size_check"), (ringward::RowSet { { "1", { "1" } } }));
+}
+
 TEST_F(RingwardTest, BlacklistMatchesStoredNumbersExactly)
 {
     createBlackList();

@@ -144,7 +144,7 @@ void HttpServer::setBadEnvelopeResponse(Response response) {
 
 std::vector<Request> HttpServer::requests() const {
   std::lock_guard lock(mutex_);
-  return requests_;
+  return {requests_.begin(), requests_.end()};
 }
 
 size_t HttpServer::requestCount() const {
@@ -287,7 +287,8 @@ asio::awaitable<std::optional<Request>> HttpServer::readRequest(Connection& conn
       }
       buffer.erase(0, lineEnd);
       if (size == 0) break;
-      if (request.body.size() + size > options_.maxBodyBytes) throw BadRequest(413, "body too large");
+      // Subtracted, not added: a chunk size near the top of size_t must not wrap past the check.
+      if (size > options_.maxBodyBytes - request.body.size()) throw BadRequest(413, "body too large");
       co_await fillTo(socket, buffer, size + 2);
       request.body.append(buffer, 0, size);
       buffer.erase(0, size + 2);
@@ -334,6 +335,8 @@ void HttpServer::record(const Request& request) {
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
+    // A long-running server keeps the newest only.
+    while (requests_.size() > options_.maxRecordedRequests) requests_.pop_front();
   }
   recorded_.notify_all();
 }

@@ -34,6 +34,8 @@ class HttpServer {
     std::shared_ptr<const RsaKeyPair> key;  // shared instead of generating one
     size_t maxHeaderBytes = 64 * 1024;
     size_t maxBodyBytes = 64 * 1024 * 1024;
+    // Requests kept for the record; past it the oldest go.
+    size_t maxRecordedRequests = 100000;
     std::chrono::milliseconds stallLimit{60000};  // a stalled answer is dropped after this
   };
 
@@ -102,7 +104,7 @@ class HttpServer {
   mutable std::condition_variable recorded_;
   std::map<std::pair<std::string, std::string>, Route> routes_;
   std::optional<Response> badEnvelope_;
-  std::vector<Request> requests_;
+  std::deque<Request> requests_;
   int connections_ = 0;
 
   // Server thread only.

@@ -1,5 +1,6 @@
 #include "tests/server/PushServer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <deque>
@@ -243,11 +244,17 @@ asio::awaitable<void> PushServer::readLoop(std::shared_ptr<Connection> connectio
 
     for (;;) {
       const size_t n = co_await connection->socket.async_read_some(asio::buffer(chunk), use_awaitable);
+      bool full = false;
       {
         std::lock_guard lock(mutex_);
-        connection->received.append(chunk.data(), n);
+        // What a client sends is kept up to the cap; a client that sends
+        // more is cut off.
+        const size_t room = options_.maxReceivedBytes - std::min(options_.maxReceivedBytes, connection->received.size());
+        connection->received.append(chunk.data(), std::min(n, room));
+        full = n > room;
       }
       changed_.notify_all();
+      if (full) break;
     }
   } catch (const std::exception&) {
     // The client closed, the opening was unusable, or the server is stopping.

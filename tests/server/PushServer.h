@@ -27,6 +27,8 @@ class PushServer {
     std::string address = "127.0.0.1";
     uint16_t port = 0;  // 0: a free port
     size_t maxOpeningBytes = 64 * 1024;
+    // The bytes kept of one connection; a client that sends more is closed.
+    size_t maxReceivedBytes = 1024 * 1024;
   };
 
   struct Opening {

@@ -273,6 +273,7 @@ void ContactsMgrViewController::resumeButtonAction()
     translucentViewAction();
     selectContact();
     m_restoreContactsArray.clear();
+    m_restorePaging.reset();
     restoreIndex = 0;
     m_run = Run::Restore;
     restoreAction();
@@ -322,20 +323,20 @@ void ContactsMgrViewController::restoreContacts(const platform::Notification& no
         endRun("恢复通讯录失败!");
         return;
     }
-    std::size_t brought = 0;
+    m_restorePaging.beginPage();
     if (auto found = info.find("zumetData"); found != info.end() && found->second.isArray()) {
         for (const platform::Value& each : found->second.array()) {
             if (!each.isDictionary())
                 continue;
-            ++brought;
-            m_restoreContactsArray.push_back({ decodedOrRaw(userInfoText(each.dictionary(), "name")),
-                                               decodedOrRaw(userInfoText(each.dictionary(), "phone_number")) });
+            Entry entry { decodedOrRaw(userInfoText(each.dictionary(), "name")),
+                          decodedOrRaw(userInfoText(each.dictionary(), "phone_number")) };
+            if (m_restorePaging.add(entry.name, entry.phone))
+                m_restoreContactsArray.push_back(std::move(entry));
         }
     }
-    const long long total = userInfoInt(info, "total").value_or(0);
-    // A segment that brings nothing short of the total would be asked for
-    // forever; one past the total has nothing more to wait for.
-    if (brought > 0 && static_cast<long long>(m_restoreContactsArray.size()) < total) {
+    // A page that brings nothing new, the page cap or a list that reached
+    // the total ends the download; asking on might never end.
+    if (m_restorePaging.asksForMore(userInfoInt(info, "total").value_or(0))) {
         restoreAction();
         return;
     }

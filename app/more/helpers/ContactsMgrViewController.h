@@ -9,6 +9,7 @@
 // own is under way. Main thread only.
 
 #include "app/invite/InviteAdapter.h"
+#include "app/invite/RestorePaging.h"
 #include "app/more/helpers/LittleHelperViewController.h"
 #include "platform/core/NotificationCenter.h"
 
@@ -95,5 +96,6 @@ private:
 
     std::vector<Entry> m_restoreContactsArray; // decoded
     int restoreIndex { 0 };
+    RestorePaging m_restorePaging;
     std::vector<Entry> m_nameAndnumberArray;
 };

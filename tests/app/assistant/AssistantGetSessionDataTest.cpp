@@ -6,6 +6,7 @@
 #include "app/shell/GlobalDB.h"
 #include "logic/command/HttpConnection.h"
 #include "platform/core/RunLoop.h"
+#include "platform/graphics/Image.h"
 #include "platform/device/AudioRecorder.h"
 #include "tests/server/Codec.h"
 
@@ -325,6 +326,11 @@ TEST_F(SessionStoreTest, ARefusedGiftUseMarksItsMessage)
 
 class PictureQueueTest : public SessionStoreTest {
 protected:
+    static std::string png(const gfx::Color& color)
+    {
+        const auto bytes = gfx::Image::filled(color, { 3, 2 })->pngData();
+        return std::string(bytes.begin(), bytes.end());
+    }
     // A received picture message for `name`, stored unread.
     std::shared_ptr<Item> pictureMessage(const std::string& id, const std::string& url)
     {
@@ -345,12 +351,13 @@ protected:
 
 TEST_F(PictureQueueTest, NewPicturesQueueBehindTheRunningDownloadAndArriveStoredAndRead)
 {
-    testserver::Response slow = testserver::Response::text("P1");
+    const std::string P1 = png(gfx::Color::red()), P2 = png(gfx::Color::green()), P3 = png(gfx::Color::blue());
+    testserver::Response slow = testserver::Response::text(P1);
     slow.delayedBy(std::chrono::milliseconds(200));
     server.route("GET", "/pictures/p1.png", slow);
     const auto p1 = pictureMessage("i1", address("p1.png"));
-    const auto p2 = pictureMessage("i2", picture("p2.png", "P2"));
-    const auto p3 = pictureMessage("i3", picture("p3.png", "P3"));
+    const auto p2 = pictureMessage("i2", picture("p2.png", P2));
+    const auto p3 = pictureMessage("i3", picture("p3.png", P3));
     ASSERT_EQ(p1->cellType(), Item::kPictureKind);
 
     std::vector<std::string> atPost;
@@ -369,7 +376,7 @@ TEST_F(PictureQueueTest, NewPicturesQueueBehindTheRunningDownloadAndArriveStored
     EXPECT_EQ(store()->downLoadingArray().size(), 3u);
     ASSERT_TRUE(test::pumpUntil([&] { return drained(); }));
     EXPECT_EQ(fetchedPictures(), (std::vector<std::string> { "/pictures/p1.png", "/pictures/p3.png", "/pictures/p2.png" }));
-    EXPECT_EQ(atPost, (std::vector<std::string> { "P1/1", "P3/1", "P2/1" }));
+    EXPECT_EQ(atPost, (std::vector<std::string> { P1 + "/1", P3 + "/1", P2 + "/1" }));
     EXPECT_EQ(modeOf(Store::pictureFolder() + "/" + p1->filename()), 0600u);
     EXPECT_EQ(modeOf(Store::pictureFolder()), 0700u);
 }
@@ -378,7 +385,7 @@ TEST_F(PictureQueueTest, AFailedPictureIsDroppedAndTheNextFetched)
 {
     server.route("GET", "/pictures/gone.png", testserver::Response::text("no", 404));
     const auto gone = pictureMessage("i1", address("gone.png"));
-    const auto next = pictureMessage("i2", picture("next.png", "N"));
+    const auto next = pictureMessage("i2", picture("next.png", png(gfx::Color::red())));
     test::PostRecorder arrived({ Store::kPictureNotification });
     store()->insertIntoImageDownArray(gone);
     store()->insertIntoImageDownArray(next);
@@ -388,6 +395,28 @@ TEST_F(PictureQueueTest, AFailedPictureIsDroppedAndTheNextFetched)
     EXPECT_FALSE(contents(Store::pictureFolder() + "/" + gone->filename()));
     settle();
     EXPECT_EQ(server.hits("GET", "/pictures/gone.png"), 1);
+}
+
+TEST_F(PictureQueueTest, WhatDoesNotDecodeIsNotStoredAndAnAddressIsFetchedTwiceAtMost)
+{
+    const std::string text = "<html>no picture</html>";
+    // Fits its 10 MiB body, but names 60000 x 60000 pixels.
+    std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xea\x60\0\0\xea\x60\x01\0\0\0\0\0\0\0\0", 33);
+    huge += std::string(1000, '\0');
+    const auto bad = pictureMessage("i1", picture("bad.png", text));
+    const auto big = pictureMessage("i2", picture("big.png", huge));
+    test::PostRecorder arrived({ Store::kPictureNotification });
+    for (int round = 0; round < 4; ++round) {
+        store()->insertIntoImageDownArray(bad);
+        store()->insertIntoImageDownArray(big);
+        ASSERT_TRUE(test::pumpUntil([&] { return drained(); }));
+    }
+    settle();
+    EXPECT_EQ(fetches("bad.png"), Store::kMaxFetchesPerAddress);
+    EXPECT_EQ(fetches("big.png"), Store::kMaxFetchesPerAddress);
+    EXPECT_TRUE(arrived.posts.empty());
+    EXPECT_FALSE(contents(Store::pictureFolder() + "/" + bad->filename()));
+    EXPECT_FALSE(contents(Store::pictureFolder() + "/" + big->filename()));
 }
 
 TEST_F(PictureQueueTest, AThousandUnusableAddressesDrainOnePassAtATime)

@@ -11,8 +11,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScreenDriver.h"
+#include "logic/push/Messager.h"
+#include "platform/core/Clock.h"
+#include "platform/graphics/ImageCodec.h"
 #include "tests/app/assistant/AssistantScreenFixture.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 
@@ -372,6 +377,86 @@ TEST_F(ConversationScreenTest, APictureArrivingForARowOutOfSightMovesTheRowsBelo
     ui::TableViewCell* below = table.cellForRowAtIndexPath(second);
     ASSERT_NE(below, nullptr);
     EXPECT_DOUBLE_EQ(below->frame().y(), row.maxY());
+}
+
+// A PNG whose header names 60000 x 60000 pixels, then bytes that are no
+// rows: no decoder may ever turn it into a picture.
+std::string hostilePicture()
+{
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xea\x60\0\0\xea\x60\x01\0\0\0\0", 29);
+    png += "\x12\x34\x56\x78"; // the header's checksum, wrong as well
+    return png + std::string(2000, '\xab');
+}
+
+std::string g_watchedPicture;
+std::atomic<int> g_mainThreadDecodes { 0 };
+
+void countMainThreadDecodes(std::span<const std::uint8_t> bytes)
+{
+    if (platform::RunLoop::isMainThread() && bytes.size() == g_watchedPicture.size()
+        && std::equal(bytes.begin(), bytes.end(), g_watchedPicture.begin(),
+                      [](std::uint8_t a, char b) { return a == std::uint8_t(b); }))
+        ++g_mainThreadDecodes;
+}
+
+TEST_F(ConversationScreenTest, APushedPictureThatNeverDecodesIsFetchedTwiceAtMostAndDecodedOnMainOnceAtMost)
+{
+    g_watchedPicture = hostilePicture();
+    gfx::detail::setDecodeObserver(&countMainThreadDecodes);
+    struct Case {
+        const char* what;
+        bool storedBefore; // as an earlier version of the application left it
+        int mainThreadDecodes;
+    };
+    const Case cases[] = {
+        { "fetched now", false, 0 },
+        { "stored by an earlier run", true, 1 },
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        AssistantGetSessionData::attemptDealloc(); // a new run of the application
+        g_mainThreadDecodes = 0;
+        const std::string path = "/pictures/hostile" + std::to_string(i) + ".png";
+        server.route("GET", path, testserver::Response::text(g_watchedPicture));
+        auto screen = open();
+
+        auto message = std::make_shared<Messager>();
+        message->msg_type = 10;
+        message->msg_id = "hostile" + std::to_string(i);
+        auto content = std::make_shared<MessagerContent10>();
+        content->ua_id = "7";
+        content->message = "看图[img]" + server.baseUrl() + path.substr(1) + "[/img]";
+        message->msg_content = content;
+        const std::string file = AssistantGetSessionData::pictureFolder() + "/"
+                                 + AssistantSessionItem::initTextReceiveItemWithMessage(*message)->filename();
+        if (c.storedBefore) {
+            ASSERT_TRUE(platform::Files::makeDirectories(AssistantGetSessionData::pictureFolder()));
+            ASSERT_TRUE(platform::Files::writeAtomically(file, g_watchedPicture));
+        }
+        AssistantGetSessionData::shareAssistantGetSessionData()->handleMESSAGE_10(
+            { { "kMessageContent", platform::Value(message) } });
+        ASSERT_EQ(texts(*screen).back(), "看图");
+
+        // Ten minutes of the conversation, its rows laid out anew every few
+        // seconds as scrolling and pushes would.
+        ui::TableView& table = *screen->m_middelTableView();
+        const double end = platform::Clock::now() + 600;
+        while (platform::Clock::now() < end) {
+            ASSERT_TRUE(test::pumpUntil(
+                [] { return AssistantGetSessionData::shareAssistantGetSessionData()->downLoadingArray().empty(); }, 20));
+            table.reloadData();
+            ui::ScreenDriver::settle();
+            loop().advance(5);
+        }
+        settle();
+        EXPECT_GE(server.hits("GET", path), 1);
+        EXPECT_LE(server.hits("GET", path), AssistantGetSessionData::kMaxFetchesPerAddress);
+        EXPECT_EQ(g_mainThreadDecodes.load(), c.mainThreadDecodes);
+        // What never decodes is never stored over what was there.
+        EXPECT_EQ(platform::Files::read(file), c.storedBefore ? std::optional(g_watchedPicture) : std::nullopt);
+    }
+    gfx::detail::setDecodeObserver(nullptr);
 }
 
 TEST_F(ConversationScreenTest, PushesStillShowAfterAMemoryWarningUnload)

@@ -119,4 +119,30 @@ TEST_F(LinkPolicy, EditableOrUndetectingViewsFindNothing)
     EXPECT_EQ(links[1].url, "tel:12345678");
 }
 
+TEST_F(LinkPolicy, OnlyAnAddressThatStartsWithHttpOpensAndItsSecretsAreMasked)
+{
+    struct Case {
+        std::string url;
+        bool pushes;
+    };
+    const Case cases[] = {
+        { "http://a.cn/p?token=tok-SECRET-1&x=1", true },
+        { "tel:10086;http://a.cn", false },
+        { "javascript:alert('http://a.cn')", false },
+        { "sms:10086?body=http://a.cn&password=pw-SECRET-2", false },
+    };
+    auto view = textView("x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        ConsoleBuffer::shareSingleton().clearConsole();
+        const std::size_t before = shell->navigation->viewControllers().size();
+        TextViewLinkPolicy::webViewDecidePolicyForNavigationAction(*view, c.url);
+        ui::ScreenDriver::settle();
+        const std::string console = ConsoleBuffer::shareSingleton().text();
+        EXPECT_NE(console.find("url:"), std::string::npos);
+        EXPECT_EQ(console.find("SECRET"), std::string::npos) << console;
+        EXPECT_EQ(shell->navigation->viewControllers().size(), before + (c.pushes ? 1 : 0));
+    }
+}
+
 } // namespace

@@ -332,6 +332,37 @@ TEST_F(ContactsBackupTest, RestoreDownloadsEndInTheWritePhase)
     }
 }
 
+TEST_F(ContactsBackupTest, ARepeatedPageEndsTheRestoreAndEachContactIsWrittenOnce)
+{
+    struct Case {
+        const char* what;
+        std::vector<Contact> page;
+        std::size_t requests;
+    };
+    const auto twenty = numbered(20);
+    std::vector<Contact> twiceInOnePage = numbered(10);
+    twiceInOnePage.insert(twiceInOnePage.end(), twiceInOnePage.begin(), twiceInOnePage.end());
+    const Case cases[] = {
+        { "the same twenty on every page", twenty, 2 },
+        { "a page holding each contact twice", twiceInOnePage, 2 },
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearPhoneBook();
+        server.clearRecords();
+        toasts.clear();
+        // Every page the same, against a total it never reaches.
+        server.route("POST", kRestorePath, restoreAnswer(10000, c.page));
+        screen->restoreButtonClicked();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(requestsTo(kRestorePath).size(), c.requests);
+        const std::set<Contact> distinct(c.page.begin(), c.page.end());
+        EXPECT_EQ(phoneBook(), std::multiset<Contact>(distinct.begin(), distinct.end()));
+        EXPECT_EQ(toasts, (std::vector<std::string> { "恢复完成!" }));
+    }
+}
+
 TEST_F(ContactsBackupTest, RestoreRefusalsAndAddressBookRefusalsAreTold)
 {
     struct Case {

@@ -49,6 +49,11 @@
 #include "app/proceeding/ProceedingViewController.h"
 #include "app/shortcutremind/ShortcutRootViewController.h"
 #include "logic/command/ManagerModule.h"
+#include "logic/contacts/ContactDBHandle.h"
+#include "logic/core/Settings.h"
+#include "logic/core/StyledJson.h"
+#include "platform/core/Files.h"
+#include "platform/security/Keychain.h"
 #include "logic/push/Messager.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
@@ -549,6 +554,40 @@ TEST_F(AppDelegateTest, ExpiredSignInAlertLogsOutOnItsButton)
     ASSERT_NE(login, nullptr);
     EXPECT_TRUE(login->isAutoLoginCancelled());
     EXPECT_TRUE(closed(1));
+}
+
+TEST_F(AppDelegateTest, LogoutTakesTheTokenFromTheKeychainAndTheHandOffFileAndKeepsTheRest)
+{
+    AppDelegate& app = signedIn();
+    ASSERT_TRUE(opened(1));
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setObjectForKey("示例企业", "kEenterpriseName");
+    setEnterpriseName("示例企业");
+    ASSERT_TRUE(platform::Keychain::shared().set("kToken", "tok-secret-1"));
+    writeIncomingShowFile();
+    const std::string handOff = getDocumentDir() + "/corvela.txt";
+    auto zumetOf = [&] {
+        Json::Value root;
+        const auto text = platform::Files::read(handOff);
+        EXPECT_TRUE(text);
+        EXPECT_TRUE(logic::parseJson(platform::Crypto::base64Decode(text.value_or("")), root));
+        return root["zumet"];
+    };
+    const Json::Value before = zumetOf();
+    ASSERT_EQ(before["tokenValue"].asString(), "tok-secret-1");
+
+    app.logout();
+    EXPECT_FALSE(platform::Keychain::shared().get("kToken"));
+    Json::Value after = zumetOf();
+    EXPECT_EQ(after["tokenValue"].asString(), "");
+    // Everything else the hand-off file said stays, and so does what the
+    // next sign-in shows.
+    after["tokenValue"] = before["tokenValue"];
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(defaults.stringForKey("kEenterpriseName"), "示例企业");
+    EXPECT_EQ(defaults.stringForKey("kUserID"), "u42");
+    EXPECT_TRUE(closed(1));
+    resetContactDBForTesting();
 }
 
 struct DispatchCase {

@@ -187,6 +187,16 @@ TEST_F(OftenUseNumberDetailViewTest, WithoutMailTheAlertOffersTheMailApplication
     EXPECT_TRUE(platform::MessageComposer::shared().outbox().empty());
 }
 
+TEST_F(OftenUseNumberDetailViewTest, AServerAddressCannotAddHeadersToTheMail)
+{
+    platform::MessageComposer::shared().setCanSendMail(false);
+    auto* card = showCard(entry("e", "前台", "", { { "a@example.com?bcc=x@evil.test&body=hi#f", "邮箱" } }));
+    ui::Driver::tapView(*rowButton(*card, 0));
+    ASSERT_TRUE(ui::ScreenDriver::pressAlertButton(0));
+    ui::ScreenDriver::settle();
+    EXPECT_EQ(opened(), std::vector<std::string> { "mailto:a%40example.com%3Fbcc%3Dx@evil.test%26body%3Dhi%23f" });
+}
+
 TEST_F(OftenUseNumberDetailViewTest, BackdropSwallowsTapsAndCancelFreesTheCard)
 {
     int pressed = 0;

@@ -22,6 +22,7 @@ struct Software {
     std::string sortId;
     std::string name;
     std::string rating;
+    std::string address {}; // "http://apps.example/<name>" when empty
 };
 
 class RecommendedSoftwareTest : public MoreScreensTest {
@@ -50,7 +51,7 @@ protected:
         for (const Software& row : rows)
             ASSERT_TRUE(SoftwareDataHandle::
                     insertWithSort_idSoftware_nameSoftware_sizeDownload_addressSoftware_iconSoftware_introductionRecommended_indexSoftware_selfNoColumn1Column2Column3(
-                        row.sortId, row.name, "1.2M", "http://apps.example/" + row.name,
+                        row.sortId, row.name, "1.2M", row.address.empty() ? "http://apps.example/" + row.name : row.address,
                         server.baseUrl() + iconRoute(row.sortId).substr(1), "介绍", row.rating, "", "", "", ""));
     }
 
@@ -167,6 +168,40 @@ TEST_F(RecommendedSoftwareTest, TheThirdRowsButtonOpensItsAddress)
     ui::Driver::sendControlEvent(*button, ui::TouchUpInside);
     ASSERT_FALSE(ui::Application::shared().openedURLs().empty());
     EXPECT_EQ(ui::Application::shared().openedURLs().back(), "http://apps.example/丙");
+}
+
+TEST_F(RecommendedSoftwareTest, OnlyAnHttpOrHttpsDownloadAddressOpens)
+{
+    const struct {
+        const char* address;
+        bool opens;
+    } cases[] = {
+        { "HTTPS://apps.example/a", true },
+        { "http://apps.example/b", true },
+        { "tel://10086", false },
+        { "javascript:alert(1)//http://x", false },
+        { "file:///etc/passwd", false },
+        { "sms:10086?body=http://x", false },
+    };
+    std::vector<Software> rows;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        rows.push_back({ std::to_string(i + 1), "软件" + std::to_string(i), "1", cases[i].address });
+    insert(rows);
+    open();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].address);
+        ui::TableViewCell* shown = cell(int(i));
+        ASSERT_NE(shown, nullptr);
+        auto* button = dynamic_cast<ui::Button*>(shown->viewWithTag(int(i) + 10));
+        ASSERT_NE(button, nullptr);
+        const std::size_t before = ui::Application::shared().openedURLs().size();
+        ui::Driver::sendControlEvent(*button, ui::TouchUpInside);
+        const auto& opened = ui::Application::shared().openedURLs();
+        EXPECT_EQ(opened.size(), before + (cases[i].opens ? 1 : 0));
+        if (cases[i].opens && !opened.empty()) {
+            EXPECT_EQ(opened.back(), cases[i].address);
+        }
+    }
 }
 
 TEST_F(RecommendedSoftwareTest, IconsAreFetchedStoredAndLaterShownOffline)

@@ -5,6 +5,7 @@
 #include "tests/extension/RingwardFixture.h"
 #include "tests/extension/host/HostProcess.h"
 
+#include "logic/command/ManagerModule.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"
@@ -445,6 +446,35 @@ TEST_F(CallCardScenarioTest, NoRequestWithoutTheValuesItNeeds)
         EXPECT_EQ(server.hits("POST", kCheckPath), c.checks);
         EXPECT_EQ(server.hits("POST", kSmsPath), c.invitations);
     }
+}
+
+TEST_F(CallCardScenarioTest, AfterLogoutAScenarioStartedBeforeItSendsNoInvitation)
+{
+    server.script("POST", kCheckPath, { reply("0", "false") });
+    server.route("POST", kSmsPath, reply("0", "true"));
+    const std::string root = platform::DeviceRoot::path();
+    // The home screen launches while the user is signed in; the user logs
+    // out in the application before the colleague calls.
+    const auto result = hosttest::runHostWhile(
+        root, { "--virtual-clock" },
+        std::string("0 await logged-out\n0.5 incoming ") + kColleague + "\n1 end\n5 press-alert 1\n",
+        [&] {
+            ManagerModule::sharedManagerModule()->doLogout();
+            writeFile(root + "/logged-out", "");
+        });
+    ManagerModule::resetForTesting();
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto launched = eventsOfKind(result.events, "launched");
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_FALSE(launched[0]["token"].isNull()); // the launch kept the token of the time
+    EXPECT_EQ(eventsOfKind(result.events, "awaited").size(), 1u);
+    // The invitation is offered, and pressing it sends nothing.
+    EXPECT_EQ(server.hits("POST", kCheckPath), 1);
+    EXPECT_EQ(eventsOfKind(result.events, "alert-shown").size(), 1u);
+    EXPECT_TRUE(hasLine(logLines(result.events), "==============发短信"));
+    EXPECT_EQ(server.hits("POST", kSmsPath), 0);
+    for (const std::string* text : { &result.out, &result.err, &result.eventsText })
+        EXPECT_EQ(text->find(ringwardtest::kToken), std::string::npos);
 }
 
 // The pixels of `rect` in `image` for which `test` holds.

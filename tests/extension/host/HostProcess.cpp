@@ -89,24 +89,48 @@ HostRun runHost(const std::string& root, const std::vector<std::string>& argumen
     return finish(start(root, arguments, script));
 }
 
-HostRun runHostAndSignal(const std::string& root, const std::vector<std::string>& arguments, const std::string& script,
-                         int signal)
+namespace {
+
+// Waits until the host recorded its launch; false (with `early` filled) when
+// it ended before.
+bool waitForLaunch(const Started& started, HostRun& early)
 {
-    const Started started = start(root, arguments, script);
     // A guard against a host that never launches, not a timing expectation.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (platform::Files::read(started.folder + "/events.jsonl").value_or("").find("\"event\":\"launched\"") == std::string::npos
            && std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (::waitpid(started.pid, &status, WNOHANG) == started.pid) {
-            HostRun early;
             early.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             early.err = platform::Files::read(started.folder + "/err.txt").value_or("");
-            return early;
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return true;
+}
+
+} // namespace
+
+HostRun runHostAndSignal(const std::string& root, const std::vector<std::string>& arguments, const std::string& script,
+                         int signal)
+{
+    const Started started = start(root, arguments, script);
+    HostRun early;
+    if (!waitForLaunch(started, early))
+        return early;
     ::kill(started.pid, signal);
+    return finish(started);
+}
+
+HostRun runHostWhile(const std::string& root, const std::vector<std::string>& arguments, const std::string& script,
+                     const std::function<void()>& afterLaunch)
+{
+    const Started started = start(root, arguments, script);
+    HostRun early;
+    if (!waitForLaunch(started, early))
+        return early;
+    afterLaunch();
     return finish(started);
 }
 

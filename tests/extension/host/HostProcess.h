@@ -5,6 +5,7 @@
 
 #include <json/value.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ HostRun runHost(const std::string& root, const std::vector<std::string>& argumen
 // its launch, sends it `signal` and waits for it to end.
 HostRun runHostAndSignal(const std::string& root, const std::vector<std::string>& arguments, const std::string& script,
                          int signal);
+
+// Starts the host with `arguments` and the script, waits until it recorded
+// its launch, runs `afterLaunch` here (the script may "await" what it does)
+// and waits for the host to end.
+HostRun runHostWhile(const std::string& root, const std::vector<std::string>& arguments, const std::string& script,
+                     const std::function<void()>& afterLaunch);
 
 std::vector<Json::Value> eventsOfKind(const std::vector<Json::Value>& events, const std::string& kind);
 // The index of the first event of `kind` (with `member` equal to `value`

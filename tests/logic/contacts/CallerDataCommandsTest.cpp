@@ -61,7 +61,7 @@ protected:
 
     void TearDown() override
     {
-        ContactsDownloadCommand::setPackageCapForTesting(0);
+        ContactsDownloadCommand::setPackageCapsForTesting(0, 0);
         platform::UrlConnection::clearTrustAnchorsForTesting();
         ManagerModule::resetForTesting();
         MCC_close();
@@ -246,7 +246,7 @@ TEST_F(CallerDataCommandsTest, AnswersAreReadTolerantly)
 TEST_F(CallerDataCommandsTest, OnlyASqliteDatabaseIsHandedOnAndWritten)
 {
     const std::string db = database();
-    ContactsDownloadCommand::setPackageCapForTesting(4 * db.size());
+    ContactsDownloadCommand::setPackageCapsForTesting(4 * db.size(), 4 * db.size());
     struct Case {
         const char* name;
         std::string body;
@@ -417,6 +417,53 @@ TEST_F(CallerDataCommandsTest, SequenceAgainstTheLoopbackDirectoryFindsThePeople
             EXPECT_EQ(brief.vem_code, person.vemCode);
             EXPECT_EQ(brief.possible_assistant, person.possibleAssistant);
         }
+    }
+}
+
+TEST_F(CallerDataCommandsTest, APackageOverEitherCapIsRefusedAndTheLastGoodDataStay)
+{
+    // What a phone can hold: the package in memory whole, on the wire and inflated.
+    EXPECT_EQ(ContactsDownloadCommand::wireCap(), 64u << 20);
+    EXPECT_EQ(ContactsDownloadCommand::inflatedCap(), 256u << 20);
+    const std::string good = database();
+    ASSERT_TRUE(downloadServed(CallerDirectory::package(good, PackageForm::Gzip))->written);
+    const std::string stored = getDocumentDir() + "/MYDB_" + currentEnterpriseId() + ".sqlite";
+    ASSERT_EQ(platform::Files::read(stored), good);
+
+    const std::string newer = CallerDirectory::database(CallerDirectory::generatedPersons(60, 3), { kHashKey, kInfoKey });
+    const std::string gzipped = CallerDirectory::package(newer, PackageForm::Gzip);
+    const std::string raw = CallerDirectory::package(newer, PackageForm::Raw);
+    struct Case {
+        const char* name;
+        std::string body;
+        std::size_t wireCap;
+        std::size_t inflatedCap;
+    };
+    const Case cases[] = {
+        { "inflates past its cap", gzipped, 0, newer.size() - 1 },
+        { "gzip body past the wire cap", gzipped, gzipped.size() - 1, 0 },
+        { "uncompressed database past the wire cap", raw, raw.size() - 1, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContactsDownloadCommand::setPackageCapsForTesting(c.wireCap, c.inflatedCap);
+        const auto answer = downloadServed(c.body);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->code, -1);
+        EXPECT_EQ(answer->msg, "数据错误,请重试");
+        EXPECT_FALSE(answer->written);
+        EXPECT_EQ(platform::Files::read(stored), good);
+    }
+    // At the caps themselves each passes.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContactsDownloadCommand::setPackageCapsForTesting(c.wireCap ? c.wireCap + 1 : 0,
+                                                          c.inflatedCap ? c.inflatedCap + 1 : 0);
+        const auto answer = downloadServed(c.body);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->code, 0);
+        EXPECT_TRUE(answer->written);
+        EXPECT_EQ(platform::Files::read(stored), newer);
     }
 }
 

@@ -367,6 +367,14 @@ TEST_P(ContactDBHandleTest, FailedWriteKeepsTheOldDatabaseHandOffAndVersion)
               sqlite3_close(db);
               return bytes;
           }(), false },
+        { "a page of the tables broken", [&] {
+              // The last page is a table page; an invalid page type there
+              // leaves the schema readable, so only the quick check tells.
+              std::string bytes = newer;
+              const std::size_t pageSize = (std::size_t(std::uint8_t(bytes[16])) << 8) | std::uint8_t(bytes[17]);
+              bytes[bytes.size() - pageSize] = '\x77';
+              return bytes;
+          }(), false },
         { "write fails", newer, true },
     };
     // A rewrite of the hand-off file would now differ.
@@ -390,6 +398,17 @@ TEST_P(ContactDBHandleTest, FailedWriteKeepsTheOldDatabaseHandOffAndVersion)
     ASSERT_TRUE(writeDB(static_cast<long>(newer.size()), newer.data()));
     EXPECT_STREQ(queryEContactsByPhone(kZhangSan).station, "新岗位");
     EXPECT_EQ(storedVersion(), "1800000000");
+}
+
+TEST_P(ContactDBHandleTest, TheDatabaseIsOpenedDistrustingItsSchemaAndCheckingCells)
+{
+    signIn(kEnterprise, fixtureDatabase());
+    const auto trusted = queryMyDB("PRAGMA trusted_schema");
+    ASSERT_TRUE(trusted && trusted->size() == 1);
+    EXPECT_EQ(trusted->begin()->second, std::vector<std::string> { "0" });
+    const auto checked = queryMyDB("PRAGMA cell_size_check");
+    ASSERT_TRUE(checked && checked->size() == 1);
+    EXPECT_EQ(checked->begin()->second, std::vector<std::string> { "1" });
 }
 
 TEST_P(ContactDBHandleTest, HandOffFileHoldsTheDocumentAsOneBase64Line)

@@ -167,3 +167,39 @@ TEST(AudioPlayerTest, WhatIsNoSoundGivesAnError)
     }
     EXPECT_TRUE(AudioPlayer::plays().empty());
 }
+
+TEST(AudioPlayerTest, OnlyAnAiffOrWavContainerReachesTheSoundReader)
+{
+    test::TempDir folder;
+    // One second of silence in each container libsndfile would read.
+    const struct {
+        const char* name;
+        int format;
+        bool plays;
+    } cases[] = {
+        { "voice.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true },
+        { "voice-ima.aiff", SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, true },
+        { "voice.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true },
+        { "voice.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, false },
+        { "voice.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, false },
+        { "voice.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, false },
+        { "voice.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16, false },
+        { "voice.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SF_INFO info {};
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = c.format;
+        SNDFILE* file = sf_open(folder.file(c.name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        const std::vector<short> silence(8000, 0);
+        sf_write_short(file, silence.data(), sf_count_t(silence.size()));
+        sf_close(file);
+        std::string error;
+        const auto player = AudioPlayer::initWithContentsOfURLError(folder.file(c.name), &error);
+        EXPECT_EQ(player != nullptr, c.plays) << error;
+        EXPECT_EQ(error.empty(), c.plays);
+    }
+}

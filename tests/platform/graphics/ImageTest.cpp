@@ -374,4 +374,79 @@ TEST(ImageTest, RefusesImagesOfTooManyPixels)
     EXPECT_FALSE(Image::fromData(gifWithFrameOf(1, true))->isEmpty());
 }
 
+// A PNG signature and IHDR naming `w` x `h`, 1-bit grey, and nothing after.
+std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t w, std::uint32_t h)
+{
+    std::vector<std::uint8_t> png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    std::vector<std::uint8_t> header;
+    for (std::uint32_t v : { w, h })
+        for (int s = 24; s >= 0; s -= 8)
+            header.push_back((v >> s) & 0xff);
+    header.insert(header.end(), { 1, 0, 0, 0, 0 });
+    appendChunk(png, "IHDR", header);
+    return png;
+}
+
+// A JPEG start, an APP0 segment, and a baseline frame header naming `w` x
+// `h` with one component, and nothing after.
+std::vector<std::uint8_t> jpegHeaderOnly(std::uint16_t w, std::uint16_t h)
+{
+    std::vector<std::uint8_t> jpeg { 0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0 };
+    jpeg.insert(jpeg.end(), { 0xFF, 0xC0, 0, 11, 8, std::uint8_t(h >> 8), std::uint8_t(h & 0xff),
+                              std::uint8_t(w >> 8), std::uint8_t(w & 0xff), 1, 1, 0x11, 0 });
+    return jpeg;
+}
+
+TEST(ImageTest, TheHeaderAloneTellsAPictureTooLargeOrUnreadable)
+{
+    using gfx::ImageProblem;
+    std::vector<std::uint8_t> bigScreenGif = bytesOf(kRedGif);
+    bigScreenGif[6] = bigScreenGif[7] = bigScreenGif[8] = bigScreenGif[9] = 0xff;
+    std::vector<std::uint8_t> progressive = jpegHeaderOnly(9000, 9000);
+    progressive[21] = 0xC2;
+    std::vector<std::uint8_t> scanFirst = jpegHeaderOnly(10, 10);
+    scanFirst[21] = 0xDA;
+    const std::vector<std::uint8_t> smallPng = Image::filled(Color::red(), { 3, 2 })->pngData();
+    const std::vector<std::uint8_t> smallJpeg = Image::filled(Color::red(), { 3, 2 })->jpegData(0.9);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        ImageProblem header;
+        ImageProblem decoded;
+    };
+    const Case cases[] = {
+        { "png of 60000 x 60000", pngHeaderOnly(60000, 60000), ImageProblem::TooLarge, ImageProblem::TooLarge },
+        { "png one pixel over the cap", pngHeaderOnly(40'000'001, 1), ImageProblem::TooLarge, ImageProblem::TooLarge },
+        { "jpeg of 10000 x 10000", jpegHeaderOnly(10000, 10000), ImageProblem::TooLarge, ImageProblem::TooLarge },
+        { "progressive jpeg of 9000 x 9000", progressive, ImageProblem::TooLarge, ImageProblem::TooLarge },
+        { "gif screen of 65535 x 65535", bigScreenGif, ImageProblem::TooLarge, ImageProblem::TooLarge },
+        { "png of 0 x 10", pngHeaderOnly(0, 10), ImageProblem::NotReadable, ImageProblem::NotReadable },
+        { "png cut inside its header", std::vector<std::uint8_t>(smallPng.begin(), smallPng.begin() + 20),
+          ImageProblem::NotReadable, ImageProblem::NotReadable },
+        { "jpeg scan before any frame", scanFirst, ImageProblem::NotReadable, ImageProblem::NotReadable },
+        { "jpeg of no segment", { 0xFF, 0xD8, 0xFF }, ImageProblem::NotReadable, ImageProblem::NotReadable },
+        { "text", bytesOf("not a picture"), ImageProblem::NotReadable, ImageProblem::NotReadable },
+        // Within the cap the header passes; the missing pixels fail the decode.
+        { "png of 100 x 100 without rows", pngHeaderOnly(100, 100), ImageProblem::None, ImageProblem::NotReadable },
+        { "small png", smallPng, ImageProblem::None, ImageProblem::None },
+        { "small jpeg", smallJpeg, ImageProblem::None, ImageProblem::None },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Image::checkHeader(c.bytes), c.header);
+        ImageProblem problem = ImageProblem::None;
+        const auto image = Image::fromData(c.bytes, &problem);
+        EXPECT_EQ(problem, c.decoded);
+        EXPECT_EQ(image->isEmpty(), c.decoded != ImageProblem::None);
+    }
+}
+
+TEST(ImageTest, AFileThatIsMissingIsNotReadable)
+{
+    test::TempDir dir;
+    gfx::ImageProblem problem = gfx::ImageProblem::None;
+    EXPECT_TRUE(Image::fromFile(dir.file("missing.png"), &problem)->isEmpty());
+    EXPECT_EQ(problem, gfx::ImageProblem::NotReadable);
+}
+
 } // namespace

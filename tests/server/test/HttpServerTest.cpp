@@ -177,6 +177,32 @@ TEST(HttpServerTest, ChunkedAndPipelinedRequestsOverARawSocket) {
   EXPECT_EQ(server.requests()[0].body, "hello, world");
 }
 
+TEST(HttpServerTest, AChunkSizeNearTheTopCannotWrapPastTheBodyCap) {
+  HttpServer server;
+  server.route("POST", "/echo", [](const Request& r) { return Response::text(r.body); });
+  TestSocket socket(server.port());
+  ASSERT_TRUE(socket.connected());
+  // Ten bytes, then a chunk that with them would wrap size_t to 4.
+  ASSERT_TRUE(socket.write(
+      "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "a\r\n0123456789\r\nfffffffffffffffa\r\nxx"));
+  const std::string answer = socket.readToEnd(10);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 413 ", 0), 0u) << answer;
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST(HttpServerTest, ALongRunningServerKeepsTheNewestRequestsOnly) {
+  HttpServer::Options options;
+  options.maxRecordedRequests = 3;
+  HttpServer server(options);
+  for (int i = 0; i < 5; ++i) fetch(server.baseUrl() + "r" + std::to_string(i));
+  ASSERT_TRUE(server.waitForHits("GET", "/r4", 1, 10));
+  const auto kept = server.requests();
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].path, "/r2");
+  EXPECT_EQ(kept[2].path, "/r4");
+}
+
 TEST(HttpServerTest, MalformedRequestsGet400AndAClose) {
   HttpServer server;
   TestSocket socket(server.port());

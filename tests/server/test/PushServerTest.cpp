@@ -107,6 +107,21 @@ TEST(PushServerTest, RawBytesCloseAndReconnection) {
   EXPECT_TRUE(server.isOpen(2));
 }
 
+TEST(PushServerTest, AClientSendingPastTheCapIsCutOff) {
+  PushServer::Options options;
+  options.maxReceivedBytes = 1024;
+  PushServer server(options);
+  TestSocket socket(server.port());
+  const std::string opening = pushOpeningRequest(server.port(), "imei=1&token=2");
+  ASSERT_TRUE(socket.write(opening));
+  ASSERT_TRUE(server.waitForOpening(1, 5));
+  ASSERT_TRUE(socket.write(std::string(4096, 'x')));
+  ASSERT_TRUE(server.waitForClose(1, 5));
+  EXPECT_FALSE(server.isOpen(1));
+  EXPECT_EQ(server.received(1).size(), 1024u);
+  EXPECT_EQ(server.received(1).substr(0, opening.size()), opening);
+}
+
 TEST(PushServerTest, ClientCloseAndLaterBytesAreSeen) {
   PushServer server;
   TestSocket socket(server.port());

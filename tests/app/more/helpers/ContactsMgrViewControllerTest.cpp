@@ -251,8 +251,7 @@ TEST_F(ContactsMgrTest, RestoreAddsTheNumbersThePhoneLacks)
 
     const std::multiset<Contact> expected { { "王五", "138-0000-0000" }, { "赵六", "13911112222" },
                                             { "", "+86 136-5555-6666" },
-                                            { "赵六副号", "13700009999" }, { "新人", "15000000001" },
-                                            { "新人", "15000000001" } };
+                                            { "赵六副号", "13700009999" }, { "新人", "15000000001" } };
     EXPECT_EQ(phoneBook(), expected);
     EXPECT_EQ(restorePosts.posts.size(), 1u);
     EXPECT_EQ(toasts, (std::vector<std::string> { "恢复完成!" }));
@@ -298,6 +297,20 @@ TEST_F(ContactsMgrTest, RestoreEndings)
         EXPECT_EQ(screen->loadingView(), nullptr);
         close();
     }
+}
+
+TEST_F(ContactsMgrTest, ARepeatedPageEndsTheRestoreAndEachContactIsWrittenOnce)
+{
+    platform::UserDefaults::standard().setObjectForKey(platform::Value("2026-01-02 03:04"), Screen::kBackupDateKey);
+    // Every page the same twenty, against a total it never reaches.
+    const auto twenty = numbered(20);
+    server.route("POST", kRestorePath, restoreAnswer(10000, twenty));
+    open();
+    tap(*screen->restoreButton());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(requestsTo(kRestorePath).size(), 2u);
+    EXPECT_EQ(phoneBook(), std::multiset<Contact>(twenty.begin(), twenty.end()));
+    EXPECT_EQ(toasts, (std::vector<std::string> { "恢复完成!" }));
 }
 
 TEST_F(ContactsMgrTest, ASaveErrorIsLoggedTheRunGoesOnAndTheRestoreIsToldFailed)
