@@ -198,7 +198,8 @@ HeaderInfo sized(std::int64_t width, std::int64_t height, std::int64_t maxPixels
     HeaderInfo info { ImageProblem::None, width, height };
     if (width <= 0 || height <= 0)
         info.problem = ImageProblem::NotReadable;
-    else if (width * height > maxPixels)
+    // Divided, not multiplied: two 32-bit sizes overflow a 64-bit product.
+    else if (width > maxPixels / height)
         info.problem = ImageProblem::TooLarge;
     return info;
 }

@@ -417,6 +417,8 @@ TEST(ImageTest, TheHeaderAloneTellsAPictureTooLargeOrUnreadable)
     const Case cases[] = {
         { "png of 60000 x 60000", pngHeaderOnly(60000, 60000), ImageProblem::TooLarge, ImageProblem::TooLarge },
         { "png one pixel over the cap", pngHeaderOnly(40'000'001, 1), ImageProblem::TooLarge, ImageProblem::TooLarge },
+        { "png whose sizes overflow their product", pngHeaderOnly(0xFFD8FFFFu, 0xD0FFE000u), ImageProblem::TooLarge,
+          ImageProblem::TooLarge },
         { "jpeg of 10000 x 10000", jpegHeaderOnly(10000, 10000), ImageProblem::TooLarge, ImageProblem::TooLarge },
         { "progressive jpeg of 9000 x 9000", progressive, ImageProblem::TooLarge, ImageProblem::TooLarge },
         { "gif screen of 65535 x 65535", bigScreenGif, ImageProblem::TooLarge, ImageProblem::TooLarge },
