@@ -24,6 +24,25 @@ protected:
         return std::dynamic_pointer_cast<NewGroupViewController>(presented->viewControllers().front());
     }
 
+    // A first visit of the picker's groups segment, its default groups still
+    // being created, and the new-group screen with 王五 chosen.
+    std::shared_ptr<NewGroupViewController> openNewGroupWhileDefaultsAreCreated()
+    {
+        platform::UserDefaults::standard().removeObjectForKey(GroupViewController::kAddGroupKey);
+        picker = SegmentedViewController::initWithIsRemind(false);
+        navigation = std::make_shared<ui::NavigationController>(picker);
+        ui::ScreenDriver::show(*window, navigation);
+        ui::Driver::sendControlEvent(*picker->segmentedRightBtn, ui::TouchUpInside);
+        if (picker->groupViewController->groupNames != Names { "家人", "同事" }) {
+            ADD_FAILURE() << "the default groups are not listed";
+            return nullptr;
+        }
+        auto screen = openNewGroup();
+        if (screen)
+            choose(*screen, *screen->tableView, "王五");
+        return screen;
+    }
+
     static void enterName(NewGroupViewController& screen, const std::string& name)
     {
         screen.textField->becomeFirstResponder();
@@ -269,18 +288,11 @@ TEST_F(NewGroupViewControllerTest, DoneDoesNothingWhileTheCreationIsUnderWay)
 
 TEST_F(NewGroupViewControllerTest, ANewGroupNamedLikeADefaultGroupUnderWayTakesOnlyItsOwnAnswer)
 {
-    platform::UserDefaults::standard().removeObjectForKey(GroupViewController::kAddGroupKey);
     // The default "家人" is not answered before the new group of that name
     // is asked for.
     groups.holdUpdates(true);
-    picker = SegmentedViewController::initWithIsRemind(false);
-    navigation = std::make_shared<ui::NavigationController>(picker);
-    ui::ScreenDriver::show(*window, navigation);
-    ui::Driver::sendControlEvent(*picker->segmentedRightBtn, ui::TouchUpInside);
-    ASSERT_EQ(picker->groupViewController->groupNames, (Names { "家人", "同事" }));
-    auto screen = openNewGroup();
+    auto screen = openNewGroupWhileDefaultsAreCreated();
     ASSERT_TRUE(screen);
-    choose(*screen, *screen->tableView, "王五");
     enterName(*screen, "家人");
     pressDone(*screen);
     ASSERT_TRUE(screen->loadingview);
@@ -312,15 +324,8 @@ TEST_F(NewGroupViewControllerTest, ANewGroupNamedLikeADefaultGroupUnderWayTakesO
 
 TEST_F(NewGroupViewControllerTest, WhileTheDefaultGroupsAreCreatedEachScreenTakesItsOwnAnswer)
 {
-    platform::UserDefaults::standard().removeObjectForKey(GroupViewController::kAddGroupKey);
-    picker = SegmentedViewController::initWithIsRemind(false);
-    navigation = std::make_shared<ui::NavigationController>(picker);
-    ui::ScreenDriver::show(*window, navigation);
-    ui::Driver::sendControlEvent(*picker->segmentedRightBtn, ui::TouchUpInside);
-    ASSERT_EQ(picker->groupViewController->groupNames, (Names { "家人", "同事" }));
-    auto screen = openNewGroup();
+    auto screen = openNewGroupWhileDefaultsAreCreated();
     ASSERT_TRUE(screen);
-    choose(*screen, *screen->tableView, "王五");
     enterName(*screen, "A B");
     pressDone(*screen);
     ASSERT_TRUE(settle());
