@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -616,8 +617,8 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
         case Op::Tap:
             if (!window) {
                 fail(step, "no key window");
-            } else if (!tap(*window, step.target)) {
-                fail(step, "nothing to tap for \"" + step.target + "\"");
+            } else if (const std::string why = tap(*window, step.target); !why.empty()) {
+                fail(step, why);
             }
             break;
         case Op::Type: {
@@ -811,20 +812,34 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
         return findByText(window, name);
     }
 
-    static bool tap(ui::View& window, const std::string& target)
+    // Taps as a finger would: on the middle of what shows of the target
+    // above the keyboard. Empty when done, else why not.
+    static std::string tap(ui::View& window, const std::string& target)
     {
-        if (target.size() > 1 && target[0] == '#') {
-            ui::View* view = visibleWithTag(window, std::atoi(target.c_str() + 1));
-            return view && ui::Driver::tapView(*view);
-        }
+        const ui::View* keyboard = ui::Keyboard::view();
+        const ui::Rect keys = keyboard && keyboard->window() == &window
+            ? keyboard->convertRectToView(keyboard->bounds(), nullptr)
+            : ui::Rect {};
         if (target.size() > 1 && target[0] == '@') {
             double x = 0, y = 0;
             if (std::sscanf(target.c_str() + 1, "%lf,%lf", &x, &y) != 2)
-                return false;
-            return ui::Driver::tap(window, { x, y }) != nullptr;
+                return "nothing to tap for \"" + target + "\"";
+            if (keys.contains(ui::Point { x, y }))
+                return "the keyboard covers " + target;
+            return ui::Driver::tap(window, { x, y }) ? std::string() : "nothing to tap for \"" + target + "\"";
         }
-        ui::View* view = findByText(window, target);
-        return view && ui::Driver::tapView(*view);
+        ui::View* view = target.size() > 1 && target[0] == '#' ? visibleWithTag(window, std::atoi(target.c_str() + 1))
+                                                                : findByText(window, target);
+        if (!view)
+            return "nothing to tap for \"" + target + "\"";
+        ui::Rect shown = view->convertRectToView(view->bounds(), nullptr);
+        if (!keys.isEmpty() && !view->isDescendantOf(keyboard) && shown.intersects(keys)) {
+            // The keyboard spans the screen's width at its bottom.
+            shown.size.height = std::max(0.0, keys.minY() - shown.minY());
+            if (shown.height() < 1)
+                return "the keyboard covers \"" + target + "\"";
+        }
+        return ui::Driver::tap(window, shown.center()) ? std::string() : "nothing to tap for \"" + target + "\"";
     }
 
     static std::string visibleName(const ui::Window& window)

@@ -15,6 +15,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -279,6 +280,43 @@ TEST_F(ScriptRunnerTest, WaitsThatRunOutAndMissingTargetsCountAsFailures)
     ASSERT_TRUE(runner.start());
     ASSERT_TRUE(runToEnd(runner));
     EXPECT_EQ(runner.failures(), 4);
+}
+
+// A field at the top, a button the keyboard covers in part (its top 12
+// points show) and one it covers whole.
+class KeyboardScreen : public ui::ViewController {
+public:
+    void loadView() override
+    {
+        ui::ViewController::loadView();
+        auto field = std::make_shared<ui::TextField>(ui::Rect { 10, 20, 200, 30 });
+        field->setTag(1);
+        view()->addSubview(field);
+        for (const auto& [title, frame] : { std::pair { "半露", ui::Rect { 10, 232, 300, 60 } },
+                                            std::pair { "盖住", ui::Rect { 10, 330, 300, 60 } } }) {
+            auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);
+            button->setTitle(title);
+            const std::string name = title;
+            button->addTarget(this, ui::TouchUpInside, [this, name](ui::Control&, ui::ControlEvent) { taps.push_back(name); });
+            view()->addSubview(button);
+        }
+    }
+    std::vector<std::string> taps;
+};
+
+TEST_F(ScriptRunnerTest, TapsLandOnWhatTheKeyboardLeavesInSight)
+{
+    auto screen = std::make_shared<KeyboardScreen>();
+    ui::ScreenDriver::show(*window, screen);
+    ScriptRunner runner(writeScript("type #1 abc\ntap 半露\ntap 盖住\ntap @160,400\n"), dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    // The covered button and the point on the keys count as failures; the
+    // button that shows above the keys is tapped where it shows.
+    EXPECT_EQ(runner.failures(), 2);
+    EXPECT_EQ(screen->taps, (std::vector<std::string> { "半露" }));
+    EXPECT_TRUE(ui::Keyboard::isVisible());
+    ui::Keyboard::reset();
 }
 
 TEST_F(ScriptRunnerTest, SwipesAcrossViewsAndAddsCalendarEvents)
