@@ -9,6 +9,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/device/EventStore.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/Render.h"
+#include "tests/platform/graphics/Pixels.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenDriver.h"
 #include "tests/app/shortcutremind/ReminderScreensFixture.h"
@@ -62,6 +64,27 @@ protected:
         ui::ScreenDriver::show(*window, navigation);
         navigation->pushViewController(editor, false);
         ui::ScreenDriver::settle();
+    }
+
+    // The left bar button reads "取消" on the right button's backgrounds,
+    // with nothing drawn over its title: it draws as a button with only its
+    // title and backgrounds draws.
+    void expectCancelButtonShowsItsTitle()
+    {
+        ui::Button& left = *editor->navigationLeftButton;
+        ASSERT_FALSE(left.isHidden());
+        EXPECT_EQ(left.titleForState(ui::Normal), "取消");
+        EXPECT_EQ(left.backgroundImageForState(ui::Normal), editor->navigationRightButton->backgroundImageForState(ui::Normal));
+        auto plain = std::make_shared<ui::Button>(ui::ButtonType::Custom, left.frame());
+        plain->setTitle("取消", ui::Normal);
+        plain->setTitleColor(left.titleColorForState(ui::Normal), ui::Normal);
+        plain->titleLabel().setFont(left.titleLabel().font());
+        plain->setBackgroundImage(left.backgroundImageForState(ui::Normal), ui::Normal);
+        const auto shown = ui::renderToImage(left, 2);
+        const auto expected = ui::renderToImage(*plain, 2);
+        const auto comparison = test::comparePixels(*shown, *expected);
+        EXPECT_TRUE(comparison.sameSize);
+        EXPECT_EQ(comparison.differing, 0);
     }
 
     MyTabelViewCell* cell(int section, int row)
