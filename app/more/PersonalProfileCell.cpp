@@ -1,5 +1,7 @@
 #include "app/more/PersonalProfileCell.h"
 
+#include <algorithm>
+
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -37,11 +39,14 @@ void PersonalProfileCell::SetDateLabelText(const std::optional<std::string>& tex
 {
     if (!m_dateLabel) {
         m_dateLabel = std::make_shared<ui::Label>(ui::Rect { 140, 0, 140, kHeight });
+        // It ends where the row's content ends, before the disclosure arrow.
+        m_dateLabel->setAutoresizingMask(ui::View::FlexibleWidth);
         m_dateLabel->setTextAlignment(ui::TextAlignment::Right);
         m_dateLabel->setFont(ui::Font::system(12));
         m_dateLabel->setTextColor(ui::Color::gray());
         m_dateLabel->setBackgroundColor(ui::Color::clear());
         contentView().addSubview(m_dateLabel);
     }
+    m_dateLabel->setFrame({ 140, 0, std::max(0.0, contentView().bounds().width() - 140), kHeight });
     m_dateLabel->setText(text.value_or(std::string()));
 }
