@@ -22,6 +22,7 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -432,16 +433,32 @@ bool swipeDeleteRow(ui::View& root, const std::string& text)
 // Scrolls the table holding `view` until the view's top is at the table's
 // top (as far as the content allows), clear of bars laid over the table's
 // bottom; false when no table holds it.
-bool revealInTable(ui::View& view)
+bool revealInScroller(ui::View& view)
 {
     for (ui::View* up = view.superview(); up; up = up->superview()) {
-        auto* table = dynamic_cast<ui::TableView*>(up);
-        if (!table)
+        auto* scroller = dynamic_cast<ui::ScrollView*>(up);
+        if (!scroller)
             continue;
         // The view's frame in the table's content; the view itself may be a
         // reused cell's and go once the table scrolls.
-        const ui::Rect frame = view.convertRectToView(view.bounds(), table);
-        ui::ScreenDriver::scrollTable(*table, frame.y());
+        const ui::Rect frame = view.convertRectToView(view.bounds(), scroller);
+        if (auto* table = dynamic_cast<ui::TableView*>(scroller)) {
+            ui::ScreenDriver::scrollTable(*table, frame.y());
+            return true;
+        }
+        // Any other scroll view (a path bar) moves as a drag would, just
+        // enough for all of the view to show.
+        const ui::Rect shown = scroller->bounds();
+        ui::Point offset = scroller->contentOffset();
+        if (frame.minX() < shown.minX())
+            offset.x = frame.minX();
+        else if (frame.maxX() > shown.maxX())
+            offset.x = frame.maxX() - shown.width();
+        if (frame.minY() < shown.minY())
+            offset.y = frame.minY();
+        else if (frame.maxY() > shown.maxY())
+            offset.y = frame.maxY() - shown.height();
+        scroller->setContentOffset(offset);
         return true;
     }
     return false;
@@ -705,8 +722,8 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
                 retry(step, "nothing to reveal for \"" + step.target + "\"");
                 return;
             }
-            if (!revealInTable(*view))
-                fail(step, "\"" + step.target + "\" lies in no table");
+            if (!revealInScroller(*view))
+                fail(step, "\"" + step.target + "\" lies in no scrolling view");
             break;
         }
         case Op::Push: {

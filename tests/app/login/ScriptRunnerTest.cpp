@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/NavigationController.h"
@@ -492,6 +493,45 @@ TEST_F(ScriptRunnerTest, ScrollsTheVisibleTableToItsLastRow)
     ui::TableViewCell* cell = list->table->cellForRowAtIndexPath(cut);
     ASSERT_NE(cell, nullptr);
     EXPECT_DOUBLE_EQ(cell->textLabel().convertRectToView(cell->textLabel().bounds(), list->table.get()).y(), offset);
+}
+
+// A path bar: a scroll view of buttons wider than itself, scrolled to its
+// end as the directory browser leaves it.
+class PathBarScreen : public ui::ViewController {
+public:
+    void loadView() override
+    {
+        ui::ViewController::loadView();
+        bar = std::make_shared<ui::ScrollView>(ui::Rect { 6, 10, 274, 40 });
+        double x = 0;
+        for (const char* title : { "企业通讯录>", "演示科技有限公司>", "技术中心>", "研发部>" }) {
+            auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { x, 0, 90, 40 });
+            button->setTitle(title);
+            bar->addSubview(button);
+            x += 90;
+        }
+        bar->setContentSize({ x, 40 });
+        bar->setContentOffset({ x - 274, 0 });
+        view()->addSubview(bar);
+    }
+    std::shared_ptr<ui::ScrollView> bar;
+};
+
+TEST_F(ScriptRunnerTest, RevealDragsAPathBarUntilTheNamedLevelShows)
+{
+    auto screen = std::make_shared<PathBarScreen>();
+    ui::ScreenDriver::show(*window, screen);
+    ASSERT_EQ(screen->bar->contentOffset().x, 360 - 274);
+    ScriptRunner runner(writeScript("reveal 企业通讯录>\n"), dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    EXPECT_EQ(runner.failures(), 0);
+    EXPECT_EQ(screen->bar->contentOffset(), (ui::Point { 0, 0 }));
+    // A level that shows already leaves the bar where it is.
+    ScriptRunner again(writeScript("reveal 技术中心>\n"), dir.file("shots"));
+    ASSERT_TRUE(again.start());
+    ASSERT_TRUE(runToEnd(again));
+    EXPECT_EQ(screen->bar->contentOffset(), (ui::Point { 0, 0 }));
 }
 
 TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
