@@ -18,7 +18,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <string_view>
 
 namespace {
 
@@ -58,15 +57,6 @@ std::string shownText(const Json::Value& value)
     }
 }
 
-// Spaces become no-break spaces.
-std::string keptTogether(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == ' ' ? std::string("\xC2\xA0") : std::string(1, c);
-    return out;
-}
-
 std::string weatherText(const std::string& content)
 {
     Json::Value root;
@@ -81,16 +71,9 @@ std::string weatherText(const std::string& content)
     const std::pair<const char*, const char*> plain[] = {
         { "city", "\t" }, { "date", "\t" }, { "week", "\n" }, { "weather", "\t" }, { "wind", "\t" }, { "temp", "\n" },
     };
-    for (const auto& [key, separator] : plain) {
-        if (!root.isMember(key))
-            continue;
-        std::string value = shownText(root[key]);
-        // A temperature range ("2 ~ 10") is one value: a line never breaks
-        // inside it.
-        if (std::string_view(key) == "temp")
-            value = keptTogether(value);
-        append(value, separator);
-    }
+    for (const auto& [key, separator] : plain)
+        if (root.isMember(key))
+            append(shownText(root[key]), separator);
     if (root.isMember("air_pollution_index"))
         append("空气污染指数:" + shownText(root["air_pollution_index"]), "\t");
     if (root.isMember("air_quality"))

@@ -246,9 +246,6 @@ TEST_F(SessionItemTest, ActionNoticesShowTheirContentByCode)
     const Case cases[] = {
         { "weather city and temperature", 1010, R"({"city":"A","temp":"20"})", "A\t20\n" },
         { "weather temperature as a number", 1010, R"({"city":"A","temp":20})", "A\t20\n" },
-        // A range stays on one line: its spaces do not break.
-        { "weather temperature range", 1010, R"({"wind":"北风3级","temp":"2 ~ 10"})",
-          "北风3级\t2\u00A0~\u00A010\n" },
         { "weather in full", 1010,
           R"({"limit_desc":"5","weihao":"1","air_quality":"良","air_pollution_index":80,"temp":"5","wind":"北风",)"
           R"("weather":"晴\t","week":"三","date":"12-16","city":"北\n京"})",
