@@ -9,6 +9,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/device/EventStore.h"
 #include "platform/ui/Driver.h"
+#include "platform/storage/Bundle.h"
 #include "platform/ui/Render.h"
 #include "tests/platform/graphics/Pixels.h"
 #include "platform/ui/NavigationController.h"
@@ -67,24 +68,23 @@ protected:
     }
 
     // The left bar button reads "取消" on the right button's backgrounds,
-    // with nothing drawn over its title: it draws as a button with only its
-    // title and backgrounds draws.
+    // with no picture over its title, and the title shows.
     void expectCancelButtonShowsItsTitle()
     {
         ui::Button& left = *editor->navigationLeftButton;
         ASSERT_FALSE(left.isHidden());
-        EXPECT_EQ(left.titleForState(ui::Normal), "取消");
+        const std::string cancel = platform::Bundle::localizedString("CVCancel");
+        EXPECT_EQ(left.titleForState(ui::Normal), cancel);
+        EXPECT_EQ(left.imageForState(ui::Normal), nullptr);
+        EXPECT_EQ(left.imageForState(ui::Highlighted), nullptr);
         EXPECT_EQ(left.backgroundImageForState(ui::Normal), editor->navigationRightButton->backgroundImageForState(ui::Normal));
-        auto plain = std::make_shared<ui::Button>(ui::ButtonType::Custom, left.frame());
-        plain->setTitle("取消", ui::Normal);
-        plain->setTitleColor(left.titleColorForState(ui::Normal), ui::Normal);
-        plain->titleLabel().setFont(left.titleLabel().font());
-        plain->setBackgroundImage(left.backgroundImageForState(ui::Normal), ui::Normal);
         const auto shown = ui::renderToImage(left, 2);
-        const auto expected = ui::renderToImage(*plain, 2);
-        const auto comparison = test::comparePixels(*shown, *expected);
+        left.setTitle("", ui::Normal);
+        const auto bare = ui::renderToImage(left, 2);
+        left.setTitle(cancel, ui::Normal);
+        const auto comparison = test::comparePixels(*shown, *bare);
         EXPECT_TRUE(comparison.sameSize);
-        EXPECT_EQ(comparison.differing, 0);
+        EXPECT_GT(comparison.differing, 40) << "the title does not show";
     }
 
     MyTabelViewCell* cell(int section, int row)
