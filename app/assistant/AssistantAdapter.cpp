@@ -144,6 +144,12 @@ void AssistantAdapter::updateAssistant(const IAssistant::UpdateAssistantRequestS
     });
 }
 
+void AssistantAdapter::assistantIntroduce(const IAssistant::AssistantIntroduceRequestStruct& request)
+{
+    if (assistant)
+        assistant->assistantIntroduce(this, request);
+}
+
 void AssistantAdapter::sendAnswered(int code, const std::string& msg, const MessageResponseStruct& response,
                                     const ICommand* command)
 {

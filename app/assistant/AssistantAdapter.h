@@ -72,6 +72,8 @@ public:
     // is always posted as "UPDATE_ASSISTANT_NOTIFICATION", so that pending
     // statuses settle and a screen waiting for it can stop.
     void updateAssistant(const IAssistant::UpdateAssistantRequestStruct& request);
+    // One assistant's introduction, posted as "INTRODUCE_ASSISTANT_NOTIFICATION".
+    void assistantIntroduce(const IAssistant::AssistantIntroduceRequestStruct& request);
 
     // Text and voice sends whose answer has not come yet.
     std::size_t sendsUnderWay() const { return m_sendsUnderWay.size(); }

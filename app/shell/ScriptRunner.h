@@ -33,8 +33,9 @@
 //   scroll-end                     scroll the first visible table to its
 //                                  last row
 //   scroll-top                     scroll it to its first row
-//   reveal <target>                scroll the table holding a view named as
-//                                  for "tap" until all of it shows; waits
+//   reveal <target>                scroll the table (or other scroll view,
+//                                  such as a path bar) holding a view named
+//                                  as for "tap" until all of it shows; waits
 //                                  for the view as expect-screen does
 //   swipe <target>                 swipe left to right across a view named
 //                                  as for "tap"

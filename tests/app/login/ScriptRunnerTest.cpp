@@ -11,10 +11,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -281,6 +283,43 @@ TEST_F(ScriptRunnerTest, WaitsThatRunOutAndMissingTargetsCountAsFailures)
     EXPECT_EQ(runner.failures(), 4);
 }
 
+// A field at the top, a button the keyboard covers in part (its top 12
+// points show) and one it covers whole.
+class KeyboardScreen : public ui::ViewController {
+public:
+    void loadView() override
+    {
+        ui::ViewController::loadView();
+        auto field = std::make_shared<ui::TextField>(ui::Rect { 10, 20, 200, 30 });
+        field->setTag(1);
+        view()->addSubview(field);
+        for (const auto& [title, frame] : { std::pair { "半露", ui::Rect { 10, 232, 300, 60 } },
+                                            std::pair { "盖住", ui::Rect { 10, 330, 300, 60 } } }) {
+            auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);
+            button->setTitle(title);
+            const std::string name = title;
+            button->addTarget(this, ui::TouchUpInside, [this, name](ui::Control&, ui::ControlEvent) { taps.push_back(name); });
+            view()->addSubview(button);
+        }
+    }
+    std::vector<std::string> taps;
+};
+
+TEST_F(ScriptRunnerTest, TapsLandOnWhatTheKeyboardLeavesInSight)
+{
+    auto screen = std::make_shared<KeyboardScreen>();
+    ui::ScreenDriver::show(*window, screen);
+    ScriptRunner runner(writeScript("type #1 abc\ntap 半露\ntap 盖住\ntap @160,400\n"), dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    // The covered button and the point on the keys count as failures; the
+    // button that shows above the keys is tapped where it shows.
+    EXPECT_EQ(runner.failures(), 2);
+    EXPECT_EQ(screen->taps, (std::vector<std::string> { "半露" }));
+    EXPECT_TRUE(ui::Keyboard::isVisible());
+    ui::Keyboard::reset();
+}
+
 TEST_F(ScriptRunnerTest, SwipesAcrossViewsAndAddsCalendarEvents)
 {
     test::ScopedEnv zone { "TZ", "Asia/Shanghai" };
@@ -454,6 +493,45 @@ TEST_F(ScriptRunnerTest, ScrollsTheVisibleTableToItsLastRow)
     ui::TableViewCell* cell = list->table->cellForRowAtIndexPath(cut);
     ASSERT_NE(cell, nullptr);
     EXPECT_DOUBLE_EQ(cell->textLabel().convertRectToView(cell->textLabel().bounds(), list->table.get()).y(), offset);
+}
+
+// A path bar: a scroll view of buttons wider than itself, scrolled to its
+// end as the directory browser leaves it.
+class PathBarScreen : public ui::ViewController {
+public:
+    void loadView() override
+    {
+        ui::ViewController::loadView();
+        bar = std::make_shared<ui::ScrollView>(ui::Rect { 6, 10, 274, 40 });
+        double x = 0;
+        for (const char* title : { "企业通讯录>", "演示科技有限公司>", "技术中心>", "研发部>" }) {
+            auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { x, 0, 90, 40 });
+            button->setTitle(title);
+            bar->addSubview(button);
+            x += 90;
+        }
+        bar->setContentSize({ x, 40 });
+        bar->setContentOffset({ x - 274, 0 });
+        view()->addSubview(bar);
+    }
+    std::shared_ptr<ui::ScrollView> bar;
+};
+
+TEST_F(ScriptRunnerTest, RevealDragsAPathBarUntilTheNamedLevelShows)
+{
+    auto screen = std::make_shared<PathBarScreen>();
+    ui::ScreenDriver::show(*window, screen);
+    ASSERT_EQ(screen->bar->contentOffset().x, 360 - 274);
+    ScriptRunner runner(writeScript("reveal 企业通讯录>\n"), dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    EXPECT_EQ(runner.failures(), 0);
+    EXPECT_EQ(screen->bar->contentOffset(), (ui::Point { 0, 0 }));
+    // A level that shows already leaves the bar where it is.
+    ScriptRunner again(writeScript("reveal 技术中心>\n"), dir.file("shots"));
+    ASSERT_TRUE(again.start());
+    ASSERT_TRUE(runToEnd(again));
+    EXPECT_EQ(screen->bar->contentOffset(), (ui::Point { 0, 0 }));
 }
 
 TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)

@@ -757,12 +757,12 @@ TEST_F(DemoEnterpriseTest, PublicPhoneNumbersFollowTheChosenCategories) {
     std::set<std::string> titles;
   };
   const std::vector<Case> cases{
-      {R"([{"groupid":"2","selectid":"22"}])", expected({{"2", {"22"}}})},
-      {R"([{"groupid":"1","selectid":"12"},{"groupid":"2","selectid":"21"}])",
+      {R"([{"groupid":"1","selectid":"22"}])", expected({{"1", {"22"}}})},
+      {R"([{"groupid":"2","selectid":"12"},{"groupid":"1","selectid":"21"}])",
        {"北京IT服务台", "北京视频会议支持"}},
-      {R"([{"groupid":"1","selectid":"11"},{"groupid":"1","selectid":"12"},null])", expected({{"1", {"11", "12"}}})},
+      {R"([{"groupid":"2","selectid":"11"},{"groupid":"2","selectid":"12"},null])", expected({{"2", {"11", "12"}}})},
   };
-  EXPECT_EQ(expected({{"1", {"12"}}, {"2", {"21"}}}), cases[1].titles);
+  EXPECT_EQ(expected({{"2", {"12"}}, {"1", {"21"}}}), cases[1].titles);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.conditions);
     ASSERT_FALSE(c.titles.empty());
@@ -831,6 +831,17 @@ TEST_F(DemoEnterpriseTest, MoreRequestsAnswerTheDemoVersionHelpAndCategories) {
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0]["categorys"]["category"][1]["pid"], Json::Value("1"));
   EXPECT_TRUE(groups[0]["id"].isInt());
+  // Group 1 the regions (地区), group 2 the categories (类别), as the
+  // public-number filter lists them.
+  EXPECT_EQ(groups[0]["id"].asInt(), 1);
+  EXPECT_EQ(groups[0]["categorys"]["category"][0]["name"].asString(), "北京");
+  EXPECT_EQ(groups[1]["id"].asInt(), 2);
+  EXPECT_EQ(groups[1]["categorys"]["category"][0]["name"].asString(), "行政服务");
+  for (const auto& line : content::publicLines()) {
+    ASSERT_EQ(line.categories.count("1"), 1u) << line.title;
+    EXPECT_EQ(line.categories.at("1").front(), '2') << line.title << ": a region";
+    EXPECT_EQ(line.categories.at("2").front(), '1') << line.title << ": a category";
+  }
 }
 
 TEST_F(DemoEnterpriseTest, DownloadInformationNeedsTheCurrentTokenAndCarriesBase64Contacts) {
