@@ -27,6 +27,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TextRange.h"
+#include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -49,7 +50,7 @@ constexpr const char* kPaymentSimulatorVariable = "CORVELA_PAYMENT_SIMULATOR_URL
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Reveal, Push, ExpectScreen, Shot, Present, Dismiss, Back, Pay, PickDate };
+enum class Op { Hold, LongPress, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Reveal, Push, ExpectScreen, Shot, Present, Dismiss, Back, Pay, PickDate };
 
 struct Step {
     Op op;
@@ -212,12 +213,12 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
     } else if (command == "tap") {
         step.op = Op::Tap;
         step.target = rest;
-    } else if (command == "hold") {
-        step.op = Op::Hold;
+    } else if (command == "hold" || command == "long-press") {
+        step.op = command == "hold" ? Op::Hold : Op::LongPress;
         const std::size_t space = rest.rfind(' ');
         const auto seconds = space == std::string::npos ? std::nullopt : number(rest.substr(space + 1));
-        if (!seconds) {
-            error = "hold needs a target and seconds";
+        if (!seconds || *seconds < 0) {
+            error = command + " needs a target and seconds";
             return std::nullopt;
         }
         step.target = rest.substr(0, space);
@@ -627,6 +628,27 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
                 if (auto view = held.lock())
                     if (auto* control = dynamic_cast<ui::Control*>(view.get()))
                         ui::Driver::sendControlEvent(*control, ui::TouchUpInside);
+                self->advance();
+            });
+            return;
+        }
+        case Op::LongPress: {
+            ui::View* view = window ? viewNamed(*window, step.target) : nullptr;
+            if (!view) {
+                fail(step, "nothing to long-press for \"" + step.target + "\"");
+                break;
+            }
+            // A finger held on the view's middle while the loop runs (its
+            // recognisers see the time pass), then lifted.
+            const ui::Point middle = view->convertPointToView(view->bounds().center(), window.get());
+            auto finger = std::make_shared<ui::TouchDispatcher>(*window);
+            finger->begin({ middle });
+            std::weak_ptr<State> weak = weak_from_this();
+            platform::RunLoop::main().performAfterDelay(step.seconds, [weak, finger] {
+                finger->end();
+                auto self = weak.lock();
+                if (!self || self->stopped)
+                    return;
                 self->advance();
             });
             return;

@@ -36,6 +36,7 @@
 #include "app/login/AppDelegateAdapter.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/services/MicroblogClients.h"
+#include "tests/server/MicroblogService.h"
 #include "platform/ui/WebView.h"
 #include "app/login/LoginViewController.h"
 #include "app/shell/MainViewController.h"
@@ -289,10 +290,14 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     registerTeamScreens();
     ProceedingViewController::registerScreen();
     // The conversation's share sheet opens the first microblog service,
-    // whose client `make run` starts logged in.
+    // whose client logs in with the development server's service as in
+    // `make run`.
     WeiBoViewController::registerScreen();
     platform::MicroblogEngine::reset();
-    platform::MicroblogEngine::script().loggedIn = true;
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setObjectForKey(demo.microblog().address(), platform::kMicroblogServiceSetting);
+    defaults.setObjectForKey(demo.microblog().appKey(), WeiBoViewController::kAppKeySetting);
+    defaults.setObjectForKey(demo.microblog().appSecret(), WeiBoViewController::kAppSecretSetting);
     SqlDabase::Destroy();
     ASSERT_TRUE(GlobalDB::shareDB().initData());
     InviteDataHandle::createContactsTable();
@@ -422,7 +427,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png", "reminder-repeat-form.png", "reminder-list-new.png",
                               "reminder-meeting-form.png", "reminder-list-meeting.png",
-                              "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
+                              "team-list.png", "team-new.png", "team-chat.png", "team-chat-copy.png", "team-chat-menu.png",
                               "team-members.png", "team-manage.png", "team-select-member.png",
                               "team-chat-send.png", "team-panel.png", "team-group-sms.png", "team-meeting.png",
                               "team-successor.png", "team-list-after-leave.png", "team-meeting-empty.png",
@@ -470,10 +475,11 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
             ui::Image::fromFile(Utility::getDocumentsDirectory() + "/SoftwareImage/" + sortId + ".png")->isEmpty())
             << sortId;
 
-    // The share went out once, with the seeded picture.
-    ASSERT_EQ(platform::MicroblogEngine::posts().size(), 1u);
-    EXPECT_EQ(platform::MicroblogEngine::posts()[0].text, AssistantSessionViewController::shareText());
-    EXPECT_TRUE(platform::MicroblogEngine::posts()[0].picture.has_value());
+    // The share reached the service once, with the seeded picture.
+    const auto posts = demo.microblog().posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].text, AssistantSessionViewController::shareText());
+    EXPECT_FALSE(posts[0].picture.empty());
     AssistantSessionViewController::setShareScreenFactory({});
 
     // 小薇's conversation kept the typed message and the recorded one, whose

@@ -6,6 +6,7 @@
 #include "platform/device/EventStore.h"
 #include "platform/graphics/Image.h"
 #include "platform/text/CalendarDate.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -271,6 +272,63 @@ TEST_F(ScriptRunnerTest, HoldsAControlDownWhileTheLoopRunsAndTagsTakeTheVisibleV
     // A hold without its seconds is refused with the script.
     ScriptRunner runner(writeScript("hold #5\n"), dir.file("shots"));
     EXPECT_FALSE(runner.start());
+}
+
+// A label a finger can rest on: its long-press recogniser reports each state
+// with the time of the report.
+class PressScreen : public ui::ViewController {
+public:
+    void loadView() override
+    {
+        ui::ViewController::loadView();
+        auto label = std::make_shared<ui::Label>(ui::Rect { 20, 200, 200, 40 });
+        label->setText("按我");
+        label->setUserInteractionEnabled(true);
+        auto press = std::make_shared<ui::LongPressGestureRecognizer>();
+        press->setMinimumPressDuration(1.0);
+        press->addTarget(this, [this](ui::GestureRecognizer& recognizer) {
+            reports.push_back({ recognizer.state(), platform::Clock::now() - start });
+        });
+        label->addGestureRecognizer(press);
+        view()->addSubview(label);
+    }
+    std::vector<std::pair<ui::GestureState, double>> reports;
+    double start { platform::Clock::now() };
+};
+
+TEST_F(ScriptRunnerTest, LongPressesAViewForItsRecognisers)
+{
+    struct Case {
+        const char* script;
+        std::vector<ui::GestureState> states;
+        int failures;
+    };
+    const Case cases[] = {
+        { "long-press 按我 1.5\n", { ui::GestureState::Began, ui::GestureState::Ended }, 0 },
+        { "long-press @40,210 0.5\n", {}, 0 },
+        { "long-press nothing 1\n", {}, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto screen = std::make_shared<PressScreen>();
+        ui::ScreenDriver::show(*window, screen);
+        screen->start = platform::Clock::now();
+        ScriptRunner runner(writeScript(c.script), dir.file("shots"));
+        ASSERT_TRUE(runner.start());
+        ASSERT_TRUE(runToEnd(runner));
+        EXPECT_EQ(runner.failures(), c.failures);
+        std::vector<ui::GestureState> states;
+        for (const auto& [state, at] : screen->reports)
+            states.push_back(state);
+        EXPECT_EQ(states, c.states);
+        if (!screen->reports.empty()) {
+            EXPECT_NEAR(screen->reports.front().second, 1.0, 0.06) << "began once the finger had rested";
+        }
+    }
+    for (const char* refused : { "long-press 按我\n", "long-press 按我 -1\n" }) {
+        ScriptRunner runner(writeScript(refused), dir.file("shots"));
+        EXPECT_FALSE(runner.start()) << refused;
+    }
 }
 
 TEST_F(ScriptRunnerTest, WaitsThatRunOutAndMissingTargetsCountAsFailures)

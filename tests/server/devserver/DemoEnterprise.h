@@ -4,8 +4,9 @@
 // assistant message (text, voice, phone relay, read receipt, message read),
 // assistant profile, gift and emoticon (DemoAssistants), event (DemoEvents),
 // quick-reminder (DemoReminders), project-team (DemoTeams) and contact-group
-// (DemoInvite) requests under the API prefix, and two small web pages (help,
-// announcement). It keeps one user and one current token; every request that
+// (DemoInvite) requests under the API prefix, and small web pages (help, an
+// announcement with the route that takes its replies, the microblog
+// service's authorization). It keeps one user and one current token; every request that
 // carries a token must carry that one, otherwise it is answered with result
 // code 2 (sign-in expired). Requests that carry only the device id are served
 // to the device of the latest sign-in and refused with "code" 1 for any
@@ -31,6 +32,11 @@ struct DemoState;
 class DemoDirectory;
 class DemoInvite;
 class DemoPayments;
+}  // namespace devserver
+namespace testserver {
+class MicroblogService;
+}  // namespace testserver
+namespace devserver {
 
 // A phone number reported as a nuisance, as the server received it.
 struct NumberReport {
@@ -70,6 +76,10 @@ class DemoEnterprise {
   const DemoInvite& invite() const;
   // The merchant's order signing and payment simulator.
   const DemoPayments& payments() const;
+  // The microblog service under kMicroblogPrefix (and its authorization
+  // page at "/cgi-bin/authorize"), with the posts it received.
+  static constexpr std::string_view kMicroblogPrefix = "/microblog/";
+  const testserver::MicroblogService& microblog() const;
   // What the demo user holds of a gift.
   int held(std::string_view gift) const;
   // The quick reminders the server holds, in id order.
@@ -124,6 +134,9 @@ class DemoEnterprise {
   static constexpr std::string_view kTeamPhoto = "teams/meeting.jpg";
   // Pushed after kTeamPhoto; nothing is served there.
   static constexpr std::string_view kWithdrawnTeamPhoto = "teams/withdrawn.jpg";
+  // The replies an announcement's page posted and the server accepted,
+  // oldest first (the latest 50); its page shows them under its text.
+  std::vector<std::string> announcementReplies(std::string_view id) const;
   // The nuisance reports received, oldest first (the latest 1000).
   std::vector<NumberReport> numberReports() const;
   // The call-screening extension asks whether a colleague's number belongs
