@@ -84,20 +84,24 @@ std::string SkinManager::getSkinTitle()
 std::shared_ptr<gfx::Image> SkinManager::getImageWithName(std::string_view name)
 {
     if (name.empty())
-        return nullptr;
+        return gfx::Image::empty();
     auto image = cachedImage(name, [name] { return gfx::Image::named(std::string(kSkinFolder) + "/" + std::string(name)); });
-    if (!image)
+    if (!image) {
         NSLOGEX("warning ======= image load failed!!\n%.*s", int(name.size()), name.data());
+        return gfx::Image::empty();
+    }
     return image;
 }
 
 std::shared_ptr<gfx::Image> SkinManager::getImageWithCustomPathName(std::string_view path)
 {
     if (path.empty())
-        return nullptr;
+        return gfx::Image::empty();
     auto image = cachedImage(path, [path] { return gfx::Image::fromFile(std::string(path)); });
-    if (!image)
+    if (!image) {
         NSLOGEX("warning ======= image load failed!!\n%.*s", int(path.size()), path.data());
+        return gfx::Image::empty();
+    }
     return image;
 }
 

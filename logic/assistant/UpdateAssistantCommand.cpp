@@ -30,7 +30,7 @@ void UpdateAssistantCommand::onResponse(const HttpHeaders&, const char* body, st
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, reading),
         [&](const Json::Value& zumet) {
-            response.result_code = JSON_GET_INT(zumet, "result_code");
+            JSON_GET_RESULT_CODE(zumet, response.result_code);
             response.desc = JSON_GET_STRING(zumet, "desc");
         },
         [&](int code, const std::string& message) {
