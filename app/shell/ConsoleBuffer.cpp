@@ -8,10 +8,24 @@ ConsoleBuffer& ConsoleBuffer::shareSingleton()
 
 void ConsoleBuffer::appendMsg(std::string_view line)
 {
-    m_msg.append(line);
+    if (m_lines.size() == kMaxLines)
+        m_lines.pop_front();
+    m_lines.emplace_back(line);
 }
 
 void ConsoleBuffer::clearConsole()
 {
-    m_msg.clear();
+    m_lines.clear();
+}
+
+std::string ConsoleBuffer::text() const
+{
+    std::size_t size = 0;
+    for (const std::string& line : m_lines)
+        size += line.size();
+    std::string joined;
+    joined.reserve(size);
+    for (const std::string& line : m_lines)
+        joined += line;
+    return joined;
 }
