@@ -174,6 +174,9 @@ public:
     struct UpdateAssistantResponseStruct {
         int result_code { -1 };
         std::string desc;
+        // What the update asked for, as sent: the answer names neither.
+        int ua_id { 0 };
+        std::string status;
     };
 
     struct AssistantIntroduceResponseStruct {
