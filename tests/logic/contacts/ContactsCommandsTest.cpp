@@ -303,7 +303,7 @@ TEST_F(ContactsCommandsTest, AnswersAreReadTolerantly)
         { "server code 5", Response::json(R"({"code":5,"msg":"部门不存在","zumet":{"result_code":9,"result":{"contacts":{"contact":[{"id":"1"}]}}}})"),
           5, "部门不存在",
           [](const Structure& s) {
-              EXPECT_EQ(s.result_code, 0);
+              EXPECT_EQ(s.result_code, -1); // nothing said it succeeded
               EXPECT_TRUE(s.contacts.empty());
           } },
         { "empty body", Response::text(""), -1, "数据错误,请重试",
