@@ -24,12 +24,15 @@ public:
     // line goes once kMaxLines are kept.
     void appendMsg(std::string_view line);
     void clearConsole();
-    // The kept lines joined, oldest first.
-    std::string text() const;
+    // The kept lines joined, oldest first; valid until the next change.
+    const std::string& text() const;
     std::size_t lineCount() const { return m_lines.size(); }
 
 private:
     ConsoleBuffer() = default;
 
     std::deque<std::string> m_lines;
+    // The joined text, made again on the first read after a change.
+    mutable std::string m_text;
+    mutable bool m_textCurrent { true };
 };
