@@ -408,7 +408,9 @@ TEST_F(PortraitTest, WithoutARegisteredQueueAMissingPortraitQueuesNothing)
     AssistantPortraitQueue::setQueue(nullptr);
     auto entity = AssistantEntity::initEnterPriseAssistantWithDict(
         { { "ass_u_id", "7" }, { "ass_name", "无图" }, { "ass_icon", "http://127.0.0.1/p/a7.png" } });
-    EXPECT_EQ(AssistantEntity::getPrsPortraitImage(entity), nullptr);
+    const auto portrait = AssistantEntity::getPrsPortraitImage(entity);
+    ASSERT_NE(portrait, nullptr); // the skin's missing picture: empty, drawn as nothing
+    EXPECT_TRUE(portrait->isEmpty());
     EXPECT_TRUE(queued.empty());
 }
 

@@ -611,8 +611,9 @@ TEST_F(DemoScriptWithoutSkinsTest, EveryScriptPlaysToItsEnd)
     for (const std::string& script : scripts) {
         std::istringstream lines(platform::Files::read(std::string(CORVELA_SOURCE_DIR) + "/app/run/" + script).value_or(""));
         for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("shot ", 0) == 0)
+            if (line.rfind("shot ", 0) == 0) {
                 EXPECT_FALSE(ui::Image::fromFile(shots.file(line.substr(5) + ".png"))->isEmpty()) << line;
+            }
         }
     }
 }

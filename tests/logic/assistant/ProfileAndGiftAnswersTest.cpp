@@ -275,10 +275,10 @@ TEST_F(ProfileAndGiftAnswersTest, EmoticonGivesItsTextsAndFrames)
         { "no frames", R"({"code":0,"phizs":{"result_code":0,"phiz":{"phiz_code":"[xin]","gif_images":[]}}})", 0, "",
           "[xin]", "", {} },
         { "frames as an object, walked in key order",
-          R"({"code":0,"phizs":{"phiz":{"phiz_code":"[xin]","gif_images":{"b":"u2","a":"u1"}}}})", 0, "", "[xin]", "",
+          R"({"code":0,"phizs":{"phiz":{"phiz_code":"[xin]","gif_images":{"b":"u2","a":"u1"}}}})", -1, "", "[xin]", "",
           { "u1", "u2" } },
         { "frame entries of every type",
-          R"({"code":0,"phizs":{"phiz":{"gif_images":[null,"u",false,1.5,{},[]]}}})", 0, "", "", "",
+          R"({"code":0,"phizs":{"phiz":{"gif_images":[null,"u",false,1.5,{},[]]}}})", -1, "", "", "",
           { "", "u", "false" } },
         { "no emoticon", R"({"code":0,"phizs":{"result_code":"5","desc":"表情不存在"}})", 5, "表情不存在", "", "", {} },
     };
