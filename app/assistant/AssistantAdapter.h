@@ -33,6 +33,9 @@ public:
     std::string m_strMsg;
     std::optional<std::string> gift_uuid;
     std::optional<std::string> buy_uuid;
+    // An update's answer: the assistant and the status it asked for.
+    std::optional<int> ua_id;
+    std::string status;
 };
 
 class AssistantAdapter : public IAssistantCallback {

@@ -736,15 +736,17 @@ std::string assistantMessageFrame(State& state, const std::string& assistant, co
 
 // A team chat push: content {"content", "type", "from"} of the team
 // `teamId`, its id new in every run of the server.
+// `asText`: the content goes as the JSON text of its object, a string, as
+// some servers send it.
 std::string teamChatFrame(State& state, const std::string& teamId, const std::string& text, int type,
-                          const std::string& from) {
+                          const std::string& from, bool asText = false) {
   Json::Value chat(Json::objectValue);
   chat["content"] = text;
   chat["type"] = type;
   chat["from"] = from;
   Json::Value action(Json::objectValue);
   action["act_code"] = 1013;
-  action["act_content"] = chat;
+  action["act_content"] = asText ? Json::Value(writeJson(chat)) : chat;
   action["act_extra"] = teamId;
   action["create_time"] = static_cast<Json::Int64>(std::time(nullptr));
   std::string id;
@@ -1346,7 +1348,7 @@ std::vector<std::string> DemoEnterprise::takePendingPushes() {
       const std::string id = std::to_string(team.id);
       chat.push_back(teamChatFrame(*state_, id, kChatNotice, 3, ""));
       for (size_t i = 0; i < std::size(kChatTexts) && !colleagues.empty(); ++i)
-        chat.push_back(teamChatFrame(*state_, id, kChatTexts[i], 6, colleagues[i % colleagues.size()]));
+        chat.push_back(teamChatFrame(*state_, id, kChatTexts[i], 6, colleagues[i % colleagues.size()], i == 1));
       break;
     }
   }

@@ -106,7 +106,8 @@ class DemoEnterprise {
   // Then one type-80 notice of each further kind the conversation shows: an
   // accepted invitation (1002, kAcceptedText), a synchronised calendar (1007,
   // kSyncedText), the weather (1010, an object of kWeatherCity's forecast)
-  // and a system notice (1100, kSystemText).
+  // and a system notice (1100, kSystemText). Every content but the weather's
+  // is a string.
   static constexpr const char* kAcceptedText = "王五接受了您周五10:00项目评审会的邀请";
   static constexpr const char* kSyncedText = "您本周的3个日程已同步到手机日历";
   static constexpr const char* kWeatherCity = "北京";
@@ -124,7 +125,8 @@ class DemoEnterprise {
   void queueTeamPushes();
   // The chat of the user's own team (kChatTeam): once per server run, the
   // first push connection gets a notice and two colleagues' texts (type 80,
-  // action code 1013, contents of type 3 and 6); and a second after each
+  // action code 1013, contents of type 3 and 6; the second text's content is
+  // the JSON text of its object, a string); and a second after each
   // text that team receives, a colleague answers with a short text. The
   // message ids carry the server's start time, so they are new in every run.
   static constexpr const char* kChatTeam = "移动办公项目组";

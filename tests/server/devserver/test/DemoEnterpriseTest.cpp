@@ -1090,8 +1090,12 @@ TEST_F(DemoEnterpriseTest, TheChatTeamGetsANoticeAndTwoTextsOnceAndAReplyToEachT
   const Json::Value& notice = chat[0]["msg_content"]["act_content"];
   EXPECT_EQ(notice["type"].asInt(), 3);
   EXPECT_EQ(notice["content"].asString(), DemoEnterprise::kChatNotice);
+  // The first text's content is an object, the second's the JSON text of one.
+  ASSERT_TRUE(chat[1]["msg_content"]["act_content"].isObject());
+  ASSERT_TRUE(chat[2]["msg_content"]["act_content"].isString());
   for (size_t i = 1; i < 3; ++i) {
-    const Json::Value& text = chat[i]["msg_content"]["act_content"];
+    const Json::Value& sent = chat[i]["msg_content"]["act_content"];
+    const Json::Value text = sent.isString() ? parsedFrame(sent.asString()) : sent;
     EXPECT_EQ(text["type"].asInt(), 6);
     EXPECT_EQ(text["content"].asString(), DemoEnterprise::kChatTexts[i - 1]);
     EXPECT_FALSE(text["from"].asString().empty());
