@@ -11,7 +11,11 @@
 #include "app/assistant/AssistantManagementViewController.h"
 #include "app/application/AppDelegate.h"
 #include "app/assistant/AssistantSessionItem.h"
+#include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantStores.h"
+#include "app/contacts/ContactsAdapter.h"
+#include "app/proceeding/ProceedingAdapter.h"
+#include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/assistant/AssistantViewController.h"
 #include "app/assistant/AssistantSessionViewController.h"
 #include "app/assistant/SessionDataHandle.h"
@@ -337,6 +341,13 @@ protected:
         AnnouncementAdapter::resetForTesting();
         InviteAdapter::resetForTesting();
         ProjectTeamAdapter::resetForTesting();
+        // The adapters keep the modules the manager below deletes: a later run
+        // in this process makes them anew.
+        AssistantAdapter::resetForTesting();
+        ContactsAdapter::resetForTesting();
+        ProceedingAdapter::resetForTesting();
+        ShortcutRemindAdapter::resetForTesting();
+        AssistantGiftOrders::resetForTesting();
         // The pushed team texts showed on the status bar.
         CustomStatueBar::atemptToDealloc();
         SqlDabase::Destroy();

@@ -201,10 +201,11 @@ TEST_F(LoginTest, FailedSignInMessagesFallBackFromDescToErrorTextToTheDefault)
         { "nothing", { { "errorCode", "0" }, { "result_code", "9" }, { "desc", "" }, { "strErrorMsg", "" } },
           "登录失败" },
     };
-    auto login = showLogin();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui::PopupPanel::reset();
+        // A screen of its own: an attempt that showed its failure hears no more.
+        auto login = showLogin();
         platform::NotificationCenter::defaultCenter().post("LOGIN_NOTIFICATION", c.info);
         EXPECT_EQ(alertMessage(), c.message);
     }
@@ -426,7 +427,11 @@ TEST_F(LoginTest, AnAttemptThatShowedItsFailureIgnoresItsLateAnswers)
     AppUtility::setRouteAliveAddressDomain("127.0.0.1:9", "acme");
     AppUtility::setRouteEnterpriseDomain("Acme Org", "acme");
     AppUtility::setPublicKeyAddressDomain(base + "key", "acme");
-    server.route("GET", kKeyPath, Response::json(R"({"code":1,"msg":"密钥服务不可用"})"));
+    AppUtility::setPublicKeyAddressForlogic(base + "key");
+    // The first key request fails; a second one would succeed.
+    server.script("GET", kKeyPath,
+                  { Response::json(R"({"code":1,"msg":"密钥服务不可用"})"),
+                    Response::json(answer(R"({"key_str":")" + server.publicKeyBase64() + R"("})")) });
     const std::string route = answer(R"({"result_code":0,"desc":"","result":{"address":")"
                                      + base.substr(0, base.size() - 1) + R"(","alive_address":"127.0.0.1:9","public_key":")"
                                      + base + R"(key","org_name":"Acme Org"}})");
