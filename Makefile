@@ -97,6 +97,10 @@ run: configure
 	password=$$(sed -n 's/^password=//p' $$ready); http=$$(sed -n 's/^http=//p' $$ready); \
 	paykey=$$(sed -n 's/^payment_key=//p' $$ready); partner=$$(sed -n 's/^payment_partner=//p' $$ready); \
 	seller=$$(sed -n 's/^payment_seller=//p' $$ready); notify=$$(sed -n 's/^payment_notify=//p' $$ready); \
+	microblog=$$(sed -n 's/^microblog=//p' $$ready); \
+	blogkey=$$(sed -n 's/^microblog_app_key=//p' $$ready); blogsecret=$$(sed -n 's/^microblog_app_secret=//p' $$ready); \
+	blogconsumer=$$(sed -n 's/^microblog_consumer_key=//p' $$ready); \
+	blogconsumersecret=$$(sed -n 's/^microblog_consumer_secret=//p' $$ready); \
 	echo "run: development server at $$api, push at $$push (log: $(RUNDIR)/devserver.log)"; \
 	echo "run: playing $(RUN_SCRIPTS) (log: $(RUNDIR)/device/home/Document/ravo.log)"; \
 	CORVELA_DEMO_PASSWORD=$$password CORVELA_API_ADDRESS=$$api CORVELA_ALIVE_ADDRESS=$$push \
@@ -104,8 +108,10 @@ run: configure
 	  CORVELA_PAYMENT_NOTIFY_URL=$$notify CORVELA_PAYMENT_STORE_PAGE=$${http}store/payment-client \
 	  CORVELA_PAYMENT_SIMULATOR_URL=$${api}pay/simulate.json \
 	  CORVELA_HELP_ADDRESS=$${http}browser/template/help/index.html \
-	  CORVELA_ASSISTANT_SERVICE_NUMBER=4008001234 CORVELA_DEMO_MICROPHONE_TONE=440 CORVELA_MICROBLOG_LOGGED_IN=1 \
-	  CORVELA_MICROBLOG_AUTHORIZE_PAGE=$${http}cgi-bin/authorize CORVELA_MICROBLOG_REDIRECT_URI=$${http}microblog/callback \
+	  CORVELA_ASSISTANT_SERVICE_NUMBER=4008001234 CORVELA_DEMO_MICROPHONE_TONE=440 \
+	  CORVELA_MICROBLOG_SERVICE=$$microblog CORVELA_MICROBLOG_APP_KEY=$$blogkey CORVELA_MICROBLOG_APP_SECRET=$$blogsecret \
+	  CORVELA_MICROBLOG_CONSUMER_KEY=$$blogconsumer CORVELA_MICROBLOG_CONSUMER_SECRET=$$blogconsumersecret \
+	  CORVELA_MICROBLOG_AUTHORIZE_PAGE=$${http}cgi-bin/authorize CORVELA_MICROBLOG_REDIRECT_URI=$${microblog}callback \
 	  $(BUILD)/app/application/corvela \
 	  --device-root $(RUNDIR)/device --seed app/run/seed $(addprefix --script ,$(RUN_SCRIPTS)) --screens $(RUNDIR)/screens \
 	  >$(RUNDIR)/console.log 2>&1 \

@@ -17,6 +17,8 @@ pkg_check_modules(GDKPIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(CJSON REQUIRED IMPORTED_TARGET libcjson)
+# The web view's page scripts (Debian's duktape-dev).
+pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET duktape)
 
 # Standalone Asio is header-only.
 add_library(asio INTERFACE)

@@ -568,7 +568,9 @@ void AppDelegate::logout()
 
 void AppDelegate::tipsRegistration()
 {
-    ShowAlertEx("", kExpiredMessage, localized("CVOK"), [](int) {
+    if (auto shown = m_expiredAlert.lock(); shown && shown->isVisible())
+        return;
+    m_expiredAlert = ShowAlertEx("", kExpiredMessage, localized("CVOK"), [](int) {
         if (AppDelegate* self = AppDelegate::shared())
             self->logout();
     });

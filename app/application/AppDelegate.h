@@ -15,6 +15,7 @@
 #include "platform/core/Value.h"
 #include "platform/device/LocationManager.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 
 namespace platform {
@@ -123,4 +124,7 @@ private:
     std::shared_ptr<ui::NavigationController> m_navigationController;
     std::unique_ptr<ConsoleGesture> m_consoleGesture;
     platform::TimerId m_timer { 0 };
+    // The expired-sign-in alert while it shows: answers with code 2 that
+    // arrive together open it once.
+    std::weak_ptr<ui::AlertView> m_expiredAlert;
 };

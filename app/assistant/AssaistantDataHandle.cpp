@@ -38,9 +38,15 @@ const std::vector<std::string> kAssistantColumns { "ua_id", "name", "chinese_nam
                                                    "constellation", "hobby", "favorites", "bwh", "assistant_image",
                                                    "selfNo" };
 
+// A row made the chief steps every other chief down: the table never holds two.
 void updateAssistantRow(long long ua_id, const SqlDabase::Values& values)
 {
-    if (const auto table = quotedPerUser("Assaistant_"))
+    const auto table = quotedPerUser("Assaistant_");
+    if (table && values.size() > 2 && values[2] == "2")
+        assistantDb().UpdateSQL("UPDATE " + *table + " SET status = 1 WHERE status = 2 AND ua_id <> "
+                                    + std::to_string(ua_id),
+                                {});
+    if (table)
         assistantDb().UpdateSQL("UPDATE " + *table
                                     + " SET name = ?, chinese_name = ?, status = ?, introduce = ?, head_img = ?"
                                       " WHERE ua_id = "

@@ -139,9 +139,18 @@ void AssistantAdapter::updateAssistant(const IAssistant::UpdateAssistantRequestS
     }
     // Without the service nothing is sent: the refusal comes on a later pass,
     // as a failed request's would.
-    platform::RunLoop::main().post([] {
-        postDetail(kUpdateAssistantNotification, kNotSent, {}, AssistantResponseObject::initWithCodeAndMsgSMsg(kNotSent, {}));
+    platform::RunLoop::main().post([request] {
+        auto refusal = AssistantResponseObject::initWithCodeAndMsgSMsg(kNotSent, {});
+        refusal->ua_id = request.ua_id;
+        refusal->status = request.status;
+        postDetail(kUpdateAssistantNotification, kNotSent, {}, std::move(refusal));
     });
+}
+
+void AssistantAdapter::assistantIntroduce(const IAssistant::AssistantIntroduceRequestStruct& request)
+{
+    if (assistant)
+        assistant->assistantIntroduce(this, request);
 }
 
 void AssistantAdapter::sendAnswered(int code, const std::string& msg, const MessageResponseStruct& response,
@@ -202,8 +211,10 @@ void AssistantAdapter::getAssistantCallback(const int& code, const std::string& 
 void AssistantAdapter::updateAssistantCallback(const int& code, const std::string& msg,
                                                const UpdateAssistantResponseStruct& response)
 {
-    postDetail(kUpdateAssistantNotification, code, msg,
-               AssistantResponseObject::initWithCodeAndMsgSMsg(response.result_code, response.desc));
+    auto answer = AssistantResponseObject::initWithCodeAndMsgSMsg(response.result_code, response.desc);
+    answer->ua_id = response.ua_id;
+    answer->status = response.status;
+    postDetail(kUpdateAssistantNotification, code, msg, std::move(answer));
 }
 
 void AssistantAdapter::assistantIntroduceCallback(const int& code, const std::string& msg,

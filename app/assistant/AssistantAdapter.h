@@ -33,6 +33,9 @@ public:
     std::string m_strMsg;
     std::optional<std::string> gift_uuid;
     std::optional<std::string> buy_uuid;
+    // An update's answer: the assistant and the status it asked for.
+    std::optional<int> ua_id;
+    std::string status;
 };
 
 class AssistantAdapter : public IAssistantCallback {
@@ -72,6 +75,8 @@ public:
     // is always posted as "UPDATE_ASSISTANT_NOTIFICATION", so that pending
     // statuses settle and a screen waiting for it can stop.
     void updateAssistant(const IAssistant::UpdateAssistantRequestStruct& request);
+    // One assistant's introduction, posted as "INTRODUCE_ASSISTANT_NOTIFICATION".
+    void assistantIntroduce(const IAssistant::AssistantIntroduceRequestStruct& request);
 
     // Text and voice sends whose answer has not come yet.
     std::size_t sendsUnderWay() const { return m_sendsUnderWay.size(); }

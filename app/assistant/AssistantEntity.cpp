@@ -192,6 +192,16 @@ void AssistantEntity::refreshStatu(const platform::Notification& notification)
     if (m_status == oldStatus)
         return;
     const auto result = userInfoObject<AssistantResponseObject>(notification.userInfo, "dataDetail");
+    // Only the answer of this assistant's own update settles its change, or,
+    // for a chief that was stepped down, the answer of the new chief's: the
+    // server steps the former chief down itself. A change no request carries
+    // (a pushed message making a chief) stays pending.
+    if (result && result->ua_id) {
+        const bool own = *result->ua_id == static_cast<int>(integerValueOf(m_ua_id));
+        const bool steppedDown = oldStatus == 2 && m_status != 2 && result->status == "2";
+        if (!own && !steppedDown)
+            return;
+    }
     if (userInfoString(notification.userInfo, "iErrorCode") == "0" && result && result->m_iCode == 0) {
         AssaistantDataHandle::updateWithUa_item(*this);
         oldStatus = m_status;

@@ -1,6 +1,7 @@
 #include "app/assistant/AssistantGetAssistantData.h"
 
 #include "app/assistant/AssaistantDataHandle.h"
+#include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantPortraitQueue.h"
 #include "app/assistant/DownloadQueue.h"
@@ -13,6 +14,7 @@
 #include "platform/storage/UserDefaults.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
 
@@ -80,6 +82,9 @@ AssistantGetAssistantData::AssistantGetAssistantData()
         this, kPolicyNotification, [this](const platform::Notification& notification) {
             refreshAssistantData(notification);
         });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, AssistantAdapter::kIntroduceNotification,
+        [this](const platform::Notification& notification) { refreshIntroduce(notification.userInfo); });
     // A portrait that a screen finds missing is fetched through this queue.
     AssistantPortraitQueue::setQueue(
         [this](const std::shared_ptr<AssistantEntity>& entity) { insertIntoImageDownArray(entity); });
@@ -111,9 +116,36 @@ void AssistantGetAssistantData::refreshAssistantData(const platform::Notificatio
                 entity->setM_status(2);
             first = false;
             storeEntity(entity);
+            if (entity->m_introduce.empty() && std::atoi(entity->m_ua_id.c_str()) > 0)
+                AssistantAdapter::sharedAssistantAdapter()->assistantIntroduce({ std::atoi(entity->m_ua_id.c_str()) });
         }
     }
     reloadDataSourceArray();
+}
+
+void AssistantGetAssistantData::refreshIntroduce(const platform::Dictionary& userInfo)
+{
+    if (userInfoString(userInfo, "iErrorCode") != "0")
+        return;
+    const auto detail = userInfo.find("dataDetail");
+    if (detail == userInfo.end() || !detail->second.isDictionary())
+        return;
+    const std::string ua_id = detail->second["ua_id"].isString() ? detail->second["ua_id"].string() : std::string();
+    const std::string introduce
+        = detail->second["introduce"].isString() ? detail->second["introduce"].string() : std::string();
+    const int id = std::atoi(ua_id.c_str());
+    if (id <= 0 || introduce.empty())
+        return;
+    bool stored = false;
+    for (const auto& entity : AssaistantDataHandle::getAssaistantWithUa_id(id)) {
+        if (entity->m_introduce == introduce)
+            continue;
+        entity->m_introduce = introduce;
+        AssaistantDataHandle::updateWithUa_item(*entity);
+        stored = true;
+    }
+    if (stored)
+        reloadDataSourceArray();
 }
 
 void AssistantGetAssistantData::refreshData(const platform::Dictionary& userInfo)

@@ -30,8 +30,12 @@ public:
     AssistantGetAssistantData& operator=(const AssistantGetAssistantData&) = delete;
 
     // The policy's "assistants": a non-empty list replaces the stored one,
-    // its first entry as the chief assistant.
+    // its first entry as the chief assistant. The policy carries no
+    // introductions, so each stored assistant's is asked of the server.
     void refreshAssistantData(const platform::Notification& notification);
+    // An introduction as the assistant adapter posts it: stored into that
+    // assistant's row (nothing else of the row changes).
+    void refreshIntroduce(const platform::Dictionary& userInfo);
     // A server list as the assistant adapter posts it.
     void refreshData(const platform::Dictionary& userInfo);
     // Without a network the list is left for the next return to the

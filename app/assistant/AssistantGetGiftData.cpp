@@ -22,19 +22,11 @@ namespace {
 
 std::shared_ptr<AssistantGetGiftData> gGiftData;
 
-// The price with its cents and no trailing zeros ("5", "0.5", "2.5"): a whole
-// number would turn a 0.5 yuan gift into a free one.
+// The price with its cents: a whole number would turn a 0.5 yuan gift into
+// a free one.
 std::string storedGiftPrice(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    std::string out = text;
-    if (out.find('.') != std::string::npos) {
-        out.erase(out.find_last_not_of('0') + 1);
-        if (out.back() == '.')
-            out.pop_back();
-    }
-    return out;
+    return AssistantGiftItem::priceText(value);
 }
 
 std::shared_ptr<AssistantGiftItem> giftFromAnswer(const platform::Dictionary& entry)

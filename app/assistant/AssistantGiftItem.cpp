@@ -61,9 +61,20 @@ std::string AssistantGiftItem::tileTitle() const
 {
     if (!(m_price > 0))
         return m_giftName + "(免费)";
-    char price[64];
-    std::snprintf(price, sizeof price, "%.0f", m_price);
-    return m_giftName + "(" + price + "元)";
+    return m_giftName + "(" + priceText(m_price) + "元)";
+}
+
+std::string AssistantGiftItem::priceText(double price)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", price);
+    std::string out = text;
+    if (out.find('.') != std::string::npos) {
+        out.erase(out.find_last_not_of('0') + 1);
+        if (out.back() == '.')
+            out.pop_back();
+    }
+    return out;
 }
 
 std::string AssistantGiftItem::stillPicturePath() const

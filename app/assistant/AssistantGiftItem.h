@@ -45,9 +45,13 @@ public:
     // A tap on the tile.
     void buttonClick();
 
-    // "<name>(<price>元)" with the price rounded as printf does, or
+    // "<name>(<price>元)" with the price as priceText writes it, or
     // "<name>(免费)" for a free gift.
     std::string tileTitle() const;
+    // A price as the labels and the gift table write it: its cents without
+    // trailing zeros ("5", "0.5", "2.5"), so that the label says what the
+    // buy sheet charges.
+    static std::string priceText(double price);
     // "<documents>/giftimages/<code>0.png", or empty when the code makes no
     // plain file name.
     std::string stillPicturePath() const;

@@ -60,7 +60,7 @@ std::string shownText(const Json::Value& value)
 std::string weatherText(const std::string& content)
 {
     Json::Value root;
-    if (!logic::parseJson(content, root) || !root.isObject())
+    if (!logic::parseJsonObject(content, root))
         return content;
 
     std::string text;

@@ -355,6 +355,16 @@ void AssistantSessionViewController::pictureArrived(const platform::Notification
         if (!m_table->cellForRowAtIndexPath(path))
             m_table->reloadRowsAtIndexPaths({ path }, ui::TableViewRowAnimation::None);
     }
+    // The picture's row grows (here or through its cell, which hears the
+    // same news): a conversation at its end stays there once every row has
+    // its height, else the newest messages slide under the tail bar.
+    if (!m_showingEnd)
+        return;
+    std::weak_ptr<AssistantSessionViewController> weak = self();
+    platform::RunLoop::main().post([weak] {
+        if (auto screen = weak.lock(); screen && screen->m_showingEnd)
+            screen->scrollToBottom(false);
+    });
 }
 
 std::shared_ptr<AssistantSessionItem> AssistantSessionViewController::itemOf(const platform::Dictionary& row)
@@ -419,11 +429,14 @@ void AssistantSessionViewController::tableViewReload()
         m_table->reloadData();
 }
 
-void AssistantSessionViewController::scrollToBottom()
+void AssistantSessionViewController::scrollToBottom(bool animated)
 {
-    if (m_table && !m_rows.empty())
-        m_table->scrollToRowAtIndexPath(ui::IndexPath::forRow(static_cast<int>(m_rows.size()), 0),
-                                        ui::TableViewScrollPosition::Bottom, true);
+    if (!m_table || m_rows.empty())
+        return;
+    m_table->scrollToRowAtIndexPath(ui::IndexPath::forRow(static_cast<int>(m_rows.size()), 0),
+                                    ui::TableViewScrollPosition::Bottom, animated);
+    // Also when the rows fit and nothing moved.
+    m_showingEnd = true;
 }
 
 void AssistantSessionViewController::beginLoadingOlder()
@@ -464,6 +477,7 @@ std::optional<platform::Date> AssistantSessionViewController::egoRefreshTableHea
 
 void AssistantSessionViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
+    m_showingEnd = scrollView.contentOffset().y >= scrollView.maximumContentOffset().y - 0.5;
     if (m_refreshHeader)
         m_refreshHeader->egoRefreshScrollViewDidScroll(scrollView);
 }

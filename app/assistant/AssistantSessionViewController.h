@@ -290,7 +290,9 @@ private:
     // Shows the pushed item's stored copies; `once` skips a copy equal to the
     // newest shown message.
     void showPushed(const platform::Notification& notification, bool once);
-    void scrollToBottom();
+    // To the spacer row at the table's end (animated as the screen's own
+    // scrolls are, unless told otherwise).
+    void scrollToBottom(bool animated = true);
     static std::shared_ptr<AssistantSessionItem> itemOf(const platform::Dictionary& row);
     void pictureArrived(const platform::Notification& notification);
     // Marks the shown row of that own message as not sent and redraws it.
@@ -326,6 +328,9 @@ private:
     // The share sheet outlives the screen while shown; it must not call back.
     std::weak_ptr<ui::ActionSheet> m_shareSheet;
     bool m_reloading { false };
+    // The table shows its end (the newest message above the spacer): rows
+    // that grow later, a picture arriving, keep it there.
+    bool m_showingEnd { false };
     double m_theDate { 0 };
     platform::TimerId m_pullTimer { 0 };
     std::deque<std::shared_ptr<AssistantGiftItem>> m_giftQueue;

@@ -230,6 +230,18 @@ void Custom_keyBorad::delAllPhoneValue()
         number->setText({});
 }
 
+std::string Custom_keyBorad::telAddress(std::string_view number)
+{
+    std::string address = "tel://";
+    for (const char c : number) {
+        if (c == '#')
+            address += "%23";
+        else
+            address += c;
+    }
+    return address;
+}
+
 void Custom_keyBorad::phoneCall()
 {
     const std::string number = phoneValue();
@@ -237,7 +249,7 @@ void Custom_keyBorad::phoneCall()
         return;
     ui::Application& application = ui::Application::shared();
     if (application.canOpenURL("tel://")) {
-        application.openURL("tel://" + number);
+        application.openURL(telAddress(number));
         return;
     }
     ui::AlertView::initWithTitle(kCannotCallText, {}, nullptr, platform::Bundle::localizedString("CVOK"))->show();

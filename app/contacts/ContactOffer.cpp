@@ -30,9 +30,11 @@ std::string localized(const std::string& key)
     return platform::Bundle::localizedString(key);
 }
 
+// "#" is escaped too: a URL reader takes what follows it for a fragment, and
+// "*#06#" would dial "*".
 bool keptInAddress(unsigned char byte)
 {
-    return (byte >= '0' && byte <= '9') || byte == '+' || byte == '*' || byte == '#' || byte == ',' || byte == ';';
+    return (byte >= '0' && byte <= '9') || byte == '+' || byte == '*' || byte == ',' || byte == ';';
 }
 
 std::string address(std::string_view scheme, std::string_view number)

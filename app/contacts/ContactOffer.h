@@ -83,7 +83,7 @@ public:
     // The number with its spaces removed.
     static std::string dialable(std::string_view number);
     // "tel://" and "sms:" addresses of a number: spaces removed; digits and
-    // "+*#,;" kept; every other byte percent-encoded, so that a number from
+    // "+*,;" kept; every other byte ("#" too) percent-encoded, so that a number from
     // a caller id, the server or the address book cannot add a path, a query
     // or another scheme.
     static std::string telAddress(std::string_view number);

@@ -34,6 +34,9 @@ constexpr const char* kFullWidthColon = "：";
 constexpr const char* kNormalWorkState = "正常上班";
 constexpr double kValueX = 100;
 constexpr double kValueWidth = 185;
+// What a value leaves free at the end of a row without an arrow (the value
+// is kValueWidth wide there); with an arrow it ends as far before it.
+constexpr double kValueRightMargin = 15;
 constexpr double kNotFoundDuration = 1.5;
 const ui::Rect kLabelFrame { 10, 0, 90, 44 };
 const ui::Size kAddButtonSize { 302, 51 };
@@ -415,6 +418,8 @@ std::shared_ptr<ui::TableViewCell> ContactPersonDetailViewController::informatio
         cell->contentView().addSubview(label);
         auto value = std::make_shared<ui::Label>(ui::Rect(kValueX, 0, kValueWidth, kInfoRowHeight));
         value->setTag(kValueTag);
+        // It ends where the row's content ends, before a disclosure arrow.
+        value->setAutoresizingMask(ui::View::FlexibleWidth);
         value->setFont(rowFont());
         value->setBackgroundColor(ui::Color::clear());
         cell->contentView().addSubview(value);
@@ -428,7 +433,8 @@ std::shared_ptr<ui::TableViewCell> ContactPersonDetailViewController::informatio
     if (label)
         label->setText(labelText(shown.key));
     if (value) {
-        value->setFrame({ kValueX, 0, kValueWidth, height });
+        const double contentWidth = cell->contentView().bounds().width();
+        value->setFrame({ kValueX, 0, std::max(0.0, contentWidth - kValueX - kValueRightMargin), height });
         value->setText(shown.value);
         value->setNumberOfLines(plain ? 0 : 1);
         value->setLineBreakMode(plain ? ui::LineBreakMode::WordWrap : ui::LineBreakMode::TruncateTail);

@@ -3,6 +3,7 @@
 #include "app/shell/SkinManager.h"
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/shell/BlockAlertView.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/AlertView.h"
@@ -63,9 +64,14 @@ void OftenUseNumberDetailView::build()
     const double limit = screen.height() * 2 / 3;
     auto top = SkinManager::getImageWithName("publicNumber_box_title.png");
     auto tail = SkinManager::getImageWithName("publicNumber_box_tail.png");
-    // Both are drawn for two pixels per point.
-    const ui::Size topSize { top->pixelWidth() / 2.0, top->pixelHeight() / 2.0 };
-    const ui::Size tailSize { tail->pixelWidth() / 2.0, tail->pixelHeight() / 2.0 };
+    // Both are drawn for two pixels per point. A missing picture draws
+    // nothing but keeps the bundled picture's place, so the card keeps its
+    // shape and text.
+    const auto sizeOf = [](const gfx::Image& picture, ui::Size bundled) {
+        return picture.isEmpty() ? bundled : ui::Size { picture.pixelWidth() / 2.0, picture.pixelHeight() / 2.0 };
+    };
+    const ui::Size topSize = sizeOf(*top, { 300, 32 });
+    const ui::Size tailSize = sizeOf(*tail, { 300, 40 });
     const double width = topSize.width;
 
     container = std::make_shared<ui::View>(ui::Rect(0, 0, width, 0));

@@ -12,7 +12,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Toast.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -119,9 +118,7 @@ void ReportViewController::reportButtonClick()
 void ReportViewController::reportCallback(const platform::Notification& notification)
 {
     const auto& info = notification.userInfo;
-    const auto result = userInfoString(info, "result_code");
-    const bool accepted = userInfoString(info, "errorCode") == std::string("0") && result
-        && std::atoi(result->c_str()) == 0;
+    const bool accepted = userInfoString(info, "errorCode") == std::string("0") && userInfoResultCode(info) == 0;
     ui::Toast::show(accepted ? kAcceptedText : kRefusedText, ui::ToastPosition::Bottom, kToastAboveBottom,
         kToastSeconds);
     if (accepted)

@@ -183,9 +183,13 @@ void TalkRecordHandle::readCallLogs()
     const bool hadTimestamp = storedTimestamp(&before);
     int missed = 0;
     for (const CallRecord& record : *m_dataArray) {
-        // Without a timestamp every call is new, an odd date of 0 as well.
-        if (hadTimestamp && integerOf(record, "date") <= before)
+        const std::int64_t date = integerOf(record, "date");
+        if (hadTimestamp && date <= before)
             break;
+        // Only calls with a date count: without a timestamp a date of 0 or
+        // one that is no number is passed over, not taken for a new call.
+        if (date <= 0)
+            continue;
         if (integerOf(record, "flags") == kIncoming && integerOf(record, "duration") == 0)
             ++missed;
     }

@@ -446,6 +446,13 @@ void LoginViewController::showAlert(const std::string& message)
     ShowAlertEx(localized("CVNote"), message, localized("CVOK"), [](long) { });
 }
 
+void LoginViewController::failAttempt(const std::string& message)
+{
+    m_attemptFailed = true;
+    removeWaitingView();
+    showAlert(message);
+}
+
 void LoginViewController::login()
 {
     view();
@@ -468,6 +475,7 @@ void LoginViewController::login()
     }
 
     showWatingviewAction();
+    m_attemptFailed = false;
     m_bNeedReloginIfAddressChange = false;
     m_keyRefreshed = false;
     m_keyRefreshPending = false;
@@ -521,8 +529,7 @@ void LoginViewController::sendCredentials(const std::string& domain)
     // A value cut to its field would sign in as someone or somewhere else.
     if (domain.size() >= sizeof request.domain || user.size() >= sizeof request.user_name
         || password.size() >= sizeof request.user_password) {
-        removeWaitingView();
-        showAlert(localized("登录失败"));
+        failAttempt(localized("登录失败"));
         return;
     }
     IAccount::fillText(request.user_name, user);
@@ -543,6 +550,8 @@ void LoginViewController::requestPublicKey()
 
 void LoginViewController::routeReturn(const platform::Dictionary& info)
 {
+    if (m_attemptFailed)
+        return;
     const std::string address = userInfoText(info, "address");
     const std::string alive = userInfoText(info, "alive_address");
     const std::string keyAddress = userInfoText(info, "public_key");
@@ -557,8 +566,7 @@ void LoginViewController::routeReturn(const platform::Dictionary& info)
             return;
         const bool ownText =
             unusable || !checkUseDefauleErrorMsg(static_cast<int>(userInfoInt(info, "errorCode").value_or(0)));
-        showAlert(ownText ? localized("路由获取失败, 无法登录") : userInfoText(info, "strErrorMsg"));
-        removeWaitingView();
+        failAttempt(ownText ? localized("路由获取失败, 无法登录") : userInfoText(info, "strErrorMsg"));
         return;
     }
 
@@ -592,6 +600,8 @@ void LoginViewController::routeReturn(const platform::Dictionary& info)
 void LoginViewController::publicKeyReturn(const platform::Dictionary& info)
 {
     m_publicKeyPending = false;
+    if (m_attemptFailed)
+        return;
     const std::string domain = loginDefaults().stringForKey(kEnterpriseKey);
     const std::string key = userInfoText(info, "public_key");
     if (isZero(info, "errorCode") && !key.empty()) {
@@ -608,13 +618,14 @@ void LoginViewController::publicKeyReturn(const platform::Dictionary& info)
     if (m_bIsLoginingNow && !refreshing)
         return;
     const bool ownText = !checkUseDefauleErrorMsg(static_cast<int>(userInfoInt(info, "errorCode").value_or(0)));
-    showAlert(ownText ? localized("登录安全加密数据获取失败, 无法登录") : userInfoText(info, "strErrorMsg"));
-    removeWaitingView();
+    failAttempt(ownText ? localized("登录安全加密数据获取失败, 无法登录") : userInfoText(info, "strErrorMsg"));
 }
 
 void LoginViewController::loginReturn(const platform::Dictionary& info)
 {
     m_credentialsPending = false;
+    if (m_attemptFailed)
+        return;
     const auto resultCode = userInfoInt(info, "result_code");
     if (isZero(info, "errorCode") && resultCode && *resultCode == 0) {
         doAfterLoginSuccessful();
@@ -625,8 +636,7 @@ void LoginViewController::loginReturn(const platform::Dictionary& info)
         // The account is gone: no secret of it stays on the device.
         platform::Keychain::shared().remove(kPasswordItem);
         platform::Keychain::shared().remove("kToken");
-        removeWaitingView();
-        showAlert(localized(*resultCode == 3000 ? "账号无效" : "停止服务"));
+        failAttempt(localized(*resultCode == 3000 ? "账号无效" : "停止服务"));
         return;
     }
     if (mayBeStaleKey(info) && !m_keyRefreshed) {
@@ -647,13 +657,12 @@ void LoginViewController::loginReturn(const platform::Dictionary& info)
         sendCredentials(AppUtility::getRouteEnterprise(enterprise).value_or(std::string()));
         return;
     }
-    removeWaitingView();
     std::string message = userInfoText(info, "desc");
     if (message.empty())
         message = userInfoText(info, "strErrorMsg");
     if (message.empty())
         message = localized("登录失败");
-    showAlert(message);
+    failAttempt(message);
 }
 
 void LoginViewController::doAfterLoginSuccessful()
@@ -706,10 +715,9 @@ void LoginViewController::policyReturn(const platform::Dictionary& info)
     }
     RAVO_LOG_ERROR("errorCode:%d,%s", static_cast<int>(userInfoInt(info, "errorCode").value_or(0)),
                    userInfoText(info, "strErrorMsg").c_str());
-    RAVO_LOG_ERROR("result_code:%d,%s", static_cast<int>(userInfoInt(info, "result_code").value_or(0)),
+    RAVO_LOG_ERROR("result_code:%d,%s", static_cast<int>(userInfoResultCode(info)),
                    userInfoText(info, "desc").c_str());
-    showAlert(message);
-    removeWaitingView();
+    failAttempt(message);
 }
 
 void LoginViewController::addForgetView()

@@ -141,6 +141,9 @@ private:
     // At most one key request is on its way.
     void requestPublicKey();
     void showAlert(const std::string& message);
+    // Ends the attempt: the alert, the waiting view taken down, and every
+    // later answer of the attempt ignored.
+    void failAttempt(const std::string& message);
     void showCheckBoxes();
     void storeForm();
     std::string storedPassword() const;
@@ -174,5 +177,8 @@ private:
     // sign-in); the fetch is on its way.
     bool m_keyRefreshed { false };
     bool m_keyRefreshPending { false };
+    // The attempt showed its failure; its late answers are ignored until the
+    // login button starts a new one.
+    bool m_attemptFailed { false };
     std::string m_cancelLogin;
 };

@@ -1,5 +1,7 @@
 #include "app/more/PersonalProfileCell.h"
 
+#include <algorithm>
+
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -33,15 +35,26 @@ std::shared_ptr<PersonalProfileCell> PersonalProfileCell::initWithStyle(ui::Tabl
     return std::make_shared<PersonalProfileCell>(style, std::move(reuseIdentifier));
 }
 
+void PersonalProfileCell::layoutSubviews()
+{
+    ui::TableViewCell::layoutSubviews();
+    if (!m_dateLabel)
+        return;
+    const ui::Rect frame = m_dateLabel->frame();
+    const double room = std::max(0.0, contentView().bounds().width() - frame.x());
+    m_dateLabel->setFrame({ frame.x(), frame.y(), std::min(kDateWidth, room), frame.height() });
+}
+
 void PersonalProfileCell::SetDateLabelText(const std::optional<std::string>& text)
 {
     if (!m_dateLabel) {
-        m_dateLabel = std::make_shared<ui::Label>(ui::Rect { 140, 0, 140, kHeight });
+        m_dateLabel = std::make_shared<ui::Label>(ui::Rect { 140, 0, kDateWidth, kHeight });
         m_dateLabel->setTextAlignment(ui::TextAlignment::Right);
         m_dateLabel->setFont(ui::Font::system(12));
         m_dateLabel->setTextColor(ui::Color::gray());
         m_dateLabel->setBackgroundColor(ui::Color::clear());
         contentView().addSubview(m_dateLabel);
     }
+    setNeedsLayout();
     m_dateLabel->setText(text.value_or(std::string()));
 }

@@ -20,6 +20,7 @@ class PersonalProfileCell : public ui::TableViewCell {
 public:
     static constexpr double kWidth = 302;
     static constexpr double kHeight = 44;
+    static constexpr double kDateWidth = 140;
 
     PersonalProfileCell(ui::TableViewCellStyle style, std::string reuseIdentifier);
     static std::shared_ptr<PersonalProfileCell> initWithStyle(ui::TableViewCellStyle style,
@@ -27,6 +28,9 @@ public:
 
     // Makes the date label on the first call; no text empties it.
     void SetDateLabelText(const std::optional<std::string>& text);
+    // The date label ends where the row's content ends, before a disclosure
+    // arrow, rather than running under it.
+    void layoutSubviews() override;
     // Null until SetDateLabelText was called.
     const std::shared_ptr<ui::Label>& dateLabel() const { return m_dateLabel; }
 

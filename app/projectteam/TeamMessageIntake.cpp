@@ -18,7 +18,7 @@
 #include "platform/storage/UserDefaults.h"
 #include "platform/text/Utf8.h"
 
-#include <json/reader.h>
+#include "logic/core/StyledJson.h"
 #include <json/value.h>
 
 #include <algorithm>
@@ -85,10 +85,7 @@ ChatContent parseChatContent(const std::string& text)
 {
     ChatContent out;
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject())
+    if (!logic::parseJsonObject(text, root))
         return out;
     if (const Json::Value& v = root["content"]; v.isString())
         out.content = v.asString();

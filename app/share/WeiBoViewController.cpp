@@ -172,6 +172,8 @@ WeiBoViewController::~WeiBoViewController()
         weiBoEngine->setDelegate(nullptr);
     if (connection)
         connection->cancel();
+    if (tokenRequest)
+        tokenRequest->cancel();
     if (m_webView)
         m_webView->setDelegate(nullptr);
 }
@@ -255,7 +257,18 @@ void WeiBoViewController::openPage()
     if (!storedItem(kVerifierItem).empty())
         return;
     navigationRightButton->setHidden(true);
-    const auto request = tokenPair(platform::MicroblogOAuthClient::getRequestToken(consumerKey(), consumerSecret()));
+    std::weak_ptr<WeiBoViewController> weak = std::static_pointer_cast<WeiBoViewController>(shared_from_this());
+    tokenRequest = platform::MicroblogOAuthClient::getRequestToken(
+        consumerKey(), consumerSecret(), [weak](std::optional<std::string> answer) {
+            if (auto screen = weak.lock())
+                screen->requestTokenArrived(answer.value_or(""));
+        });
+}
+
+void WeiBoViewController::requestTokenArrived(const std::string& answer)
+{
+    tokenRequest.reset();
+    const auto request = tokenPair(answer);
     if (!request || !storeTokenPair(*request)) {
         toastAtBottom(kLogInFailedText);
         return;
@@ -284,16 +297,31 @@ bool WeiBoViewController::webViewShouldStartLoadWithRequestNavigationType(ui::We
             close();
         return true;
     }
-    const auto access = tokenPair(platform::MicroblogOAuthClient::getAccessToken(
-        consumerKey(), consumerSecret(), storedItem(kTokenKeyItem), storedItem(kTokenSecretItem), *verifier));
+    if (tokenRequest)
+        return false;
+    std::weak_ptr<WeiBoViewController> weak = std::static_pointer_cast<WeiBoViewController>(shared_from_this());
+    const std::string given = *verifier;
+    tokenRequest = platform::MicroblogOAuthClient::getAccessToken(
+        consumerKey(), consumerSecret(), storedItem(kTokenKeyItem), storedItem(kTokenSecretItem), given,
+        [weak, given](std::optional<std::string> answer) {
+            if (auto screen = weak.lock())
+                screen->accessTokenArrived(answer.value_or(""), given);
+        });
+    return false;
+}
+
+void WeiBoViewController::accessTokenArrived(const std::string& answer, const std::string& verifier)
+{
+    tokenRequest.reset();
+    const auto access = tokenPair(answer);
     // Without a usable access token nothing is kept: a stored verifier
     // would open every later share as ready.
-    if (!access || !storeTokenPair(*access) || !platform::Keychain::shared().set(kVerifierItem, *verifier)) {
+    if (!access || !storeTokenPair(*access) || !platform::Keychain::shared().set(kVerifierItem, verifier)) {
         toastAtBottom(kLogInFailedText);
-        return false;
+        return;
     }
     if (m_webView) {
-        // The page goes once this question is answered.
+        // The page goes after this pass: it may be inside a call of its own.
         auto page = std::move(m_webView);
         page->setDelegate(nullptr);
         page->stopLoading();
@@ -301,7 +329,6 @@ bool WeiBoViewController::webViewShouldStartLoadWithRequestNavigationType(ui::We
         platform::RunLoop::main().post([page] { });
     }
     showReady(kLoggedInText);
-    return false;
 }
 
 void WeiBoViewController::showReady(const char* toast)

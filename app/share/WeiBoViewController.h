@@ -2,8 +2,8 @@
 // Posts a text, optionally with one picture, to one of the two microblog
 // services, after the user has authorized the application with it. Service
 // 0's client keeps its own authorization and shows its own page; service 1
-// is authorized in a web page shown here, and its tokens stay in the
-// keychain. While a post is under way the button is disabled, the indicator
+// is authorized in a web page shown here (its token requests answer on
+// later passes), and its tokens stay in the keychain. While a post is under way the button is disabled, the indicator
 // runs and the screen keeps itself alive. Main thread only.
 
 #include "app/shell/RootViewController.h"
@@ -101,10 +101,14 @@ public:
     std::shared_ptr<ui::WebView> m_webView;
     std::shared_ptr<platform::MicroblogConnection> connection;
     std::string responseData;
+    // Service 1's token request under way.
+    std::shared_ptr<platform::MicroblogConnection> tokenRequest;
 
 private:
     void openEngine();
     void openPage();
+    void requestTokenArrived(const std::string& answer);
+    void accessTokenArrived(const std::string& answer, const std::string& verifier);
     void showReady(const char* toast);
     void startPosting();
     void endPosting();

@@ -8,10 +8,31 @@ ConsoleBuffer& ConsoleBuffer::shareSingleton()
 
 void ConsoleBuffer::appendMsg(std::string_view line)
 {
-    m_msg.append(line);
+    if (m_lines.size() == kMaxLines)
+        m_lines.pop_front();
+    m_lines.emplace_back(line);
+    m_textCurrent = false;
 }
 
 void ConsoleBuffer::clearConsole()
 {
-    m_msg.clear();
+    m_lines.clear();
+    m_text.clear();
+    m_text.shrink_to_fit();
+    m_textCurrent = true;
+}
+
+const std::string& ConsoleBuffer::text() const
+{
+    if (m_textCurrent)
+        return m_text;
+    std::size_t size = 0;
+    for (const std::string& line : m_lines)
+        size += line.size();
+    m_text.clear();
+    m_text.reserve(size);
+    for (const std::string& line : m_lines)
+        m_text += line;
+    m_textCurrent = true;
+    return m_text;
 }

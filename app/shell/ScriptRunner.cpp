@@ -15,16 +15,19 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TextRange.h"
+#include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -47,7 +50,7 @@ constexpr const char* kPaymentSimulatorVariable = "CORVELA_PAYMENT_SIMULATOR_URL
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Hold, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Reveal, Push, ExpectScreen, Shot, Present, Dismiss, Back, Pay, PickDate };
+enum class Op { Hold, LongPress, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Reveal, Push, ExpectScreen, Shot, Present, Dismiss, Back, Pay, PickDate };
 
 struct Step {
     Op op;
@@ -210,12 +213,12 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
     } else if (command == "tap") {
         step.op = Op::Tap;
         step.target = rest;
-    } else if (command == "hold") {
-        step.op = Op::Hold;
+    } else if (command == "hold" || command == "long-press") {
+        step.op = command == "hold" ? Op::Hold : Op::LongPress;
         const std::size_t space = rest.rfind(' ');
         const auto seconds = space == std::string::npos ? std::nullopt : number(rest.substr(space + 1));
-        if (!seconds) {
-            error = "hold needs a target and seconds";
+        if (!seconds || *seconds < 0) {
+            error = command + " needs a target and seconds";
             return std::nullopt;
         }
         step.target = rest.substr(0, space);
@@ -431,16 +434,32 @@ bool swipeDeleteRow(ui::View& root, const std::string& text)
 // Scrolls the table holding `view` until the view's top is at the table's
 // top (as far as the content allows), clear of bars laid over the table's
 // bottom; false when no table holds it.
-bool revealInTable(ui::View& view)
+bool revealInScroller(ui::View& view)
 {
     for (ui::View* up = view.superview(); up; up = up->superview()) {
-        auto* table = dynamic_cast<ui::TableView*>(up);
-        if (!table)
+        auto* scroller = dynamic_cast<ui::ScrollView*>(up);
+        if (!scroller)
             continue;
         // The view's frame in the table's content; the view itself may be a
         // reused cell's and go once the table scrolls.
-        const ui::Rect frame = view.convertRectToView(view.bounds(), table);
-        ui::ScreenDriver::scrollTable(*table, frame.y());
+        const ui::Rect frame = view.convertRectToView(view.bounds(), scroller);
+        if (auto* table = dynamic_cast<ui::TableView*>(scroller)) {
+            ui::ScreenDriver::scrollTable(*table, frame.y());
+            return true;
+        }
+        // Any other scroll view (a path bar) moves as a drag would, just
+        // enough for all of the view to show.
+        const ui::Rect shown = scroller->bounds();
+        ui::Point offset = scroller->contentOffset();
+        if (frame.minX() < shown.minX())
+            offset.x = frame.minX();
+        else if (frame.maxX() > shown.maxX())
+            offset.x = frame.maxX() - shown.width();
+        if (frame.minY() < shown.minY())
+            offset.y = frame.minY();
+        else if (frame.maxY() > shown.maxY())
+            offset.y = frame.maxY() - shown.height();
+        scroller->setContentOffset(offset);
         return true;
     }
     return false;
@@ -613,11 +632,32 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
             });
             return;
         }
+        case Op::LongPress: {
+            ui::View* view = window ? viewNamed(*window, step.target) : nullptr;
+            if (!view) {
+                fail(step, "nothing to long-press for \"" + step.target + "\"");
+                break;
+            }
+            // A finger held on the view's middle while the loop runs (its
+            // recognisers see the time pass), then lifted.
+            const ui::Point middle = view->convertPointToView(view->bounds().center(), window.get());
+            auto finger = std::make_shared<ui::TouchDispatcher>(*window);
+            finger->begin({ middle });
+            std::weak_ptr<State> weak = weak_from_this();
+            platform::RunLoop::main().performAfterDelay(step.seconds, [weak, finger] {
+                finger->end();
+                auto self = weak.lock();
+                if (!self || self->stopped)
+                    return;
+                self->advance();
+            });
+            return;
+        }
         case Op::Tap:
             if (!window) {
                 fail(step, "no key window");
-            } else if (!tap(*window, step.target)) {
-                fail(step, "nothing to tap for \"" + step.target + "\"");
+            } else if (const std::string why = tap(*window, step.target); !why.empty()) {
+                fail(step, why);
             }
             break;
         case Op::Type: {
@@ -704,8 +744,8 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
                 retry(step, "nothing to reveal for \"" + step.target + "\"");
                 return;
             }
-            if (!revealInTable(*view))
-                fail(step, "\"" + step.target + "\" lies in no table");
+            if (!revealInScroller(*view))
+                fail(step, "\"" + step.target + "\" lies in no scrolling view");
             break;
         }
         case Op::Push: {
@@ -811,20 +851,34 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
         return findByText(window, name);
     }
 
-    static bool tap(ui::View& window, const std::string& target)
+    // Taps as a finger would: on the middle of what shows of the target
+    // above the keyboard. Empty when done, else why not.
+    static std::string tap(ui::View& window, const std::string& target)
     {
-        if (target.size() > 1 && target[0] == '#') {
-            ui::View* view = visibleWithTag(window, std::atoi(target.c_str() + 1));
-            return view && ui::Driver::tapView(*view);
-        }
+        const ui::View* keyboard = ui::Keyboard::view();
+        const ui::Rect keys = keyboard && keyboard->window() == &window
+            ? keyboard->convertRectToView(keyboard->bounds(), nullptr)
+            : ui::Rect {};
         if (target.size() > 1 && target[0] == '@') {
             double x = 0, y = 0;
             if (std::sscanf(target.c_str() + 1, "%lf,%lf", &x, &y) != 2)
-                return false;
-            return ui::Driver::tap(window, { x, y }) != nullptr;
+                return "nothing to tap for \"" + target + "\"";
+            if (keys.contains(ui::Point { x, y }))
+                return "the keyboard covers " + target;
+            return ui::Driver::tap(window, { x, y }) ? std::string() : "nothing to tap for \"" + target + "\"";
         }
-        ui::View* view = findByText(window, target);
-        return view && ui::Driver::tapView(*view);
+        ui::View* view = target.size() > 1 && target[0] == '#' ? visibleWithTag(window, std::atoi(target.c_str() + 1))
+                                                                : findByText(window, target);
+        if (!view)
+            return "nothing to tap for \"" + target + "\"";
+        ui::Rect shown = view->convertRectToView(view->bounds(), nullptr);
+        if (!keys.isEmpty() && !view->isDescendantOf(keyboard) && shown.intersects(keys)) {
+            // The keyboard spans the screen's width at its bottom.
+            shown.size.height = std::max(0.0, keys.minY() - shown.minY());
+            if (shown.height() < 1)
+                return "the keyboard covers \"" + target + "\"";
+        }
+        return ui::Driver::tap(window, shown.center()) ? std::string() : "nothing to tap for \"" + target + "\"";
     }
 
     static std::string visibleName(const ui::Window& window)

@@ -16,6 +16,10 @@
 //   hold <target> <seconds>        press a control named as for "tap" (Touch
 //                                  Down), let the application run that
 //                                  long, then lift inside (Touch Up Inside)
+//   long-press <target> <seconds>  hold a finger on the middle of a view
+//                                  named as for "tap" (its gesture
+//                                  recognisers see it) while the
+//                                  application runs that long, then lift it
 //   type <field> <text>            replace a text field's or text view's
 //                                  text by typing <text> (the rest of the
 //                                  line); <field> is "#<tag>", "@<x>,<y>"
@@ -33,8 +37,9 @@
 //   scroll-end                     scroll the first visible table to its
 //                                  last row
 //   scroll-top                     scroll it to its first row
-//   reveal <target>                scroll the table holding a view named as
-//                                  for "tap" until all of it shows; waits
+//   reveal <target>                scroll the table (or other scroll view,
+//                                  such as a path bar) holding a view named
+//                                  as for "tap" until all of it shows; waits
 //                                  for the view as expect-screen does
 //   swipe <target>                 swipe left to right across a view named
 //                                  as for "tap"

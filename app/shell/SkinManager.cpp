@@ -35,6 +35,14 @@ std::string storedOr(const char* key, const char* fallback)
     return value.empty() ? fallback : value;
 }
 
+// What a missing picture reads as: one shared empty image (images never
+// change), which every drawing call takes and draws as nothing.
+const std::shared_ptr<gfx::Image>& missingPicture()
+{
+    static const std::shared_ptr<gfx::Image> none = gfx::Image::empty();
+    return none;
+}
+
 // `key` in the cache, else the image `load` reads, stored under `key`.
 // A failed read is not cached, so a later request tries the file again.
 template <class Load>
@@ -84,20 +92,24 @@ std::string SkinManager::getSkinTitle()
 std::shared_ptr<gfx::Image> SkinManager::getImageWithName(std::string_view name)
 {
     if (name.empty())
-        return nullptr;
+        return missingPicture();
     auto image = cachedImage(name, [name] { return gfx::Image::named(std::string(kSkinFolder) + "/" + std::string(name)); });
-    if (!image)
+    if (!image) {
         NSLOGEX("warning ======= image load failed!!\n%.*s", int(name.size()), name.data());
+        return missingPicture();
+    }
     return image;
 }
 
 std::shared_ptr<gfx::Image> SkinManager::getImageWithCustomPathName(std::string_view path)
 {
     if (path.empty())
-        return nullptr;
+        return missingPicture();
     auto image = cachedImage(path, [path] { return gfx::Image::fromFile(std::string(path)); });
-    if (!image)
+    if (!image) {
         NSLOGEX("warning ======= image load failed!!\n%.*s", int(path.size()), path.data());
+        return missingPicture();
+    }
     return image;
 }
 

@@ -31,8 +31,9 @@ public:
     static std::string getSkinTitle();
 
     // The image file `name` of the skin folder, shared through the cache.
-    // Null for an empty name or a file that cannot be read (logged, not
-    // cached, so a later request reads the file again).
+    // Never null: an empty name or a file that cannot be read gives the empty
+    // image, which every drawing call takes and draws as nothing (logged,
+    // not cached, so a later request reads the file again).
     static std::shared_ptr<gfx::Image> getImageWithName(std::string_view name);
     // The same for the image file at a full path, cached under that path.
     static std::shared_ptr<gfx::Image> getImageWithCustomPathName(std::string_view path);

@@ -94,3 +94,24 @@ inline std::optional<long long> userInfoInt(const platform::Dictionary& info, co
         return std::strtoll(found->second.string().c_str(), nullptr, 10);
     return found->second.integerValue();
 }
+
+// The service's "result_code" of an answer: a number, or a text that starts
+// with one. Absent, null, any other value or text is -1: an answer that does not
+// say it succeeded never reads as a success.
+inline long long userInfoResultCode(const platform::Dictionary& info, const std::string& key = "result_code")
+{
+    const auto found = info.find(key);
+    if (found == info.end())
+        return -1;
+    if (found->second.isInteger() || found->second.isReal())
+        return found->second.integerValue();
+    if (!found->second.isString())
+        return -1;
+    const std::string& text = found->second.string();
+    std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
+    if (at != std::string::npos && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    if (at >= text.size() || text[at] < '0' || text[at] > '9')
+        return -1;
+    return std::strtoll(text.c_str(), nullptr, 10);
+}

@@ -608,6 +608,10 @@ void ShortcutEditorBase::buildForm()
     barButton(*navigationRightButton, platform::Bundle::localizedString("CVDone"));
     navigationRightButton->addTarget(this, ui::TouchUpInside, [this](ui::Control&, ui::ControlEvent) { NavBtnDone(); });
     barButton(*navigationLeftButton, platform::Bundle::localizedString("CVCancel"));
+    // The button looks like the right one: the root screen's back arrow
+    // would lie over its title.
+    navigationLeftButton->setImage(nullptr, ui::Normal);
+    navigationLeftButton->setImage(nullptr, ui::Highlighted);
     navigationLeftButton->titleLabel().setFont(ui::Font::system(15));
     const ui::Rect right = navigationRightButton->frame();
     navigationLeftButton->setFrame({ 10, right.y(), right.width(), right.height() });

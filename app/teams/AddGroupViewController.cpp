@@ -279,7 +279,7 @@ void AddGroupViewController::addGroup(const platform::Notification& notification
     logCreateAnswer("rootDic = %s", platform::Value(info));
     logCreateAnswer("groupDic = %s", group);
 
-    if (userInfoInt(info, "result_code").value_or(0) != 0) {
+    if (userInfoResultCode(info) != 0) {
         toast(kRefusedText);
     } else {
         toast(kCreatedText);

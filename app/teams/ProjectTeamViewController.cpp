@@ -174,7 +174,7 @@ void ProjectTeamViewController::getGroupsAndMembers(const platform::Notification
         Utility::showToast(toast);
         return;
     }
-    if (userInfoInt(info, "result_code").value_or(0) != 0) {
+    if (userInfoResultCode(info) != 0) {
         selectDateFromTable();
         return;
     }

@@ -153,7 +153,7 @@ void SendSMSViewController::groupNoteNotification(const platform::Notification& 
 {
     const platform::Dictionary& info = notification.userInfo;
     const long long errorCode = userInfoInt(info, "errorCode").value_or(0);
-    const long long resultCode = userInfoInt(info, "result_code").value_or(0);
+    const long long resultCode = userInfoResultCode(info);
     // Whatever the outcome, the user may press again.
     if (sendBt)
         sendBt->setUserInteractionEnabled(true);

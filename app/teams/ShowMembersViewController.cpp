@@ -31,7 +31,7 @@ constexpr double kCandidateBoxX = 10;
 // A missing or unreadable result counts as a refusal.
 bool handOverSucceeded(const platform::Notification& notification)
 {
-    return userInfoInt(notification.userInfo, "result_code").value_or(-1) == 0;
+    return userInfoResultCode(notification.userInfo) == 0;
 }
 
 } // namespace

@@ -63,7 +63,7 @@ void TeamInfoViewController::showSuccessorScreen()
 void TeamInfoViewController::exitGroupNotification(const platform::Notification& notification)
 {
     // A missing or unreadable result counts as a refusal.
-    if (userInfoInt(notification.userInfo, "result_code").value_or(-1) != 0) {
+    if (userInfoResultCode(notification.userInfo) != 0) {
         teamcontrols::topToast(ShowMembersViewController::kFailedText);
     } else {
         Store::deleteGroupWithGroup_id(group_id);

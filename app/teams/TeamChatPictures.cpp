@@ -622,7 +622,7 @@ void TeamInfoViewController::imageHandleWithPathName(const std::string& filePath
 
 void TeamInfoViewController::receiveImage(const platform::Notification& notification)
 {
-    const long long result = userInfoInt(notification.userInfo, "result_code").value_or(0);
+    const long long result = userInfoResultCode(notification.userInfo);
     const long long error = userInfoInt(notification.userInfo, "errorCode").value_or(0);
     if (result == 0 && error == 0)
         return;

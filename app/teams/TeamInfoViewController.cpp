@@ -610,7 +610,7 @@ void TeamInfoViewController::dismissViewController(const platform::Notification&
 
 void TeamInfoViewController::groupChatNotification(const platform::Notification& notification)
 {
-    if (userInfoInt(notification.userInfo, "result_code").value_or(0) == 0)
+    if (userInfoResultCode(notification.userInfo) == 0)
         return;
     teamcontrols::topToast(kSendFailedText);
     // The row of the failed text says so and offers a resend.

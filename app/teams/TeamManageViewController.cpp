@@ -43,7 +43,7 @@ std::string answerText(const platform::Value& value, const char* key)
 bool answerFailed(const platform::Dictionary& info, bool withResult)
 {
     return userInfoInt(info, "errorCode").value_or(0) != 0
-        || (withResult && userInfoInt(info, "result_code").value_or(0) != 0);
+        || (withResult && userInfoResultCode(info) != 0);
 }
 
 } // namespace

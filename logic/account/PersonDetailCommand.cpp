@@ -78,7 +78,7 @@ void PersonDetailCommand::onResponse(const HttpHeaders&, const char* body, std::
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }),
         [&](const Json::Value& payload) {
-            response.result_code = JSON_GET_INT(payload, "result_code");
+            JSON_GET_RESULT_CODE(payload, response.result_code);
             response.userid = JSON_GET_STRING(payload, "userid");
             response.desc = JSON_GET_STRING(payload, "desc");
             if (response.result_code == 0 && JSON_IsMember(payload, "result")) {

@@ -63,25 +63,6 @@ void readPolicy(const Json::Value& y, Policy& out)
     out.user_can_use_zumet = JSON_GET_STRING(y, "user_can_use_zumet");
 }
 
-// A result code only from a member that can hold one: an integer, or a text
-// that starts with a number. Anything else leaves the record unfilled, so an
-// empty or mistyped payload never reads as success.
-bool readResultCode(const Json::Value& payload, std::int32_t& out)
-{
-    const Json::Value& code = logic::memberOf(payload, "result_code");
-    bool usable = code.type() == Json::intValue || code.type() == Json::uintValue;
-    if (code.isString()) {
-        const std::string text = code.asString();
-        std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
-        if (at != std::string::npos && (text[at] == '+' || text[at] == '-'))
-            ++at;
-        usable = at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
-    }
-    if (usable)
-        out = JSON_GET_INT(payload, "result_code");
-    return usable;
-}
-
 } // namespace
 
 void PolicyCommand::excuteCommand(void* callbackArg, const void*, void*)
@@ -99,7 +80,7 @@ void PolicyCommand::onResponse(const HttpHeaders&, const char* body, std::size_t
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }),
         [&](const Json::Value& payload) {
-            if (!readResultCode(payload, response.result_code))
+            if (!JSON_GET_RESULT_CODE(payload, response.result_code))
                 return;
             response.userid = JSON_GET_STRING(payload, "userid");
             response.desc = JSON_GET_STRING(payload, "desc");

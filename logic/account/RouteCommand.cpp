@@ -25,7 +25,7 @@ void RouteCommand::onResponse(const HttpHeaders&, const char* body, std::size_t 
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, reading),
         [&](const Json::Value& payload) {
-            response.result_code = JSON_GET_INT(payload, "result_code");
+            JSON_GET_RESULT_CODE(payload, response.result_code);
             response.desc = JSON_GET_STRING(payload, "desc");
             const Json::Value& result = logic::memberOf(payload, "result");
             if (result.isObject()) {

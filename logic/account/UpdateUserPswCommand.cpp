@@ -29,7 +29,7 @@ void UpdateUserPswCommand::onResponse(const HttpHeaders&, const char* body, std:
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }),
         [&](const Json::Value& payload) {
-            response.result_code = JSON_GET_INT(payload, "result_code");
+            JSON_GET_RESULT_CODE(payload, response.result_code);
             response.desc = JSON_GET_STRING(payload, "desc");
             response.remain_time = JSON_GET_STRING(payload, "remain_time");
             response.token = JSON_GET_STRING(payload, "token");

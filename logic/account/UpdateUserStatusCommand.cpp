@@ -31,7 +31,7 @@ void UpdateUserStatusCommand::onResponse(const HttpHeaders&, const char* body, s
     logic::answerTo(this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }), callback,
                     &IAccountCallback::updateUserStatusCallback, response,
                     [&](const Json::Value& payload) {
-                        response.result_code = JSON_GET_INT(payload, "result_code");
+                        JSON_GET_RESULT_CODE(payload, response.result_code);
                         response.desc = JSON_GET_STRING(payload, "desc");
                     },
                     this);

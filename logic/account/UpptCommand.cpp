@@ -25,7 +25,7 @@ void UpptCommand::onResponse(const HttpHeaders&, const char* body, std::size_t l
     logic::answerTo(this, logic::CommandAnswer::read(body, length, { .payload = logic::PayloadRule::Member }), callback,
                     &IAccountCallback::upPtCallback, response,
                     [&](const Json::Value& payload) {
-                        response.result_code = JSON_GET_INT(payload, "result_code");
+                        JSON_GET_RESULT_CODE(payload, response.result_code);
                         // The upload names its description "result_des".
                         response.desc = JSON_GET_STRING(payload, "result_des");
                     },

@@ -71,7 +71,7 @@ void VerifyCredentialsCommand::onResponse(const HttpHeaders&, const char* body, 
     logic::answerWith(
         this, answer,
         [&](const Json::Value& payload) {
-            response.result_code = JSON_GET_INT(payload, "result_code");
+            JSON_GET_RESULT_CODE(payload, response.result_code);
             response.uid = JSON_GET_STRING(payload, "uid");
             RAVO_LOG_DEBUG("create_user:%s", response.uid.c_str());
             response.desc = JSON_GET_STRING(payload, "desc");

@@ -30,7 +30,7 @@ void GetPhizCommand::onResponse(const HttpHeaders&, const char* body, std::size_
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, reading),
         [&](const Json::Value& phizs) {
-            response.result_code = JSON_GET_INT(phizs, "result_code");
+            JSON_GET_RESULT_CODE(phizs, response.result_code);
             response.desc = JSON_GET_STRING(phizs, "desc");
             if (!JSON_IsMember(phizs, "phiz"))
                 return;

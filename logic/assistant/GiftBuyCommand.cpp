@@ -33,7 +33,7 @@ void GiftBuyCommand::onResponse(const HttpHeaders&, const char* body, std::size_
         this, logic::CommandAnswer::read(body, length, reading),
         [&](const Json::Value& gift) {
             // The purchase names its result differently from the use.
-            response.result_code = JSON_GET_INT(gift, "return_code");
+            JSON_GET_RESULT_CODE(gift, response.result_code, "return_code");
             response.desc = JSON_GET_STRING(gift, "mess");
         },
         [&](int code, const std::string& message) {

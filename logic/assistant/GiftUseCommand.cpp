@@ -32,7 +32,7 @@ void GiftUseCommand::onResponse(const HttpHeaders&, const char* body, std::size_
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, reading),
         [&](const Json::Value& gift) {
-            response.result_code = JSON_GET_INT(gift, "result_code");
+            JSON_GET_RESULT_CODE(gift, response.result_code);
             response.desc = JSON_GET_STRING(gift, "desc");
             response.gift_uuid = JSON_GET_STRING(gift, "gift_uuid");
         },

@@ -111,12 +111,12 @@ public:
         std::string deal_time;
         std::string audio_url;
         std::string client_mess_id; // the request's id, as the server echoes it
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
     };
 
     struct ImSureReadResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
     };
 
@@ -127,7 +127,7 @@ public:
         std::string deal_time;
         std::string imei;
         std::string client_mess_id;
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
     };
 
@@ -172,8 +172,11 @@ public:
     };
 
     struct UpdateAssistantResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
+        // What the update asked for, as sent: the answer names neither.
+        int ua_id { 0 };
+        std::string status;
     };
 
     struct AssistantIntroduceResponseStruct {
@@ -183,7 +186,7 @@ public:
 
     // The answer of a gift purchase or use; a purchase leaves `gift_uuid` empty.
     struct GiftResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         std::string gift_uuid;
     };
@@ -201,7 +204,7 @@ public:
 
     // One emoticon.
     struct GetPhizResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         std::string phiz_code; // the bracketed word that stands for it in texts
         std::string phiz_desc;

@@ -26,7 +26,7 @@ void ImSureReadCommand::onResponse(const HttpHeaders&, const char* body, std::si
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, reading),
         [&](const Json::Value& payload) {
-            response.result_code = JSON_GET_INT(payload, "result_code");
+            JSON_GET_RESULT_CODE(payload, response.result_code);
             response.desc = JSON_GET_STRING(payload, "desc");
         },
         [&](int code, const std::string& message) {

@@ -29,7 +29,7 @@ std::string contactsText(const std::list<ContactsStruct>& contacts);
 template <class Record>
 void readStoredMessage(const Json::Value& zumet, Record& out)
 {
-    out.result_code = JSON_GET_INT(zumet, "result_code");
+    JSON_GET_RESULT_CODE(zumet, out.result_code);
     out.desc = JSON_GET_STRING(zumet, "desc");
     const Json::Value& message = logic::memberOf(logic::memberOf(zumet, "result"), "message");
     out.message_id = JSON_GET_STRING(message, "message_id");

@@ -12,6 +12,8 @@ void UpdateAssistantCommand::excuteCommand(void* callbackArg, const void* reques
     const IAssistant::UpdateAssistantRequestStruct none;
     const auto* given = static_cast<const IAssistant::UpdateAssistantRequestStruct*>(requestArg);
     const IAssistant::UpdateAssistantRequestStruct& request = given ? *given : none;
+    ua_id = request.ua_id;
+    status = request.status;
 
     platform::text::QueryBuilder form { { "imei", getDeviceUID() } };
     form.add("ua_id", std::int64_t { request.ua_id });
@@ -26,11 +28,13 @@ void UpdateAssistantCommand::excuteCommand(void* callbackArg, const void* reques
 void UpdateAssistantCommand::onResponse(const HttpHeaders&, const char* body, std::size_t length)
 {
     IAssistantCallback::UpdateAssistantResponseStruct response;
+    response.ua_id = ua_id;
+    response.status = status;
     const logic::AnswerReading reading { .payload = logic::PayloadRule::Object, .logUnreadable = true };
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, reading),
         [&](const Json::Value& zumet) {
-            response.result_code = JSON_GET_INT(zumet, "result_code");
+            JSON_GET_RESULT_CODE(zumet, response.result_code);
             response.desc = JSON_GET_STRING(zumet, "desc");
         },
         [&](int code, const std::string& message) {

@@ -24,4 +24,6 @@ protected:
 
 private:
     IAssistantCallback* callback { nullptr }; // not owned
+    int ua_id { 0 };
+    std::string status;
 };

@@ -22,9 +22,19 @@ void answer(ICommand* command, IContactsCallback* callback, const char* body, st
                     callback, deliver, response, [&](const Json::Value& zumet) { read(zumet, response); });
 }
 
-// "result_code" and "desc", which every such answer carries.
+// "result_code" and "desc", which every such answer carries. A missing or
+// non-numeric code leaves the record's failure code in place.
 template <class Response>
 void readOutcome(const Json::Value& zumet, Response& response)
+{
+    JSON_GET_RESULT_CODE(zumet, response.result_code);
+    response.desc = JSON_GET_STRING(zumet, "desc");
+}
+
+// The same for the caller-data download's status and address answers, whose
+// records start at 0 and read a missing code as 0.
+template <class Response>
+void readPlainOutcome(const Json::Value& zumet, Response& response)
 {
     response.result_code = JSON_GET_INT(zumet, "result_code");
     response.desc = JSON_GET_STRING(zumet, "desc");

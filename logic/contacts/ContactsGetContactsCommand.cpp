@@ -13,7 +13,7 @@ void ContactsGetContactsCommand::onResponse(const HttpHeaders&, const char* body
 {
     logic::contacts::answer(this, callback, body, length, &IContactsCallback::ContactsGetContactsCallback,
                             [](const Json::Value& zumet, auto& response) {
-                                logic::contacts::readOutcome(zumet, response);
+                                logic::contacts::readPlainOutcome(zumet, response);
                                 response.file_size = JSON_GET_STRING(zumet, "file_size");
                                 response.file_url = JSON_GET_STRING(zumet, "file_url");
                             });

@@ -13,7 +13,7 @@ void ContactsGetStatusCommand::onResponse(const HttpHeaders&, const char* body, 
 {
     logic::contacts::answer(this, callback, body, length, &IContactsCallback::ContactsGetContactsStatusCallback,
                             [](const Json::Value& zumet, auto& response) {
-                                logic::contacts::readOutcome(zumet, response);
+                                logic::contacts::readPlainOutcome(zumet, response);
                                 const Json::Value& result = logic::memberOf(zumet, "result");
                                 response.last_update_time = JSON_GET_STRING(result, "last_update_time");
                                 response.latest_data_version = JSON_GET_STRING(result, "latest_data_version");

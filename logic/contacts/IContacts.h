@@ -115,7 +115,7 @@ public:
 
     // One department: its content and its chain of parents, in answer order.
     struct ContactsStructureResponseStruct {
-        std::int32_t result_code { 0 };
+        std::int32_t result_code { -1 };
         std::string desc;
         std::list<EnterpriseContactStruct> contacts;
         std::list<EnterpriseContactStruct> parents;
@@ -123,7 +123,7 @@ public:
 
     // The user's own place in the directory, each list in answer order.
     struct ContactsMyDepartmentResponseStruct {
-        std::int32_t result_code { 0 };
+        std::int32_t result_code { -1 };
         std::string desc;
         std::list<EnterpriseContactStruct> manager;
         std::list<EnterpriseContactStruct> same_manager; // colleagues under the same manager
@@ -134,7 +134,7 @@ public:
 
     // One page of a directory search with the server's paging figures.
     struct ContactsSearchResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         int total_count { 0 };
         int total_pages { 0 };
@@ -145,7 +145,7 @@ public:
     // One colleague's card. The reporting lines come only with the domain
     // shape of the answer, the business numbers only with the older one.
     struct ContactsPersonDetailResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         std::string person_id;
         std::string id_code;
@@ -173,7 +173,7 @@ public:
     };
 
     struct ContactsGetMyContactsUppackageResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         std::string file_url;
         std::string file_size;
@@ -189,7 +189,7 @@ public:
     };
 
     struct ContactsAccusationResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
     };
 

@@ -94,6 +94,27 @@ bool JSON_GET_BOOL(const Json::Value& value, std::string_view name)
     return m && m->isBool() && m->asBool();
 }
 
+bool JSON_GET_RESULT_CODE(const Json::Value& value, std::int32_t& out, std::string_view name)
+{
+    const Json::Value* m = member(value, name);
+    if (!m)
+        return false;
+    bool usable = isIntegerType(*m) && m->isInt();
+    if (m->isString()) {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        m->getString(&begin, &end);
+        const std::string_view text(begin, static_cast<std::size_t>(end - begin));
+        std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
+        if (at != std::string_view::npos && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        usable = at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+    }
+    if (usable)
+        out = JSON_GET_INT(value, name);
+    return usable;
+}
+
 void getErrorInfo(const Json::Value& root, int& code, std::string& message)
 {
     code = JSON_GET_INT(root, "code");

@@ -22,5 +22,12 @@ std::string JSON_GET_STRING(const Json::Value& value, std::string_view name);
 std::string JSON_GET_OBJECT(const Json::Value& value, std::string_view name);
 bool JSON_GET_BOOL(const Json::Value& value, std::string_view name);
 
+// A service's result code: an integer member that fits 32 bits, or a text
+// that starts with a number (read as JSON_GET_INT reads it). Anything else
+// (missing, null, "", "ok", a boolean) leaves `out` as it was and answers
+// false: records start from a code that is no success, so an answer that
+// does not say it succeeded never reads as if it did.
+bool JSON_GET_RESULT_CODE(const Json::Value& value, std::int32_t& out, std::string_view name = "result_code");
+
 // code = JSON_GET_INT of "code"; message = JSON_GET_STRING of "msg".
 void getErrorInfo(const Json::Value& root, int& code, std::string& message);

@@ -196,6 +196,21 @@ std::string toStyledString(const Json::Value& value)
     return Writer().write(value);
 }
 
+bool parseJsonObject(std::string_view text, Json::Value& out)
+{
+    if (!parseJson(text, out))
+        return false;
+    if (out.isString()) {
+        const std::string inner = out.asString();
+        if (!parseJson(inner, out))
+            return false;
+    }
+    if (out.isObject())
+        return true;
+    out = Json::Value();
+    return false;
+}
+
 bool parseJson(std::string_view text, Json::Value& out)
 {
     out = Json::Value();

@@ -18,4 +18,9 @@ std::string toStyledString(const Json::Value& value);
 // text ignored). False, and `out` null, when the text is not JSON.
 bool parseJson(std::string_view text, Json::Value& out);
 
+// The object a text holds: the JSON text of an object, or the JSON text of a
+// string that holds an object's text (a server may send either). False, and
+// `out` null, for anything else.
+bool parseJsonObject(std::string_view text, Json::Value& out);
+
 }  // namespace logic

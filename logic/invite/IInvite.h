@@ -110,13 +110,13 @@ public:
     };
 
     struct ContactsSyncResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         int sync_count { 0 };
     };
 
     // group_name is never filled by an answer.
     struct GroupOperateResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         int group_id { 0 };
         std::string group_name;
     };
@@ -133,19 +133,19 @@ public:
     };
 
     struct AddContactsToGroupResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         int add_count { 0 };
     };
 
     struct DeleteContactsFromGroupResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         int del_count { 0 };
     };
 
     struct LazyGroupContactsSyncResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         std::string sync_count; // the count in decimal
     };
@@ -153,7 +153,7 @@ public:
     // sync_id: the segment number of the request the answer belongs to, set
     // whatever the outcome.
     struct AddressBookResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         std::string date; // of the backup, as the server writes it
         int sync_id { 0 };
@@ -163,7 +163,7 @@ public:
     // the length of contacts; sync_id is the restored segment's number (the
     // look-up leaves it 0).
     struct getContanctsResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         int count { 0 };
         std::list<ContactsStruct> contacts;
@@ -185,7 +185,7 @@ public:
     };
 
     struct getServiceListResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         std::list<ServiceStruct> services; // in answer order
     };

@@ -86,7 +86,7 @@ void AddressBookCommand::onHttpResponse(const HttpHeaders&, const char* body, st
     result.sync_id = sync_id;
     reportInto(this, callback, &CB::addressBookCallback, result, body, length, under("zumet"),
                [](const Json::Value& zumet, CB::AddressBookResponseStruct& out) {
-                   out.result_code = JSON_GET_INT(zumet, "result_code");
+                   JSON_GET_RESULT_CODE(zumet, out.result_code);
                    out.desc = JSON_GET_STRING(zumet, "desc");
                    const Json::Value& contacts = logic::memberOf(logic::memberOf(zumet, "result"), "contacts");
                    out.date = JSON_GET_STRING(contacts, "date");
@@ -111,7 +111,7 @@ void AddressBookRestoreCommand::onHttpResponse(const HttpHeaders&, const char* b
     result.sync_id = sync_id;
     reportInto(this, callback, &CB::addressBookRestoreCallback, result, body, length, under("zumet"),
                [](const Json::Value& zumet, CB::getContanctsResponseStruct& out) {
-                   out.result_code = JSON_GET_INT(zumet, "result_code");
+                   JSON_GET_RESULT_CODE(zumet, out.result_code);
                    out.desc = JSON_GET_STRING(zumet, "desc");
                    const Json::Value& result = logic::memberOf(zumet, "result");
                    if (!JSON_IsMember(result, "contacts"))
@@ -159,7 +159,7 @@ void GetZumetContanctsCommand::onHttpResponse(const HttpHeaders&, const char* bo
     reportInto(this, callback, &CB::getZumetContanctsCallback, result, body, length, under("zumet"),
                [](const Json::Value& zumet, CB::getContanctsResponseStruct& out) {
                    out.count = JSON_GET_INT(zumet, "count");
-                   out.result_code = JSON_GET_INT(zumet, "result_code");
+                   JSON_GET_RESULT_CODE(zumet, out.result_code);
                    out.desc = JSON_GET_STRING(zumet, "desc");
                    logic::forEachElement(logic::memberOf(zumet, "contact"), [&](const Json::Value& element) {
                        ContactsStruct contact = invite::readContact(element);
@@ -182,7 +182,7 @@ void ServiceListCommand::onHttpResponse(const HttpHeaders&, const char* body, st
     CB::getServiceListResponseStruct result;
     reportInto(this, callback, &CB::getServiceListCallback, result, body, length, under("services", false),
                [](const Json::Value& services, CB::getServiceListResponseStruct& out) {
-                   out.result_code = JSON_GET_INT(services, "result_code");
+                   JSON_GET_RESULT_CODE(services, out.result_code);
                    out.desc = JSON_GET_STRING(services, "desc");
                    logic::forEachArrayElement(services, "service", [&](const Json::Value& element) {
                        CB::ServiceStruct& service = out.services.emplace_back();

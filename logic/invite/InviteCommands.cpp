@@ -25,7 +25,7 @@ void answerInto(ICommand* command, IInviteCallback* callback,
 
 void readGroupOperation(const Json::Value& zumet, IInviteCallback::GroupOperateResponseStruct& out)
 {
-    out.result_code = JSON_GET_INT(zumet, "result_code");
+    JSON_GET_RESULT_CODE(zumet, out.result_code);
     out.group_id = JSON_GET_INT(zumet, "group_id");
 }
 
@@ -79,7 +79,7 @@ void ContactsSyncCommand::onHttpResponse(const HttpHeaders&, const char* body, s
 {
     answerInto(this, callback, &IInviteCallback::contactsSyncCallback, body, length,
                [](const Json::Value& zumet, IInviteCallback::ContactsSyncResponseStruct& out) {
-                   out.result_code = JSON_GET_INT(zumet, "result_code");
+                   JSON_GET_RESULT_CODE(zumet, out.result_code);
                    out.sync_count = JSON_GET_INT(zumet, "sync_count");
                });
 }
@@ -180,7 +180,7 @@ void AddContactsToGroupCommand::onHttpResponse(const HttpHeaders&, const char* b
 {
     answerInto(this, callback, &IInviteCallback::addContactsToGroupCallback, body, length,
                [](const Json::Value& zumet, IInviteCallback::AddContactsToGroupResponseStruct& out) {
-                   out.result_code = JSON_GET_INT(zumet, "result_code");
+                   JSON_GET_RESULT_CODE(zumet, out.result_code);
                    out.desc = JSON_GET_STRING(zumet, "desc");
                    out.add_count = JSON_GET_INT(zumet, "add_count");
                });
@@ -198,7 +198,7 @@ void DeleteContactsFromGroupCommand::onHttpResponse(const HttpHeaders&, const ch
 {
     answerInto(this, callback, &IInviteCallback::deleteContactsFromGroupCallback, body, length,
                [](const Json::Value& zumet, IInviteCallback::DeleteContactsFromGroupResponseStruct& out) {
-                   out.result_code = JSON_GET_INT(zumet, "result_code");
+                   JSON_GET_RESULT_CODE(zumet, out.result_code);
                    out.desc = JSON_GET_STRING(zumet, "desc");
                    out.del_count = JSON_GET_INT(zumet, "del_count");
                });
@@ -216,7 +216,7 @@ void LazyGroupContactsSyncCommand::onHttpResponse(const HttpHeaders&, const char
 {
     answerInto(this, callback, &IInviteCallback::lazyGroupContactsSyncCallback, body, length,
                [](const Json::Value& zumet, IInviteCallback::LazyGroupContactsSyncResponseStruct& out) {
-                   out.result_code = JSON_GET_INT(zumet, "result_code");
+                   JSON_GET_RESULT_CODE(zumet, out.result_code);
                    out.desc = JSON_GET_STRING(zumet, "desc");
                    out.sync_count = std::to_string(JSON_GET_INT64(zumet, "sync_count"));
                });

@@ -34,7 +34,7 @@ void FeedbackCommand::onHttpResponse(const HttpHeaders&, const char* body, std::
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length),
         [&](const Json::Value& payload) {
-            response.result_code = JSON_GET_INT(payload, "result_code");
+            JSON_GET_RESULT_CODE(payload, response.result_code);
             response.desc = JSON_GET_STRING(payload, "desc");
         },
         [&](int code, const std::string& message) {

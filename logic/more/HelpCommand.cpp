@@ -24,7 +24,7 @@ void HelpCommand::onHttpResponse(const HttpHeaders&, const char* body, std::size
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length),
         [&](const Json::Value& zumet) {
-            response.result_code = JSON_GET_INT(zumet, "result_code");
+            JSON_GET_RESULT_CODE(zumet, response.result_code);
             response.desc = JSON_GET_STRING(zumet, "desc");
             response.href = JSON_GET_STRING(logic::memberOf(zumet, "result"), "href");
         },

@@ -86,7 +86,7 @@ void OrgPublicPhoneNumberCommand::onHttpResponse(const HttpHeaders&, const char*
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length),
         [&](const Json::Value& zumet) {
-            response.result_code = JSON_GET_INT(zumet, "result_code");
+            JSON_GET_RESULT_CODE(zumet, response.result_code);
             response.desc = JSON_GET_STRING(zumet, "desc");
             const Json::Value& result = logic::memberOf(zumet, "result");
             logic::forEachElement(logic::memberOf(logic::memberOf(result, "contacts"), "contact"),

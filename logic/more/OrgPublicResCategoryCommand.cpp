@@ -51,7 +51,7 @@ void OrgPublicResCategoryCommand::onHttpResponse(const HttpHeaders&, const char*
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length),
         [&](const Json::Value& zumet) {
-            response.result_code = JSON_GET_INT(zumet, "result_code");
+            JSON_GET_RESULT_CODE(zumet, response.result_code);
             response.desc = JSON_GET_STRING(zumet, "desc");
             // The stamp stands beside result_code, not inside "result".
             response.timestamp = JSON_GET_STRING(zumet, "timestamp");

@@ -20,7 +20,7 @@ void VersionCommand::onHttpResponse(const HttpHeaders&, const char* body, std::s
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length),
         [&](const Json::Value& zumet) {
-            response.result_code = JSON_GET_INT(zumet, "result_code");
+            JSON_GET_RESULT_CODE(zumet, response.result_code);
             response.desc = JSON_GET_STRING(zumet, "desc");
             if (JSON_IsMember(zumet, "result")) {
                 const Json::Value& result = logic::memberOf(zumet, "result");

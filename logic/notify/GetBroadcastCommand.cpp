@@ -49,7 +49,7 @@ void GetBroadcastCommand::onHttpResponse(const HttpHeaders&, const char* body, s
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length),
         [&](const Json::Value& zumet) {
-            response.resultCode = JSON_GET_INT(zumet, "result_code");
+            JSON_GET_RESULT_CODE(zumet, response.resultCode);
             response.userId = JSON_GET_STRING(zumet, "userid");
             response.description = JSON_GET_STRING(zumet, "desc");
             response.timestamp = JSON_GET_INT(zumet, "timestamp");

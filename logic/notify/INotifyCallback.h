@@ -25,7 +25,7 @@ public:
             std::string readStatus;
         };
 
-        std::int32_t resultCode { 0 }; // 2: the sign-in has expired
+        std::int32_t resultCode { -1 }; // 2: the sign-in has expired
         std::string userId;
         std::string description;
         std::int32_t timestamp { 0 };

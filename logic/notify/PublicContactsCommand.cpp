@@ -49,7 +49,8 @@ void PublicContactsCommand::onHttpResponse(const HttpHeaders&, const char* body,
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length),
         [&](const Json::Value& zumet) {
-            response.resultCode = std::to_string(JSON_GET_INT(zumet, "result_code"));
+            if (std::int32_t resultCode = 0; JSON_GET_RESULT_CODE(zumet, resultCode))
+                response.resultCode = std::to_string(resultCode);
             response.userId = JSON_GET_STRING(zumet, "userid");
             response.description = JSON_GET_STRING(zumet, "desc");
             response.timestamp = JSON_GET_STRING(zumet, "timeaspn");

@@ -29,7 +29,7 @@ void AppDownloadAppCommand::onResponse(const HttpHeaders&, const char* body, std
         this, logic::CommandAnswer::read(body, length, reading),
         [&](const Json::Value& zumet) {
             // Only this service writes its result code with a trailing blank.
-            response.result_code = JSON_GET_INT(zumet, "result_code ");
+            JSON_GET_RESULT_CODE(zumet, response.result_code, "result_code ");
             response.timeaspn = JSON_GET_INT(zumet, "timeaspn");
             response.uid = JSON_GET_INT(zumet, "uid");
             response.desc = JSON_GET_STRING(zumet, "desc");

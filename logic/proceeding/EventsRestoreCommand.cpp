@@ -30,7 +30,7 @@ void EventsRestoreCommand::onResponse(const HttpHeaders&, const char* body, std:
     logic::answerWith(
         this, logic::CommandAnswer::read(body, length, reading),
         [&](const Json::Value& events) {
-            response.result_code = JSON_GET_INT(events, "result_code");
+            JSON_GET_RESULT_CODE(events, response.result_code);
             response.desc = JSON_GET_STRING(events, "desc");
             response.count = JSON_GET_INT(events, "count");
             proceeding::readEventRecords(logic::memberOf(events, "event"), response.event);

@@ -215,7 +215,7 @@ public:
     // One page of a restore; `count` is how many events the date range holds
     // on the server, not how many this page brings.
     struct EventRestoreResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         int count { 0 };
         std::list<EventReadResponseStruct> event; // in answer order
@@ -240,7 +240,7 @@ public:
 
     // What the About screen shows about the application's distribution.
     struct AppDownloadAppResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         int timeaspn { 0 };
         int uid { 0 };
         std::string desc;

@@ -15,7 +15,7 @@ namespace {
 void readSingleGroup(const Json::Value& zumet, MemberWalk walk,
                      IProjectTeamCallback::getSingleGroupResponseStruct& response)
 {
-    response.result_code = JSON_GET_INT(zumet, "result_code");
+    JSON_GET_RESULT_CODE(zumet, response.result_code);
     response.timestamp = JSON_GET_INT(zumet, "timestamp");
     response.uid = JSON_GET_INT(zumet, "uid");
     response.desc = JSON_GET_STRING(zumet, "desc");
@@ -25,7 +25,7 @@ void readSingleGroup(const Json::Value& zumet, MemberWalk walk,
 
 void readResult(const Json::Value& zumet, IProjectTeamCallback::deleteGroupResponseStruct& response)
 {
-    response.result_code = JSON_GET_INT(zumet, "result_code");
+    JSON_GET_RESULT_CODE(zumet, response.result_code);
     response.desc = JSON_GET_STRING(zumet, "desc");
 }
 
@@ -44,9 +44,7 @@ void GetGroupAndMemberCommand::onResponse(const HttpHeaders&, const char* body, 
     answer(body, length, response, &IProjectTeamCallback::getGroupAndMemberCallback, [&](const Json::Value& zumet) {
         if (zumet.isNull())
             RAVO_LOG_ERROR("server error.....");
-        // Only the listing keeps its failure code when the server names none.
-        if (JSON_IsMember(zumet, "result_code"))
-            response.result_code = JSON_GET_INT(zumet, "result_code");
+        JSON_GET_RESULT_CODE(zumet, response.result_code);
         response.desc = JSON_GET_STRING(zumet, "desc");
         response.timestamp = JSON_GET_INT(zumet, "timestamp");
         response.uid = JSON_GET_INT(zumet, "uid");

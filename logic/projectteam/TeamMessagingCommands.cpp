@@ -16,7 +16,7 @@ constexpr std::string_view kCrLf = "\r\n";
 template <class Response>
 void readSent(const Json::Value& zumet, Response& response)
 {
-    response.result_code = JSON_GET_INT(zumet, "result_code");
+    JSON_GET_RESULT_CODE(zumet, response.result_code);
     response.timestamp = JSON_GET_INT(zumet, "timestamp");
     response.uid = JSON_GET_INT(zumet, "uid");
     response.desc = JSON_GET_STRING(zumet, "desc");

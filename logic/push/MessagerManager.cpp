@@ -154,7 +154,7 @@ std::shared_ptr<MessagerContent> content80(const Json::Value& c)
 {
     auto record = std::make_shared<MessagerContent80>();
     record->act_code = leadingInt(flattened(c, "act_code"));
-    record->act_content = styled(c, "act_content");
+    record->act_content = JSON_GET_OBJECT(c, "act_content");
     record->act_extra = flattened(c, "act_extra");
     record->ua_id = flattened(c, "ua_id");
     record->group_id = flattened(c, "group_id");

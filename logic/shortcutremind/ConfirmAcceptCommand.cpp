@@ -27,7 +27,7 @@ void ConfirmAcceptCommand::onResponse(const HttpHeaders&, const char* body, std:
     shortcutremind::answerThrough(
         this, callback, &IShortcutRemindCallback::confirmAcceptCallback, shortcutremind::readAnswer(body, length),
         [](const Json::Value& zumet, IShortcutRemindCallback::ConfirmAcceptResponseStruct& response) {
-            response.result_code = JSON_GET_INT(zumet, "result_code");
+            JSON_GET_RESULT_CODE(zumet, response.result_code);
             response.desc = JSON_GET_STRING(zumet, "desc");
         });
 }

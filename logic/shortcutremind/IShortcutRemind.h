@@ -110,13 +110,13 @@ public:
         std::list<ContactsStruct> contacts;
         std::string operate_time;
         std::string remind_status;
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
     };
 
     struct ShortcutDeleteResponseStruct {
         std::string shortcut_id;
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
     };
 
@@ -138,22 +138,22 @@ public:
         std::string desc;
         std::string sponsor_mobile_number; // who set it
         std::string sponsor;
-        int result_code { 0 }; // filled by the read answer only
+        int result_code { -1 }; // filled by the read answer only
     };
 
     struct ShortcutSetResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
     };
 
     struct ConfirmAcceptResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
     };
 
     // One page of the user's reminders.
     struct ShortcutRestoreResponseStruct {
-        int result_code { 0 };
+        int result_code { -1 };
         std::string desc;
         int count { 0 }; // the user's reminders over all pages
         std::list<ShortcutReadResponseStruct> shortcuts; // in answer order

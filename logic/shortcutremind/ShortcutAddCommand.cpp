@@ -81,7 +81,7 @@ std::string addForm(const Request& r)
 
 void readAdded(const Json::Value& zumet, Response& out)
 {
-    out.result_code = JSON_GET_INT(zumet, "result_code");
+    JSON_GET_RESULT_CODE(zumet, out.result_code);
     out.desc = JSON_GET_STRING(zumet, "desc");
     const Json::Value& result = logic::memberOf(zumet, "result");
     if (!JSON_IsMember(result, "shortcut"))

@@ -25,7 +25,7 @@ void ShortcutDeleteCommand::onResponse(const HttpHeaders&, const char* body, std
     shortcutremind::answerThrough(
         this, callback, &IShortcutRemindCallback::shortcutDeleteCallback, answer,
         [&](const Json::Value& zumet, IShortcutRemindCallback::ShortcutDeleteResponseStruct& response) {
-            response.result_code = JSON_GET_INT(zumet, "result_code");
+            JSON_GET_RESULT_CODE(zumet, response.result_code);
             response.desc = JSON_GET_STRING(zumet, "desc");
             // The id sits beside "zumet", at the root.
             if (JSON_IsMember(answer.root, "result"))

@@ -25,14 +25,15 @@ Reminder readElement(const Json::Value& element)
 
 void readPage(const Json::Value& zumet, Response& out)
 {
-    out.result_code = JSON_GET_INT(zumet, "result_code");
+    JSON_GET_RESULT_CODE(zumet, out.result_code);
     out.desc = JSON_GET_STRING(zumet, "mess");
     const Json::Value& result = logic::memberOf(zumet, "result");
     if (!JSON_IsMember(result, "shortcuts"))
         return;
     // The page's own result replaces the envelope's, missing keys included.
     const Json::Value& shortcuts = logic::memberOf(result, "shortcuts");
-    out.result_code = JSON_GET_INT(shortcuts, "result_code");
+    out.result_code = Response().result_code;
+    JSON_GET_RESULT_CODE(shortcuts, out.result_code);
     out.desc = JSON_GET_STRING(shortcuts, "desc");
     out.count = JSON_GET_INT(shortcuts, "count");
     logic::forEachElement(logic::memberOf(shortcuts, "shortcut"),

@@ -15,13 +15,23 @@
 //   "UIKeyboardAnimationDurationUserInfoKey": 0.25 (seconds)
 //   "UIKeyboardAnimationCurveUserInfoKey": the AnimationCurve as an integer
 // Moving from one text input to another keeps the keyboard up and posts the
-// will-show / did-show pair again, as the phone does. Main thread only.
+// will-show / did-show pair again, as the phone does.
+// While up, the keyboard is drawn in the input's window (over every view of
+// it but alerts and action sheets) with the keys of the input's keyboard
+// type; it takes the touches that land on it and types nothing (text comes
+// through the driver). Main thread only.
 
 #include "platform/core/RunLoop.h"
 #include "platform/core/Value.h"
 #include "platform/ui/Types.h"
 
+#include <string>
+#include <vector>
+
 namespace ui {
+
+class View;
+class Window;
 
 enum class KeyboardType {
     Default,
@@ -54,8 +64,21 @@ public:
     static Rect shownFrame();
     static Rect hiddenFrame();
 
-    // Called by text inputs as they become and stop being first responder.
-    static void textInputDidBegin();
+    // One key as drawn: its title ("" for the shift and delete keys, which
+    // show a symbol) and its frame in the keyboard's coordinates.
+    struct Key {
+        std::string title;
+        Rect frame;
+        bool function { false }; // shift, delete, "123", return: the darker keys
+    };
+    // The keys drawn for an input of that type and return key.
+    static std::vector<Key> keys(KeyboardType type, ReturnKeyType returnKey);
+    // The view that draws the keyboard while it is up, or null.
+    static View* view();
+
+    // Called by text inputs as they become and stop being first responder;
+    // `input` is the view being edited (its window shows the keyboard).
+    static void textInputDidBegin(View& input, KeyboardType type, ReturnKeyType returnKey);
     static void textInputDidEnd();
     // The first responder was destroyed: down at once, without notifications
     // (their observers may be going away with it).
@@ -68,6 +91,10 @@ public:
     // `fallback` where its user info lacks them.
     static Rect endFrameOf(const platform::Dictionary& userInfo, const Rect& fallback = {});
     static double animationDurationOf(const platform::Dictionary& userInfo, double fallback = kAnimationDuration);
+
+    // A window heard of a new subview: the keyboard stays above it unless
+    // it is an alert or an action sheet.
+    static void windowDidAddSubview(Window& window, View* added);
 
     // Down, without notifications (test isolation).
     static void reset();

@@ -1,8 +1,12 @@
 #pragma once
 // The shared edit menu: a row of items (title and action) shown with an
 // arrow at a target rectangle in a view. Only the items whose action the
-// first responder can perform now are offered. The user's side chooses an
-// offered item, which runs its handler and hides the menu. Main thread only.
+// first responder can perform now are offered. Shown, it is drawn on the
+// target view's window as the phone draws it: a dark rounded callout above
+// the target (below it when there is no room), its arrow pointing at the
+// target's middle, one button per offered item. A touch on an item runs its
+// handler and hides the menu; a touch that begins anywhere else hides it.
+// Main thread only.
 
 #include "platform/ui/Types.h"
 
@@ -57,9 +61,22 @@ public:
     // Hides the menu and forgets items and target (a new phone for tests).
     void reset();
 
+    // The callout on the window while the menu is shown; else null.
+    std::shared_ptr<View> menuView() const { return m_view; }
+    // Where the callout's arrow points: Up or Down once shown.
+    MenuArrowDirection shownArrow() const { return m_shownArrow; }
+    // The touch dispatcher's word: a touch began on `hit` (null: on nothing).
+    void touchBegan(const View* hit);
+
+    static constexpr double kBodyHeight = 36;
+    static constexpr double kArrowHeight = 9;
+    static constexpr double kItemPadding = 14;
+
 private:
     MenuController() = default;
     std::vector<const MenuItem*> offered() const;
+    void show(const std::vector<const MenuItem*>& items);
+    void hide();
 
     std::vector<MenuItem> m_items;
     Rect m_targetRect;
@@ -67,6 +84,8 @@ private:
     MenuArrowDirection m_arrow { MenuArrowDirection::Default };
     bool m_visible { false };
     bool m_animated { false };
+    std::shared_ptr<View> m_view;
+    MenuArrowDirection m_shownArrow { MenuArrowDirection::Default };
 };
 
 } // namespace ui

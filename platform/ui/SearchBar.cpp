@@ -11,6 +11,26 @@ namespace {
 
 constexpr double kSearchMargin = 6;
 constexpr double kFieldHeight = 30;
+constexpr double kMagnifierWidth = 26;
+
+// The magnifying glass before the field's text: a ring and its handle.
+class MagnifierView : public View {
+public:
+    MagnifierView()
+        : View({ 0, 0, kMagnifierWidth, 20 })
+    {
+        setUserInteractionEnabled(false);
+    }
+
+    void drawRect(gfx::DrawingContext& context, const Rect&) override
+    {
+        const Rect b = bounds();
+        const Rect ring { 9, b.midY() - 7, 10, 10 };
+        context.strokeRect(ring, ring.width() / 2, 1.6, SearchBar::kMagnifierColor);
+        context.strokeLine({ ring.maxX() - 2, ring.maxY() - 2 }, { ring.maxX() + 3, ring.maxY() + 3 }, 2.2,
+            SearchBar::kMagnifierColor);
+    }
+};
 
 } // namespace
 
@@ -26,6 +46,11 @@ SearchBar::SearchBar(const Rect& frame)
     m_field->setCornerRadius(kFieldHeight / 2);
     m_field->setClearButtonMode(TextFieldViewMode::WhileEditing);
     m_field->setReturnKeyType(ReturnKeyType::Search);
+    // As on the phone: the text and placeholder sit in the middle of the
+    // field, after the magnifying glass.
+    m_field->setContentVerticalAlignment(ContentVerticalAlignment::Center);
+    m_field->setLeftView(std::make_shared<MagnifierView>());
+    m_field->setLeftViewMode(TextFieldViewMode::Always);
     m_field->setDelegate(this);
     m_field->addTarget(this, EditingChanged, [this](Control&, ControlEvent) {
         if (m_delegate)

@@ -1,6 +1,7 @@
 #pragma once
 // A search field in a tinted bar, with an optional cancel button at the
-// right. Typing goes through the delegate's checks like a text field's; the
+// right. The field shows a magnifying glass before its text (its left view)
+// and centres the text and placeholder vertically. Typing goes through the delegate's checks like a text field's; the
 // return key is the search button. Setting the text in code tells no one.
 // As on the phone, the cancel button is disabled while the field is not
 // being edited; a host that wants it usable then enables it again. The
@@ -37,6 +38,8 @@ class SearchBar : public View, private TextFieldDelegate {
 public:
     static constexpr double kHeight = 44;
     static constexpr const char* kDefaultCancelTitle = "取消";
+    // The glass drawn before the field's text.
+    static inline const Color kMagnifierColor = Color::fromRGB255(142, 142, 147);
 
     explicit SearchBar(const Rect& frame = { 0, 0, 320, kHeight });
     ~SearchBar() override;

@@ -56,8 +56,13 @@ public:
         for (std::size_t i = 0; i < m_titles.size(); ++i) {
             Rect r { 0, double(i) * slot(), bounds().width(), slot() };
             if (m_titles[i] == TableView::kIndexSearch) {
-                double d = std::min(8.0, r.height());
-                context.strokeRect({ r.midX() - d / 2, r.midY() - d / 2, d, d }, d / 2, 1.5, color);
+                // A magnifying glass: a ring with its handle down to the right.
+                const double d = std::min(7.0, r.height() - 3);
+                const Rect ring { r.midX() - d / 2 - 1.5, r.midY() - d / 2 - 1.5, d, d };
+                context.strokeRect(ring, d / 2, 1.4, color);
+                const double reach = d * 0.15;
+                context.strokeLine({ ring.maxX() - reach, ring.maxY() - reach }, { ring.maxX() + 2.5, ring.maxY() + 2.5 },
+                    1.8, color);
                 continue;
             }
             double h = gfx::TextLayout::measure(m_titles[i], font).height;

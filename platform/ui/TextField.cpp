@@ -222,7 +222,7 @@ bool TextField::becomeFirstResponder()
         m_delegate->textFieldDidBeginEditing(*this);
     post(kDidBeginEditingNotification, this);
     if (isFirstResponder())
-        Keyboard::textInputDidBegin();
+        Keyboard::textInputDidBegin(*this, m_keyboardType, m_returnKeyType);
     return true;
 }
 

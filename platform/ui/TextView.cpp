@@ -109,7 +109,7 @@ bool TextView::becomeFirstResponder()
         m_delegate->textViewDidBeginEditing(*this);
     post(kDidBeginEditingNotification, this);
     if (isFirstResponder())
-        Keyboard::textInputDidBegin();
+        Keyboard::textInputDidBegin(*this, m_keyboardType, m_returnKeyType);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/core/Clock.h"
+#include "platform/ui/MenuController.h"
 
 namespace ui {
 namespace {
@@ -44,6 +45,8 @@ std::shared_ptr<View> TouchDispatcher::begin(const std::vector<Point>& points, i
         touch->setView(view);
         m_fingers.push_back({ touch, view });
     }
+    // A touch anywhere but on the edit menu puts it away.
+    MenuController::sharedMenuController().touchBegan(m_fingers.front().view.get());
     if (m_fingers.front().view)
         collectRecognizers(*m_fingers.front().view);
     m_active = true;

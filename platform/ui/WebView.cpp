@@ -1,11 +1,10 @@
 #include "platform/ui/WebView.h"
 
-#include "platform/text/AsciiCase.h"
-
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PageDocument.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,9 +27,10 @@ WebView::LoadOutcome& loadOutcome()
     return outcome;
 }
 
+// Empty: the page answers.
 WebView::ScriptEvaluator& scriptEvaluator()
 {
-    static WebView::ScriptEvaluator evaluator = WebView::defaultScriptAnswer;
+    static WebView::ScriptEvaluator evaluator;
     return evaluator;
 }
 
@@ -40,82 +40,10 @@ bool& fetchSwitch()
     return fetches;
 }
 
-const Font& headingFont()
-{
-    static const Font font = Font::boldSystem(20);
-    return font;
-}
-
 const Font& bodyFont()
 {
     static const Font font = Font::system(16);
     return font;
-}
-
-using platform::text::asciiLowercase;
-
-// Drops everything from `open` to the end of the matching closing tag, in
-// any case.
-void dropElements(std::string& html, const std::string& name)
-{
-    // `low` is `html` in small letters, cut alongside it.
-    std::string low = asciiLowercase(html);
-    for (std::size_t from = 0;;) {
-        std::size_t start = low.find("<" + name, from);
-        if (start == std::string::npos)
-            return;
-        // "<header" is not "<head".
-        const std::size_t after = start + 1 + name.size();
-        if (after < low.size() && low[after] != '>' && low[after] != '/' && !std::isspace(static_cast<unsigned char>(low[after]))) {
-            from = after;
-            continue;
-        }
-        std::size_t end = low.find("</" + name, start);
-        if (end == std::string::npos) {
-            html.erase(start);
-            return;
-        }
-        std::size_t close = low.find('>', end);
-        const std::size_t length = (close == std::string::npos ? low.size() : close + 1) - start;
-        html.erase(start, length);
-        low.erase(start, length);
-    }
-}
-
-std::string decodeEntities(const std::string& text)
-{
-    static const std::pair<const char*, const char*> entities[] = {
-        { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&#39;", "'" }, { "&apos;", "'" },
-        { "&nbsp;", " " }, { "&amp;", "&" },
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        bool replaced = false;
-        if (text[i] == '&') {
-            for (const auto& [name, value] : entities) {
-                std::size_t length = std::char_traits<char>::length(name);
-                if (text.compare(i, length, name) == 0) {
-                    out += value;
-                    i += length;
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced)
-            out += text[i++];
-    }
-    return out;
-}
-
-bool isBlockTag(const std::string& tag)
-{
-    static const char* blocks[] = { "p", "/p", "br", "br/", "div", "/div", "/h1", "/h2", "/h3", "/h4", "li", "/li",
-        "tr", "/tr", "/title", "hr", "hr/" };
-    for (const char* block : blocks)
-        if (tag == block)
-            return true;
-    return false;
 }
 
 // Schemes the phone hands to another application.
@@ -155,8 +83,9 @@ struct WebView::Fetch : platform::UrlConnectionDelegate {
                 connection.request().url };
         // Ends this fetch: the finish may start the next load.
         std::string page = std::move(body);
+        std::string url = connection.request().url;
         auto self = std::move(web->m_fetch);
-        web->finishLoad(std::move(error), std::move(page));
+        web->finishLoad(std::move(error), std::move(page), std::move(url));
     }
     void connectionDidFailWithError(platform::UrlConnection&, const platform::UrlError& error) override
     {
@@ -165,10 +94,58 @@ struct WebView::Fetch : platform::UrlConnectionDelegate {
             return;
         platform::UrlError failure = error;
         auto self = std::move(web->m_fetch);
-        web->finishLoad(std::move(failure), {});
+        web->finishLoad(std::move(failure), {}, {});
     }
 
     std::weak_ptr<WebView> view;
+    int status { 0 };
+    std::string body;
+    platform::UrlConnection connection;
+};
+
+// One request of the page's scripts; hands its answer to the page while the
+// view lives and shows the same page.
+struct WebView::Exchange : platform::UrlConnectionDelegate {
+    Exchange(WebView& owner, int requestId, platform::UrlRequest request)
+        : view(std::static_pointer_cast<WebView>(owner.shared_from_this()))
+        , id(requestId)
+        , connection(std::move(request), this)
+    {
+    }
+
+    void connectionDidReceiveResponse(platform::UrlConnection&, const platform::UrlResponse& response) override
+    {
+        status = response.statusCode;
+    }
+    void connectionDidReceiveData(platform::UrlConnection&, const platform::Data& chunk) override
+    {
+        body.append(chunk.begin(), chunk.end());
+    }
+    void connectionDidFinishLoading(platform::UrlConnection&) override { end(status); }
+    void connectionDidFailWithError(platform::UrlConnection&, const platform::UrlError&) override { end(0); }
+
+    void end(int answered)
+    {
+        auto web = view.lock();
+        if (!web)
+            return;
+        // Leaves the list first: the answer may start further requests.
+        std::unique_ptr<Exchange> self;
+        auto& list = web->m_exchanges;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->get() == this) {
+                self = std::move(*it);
+                list.erase(it);
+                break;
+            }
+        if (!self)
+            return;
+        const std::string text = std::move(body);
+        web->answer(id, answered, text);
+    }
+
+    std::weak_ptr<WebView> view;
+    int id;
     int status { 0 };
     std::string body;
     platform::UrlConnection connection;
@@ -187,7 +164,7 @@ WebView::~WebView() = default;
 
 void WebView::setScriptEvaluator(ScriptEvaluator evaluator)
 {
-    scriptEvaluator() = evaluator ? std::move(evaluator) : ScriptEvaluator(defaultScriptAnswer);
+    scriptEvaluator() = std::move(evaluator);
 }
 
 void WebView::setFetchesPages(bool fetches)
@@ -206,98 +183,74 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
     if (!m_javaScriptEnabled)
         return {};
     auto keep = weak_from_this().lock();
-    return scriptEvaluator()(*this, script);
+    if (const ScriptEvaluator& evaluator = scriptEvaluator())
+        return evaluator(*this, script);
+    if (!m_host)
+        return {};
+    std::string result = m_host->evaluate(script);
+    pageChanged();
+    return result;
 }
 
-std::string WebView::defaultScriptAnswer(const WebView& view, const std::string& script)
+void WebView::pageChanged()
 {
-    std::size_t start = script.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos)
-        return {};
-    std::size_t end = start;
-    while (end < script.size()
-        && (std::isalnum(static_cast<unsigned char>(script[end])) || script[end] == '_' || script[end] == '$'))
-        ++end;
-    if (end == start || script.find_first_not_of(' ', end) == std::string::npos
-        || script[script.find_first_not_of(' ', end)] != '(')
-        return {};
-    if (view.m_pageText.find("function " + script.substr(start, end - start) + "(") == std::string::npos)
-        return {};
-    return "1";
+    if (!m_host)
+        return;
+    m_shownText = m_host->shownText();
+    updatePageSize();
+    for (PageHost::Request& request : m_host->takeRequests()) {
+        if (!request.sameOrigin) {
+            // As a failed request does: on a later pass.
+            std::weak_ptr<View> weak = weak_from_this();
+            const unsigned generation = m_generation;
+            const int id = request.id;
+            platform::RunLoop::main().post([weak, generation, id] {
+                auto web = std::static_pointer_cast<WebView>(weak.lock());
+                if (web && web->m_generation == generation)
+                    web->answer(id, 0, {});
+            });
+            continue;
+        }
+        platform::UrlRequest sent { request.url, request.method };
+        if (request.method == "POST") {
+            sent.headers.emplace_back("Content-Type",
+                                      request.contentType.empty() ? "text/plain;charset=UTF-8" : request.contentType);
+            sent.body.assign(request.body.begin(), request.body.end());
+        }
+        sent.maxBodyBytes = PageHost::kMaxAnswerBytes;
+        // A redirect could lead off the origin.
+        sent.redirects = platform::RedirectPolicy::None;
+        m_exchanges.push_back(std::make_unique<Exchange>(*this, request.id, std::move(sent)));
+        m_exchanges.back()->connection.start();
+    }
+}
+
+void WebView::answer(int id, int status, const std::string& text)
+{
+    if (!m_host)
+        return;
+    auto keep = weak_from_this().lock();
+    m_host->deliver(id, status, text);
+    pageChanged();
 }
 
 std::string WebView::pageTitle(const std::string& html)
 {
-    std::string low = asciiLowercase(html);
-    std::size_t open = low.find("<title");
-    if (open == std::string::npos)
-        return {};
-    std::size_t start = low.find('>', open);
-    std::size_t end = low.find("</title", open);
-    if (start == std::string::npos || end == std::string::npos || end < start)
-        return {};
-    return decodeEntities(html.substr(start + 1, end - start - 1));
+    return PageDocument(html).title();
 }
 
 std::string WebView::visibleText(const std::string& html)
 {
-    std::string text = html;
-    for (const char* hidden : { "head", "title", "script", "style" })
-        dropElements(text, hidden);
-    // Tags go; block tags end a line. Runs of white space become one space.
-    std::string flat;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '<') {
-            std::size_t close = text.find('>', i);
-            if (close == std::string::npos)
-                break;
-            std::string tag = asciiLowercase(text.substr(i + 1, close - i - 1));
-            tag = tag.substr(0, tag.find_first_of(" \t\r\n"));
-            if (isBlockTag(tag))
-                flat += '\n';
-            i = close + 1;
-            continue;
-        }
-        flat += text[i++];
-    }
-    flat = decodeEntities(flat);
-    std::string out;
-    bool space = false;
-    bool newline = true;
-    for (char c : flat) {
-        if (c == '\n') {
-            if (!newline && !out.empty())
-                out += '\n';
-            newline = true;
-            space = false;
-        } else if (c == ' ' || c == '\t' || c == '\r') {
-            space = !newline;
-        } else {
-            if (space)
-                out += ' ';
-            out += c;
-            space = false;
-            newline = false;
-        }
-    }
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
+    return PageDocument(html).visibleText();
 }
 
 void WebView::updatePageSize()
 {
     double width = bounds().width();
     double inner = std::max(0.0, width - 2 * kPageMargin);
-    std::string title = pageTitle(m_pageText);
-    std::string body = visibleText(m_pageText);
     double height = 0;
-    if (!title.empty())
-        height += gfx::TextLayout::measure(title, headingFont(), { inner, 0 }).height + kPageMargin;
-    if (!body.empty())
-        height += gfx::TextLayout::measure(body, bodyFont(), { inner, 0 }).height;
-    if (height > 0)
-        height += 2 * kPageMargin;
+    if (!m_shownText.empty())
+        height = gfx::TextLayout::measure(m_shownText, bodyFont(), { inner, 0 }).height + 2 * kPageMargin;
     m_scrollView->setContentSize({ width, height });
 }
 
@@ -309,19 +262,12 @@ void WebView::layoutSubviews()
 
 void WebView::drawRect(gfx::DrawingContext& context, const Rect&)
 {
+    if (m_shownText.empty())
+        return;
     double inner = std::max(0.0, bounds().width() - 2 * kPageMargin);
     double y = kPageMargin - m_scrollView->contentOffset().y;
-    std::string title = pageTitle(m_pageText);
-    if (!title.empty()) {
-        gfx::TextLayout heading(title, headingFont(), { inner, 0 });
-        heading.draw(context, { kPageMargin, y, inner, heading.size().height }, Color::black());
-        y += heading.size().height + kPageMargin;
-    }
-    std::string body = visibleText(m_pageText);
-    if (!body.empty()) {
-        gfx::TextLayout text(body, bodyFont(), { inner, 0 });
-        text.draw(context, { kPageMargin, y, inner, text.size().height }, Color::black());
-    }
+    gfx::TextLayout text(m_shownText, bodyFont(), { inner, 0 });
+    text.draw(context, { kPageMargin, y, inner, text.size().height }, Color::black());
 }
 
 void WebView::setLoadOutcome(LoadOutcome outcome)
@@ -381,13 +327,20 @@ void WebView::stopLoading()
     ++m_generation;
     m_loading = false;
     m_fetch.reset();
+    m_exchanges.clear();
 }
 
-void WebView::finishLoad(std::optional<platform::UrlError> error, std::string page)
+void WebView::finishLoad(std::optional<platform::UrlError> error, std::string page, std::string pageUrl)
 {
     auto keep = weak_from_this().lock();
     m_loading = false;
     m_pageText = std::move(page);
+    m_exchanges.clear();
+    m_host = std::make_unique<PageHost>(m_pageText, pageUrl.empty() ? std::string("about:blank") : std::move(pageUrl));
+    m_shownText = m_host->shownText();
+    if (m_javaScriptEnabled && !scriptEvaluator())
+        m_host->runPageScripts();
+    pageChanged();
     updatePageSize();
     if (!m_delegate)
         return;
@@ -441,7 +394,9 @@ bool WebView::start(const platform::UrlRequest& request, WebViewNavigationType t
                 return;
             }
             auto error = loadOutcome()(request);
-            web->finishLoad(std::move(error), html ? *html : std::string());
+            // A page given as text has the origin of its base address.
+            std::string origin = request.url;
+            web->finishLoad(std::move(error), html ? *html : std::string(), std::move(origin));
         });
     });
     return true;

@@ -1,15 +1,21 @@
 #pragma once
-// A web page area, headless: it runs no page engine but goes through a load
-// as the phone does. Each request is offered to the delegate first; an
-// allowed one is recorded, and on later passes of the main loop the delegate
-// hears did-start, then did-finish (or did-fail for a URL it cannot load).
-// Telephone, mail and SMS URLs go to the application's URL opener instead.
-// When page fetching is on, http and https pages are fetched for real: a 2xx
-// answer finishes, anything else fails, and the page text is kept either way.
-// The page's visible text (markup removed, the title as a heading) is drawn
-// in the frame and measured for the page scroll view's content size. Scripts
-// are answered by a replaceable evaluator. The delegate is not owned; no
-// callback arrives after the view is gone. Main thread only.
+// A web page area, headless, that goes through a load as the phone does.
+// Each request is offered to the delegate first; an allowed one is recorded,
+// and on later passes of the main loop the delegate hears did-start, then
+// did-finish (or did-fail for a URL it cannot load). Telephone, mail and SMS
+// URLs go to the application's URL opener instead. When page fetching is on,
+// http and https pages are fetched for real: a 2xx answer finishes, anything
+// else fails, and the page text is kept either way.
+//
+// The page shown runs its scripts in a page host (PageHost: an embedded
+// engine with a small document, location and XMLHttpRequest) before the
+// delegate hears the load finish. Requests its scripts make go through the
+// platform's URL loading, to the page's own origin only, and their answers
+// reach the page on later passes. What the page shows (its text without
+// markup, title, scripts or styles, with what its scripts added) is drawn in
+// the frame and measured for the page scroll view's content size. The
+// delegate is not owned; no callback arrives after the view is gone. Main
+// thread only.
 
 #include <functional>
 #include <optional>
@@ -17,6 +23,7 @@
 #include <vector>
 
 #include "platform/net/UrlConnection.h"
+#include "platform/ui/PageHost.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
@@ -53,7 +60,7 @@ class WebView : public View {
 public:
     // Decides how a load ends: no value for success, else the error.
     using LoadOutcome = std::function<std::optional<platform::UrlError>(const platform::UrlRequest&)>;
-    // Answers a script run in the view's page.
+    // Answers a script in place of the page (tests).
     using ScriptEvaluator = std::function<std::string(WebView&, const std::string& script)>;
     static constexpr double kPageMargin = 8;
 
@@ -85,8 +92,10 @@ public:
     // What tapping a link in the page does.
     void clickLink(const std::string& url);
 
-    // Runs `script` in the page and answers its result as text; every call
-    // is recorded. With scripts disabled the answer is "" and nothing runs.
+    // Runs `script` in the page and answers its result as text ("" for
+    // undefined, null, an error, or a page stopped for a script past its
+    // deadline); every call is recorded. With scripts disabled the answer is
+    // "" and nothing runs.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
     const std::vector<std::string>& evaluatedScripts() const { return m_scripts; }
     bool javaScriptEnabled() const { return m_javaScriptEnabled; }
@@ -99,6 +108,13 @@ public:
     const std::string& pageText() const { return m_pageText; }
     // The status of the last fetched answer; 0 when nothing was fetched.
     int statusCode() const { return m_statusCode; }
+    // What the page shows now, as drawn: its text with what its scripts
+    // changed.
+    const std::string& shownText() const { return m_shownText; }
+    // Requests of the page's scripts that have not been answered yet.
+    std::size_t requestsUnderWay() const { return m_exchanges.size(); }
+    // The page host of the page shown; null before a load ends.
+    const PageHost* pageHost() const { return m_host.get(); }
     // The page's <title>, and its text without markup, scripts or styles.
     static std::string pageTitle(const std::string& html);
     static std::string visibleText(const std::string& html);
@@ -109,10 +125,8 @@ public:
     void layoutSubviews() override;
     void drawRect(gfx::DrawingContext& context, const Rect& dirty) override;
 
-    // Answers "1" to a call of a function the page defines (its text holds
-    // "function <name>("), "" to anything else.
-    static std::string defaultScriptAnswer(const WebView& view, const std::string& script);
-    // For tests: how scripts are answered; an empty function restores the default.
+    // For tests: answers scripts in place of the page; an empty function
+    // gives them back to the page.
     static void setScriptEvaluator(ScriptEvaluator evaluator);
     // Whether http and https loads are fetched through the network
     // (process-wide; off until the application or a test turns it on).
@@ -125,8 +139,12 @@ public:
 
 private:
     struct Fetch;
-    void finishLoad(std::optional<platform::UrlError> error, std::string page);
+    struct Exchange;
+    void finishLoad(std::optional<platform::UrlError> error, std::string page, std::string pageUrl);
     void updatePageSize();
+    // After the page's scripts ran: what it shows, and its requests sent.
+    void pageChanged();
+    void answer(int id, int status, const std::string& text);
 
     // Offers the request to the delegate and starts it; false when refused.
     bool start(const platform::UrlRequest& request, WebViewNavigationType type, bool addToHistory);
@@ -143,6 +161,9 @@ private:
     unsigned m_dataDetectors { DataDetectorPhoneNumber };
     std::vector<std::string> m_scripts;
     std::string m_pageText;
+    std::string m_shownText;
+    std::unique_ptr<PageHost> m_host;
+    std::vector<std::unique_ptr<Exchange>> m_exchanges;
     int m_statusCode { 0 };
     std::shared_ptr<ScrollView> m_scrollView;
     std::unique_ptr<Fetch> m_fetch;

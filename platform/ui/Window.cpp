@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/Keyboard.h"
+
 namespace ui {
 
 Window::Window(const Rect& frame)
@@ -18,6 +20,11 @@ void Window::makeKeyAndVisible()
 {
     setHidden(false);
     makeKeyWindow();
+}
+
+void Window::didAddSubview(View* view)
+{
+    Keyboard::windowDidAddSubview(*this, view);
 }
 
 void Window::makeKeyWindow()

@@ -24,6 +24,9 @@ public:
 
     Window* window() const override { return const_cast<Window*>(this); }
 
+protected:
+    void didAddSubview(View* view) override;
+
 private:
     static inline Window* s_keyWindow { nullptr };
     double m_windowLevel { 0 };

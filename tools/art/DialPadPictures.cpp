@@ -26,10 +26,18 @@ Picture picture(const std::string& name, gfx::Size size, std::function<void(Canv
     return out;
 }
 
+// A key lies over the pad's grid lines (at its top and left edge, and two
+// points in from its right edge, the keys overlapping): its face leaves them
+// showing.
+gfx::Rect face(const Canvas& c)
+{
+    return { 1, 1, c.size().width - 3, 49 };
+}
+
 void keyFace(Canvas& c, bool pressed)
 {
-    const gfx::Size s = c.size();
-    c.rect(0, 0, s.width, s.height, pressed ? kPressed : kPanel);
+    const gfx::Rect f = face(c);
+    c.rect(f.x(), f.y(), f.width(), f.height(), pressed ? kPressed : kPanel);
 }
 
 void star(Canvas& c, bool pressed)
@@ -54,7 +62,8 @@ void addContact(Canvas& c, bool pressed)
 void callKey(Canvas& c, bool pressed)
 {
     const gfx::Size s = c.size();
-    c.rect(0, 0, s.width, s.height, pressed ? shade(kCallGreen, 0.75) : kCallGreen);
+    const gfx::Rect f = face(c);
+    c.rect(f.x(), f.y(), f.width(), f.height(), pressed ? shade(kCallGreen, 0.75) : kCallGreen);
     const double cx = s.width / 2, cy = s.height / 2;
     c.capsule({ cx - 11, cy + 6 }, { cx + 11, cy - 6 }, 7, kInk);
     c.circle(cx - 12, cy + 8, 6, kInk);

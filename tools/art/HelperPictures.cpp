@@ -1,22 +1,13 @@
-// The little helpers' pictures: the list's row icons, the helpers' header
-// and large icons, the installed tick, the settings rows' arrow (their panel
+// The little helpers' pictures: each helper's one icon (in the list's rows,
+// its header and its install page), the installed tick, the settings rows' arrow (their panel
 // is the assistant list's card), and the action buttons' plate and icons.
 
-#include "platform/graphics/Font.h"
 #include "tools/art/Catalogue.h"
 
 namespace art {
 namespace helpers {
 
 const gfx::Color kWhite = rgb(0xffffff);
-
-// A rounded tile with one character, for the list's rows.
-void rowIcon(Canvas& c, const char* glyph, const gfx::Color& colour)
-{
-    const gfx::Size size = c.size();
-    c.roundedRect(1, 0, size.width - 2, size.height, 6, Paint::vertical(0, size.height, shade(colour, 1.2), colour));
-    c.text(glyph, gfx::Font::boldSystem(15), kWhite, size.width / 2, size.height / 2 + 5.5, TextAnchor::Center);
-}
 
 // A sun half behind a cloud on a sky tile.
 void weather(Canvas& c)
@@ -117,18 +108,10 @@ void cloudArrow(Canvas& c, bool up)
 void addHelperPictures(std::vector<Picture>& out)
 {
     using namespace helpers;
-    struct Icon {
-        const char* name;
-        const char* glyph;
-        gfx::Color colour;
-    };
-    const Icon icons[] = {
-        { "helper_weather_icon.png", "天", rgb(0x2f86d0) },
-        { "helper_events_icon.png", "事", rgb(0xe58a22) },
-        { "helper_contacts_icon.png", "通", rgb(0x3aa55a) },
-    };
-    for (const Icon& icon : icons)
-        out.push_back(doubledSkinPicture(icon.name, { 32, 29 }, [icon](Canvas& c) { rowIcon(c, icon.glyph, icon.colour); }));
+    // The list's row icons are each helper's own picture, in small.
+    out.push_back(doubledSkinPicture("helper_weather_icon.png", { 32, 29 }, weather));
+    out.push_back(doubledSkinPicture("helper_events_icon.png", { 32, 29 }, schedule));
+    out.push_back(doubledSkinPicture("helper_contacts_icon.png", { 32, 29 }, notice));
     out.push_back(doubledSkinPicture("Corvela_assistant_Weather.png", { 125, 116 }, weather));
     out.push_back(doubledSkinPicture("Corvela_assistant_select_01.png", { 16, 16 }, tick));
     out.push_back(doubledSkinPicture("remind_Already_arrow.png", { 9, 14 }, arrow));

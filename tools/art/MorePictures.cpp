@@ -41,15 +41,18 @@ void background(Canvas& c, const gfx::Color& top, const gfx::Color& bottom)
     c.circle(size.width * 0.4, size.height * 0.85, size.width * 0.12, rgb(0xffffff, 0.1));
 }
 
-// A thumbnail: the background in small inside a white frame, room below for
-// the caption.
+// A thumbnail: the background in small inside a white frame, and below it
+// the band the chooser's caption label lies on (95 x 20 at y 100, white
+// 17-point text), as wide as that label.
 void thumbnail(Canvas& c, const gfx::Color& top, const gfx::Color& bottom)
 {
-    c.roundedRect(0, 0, 100, 120, 6, rgb(0xffffff, 0.9));
-    c.roundedRect(4, 4, 92, 112, 4, Paint::vertical(4, 116, top, bottom));
-    c.circle(30, 35, 14, rgb(0xffffff, 0.15));
-    c.circle(72, 70, 20, rgb(0xffffff, 0.1));
-    c.rect(4, 98, 92, 18, rgb(0x000000, 0.25));
+    c.roundedRect(0, 0, 95, 120, 6, rgb(0xffffff, 0.9));
+    c.roundedRect(4, 4, 87, 92, 4, Paint::vertical(4, 96, top, bottom));
+    c.circle(28, 33, 14, rgb(0xffffff, 0.15));
+    c.circle(68, 66, 20, rgb(0xffffff, 0.1));
+    // Square where it meets the frame, rounded with the tile below.
+    c.rect(0, 100, 95, 10, shade(bottom, 0.75));
+    c.roundedRect(0, 100, 95, 20, 6, shade(bottom, 0.75));
 }
 
 void strip(Canvas& c)

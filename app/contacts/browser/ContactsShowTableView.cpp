@@ -530,21 +530,30 @@ void ContactsShowTableView::receiveContactsStructure(const platform::Notificatio
     if (!m_theRequestEntity)
         return;
     const auto& info = notification.userInfo;
-    if (!isSuccess(info)) {
-        toastFailure(info);
-        // The entry that did not open leaves the stack, so that the path bar
-        // never names a department that did not open.
+    // The entry that did not open leaves the stack, so that the path bar
+    // never names a department that did not open; the root stays.
+    const auto notOpened = [this] {
         const auto opening = m_theRequestEntity;
         removeWaitingView();
-        popIfTop(opening);
+        if (m_dataList.size() > 1)
+            popIfTop(opening);
         updateUpButton();
+    };
+    if (!isSuccess(info)) {
+        toastFailure(info);
+        notOpened();
         return;
     }
     const auto answer = userInfoObject<ContactDepartmentEntity>(info, "dataDetail");
     if (answer && !m_dataList.empty()) {
         const auto& top = m_dataList.back();
-        if (top->contact_id() != answer->contact_id())
+        // An answer whose parents do not end with the department asked for
+        // cannot be shown; the wait ends as for a failed load.
+        if (top->contact_id() != answer->contact_id()) {
+            ui::Toast::show(ContactsAdapter::kDataErrorMessage, ui::ToastPosition::Top, 70);
+            notOpened();
             return;
+        }
         if (top->type() == ContactEntityData::Department) {
             RAVO_LOG_DEBUG("data.id:%s; entity.id:%s", answer->contact_id().value_or("").c_str(),
                 top->contact_id().value_or("").c_str());

@@ -81,9 +81,9 @@ TEST_F(ReadReceiptTest, EveryAnswerIsPostedWithCodeMessageAndResultObject)
         { "service refuses", Response::json(R"({"code":0,"msg":"ok","zumet":{"result_code":12,"desc":"无此消息"}})"),
           "0", "ok", 12, "无此消息" },
         { "server code not zero", Response::json(R"({"code":5,"msg":"失败","zumet":{"result_code":3,"desc":"no"}})"),
-          "5", "失败", 0, "" },
-        { "not JSON", Response::text("<html>busy</html>"), "-1", "数据错误,请重试", 0, "" },
-        { "status 500", Response::json("{}", 500), "-2", "服务器请求失败", 0, "" },
+          "5", "失败", -1, "" },
+        { "not JSON", Response::text("<html>busy</html>"), "-1", "数据错误,请重试", -1, "" },
+        { "status 500", Response::json("{}", 500), "-2", "服务器请求失败", -1, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

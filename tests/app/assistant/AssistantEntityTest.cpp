@@ -44,6 +44,17 @@ void postUpdateAnswer(int code, int resultCode)
     platform::NotificationCenter::defaultCenter().post(AssistantEntity::kUpdateNotification, info);
 }
 
+// The same for the update of assistant `ua_id` to `status`.
+void postUpdateAnswerFor(int ua_id, const std::string& status, int code, int resultCode)
+{
+    platform::Dictionary info { { "iErrorCode", std::to_string(code) } };
+    auto answer = AssistantResponseObject::initWithCodeAndMsgSMsg(resultCode, "");
+    answer->ua_id = ua_id;
+    answer->status = status;
+    info["dataDetail"] = answer;
+    platform::NotificationCenter::defaultCenter().post(AssistantEntity::kUpdateNotification, info);
+}
+
 // A refused answer puts the entity back on its confirmed status.
 int confirmedStatusOf(AssistantEntity& entity)
 {
@@ -117,6 +128,58 @@ TEST_F(EntityStatusTest, AnUpdateAnswerStoresOrRollsBackAPendingChange)
         postUpdateAnswer(-3, 0);
         EXPECT_EQ(entity->status(), c.status);
     }
+}
+
+TEST_F(EntityStatusTest, OnlyTheAnsweredAssistantWritesItsStatusAndTheTableHoldsOneChief)
+{
+    // 8 is the stored chief; a pushed message makes 7 the chief in memory
+    // only, with no request behind it.
+    AssaistantDataHandle::insertWithIDNameChinese_nameStatusIntroduceHead_img(8, "小安", "安安", 2, "", "");
+    AssaistantDataHandle::insertWithIDNameChinese_nameStatusIntroduceHead_img(9, "小美", "美美", 1, "", "");
+    const auto statusOf = [](int ua_id) {
+        const auto rows = SqlDabase::Instance()->query("SELECT status FROM \"Assaistant_u1\" WHERE ua_id = "
+                                                       + std::to_string(ua_id));
+        return rows.empty() ? std::string("<none>") : rows.begin()->second.at(0);
+    };
+    auto pushedChief = serverEntity("7", "1");
+    pushedChief->setM_status(2);
+    auto switchedOff = serverEntity("9", "1");
+    switchedOff->setM_status(0);
+
+    // The answer of 9's update writes 9 alone.
+    postUpdateAnswerFor(9, "0", 0, 0);
+    EXPECT_EQ(statusOf(9), "0");
+    EXPECT_EQ(statusOf(7), "1");
+    EXPECT_EQ(statusOf(8), "2");
+    EXPECT_EQ(pushedChief->status(), 2); // still pending, neither written nor rolled back
+
+    // A chief change answered for 7 steps the stored chief down.
+    postUpdateAnswerFor(7, "2", 0, 0);
+    EXPECT_EQ(statusOf(7), "2");
+    EXPECT_EQ(statusOf(8), "1");
+    const auto chiefs = SqlDabase::Instance()->query("SELECT ua_id FROM \"Assaistant_u1\" WHERE status = 2");
+    EXPECT_EQ(chiefs.size(), 1u);
+}
+
+TEST_F(EntityStatusTest, AChiefSteppedDownSettlesOnTheNewChiefsAnswer)
+{
+    AssaistantDataHandle::insertWithIDNameChinese_nameStatusIntroduceHead_img(8, "小安", "安安", 2, "", "");
+    auto former = serverEntity("8", "2");
+    auto chosen = serverEntity("7", "1");
+    former->setM_status(1);
+    chosen->setM_status(2);
+    postUpdateAnswerFor(7, "2", 0, 3); // refused: both go back
+    EXPECT_EQ(former->status(), 2);
+    EXPECT_EQ(chosen->status(), 1);
+    former->setM_status(1);
+    chosen->setM_status(2);
+    postUpdateAnswerFor(7, "2", 0, 0);
+    EXPECT_EQ(former->status(), 1);
+    EXPECT_EQ(chosen->status(), 2);
+    EXPECT_EQ(storedStatus(), "2");
+    const auto rows = SqlDabase::Instance()->query("SELECT status FROM \"Assaistant_u1\" WHERE ua_id = 8");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.begin()->second.at(0), "1");
 }
 
 TEST_F(EntityStatusTest, AnEntityWithoutAPendingChangeIgnoresTheAnswers)
@@ -345,7 +408,9 @@ TEST_F(PortraitTest, WithoutARegisteredQueueAMissingPortraitQueuesNothing)
     AssistantPortraitQueue::setQueue(nullptr);
     auto entity = AssistantEntity::initEnterPriseAssistantWithDict(
         { { "ass_u_id", "7" }, { "ass_name", "无图" }, { "ass_icon", "http://127.0.0.1/p/a7.png" } });
-    EXPECT_EQ(AssistantEntity::getPrsPortraitImage(entity), nullptr);
+    const auto portrait = AssistantEntity::getPrsPortraitImage(entity);
+    ASSERT_NE(portrait, nullptr); // the skin's missing picture: empty, drawn as nothing
+    EXPECT_TRUE(portrait->isEmpty());
     EXPECT_TRUE(queued.empty());
 }
 

@@ -229,5 +229,62 @@ TEST_F(AssistantListTest, ANewEntityQueuesBehindTheRunningDownloadAndOnlyOnce)
     EXPECT_EQ(order, (std::vector<std::string> { "/pictures/p1.png", "/pictures/p3.png", "/pictures/p2.png" }));
 }
 
+TEST_F(AssistantListTest, EachPolicyAssistantGetsItsIntroductionFromTheServer)
+{
+    // The server knows 7's introduction and refuses 3's.
+    server.route("POST", "/account/assistant_introduce.json", [](const testserver::Request& request) {
+        const std::string id = request.fieldValue("ua_id");
+        if (id == "7")
+            return testserver::Response::json(R"({"code":0,"msg":"","zumet":{"ua_id":"7","introduce":"我是七号助理"}})");
+        return testserver::Response::json(R"({"code":5,"msg":"无此助理"})");
+    });
+    cache();
+    postPolicy({ policyAssistant("7", "http://127.0.0.1:1/h7.png"), policyAssistant("3") });
+    ASSERT_TRUE(test::pumpUntil([&] { return server.hits("POST", "/account/assistant_introduce.json") >= 2; }));
+    ASSERT_TRUE(test::pumpUntil([&] {
+        const auto rows = cache()->m_dataSourceArray();
+        return !rows->empty() && rowEntity((*rows)[0])->m_introduce == "我是七号助理";
+    }));
+    settle();
+    // Only the introduction changed: order, chief, name and portrait stay.
+    EXPECT_EQ(storedIds(), (std::vector<std::string> { "7", "3" }));
+    const auto stored = AssaistantDataHandle::getAssaistants();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0]->m_introduce, "我是七号助理");
+    EXPECT_EQ(stored[0]->status(), 2);
+    EXPECT_EQ(stored[0]->m_name, "助理7");
+    EXPECT_EQ(stored[0]->m_head_img, "http://127.0.0.1:1/h7.png");
+    EXPECT_EQ(stored[1]->m_introduce, "");
+    EXPECT_EQ(stored[1]->status(), 1);
+}
+
+TEST_F(AssistantListTest, AnIntroductionIsStoredOnlyForAKnownIdWithText)
+{
+    cache();
+    postPolicy({ policyAssistant("7") });
+    const struct {
+        const char* name;
+        platform::Dictionary info;
+    } ignored[] = {
+        { "failure", { { "iErrorCode", "-3" },
+                       { "dataDetail", platform::Dictionary { { "ua_id", "7" }, { "introduce", "甲" } } } } },
+        { "empty text", { { "iErrorCode", "0" },
+                          { "dataDetail", platform::Dictionary { { "ua_id", "7" }, { "introduce", "" } } } } },
+        { "no id", { { "iErrorCode", "0" },
+                     { "dataDetail", platform::Dictionary { { "ua_id", "" }, { "introduce", "乙" } } } } },
+        { "no detail", { { "iErrorCode", "0" } } },
+    };
+    for (const auto& c : ignored) {
+        SCOPED_TRACE(c.name);
+        platform::NotificationCenter::defaultCenter().post(AssistantAdapter::kIntroduceNotification, c.info);
+        EXPECT_EQ(AssaistantDataHandle::getAssaistants().front()->m_introduce, "");
+    }
+    platform::NotificationCenter::defaultCenter().post(
+        AssistantAdapter::kIntroduceNotification,
+        { { "iErrorCode", "0" }, { "dataDetail", platform::Dictionary { { "ua_id", "7" }, { "introduce", "丙" } } } });
+    EXPECT_EQ(AssaistantDataHandle::getAssaistants().front()->m_introduce, "丙");
+    EXPECT_EQ(rowEntity((*cache()->m_dataSourceArray())[0])->m_introduce, "丙");
+}
+
 } // namespace
 } // namespace conversation_test

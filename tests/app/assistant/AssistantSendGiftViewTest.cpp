@@ -203,14 +203,15 @@ TEST_F(GiftPanelTest, TilesComeInPriceOrderWithNameAndPriceAndABadgeForPricedGif
     EXPECT_TRUE(shown->dataArray[1]->m_giftImageView()->image()->isEmpty());
 }
 
-TEST_F(GiftPanelTest, PricesRoundAsPrintfDoesOnTilesAndShowCentsInTheSheet)
+TEST_F(GiftPanelTest, TilesShowThePriceTheSheetCharges)
 {
     struct Case {
         double price;
         std::string label, sheet;
     };
-    for (const Case& c : { Case { 2.5, "茶(2元)", "￥2.50" }, Case { 0.5, "茶(0元)", "￥0.50" },
-                           Case { 3.5, "茶(4元)", "￥3.50" }, Case { 10, "茶(10元)", "￥10.00" } }) {
+    for (const Case& c : { Case { 2.5, "茶(2.5元)", "￥2.50" }, Case { 0.5, "茶(0.5元)", "￥0.50" },
+                           Case { 3.75, "茶(3.75元)", "￥3.75" }, Case { 10, "茶(10元)", "￥10.00" },
+                           Case { 0.01, "茶(0.01元)", "￥0.01" } }) {
         auto item = AssistantGiftItem::init();
         item->m_giftName = "茶";
         item->m_price = c.price;

@@ -257,6 +257,7 @@ TEST_F(SessionItemTest, ActionNoticesShowTheirContentByCode)
         { "weather not JSON", 1010, "晴转多云", "晴转多云" },
         { "weather with no known key", 1010, R"({"x":"1"})", R"({"x":"1"})" },
         { "weather a list", 1010, R"(["city"])", R"(["city"])" },
+        { "weather as a JSON string holding its object", 1010, R"("{\"city\":\"A\",\"temp\":\"20\"}")", "A\t20\n" },
         { "accepted", 1002, "X", "X(已接受)" },
         { "accepted without content", 1002, "", "" },
         { "set", 1005, "X", "X(已设置)" },

@@ -224,6 +224,79 @@ TEST_F(ConversationScreenTest, DateHeadersFollowTheLastHeaderBy600Seconds)
     EXPECT_EQ(shown, (std::vector<int> { 1, 0, 1, 1 }));
 }
 
+TEST_F(ConversationScreenTest, TheNewestMessageLiesClearOfTheTailBar)
+{
+    const std::string longText = "请在周五之前把项目评审会的材料发给王五，并确认三楼大会议室的投影和视频设备都已调试好。";
+    for (int i = 0; i < 5; ++i)
+        storeMessage(7, longText + std::to_string(i), at(i * 700));
+    auto screen = open();
+    ui::ScreenDriver::settle();
+    auto& table = *screen->m_middelTableView();
+    const int newest = static_cast<int>(screen->m_sessionDataArray().size()) - 1;
+    ASSERT_EQ(newest, 4);
+    ui::TableViewCell* cell = table.cellForRowAtIndexPath(ui::IndexPath::forRow(newest, 0));
+    ASSERT_NE(cell, nullptr) << "the newest message is out of sight";
+    const ui::Rect bubble = cell->convertRectToView(cell->bounds(), nullptr);
+    const ui::Rect tail = screen->m_tailView()->convertRectToView(screen->m_tailView()->bounds(), nullptr);
+    const ui::Rect shown = table.convertRectToView(table.bounds(), nullptr);
+    EXPECT_LE(bubble.maxY(), tail.minY() + 0.5);
+    EXPECT_GE(bubble.minY(), shown.minY());
+    // The spacer row fills what lies between the newest message and the
+    // table's end, behind the bar.
+    EXPECT_NEAR(shown.maxY() - bubble.maxY(), 80, 0.5);
+}
+
+TEST_F(ConversationScreenTest, APictureArrivingLateKeepsTheNewestMessageClearOfTheTailBar)
+{
+    struct NoDownloads {
+        NoDownloads() { AssistantShowTableViewCell::setPictureQueue([](const std::shared_ptr<AssistantSessionItem>&) { }); }
+        ~NoDownloads() { AssistantShowTableViewCell::setPictureQueue(nullptr); }
+    } noDownloads;
+    // A series with a picture among the newest five, its file still to come.
+    for (int i = 0; i < 8; ++i)
+        storeMessage(7, "m" + std::to_string(i), at(i * 60));
+    auto picture = std::make_shared<AssistantSessionItem>();
+    picture->setUa_id(7);
+    picture->setCellType(AssistantSessionItem::kPictureKind);
+    picture->setTmessage("照片");
+    picture->setFilename("late.png");
+    picture->setFilesize(AssistantSessionItem::kPictureKind);
+    picture->setRecorde_time(at(500));
+    picture->setSendDate(at(500));
+    picture->setSuccese(1);
+    picture->setMessage_id("pic");
+    SessionDataHandle::insertWithID(*picture);
+    for (int i = 8; i < 10; ++i)
+        storeMessage(7, "m" + std::to_string(i), at(600 + i * 60));
+    auto screen = open();
+    ui::ScreenDriver::settle();
+    auto& table = *screen->m_middelTableView();
+    const auto newestBottom = [&] {
+        const int newest = static_cast<int>(screen->m_sessionDataArray().size()) - 1;
+        ui::TableViewCell* cell = table.cellForRowAtIndexPath(ui::IndexPath::forRow(newest, 0));
+        return cell ? cell->convertRectToView(cell->bounds(), nullptr).maxY() : 1e9;
+    };
+    const double tailTop = screen->m_tailView()->convertRectToView(screen->m_tailView()->bounds(), nullptr).minY();
+    ASSERT_LE(newestBottom(), tailTop + 0.5);
+
+    ASSERT_TRUE(platform::Files::makeDirectories(AssistantGetSessionData::pictureFolder()));
+    writeImage(AssistantGetSessionData::pictureFolder() + "/late.png", ui::Color::red(), { 400, 300 });
+    const auto arrive = [&] {
+        platform::NotificationCenter::defaultCenter().post(AssistantGetSessionData::kPictureNotification,
+                                                           { { "SessionItem", platform::Value(picture) } });
+        ui::ScreenDriver::settle();
+    };
+    arrive();
+    EXPECT_LE(newestBottom(), tailTop + 0.5) << "the grown picture row pushed the newest message under the bar";
+    EXPECT_NEAR(table.contentOffset().y, table.maximumContentOffset().y, 0.5);
+
+    // Scrolled away from the end (as after a pull), a row that grows leaves
+    // the position alone.
+    ui::ScreenDriver::scrollTable(table, 0);
+    arrive();
+    EXPECT_EQ(table.contentOffset().y, 0);
+}
+
 TEST_F(ConversationScreenTest, PushesForThisAssistantShowAndScroll)
 {
     storeHistory(12);

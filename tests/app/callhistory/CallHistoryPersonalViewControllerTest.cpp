@@ -568,6 +568,30 @@ TEST_F(ReportTest, TheChosenKindIsSentAndTheOutcomeToasted)
     EXPECT_EQ(enterprise->numberReports()[1].number, number);
 }
 
+TEST_F(ReportTest, AnAnswerThatDoesNotSayTheReportWasAcceptedIsARefusal)
+{
+    make(Card::Unknown, caller("95588", Card::kUnknownName));
+    push();
+    auto report = tapReport();
+    ASSERT_TRUE(report);
+    struct Case {
+        const char* name;
+        std::optional<std::string> resultCode;
+    };
+    for (const Case& c : { Case { "no result code", std::nullopt }, Case { "an empty one", "" },
+                           Case { "one that is no number", "ok" } }) {
+        SCOPED_TRACE(c.name);
+        ui::Toast::reset();
+        platform::Dictionary info = userInfoTexts({ { "errorCode", "0" } });
+        if (c.resultCode)
+            setUserInfoText(info, "result_code", *c.resultCode);
+        postUserInfo(ContactsAdapter::kAccusationNotification, std::move(info));
+        ASSERT_TRUE(toasted());
+        EXPECT_EQ(onlyToast(), ReportViewController::kRefusedText);
+        EXPECT_EQ(ui::ScreenDriver::presentedScreen(*card), report.get());
+    }
+}
+
 TEST_F(ReportTest, ChoosingAKindKeepsEveryRowsTextAndOneRadioPerRow)
 {
     make(Card::Unknown, caller("95588", Card::kUnknownName));

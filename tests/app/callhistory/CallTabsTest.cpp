@@ -380,13 +380,14 @@ TEST_F(CallTabsTest, TheKeypadTypesDeletesAndEmpties)
         EXPECT_EQ(pad.phoneValue(), c.shown) << c.keys;
     }
 
-    // Dialled whole, as typed.
+    // Dialled whole, as typed, but "#" escaped so that no URL reader takes
+    // the rest for a fragment.
     pad.phoneCall();
     pad.delAllPhoneValue();
     press("123*0#");
     ui::Driver::tapView(*pad.key(Custom_keyBorad::CallKey));
     EXPECT_EQ(ui::Application::shared().openedURLs(),
-        (std::vector<std::string> { "tel://9876543210987654321098765432109876543210", "tel://123*0#" }));
+        (std::vector<std::string> { "tel://9876543210987654321098765432109876543210", "tel://123*0%23" }));
     EXPECT_EQ(pad.phoneValue(), "123*0#");
 
     // An empty display calls nothing.

@@ -398,6 +398,14 @@ TEST_F(ContactPersonDetailTest, ALongDepartmentWrapsWhileALongNumberKeepsOneLine
     EXPECT_EQ(numberValue->text(), number);
     EXPECT_EQ(numberValue->numberOfLines(), 1);
     EXPECT_EQ(phone.accessoryType(), ui::TableViewCellAccessoryType::DisclosureIndicator);
+    // The one-line value is cut before the row's arrow, not run under it;
+    // the wrapping department, without an arrow, keeps its whole width.
+    phone.layoutIfNeeded();
+    const ui::Rect valueInRow = numberValue->convertRectToView(numberValue->bounds(), &phone);
+    const ui::Rect content = phone.contentView().frame();
+    EXPECT_LE(valueInRow.maxX(), content.maxX());
+    EXPECT_LT(content.maxX(), phone.bounds().width() - 20) << "the arrow's room";
+    EXPECT_DOUBLE_EQ(departmentValue->frame().width(), 185);
 }
 
 TEST_F(ContactPersonDetailTest, AnEmptyWorkNumberShowsNoDisclosureAndOffersNothing)

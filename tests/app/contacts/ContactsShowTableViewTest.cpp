@@ -81,18 +81,24 @@ TEST_F(BrowserTest, RootOpensWithOneRequestAndDepartmentsOpenOnceFromMemory)
     EXPECT_EQ(pathTitles(second).size(), 2u);
 }
 
-TEST_F(BrowserTest, AnswersThatAreNotAwaitedChangeNothing)
+TEST_F(BrowserTest, AnAnswerForAnotherDepartmentEndsTheWaitAndLateAnswersChangeNothing)
 {
     auto& list = walk({});
     const auto shown = list.m_contactsDataArray;
-    // Waiting for the root: an answer for another department is not ours.
+    // Waiting for the root: an answer for another department cannot be
+    // shown, and the wait ends with the failed load's toast; the path stays.
     list.addWaitingView();
     postStructure(departmentAnswer("999", { node("x", ContactEntityData::Person, "外人") }));
-    EXPECT_TRUE(overlayShown(list));
-    EXPECT_TRUE(pending(list));
+    EXPECT_FALSE(overlayShown(list));
+    EXPECT_FALSE(pending(list));
     EXPECT_EQ(list.m_contactsDataArray, shown);
+    EXPECT_EQ(list.m_dataList.size(), 1u);
+    ASSERT_EQ(ui::Toast::visibleToasts().size(), 1u);
+    EXPECT_EQ(ui::Toast::visibleToasts()[0]->text(), ContactsAdapter::kDataErrorMessage);
+    EXPECT_EQ(ui::Toast::visibleToasts()[0]->offset(), 70);
 
     // Nothing pending any more: even the right id is ignored.
+    list.addWaitingView();
     list.stopRequest();
     EXPECT_FALSE(overlayShown(list));
     postStructure(departmentAnswer("0", { node("x", ContactEntityData::Person, "外人") }));
@@ -127,6 +133,13 @@ TEST_F(BrowserTest, FailedAnswersToastAndTakeTheOpeningEntryOff)
         { "refused",
             testserver::Response::json(R"({"code":0,"zumet":{"result_code":1,"desc":"部门已撤销","result":{}}})").inEnvelope(),
             "部门已撤销" },
+        { "for another department",
+            testserver::Response::json(R"({"code":0,"zumet":{"result_code":0,"desc":"成功","result":{)"
+                                       R"("contacts":{"contact":[]},"parents":{"contact":[{"id":"999","type":"depart","name":"别处"}]}}}})")
+                .inEnvelope(),
+            ContactsAdapter::kDataErrorMessage },
+        { "without a result code",
+            testserver::Response::json(R"({"code":0,"zumet":{"desc":"成功","result":{}}})").inEnvelope(), "成功" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

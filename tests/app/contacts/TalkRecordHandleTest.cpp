@@ -216,6 +216,28 @@ TEST_F(TalkRecordHandleTest, CountsNewMissedCallsAndPostsOnlyForNewCalls)
     EXPECT_EQ(posts.posts.size(), 3u);
 }
 
+TEST_F(TalkRecordHandleTest, WithoutATimestampMissedCallsWithoutADateAreNotCounted)
+{
+    jailbreak();
+    // Oldest first: a missed call of date 0, one whose date is no number, then
+    // a missed call with a date.
+    seed({ { "1", 0, 0, 4 } });
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(logPath().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "INSERT INTO call (address, date, duration, flags) VALUES ('2', 'soon', 0, 4)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    seed({ { "3", kStart, 0, 4 } });
+    TalkRecordHandle reader;
+    reader.reloadCallLogs();
+    EXPECT_EQ(reader.unreadCount(), 1);
+    EXPECT_EQ(storedTimestamp(), std::to_string(kStart));
+}
+
 TEST_F(TalkRecordHandleTest, EmptyMissingAndUnreadableLogs)
 {
     jailbreak();

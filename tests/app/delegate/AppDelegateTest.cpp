@@ -65,6 +65,7 @@
 #include "platform/services/PaymentClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/PopupPanel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Label.h"
@@ -588,6 +589,37 @@ TEST_F(AppDelegateTest, LogoutTakesTheTokenFromTheKeychainAndTheHandOffFileAndKe
     EXPECT_EQ(defaults.stringForKey("kUserID"), "u42");
     EXPECT_TRUE(closed(1));
     resetContactDBForTesting();
+}
+
+TEST_F(AppDelegateTest, ExpiredAnswersArrivingTogetherOpenOneAlertThatLogsOutOnce)
+{
+    AppDelegate& app = signedIn();
+    ASSERT_TRUE(opened(1));
+    auto expiredAlerts = [] {
+        int count = 0;
+        for (const auto& panel : ui::PopupPanel::visiblePanels()) {
+            auto* alert = dynamic_cast<ui::AlertView*>(panel.get());
+            count += alert && alert->message() == "用户长时间未操作，已过期，请重新登录";
+        }
+        return count;
+    };
+    // One answer with code 2 per request under way.
+    for (int i = 0; i < 3; ++i)
+        app.tipsRegistration();
+    EXPECT_EQ(expiredAlerts(), 1);
+    ASSERT_TRUE(ui::ScreenDriver::pressAlertButton(0));
+    EXPECT_FALSE(app.isLoginStatue());
+    EXPECT_EQ(expiredAlerts(), 0);
+    EXPECT_FALSE(ui::ScreenDriver::pressAlertButton(0)) << "no second alert to log out again";
+    EXPECT_TRUE(closed(1));
+
+    // Once that alert is gone, a later expiry alerts again.
+    app.loginSuccessful(policy({ "企业助理", "通讯录" }));
+    ASSERT_TRUE(opened(2));
+    app.tipsRegistration();
+    EXPECT_EQ(expiredAlerts(), 1);
+    ASSERT_TRUE(ui::ScreenDriver::pressAlertButton(0));
+    EXPECT_FALSE(app.isLoginStatue());
 }
 
 struct DispatchCase {

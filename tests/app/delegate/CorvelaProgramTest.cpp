@@ -30,6 +30,7 @@
 #include "platform/graphics/Image.h"
 #include "tests/server/devserver/test/TestSettings.h"
 #include "tests/server/devserver/DemoEnterprise.h"
+#include "tests/server/MicroblogService.h"
 #include "tests/server/devserver/DemoPayments.h"
 #include "tests/server/devserver/DemoPushWatcher.h"
 #include "tests/support/TestSupport.h"
@@ -203,7 +204,11 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
                              "CORVELA_PAYMENT_PUBLIC_KEY=" + demo.payments().servicePublicKey(),
                              "CORVELA_PAYMENT_PARTNER=" + merchant.partner, "CORVELA_PAYMENT_SELLER=" + merchant.seller,
                              "CORVELA_PAYMENT_NOTIFY_URL=" + merchant.notifyURL,
-                             "CORVELA_PAYMENT_SIMULATOR_URL=" + demo.apiAddress() + "pay/simulate.json" });
+                             "CORVELA_PAYMENT_SIMULATOR_URL=" + demo.apiAddress() + "pay/simulate.json",
+                             // The microblog service the share posts to, as `make run` passes it.
+                             "CORVELA_MICROBLOG_SERVICE=" + demo.microblog().address(),
+                             "CORVELA_MICROBLOG_APP_KEY=" + demo.microblog().appKey(),
+                             "CORVELA_MICROBLOG_APP_SECRET=" + demo.microblog().appSecret() });
     const std::string errors = readFile(err());
     EXPECT_EQ(status, 0) << errors;
     // No script complaint and no sanitizer notice on the error stream.
@@ -232,6 +237,8 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     // message and the text sent again after its refusal, with 小薇's reply
     // to each, and the two gifts given.
     ASSERT_EQ(rows.size(), 17u);
+    // The share reached the microblog service.
+    ASSERT_EQ(demo.microblog().posts().size(), 1u);
     EXPECT_EQ(rows[0], std::string("101|") + devserver::DemoEnterprise::kWelcomeText);
     EXPECT_NE(std::find(rows.begin(), rows.end(), "101|明天上午十点帮我订一间会议室"), rows.end());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "101|收到您的语音"), rows.end());

@@ -337,7 +337,7 @@ TEST_F(InviteAdapterTest, ASilentServerOnTheServiceListPostsTheTimeOut)
     const platform::Notification& n = recorder.posts.front();
     EXPECT_EQ(n.name, InviteAdapter::kGetServiceNotification);
     EXPECT_EQ(n.userInfo,
-              withOutcome("-3", "服务器响应超时", { { "result_code", "0" }, { "descrip", "" }, { "zumetData", Array {} } }));
+              withOutcome("-3", "服务器响应超时", { { "result_code", "-1" }, { "descrip", "" }, { "zumetData", Array {} } }));
 }
 
 TEST_F(InviteAdapterTest, BackupAndRestoreThroughTheAdapterLeaveTheTokenOutOfLogsAndConsole)

@@ -1,6 +1,7 @@
 #include "LoginTestSupport.h"
 
 #include "app/application/DemoSeed.h"
+#include "app/shell/SkinManager.h"
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetAssistantData.h"
@@ -10,7 +11,11 @@
 #include "app/assistant/AssistantManagementViewController.h"
 #include "app/application/AppDelegate.h"
 #include "app/assistant/AssistantSessionItem.h"
+#include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantStores.h"
+#include "app/contacts/ContactsAdapter.h"
+#include "app/proceeding/ProceedingAdapter.h"
+#include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/assistant/AssistantViewController.h"
 #include "app/assistant/AssistantSessionViewController.h"
 #include "app/assistant/SessionDataHandle.h"
@@ -36,6 +41,7 @@
 #include "app/login/AppDelegateAdapter.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/services/MicroblogClients.h"
+#include "tests/server/MicroblogService.h"
 #include "platform/ui/WebView.h"
 #include "app/login/LoginViewController.h"
 #include "app/shell/MainViewController.h"
@@ -237,95 +243,156 @@ bool holdsAnAnswerBody(const std::string& text)
     return text.find("\"zumet\"") != std::string::npos || text.find("\"code\"") != std::string::npos;
 }
 
-TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
-{
-    // The sign-in talks to a real loopback server, so the date is the wall's;
-    // the scripts' waits pass on the virtual clock, each reply still coming
-    // before any later timer fires.
-    platform::RunLoop::main().useVirtualClock(
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
-    // The scripts add meetings for later today.
-    const test::PinnedTimeZone zone(test::middayTimeZone().c_str());
-    // The phone's own screen, whatever size a test before left.
-    ui::Screen::main().reset();
-    auto delegate = std::make_shared<DemoDelegate>();
-    ui::Application::shared().setDelegate(delegate);
-    platform::Reachability::setNetworkStatusForTesting(platform::NetworkStatus::ReachableViaWiFi);
+// The bundled scripts played against the demo enterprise on a loopback
+// server, with the screens and stores the application sets up.
+class DemoScriptTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The sign-in talks to a real loopback server, so the date is the wall's;
+        // the scripts' waits pass on the virtual clock, each reply still coming
+        // before any later timer fires.
+        platform::RunLoop::main().useVirtualClock(
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+        // The scripts add meetings for later today.
+        zone = std::make_unique<test::PinnedTimeZone>(test::middayTimeZone().c_str());
+        // The phone's own screen, whatever size a test before left.
+        ui::Screen::main().reset();
+        ui::Application::shared().setDelegate(delegate);
+        platform::Reachability::setNetworkStatusForTesting(platform::NetworkStatus::ReachableViaWiFi);
+        // The server has no password of its own; the script reads the one it
+        // is given from the environment, as `make run` passes it.
+        settings.password = "script-pw-42";
+        settings.persons = devserver::test::kTestPersons;
+        settings.paymentSimulator = true;
+        password = std::make_unique<test::ScopedEnv>("CORVELA_DEMO_PASSWORD", settings.password.c_str());
+        demo = std::make_unique<devserver::DemoEnterprise>(server, "127.0.0.1:9", settings);
+        // The payment settings and the simulator's address, as `make run` passes them.
+        const auto& merchant = demo->payments().merchant();
+        const std::string simulator = demo->apiAddress() + "pay/simulate.json";
+        const std::string paymentKey = demo->payments().servicePublicKey();
+        const std::pair<const char*, std::string> variables[] = { { "CORVELA_PAYMENT_PUBLIC_KEY", paymentKey },
+                                                                  { "CORVELA_PAYMENT_PARTNER", merchant.partner },
+                                                                  { "CORVELA_PAYMENT_SELLER", merchant.seller },
+                                                                  { "CORVELA_PAYMENT_NOTIFY_URL", merchant.notifyURL },
+                                                                  { "CORVELA_PAYMENT_SIMULATOR_URL", simulator } };
+        for (const auto& [name, value] : variables)
+            paymentEnv.push_back(std::make_unique<test::ScopedEnv>(name, value.c_str()));
+        // The pictures the server names (the download code, the software icons).
+        devserver::PictureFolder(devserver::PictureFolder::treeFolder()).install(server);
+        delegate->enterprise = demo.get();
+        delegate->picturesAddress = server.baseUrl() + std::string(devserver::PictureFolder::kPrefix.substr(1));
+        platform::UserDefaults::standard().setObjectForKey(demo->apiAddress(), "kAddress");
+        // The phone's address book as `make run` seeds it, the invite screens
+        // that the script presents by name, and their table.
+        DemoSeed seed;
+        std::string seedError;
+        ASSERT_TRUE(seed.read(std::string(CORVELA_SOURCE_DIR) + "/app/run/seed", &seedError)) << seedError;
+        ASSERT_TRUE(seed.apply(&seedError)) << seedError;
+        platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorization::Authorized);
+        registerAssistantManagementScreen();
+        registerInviteScreens();
+        registerMoreScreens();
+        registerPublicResourceScreens();
+        registerShortcutRemindScreens();
+        registerTeamScreens();
+        ProceedingViewController::registerScreen();
+        // The conversation's share sheet opens the first microblog service,
+        // whose client logs in with the development server's service as in `make run`.
+        WeiBoViewController::registerScreen();
+        platform::MicroblogEngine::reset();
+        auto& defaults = platform::UserDefaults::standard();
+        defaults.setObjectForKey(demo->microblog().address(), platform::kMicroblogServiceSetting);
+        defaults.setObjectForKey(demo->microblog().appKey(), WeiBoViewController::kAppKeySetting);
+        defaults.setObjectForKey(demo->microblog().appSecret(), WeiBoViewController::kAppSecretSetting);
+        SqlDabase::Destroy();
+        ASSERT_TRUE(GlobalDB::shareDB().initData());
+        InviteDataHandle::createContactsTable();
+        InviteDataHandle::createGroupTable();
+        InviteDataHandle::createGroupPersonTable();
+        window = std::make_shared<ui::Window>();
+        window->makeKeyAndVisible();
+        // Cards and composers go over the delegate's window, as in the application.
+        delegate->setWindow(window);
+        ui::ScreenDriver::show(*window, StartPageViewController::init());
+
+        // The announcements list reaches the services as the application wires it.
+        AnnouncementsViewController::setEnvironment({
+            [] { AppDelegateAdapter::getBroadcast(); },
+            [] { AccountAdapter::sharedAccountAdapter()->verifyToken(nullptr); },
+        });
+        ui::WebView::setFetchesPages(true);
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            ui::ViewController::setRootViewController(*window, nullptr);
+        platform::RunLoop::main().poll();
+        AssistantViewController::attemptDealloc();
+        AssistantGetSessionData::attemptDealloc();
+        AssistantGetAssistantData::attemptDealloc();
+        AssistantGetGiftData::attemptDealloc();
+        AnnouncementsViewController::setEnvironment({});
+        ui::WebView::setFetchesPages(false);
+        platform::Reachability::clearNetworkStatusForTesting();
+        AccountAdapter::resetForTesting();
+        MoreAdapter::resetForTesting();
+        AnnouncementAdapter::resetForTesting();
+        InviteAdapter::resetForTesting();
+        ProjectTeamAdapter::resetForTesting();
+        // The adapters keep the modules the manager below deletes: a later run
+        // in this process makes them anew.
+        AssistantAdapter::resetForTesting();
+        ContactsAdapter::resetForTesting();
+        ProceedingAdapter::resetForTesting();
+        ShortcutRemindAdapter::resetForTesting();
+        AssistantGiftOrders::resetForTesting();
+        // The pushed team texts showed on the status bar.
+        CustomStatueBar::atemptToDealloc();
+        SqlDabase::Destroy();
+        ManagerModule::resetForTesting();
+        ui::PopupPanel::reset();
+        ui::Application::shared().reset();
+    }
+
+    // Plays the scripts of app/run/ named in `names`, in order, saving their
+    // pictures into `shots`; the run's output is kept in `out` and `err`.
+    void play(const std::vector<std::string>& names)
+    {
+        std::vector<std::string> scripts;
+        for (const std::string& name : names)
+            scripts.push_back(std::string(CORVELA_SOURCE_DIR) + "/app/run/" + name);
+        ScriptRunner runner(scripts, shots.path());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(runner.start());
+        // The guard only stops a hang.
+        const bool finished = platform::RunLoop::main().runVirtualUntil([&] { return runner.isFinished(); }, 240);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(finished) << out << err;
+        failures = runner.failures();
+    }
+
+    std::unique_ptr<test::PinnedTimeZone> zone;
+    std::shared_ptr<DemoDelegate> delegate { std::make_shared<DemoDelegate>() };
     testserver::HttpServer server;
-    // The server has no password of its own; the script reads the one it
-    // is given from the environment, as `make run` passes it.
     devserver::DemoSettings settings;
-    settings.password = "script-pw-42";
-    settings.persons = devserver::test::kTestPersons;
-    settings.paymentSimulator = true;
-    test::ScopedEnv password("CORVELA_DEMO_PASSWORD", settings.password.c_str());
-    devserver::DemoEnterprise demo(server, "127.0.0.1:9", settings);
-    // The payment settings and the simulator's address, as `make run` passes them.
-    const auto& merchant = demo.payments().merchant();
-    const std::string simulator = demo.apiAddress() + "pay/simulate.json";
-    const std::string paymentKey = demo.payments().servicePublicKey();
-    test::ScopedEnv paymentEnv[] = { { "CORVELA_PAYMENT_PUBLIC_KEY", paymentKey.c_str() },
-                                     { "CORVELA_PAYMENT_PARTNER", merchant.partner.c_str() },
-                                     { "CORVELA_PAYMENT_SELLER", merchant.seller.c_str() },
-                                     { "CORVELA_PAYMENT_NOTIFY_URL", merchant.notifyURL.c_str() },
-                                     { "CORVELA_PAYMENT_SIMULATOR_URL", simulator.c_str() } };
-    // The pictures the server names (the download code, the software icons).
-    devserver::PictureFolder(devserver::PictureFolder::treeFolder()).install(server);
-    delegate->enterprise = &demo;
-    delegate->picturesAddress = server.baseUrl() + std::string(devserver::PictureFolder::kPrefix.substr(1));
-    platform::UserDefaults::standard().setObjectForKey(demo.apiAddress(), "kAddress");
-    // The phone's address book as `make run` seeds it, the invite screens
-    // that the script presents by name, and their table.
-    DemoSeed seed;
-    std::string seedError;
-    ASSERT_TRUE(seed.read(std::string(CORVELA_SOURCE_DIR) + "/app/run/seed", &seedError)) << seedError;
-    ASSERT_TRUE(seed.apply(&seedError)) << seedError;
-    platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorization::Authorized);
-    registerAssistantManagementScreen();
-    registerInviteScreens();
-    registerMoreScreens();
-    registerPublicResourceScreens();
-    registerShortcutRemindScreens();
-    registerTeamScreens();
-    ProceedingViewController::registerScreen();
-    // The conversation's share sheet opens the first microblog service,
-    // whose client `make run` starts logged in.
-    WeiBoViewController::registerScreen();
-    platform::MicroblogEngine::reset();
-    platform::MicroblogEngine::script().loggedIn = true;
-    SqlDabase::Destroy();
-    ASSERT_TRUE(GlobalDB::shareDB().initData());
-    InviteDataHandle::createContactsTable();
-    InviteDataHandle::createGroupTable();
-    InviteDataHandle::createGroupPersonTable();
-    auto window = std::make_shared<ui::Window>();
-    window->makeKeyAndVisible();
-    // Cards and composers go over the delegate's window, as in the application.
-    delegate->setWindow(window);
-    ui::ScreenDriver::show(*window, StartPageViewController::init());
-
+    std::unique_ptr<test::ScopedEnv> password;
+    std::unique_ptr<devserver::DemoEnterprise> demo;
+    std::vector<std::unique_ptr<test::ScopedEnv>> paymentEnv;
+    std::shared_ptr<ui::Window> window;
     test::TempDir shots;
-    // The announcements list reaches the services as the application wires it.
-    AnnouncementsViewController::setEnvironment({
-        [] { AppDelegateAdapter::getBroadcast(); },
-        [] { AccountAdapter::sharedAccountAdapter()->verifyToken(nullptr); },
-    });
-    ui::WebView::setFetchesPages(true);
-    ScriptRunner runner(std::vector<std::string> { std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script",
-                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/announcements.script",
-                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script",
-                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/more.script" },
-                        shots.path());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(runner.start());
-    // The guard only stops a hang.
-    const bool finished = platform::RunLoop::main().runVirtualUntil([&] { return runner.isFinished(); }, 240);
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(finished) << out << err;
-    EXPECT_EQ(runner.failures(), 0) << err;
+    std::string out;
+    std::string err;
+    int failures { -1 };
+};
 
+TEST_F(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
+{
+    play({ "demo.script", "announcements.script", "reminders.script", "more.script" });
+    EXPECT_EQ(failures, 0) << err;
     // No secret and no whole answer anywhere but in the log file's DEBUG lines.
     const std::string logPath = getDocumentDir() + "/ravo.log";
     const std::string log = platform::Files::read(logPath).value_or("");
@@ -333,7 +400,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     struct stat info {};
     ASSERT_EQ(::stat(logPath.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    const std::string token = demo.currentToken();
+    const std::string token = demo->currentToken();
     ASSERT_FALSE(token.empty());
     const std::pair<const char*, const std::string*> outputs[] = { { "log", &log }, { "stdout", &out }, { "stderr", &err } };
     for (const auto& [name, text] : outputs) {
@@ -387,7 +454,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     EXPECT_EQ(teamNames, (std::vector<std::string> { "市场推广组", "客户回访小组", "移动办公项目组" }));
     // The chat team's pushed notice and texts, which its chat showed, and the
     // text sent from its input bar.
-    for (const auto& team : demo.teams()) {
+    for (const auto& team : demo->teams()) {
         if (team.name != devserver::DemoEnterprise::kChatTeam)
             continue;
         std::vector<std::string> chat;
@@ -422,7 +489,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
                               "announcement-list.png", "announcement-page.png", "announcement-reply.png",
                               "announcement-detail.png", "reminder-grid.png", "reminder-list.png", "reminder-repeat-form.png", "reminder-list-new.png",
                               "reminder-meeting-form.png", "reminder-list-meeting.png",
-                              "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
+                              "team-list.png", "team-new.png", "team-chat.png", "team-chat-copy.png", "team-chat-menu.png",
                               "team-members.png", "team-manage.png", "team-select-member.png",
                               "team-chat-send.png", "team-panel.png", "team-group-sms.png", "team-meeting.png",
                               "team-successor.png", "team-list-after-leave.png", "team-meeting-empty.png",
@@ -451,7 +518,7 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     }
     // The one-time editor sent the meeting at 10:00, its word the title and
     // the day and time.
-    const auto sent = demo.reminders();
+    const auto sent = demo->reminders();
     const auto meeting = std::find_if(sent.begin(), sent.end(), [](const devserver::DemoReminder& r) {
         return r.remindType == "会议提醒" && r.title == "季度评审会";
     });
@@ -470,10 +537,11 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
             ui::Image::fromFile(Utility::getDocumentsDirectory() + "/SoftwareImage/" + sortId + ".png")->isEmpty())
             << sortId;
 
-    // The share went out once, with the seeded picture.
-    ASSERT_EQ(platform::MicroblogEngine::posts().size(), 1u);
-    EXPECT_EQ(platform::MicroblogEngine::posts()[0].text, AssistantSessionViewController::shareText());
-    EXPECT_TRUE(platform::MicroblogEngine::posts()[0].picture.has_value());
+    // The share reached the service once, with the seeded picture.
+    const auto posts = demo->microblog().posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].text, AssistantSessionViewController::shareText());
+    EXPECT_FALSE(posts[0].picture.empty());
     AssistantSessionViewController::setShareScreenFactory({});
 
     // 小薇's conversation kept the typed message and the recorded one, whose
@@ -507,35 +575,66 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     EXPECT_EQ(giftCodes, (std::vector<std::string> { "rose", "heart", "flower", "tea", "coffee", "cake" }));
     // Two 奶茶 were paid and credited, one given; a free 玫瑰 was taken and
     // given. Nothing paid is left waiting for its credit.
-    EXPECT_EQ(demo.held("tea"), 1);
-    EXPECT_EQ(demo.held("rose"), 0);
+    EXPECT_EQ(demo->held("tea"), 1);
+    EXPECT_EQ(demo->held("rose"), 0);
     std::vector<std::string> gifts;
     for (const auto& item : SessionDataHandle::getTheLastNumRecordByUa_id(50, 101))
         if (item->cellType() == AssistantSessionItem::kGiftKind)
             gifts.push_back(item->tmessage());
     EXPECT_EQ(gifts, (std::vector<std::string> { "[奶茶]", "[玫瑰]" }));
     EXPECT_TRUE(AssistantGiftOrders::orders().empty());
+}
 
-    ui::ViewController::setRootViewController(*window, nullptr);
-    platform::RunLoop::main().poll();
-    AssistantViewController::attemptDealloc();
-    AssistantGetSessionData::attemptDealloc();
-    AssistantGetAssistantData::attemptDealloc();
-    AssistantGetGiftData::attemptDealloc();
-    AnnouncementsViewController::setEnvironment({});
-    ui::WebView::setFetchesPages(false);
-    platform::Reachability::clearNetworkStatusForTesting();
-    AccountAdapter::resetForTesting();
-    MoreAdapter::resetForTesting();
-    AnnouncementAdapter::resetForTesting();
-    InviteAdapter::resetForTesting();
-    ProjectTeamAdapter::resetForTesting();
-    // The pushed team texts showed on the status bar.
-    CustomStatueBar::atemptToDealloc();
-    SqlDabase::Destroy();
-    ManagerModule::resetForTesting();
-    ui::PopupPanel::reset();
-    ui::Application::shared().reset();
+
+// The same run on a copy of the bundle without any skin picture: every use
+// of a missing picture draws nothing in its place, and nothing crashes.
+class DemoScriptWithoutSkinsTest : public DemoScriptTest {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        const fs::path copy = fs::path(bundle.path()) / "bundle";
+        fs::copy(platform::DeviceRoot::bundleDirectory(), copy, fs::copy_options::recursive);
+        for (const char* folder : { "skin1", SkinManager::kSkinFolder })
+            for (const auto& entry : fs::directory_iterator(copy / folder))
+                if (entry.is_regular_file())
+                    removed += fs::remove(entry.path()) ? 1 : 0;
+        platform::DeviceRoot::setBundleDirectory(copy.string());
+        SkinManager::resetCache();
+        DemoScriptTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        DemoScriptTest::TearDown();
+        platform::DeviceRoot::setBundleDirectory({});
+        SkinManager::resetCache();
+    }
+
+    test::TempDir bundle;
+    int removed { 0 };
+};
+
+TEST_F(DemoScriptWithoutSkinsTest, EveryScriptPlaysToItsEnd)
+{
+    ASSERT_GT(removed, 300);
+    EXPECT_TRUE(SkinManager::getImageWithName("title_bar.png")->isEmpty());
+    // The scripts this harness plays (the contacts area is the program's,
+    // CorvelaProgramTest). Taps by position may land elsewhere when controls
+    // are sized by their pictures, so a step may miss; the run must still
+    // reach its end, and every picture be saved.
+    const std::vector<std::string> scripts { "demo.script", "announcements.script", "reminders.script", "more.script" };
+    play(scripts);
+    if (HasFatalFailure())
+        return;
+    for (const std::string& script : scripts) {
+        std::istringstream lines(platform::Files::read(std::string(CORVELA_SOURCE_DIR) + "/app/run/" + script).value_or(""));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("shot ", 0) == 0) {
+                EXPECT_FALSE(ui::Image::fromFile(shots.file(line.substr(5) + ".png"))->isEmpty()) << line;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -201,10 +201,11 @@ TEST_F(LoginTest, FailedSignInMessagesFallBackFromDescToErrorTextToTheDefault)
         { "nothing", { { "errorCode", "0" }, { "result_code", "9" }, { "desc", "" }, { "strErrorMsg", "" } },
           "登录失败" },
     };
-    auto login = showLogin();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui::PopupPanel::reset();
+        // A screen of its own: an attempt that showed its failure hears no more.
+        auto login = showLogin();
         platform::NotificationCenter::defaultCenter().post("LOGIN_NOTIFICATION", c.info);
         EXPECT_EQ(alertMessage(), c.message);
     }
@@ -415,6 +416,46 @@ TEST_F(LoginTest, AKeyThatStillDoesNotOpenEndsTheSignInAfterOneRepeat)
     drain();
     EXPECT_FALSE(login->isWaiting());
     EXPECT_TRUE(delegate->policies.empty());
+}
+
+TEST_F(LoginTest, AnAttemptThatShowedItsFailureIgnoresItsLateAnswers)
+{
+    // A stored route without its key: the key request fails at once, the
+    // route answers afterwards.
+    const std::string base = server.baseUrl();
+    AppUtility::setRouteAddressDomain(base.substr(0, base.size() - 1), "acme");
+    AppUtility::setRouteAliveAddressDomain("127.0.0.1:9", "acme");
+    AppUtility::setRouteEnterpriseDomain("Acme Org", "acme");
+    AppUtility::setPublicKeyAddressDomain(base + "key", "acme");
+    AppUtility::setPublicKeyAddressForlogic(base + "key");
+    // The first key request fails; a second one would succeed.
+    server.script("GET", kKeyPath,
+                  { Response::json(R"({"code":1,"msg":"密钥服务不可用"})"),
+                    Response::json(answer(R"({"key_str":")" + server.publicKeyBase64() + R"("})")) });
+    const std::string route = answer(R"({"result_code":0,"desc":"","result":{"address":")"
+                                     + base.substr(0, base.size() - 1) + R"(","alive_address":"127.0.0.1:9","public_key":")"
+                                     + base + R"(key","org_name":"Acme Org"}})");
+    server.route("GET", kStoredRoutePath, Response::json(route).delayedBy(std::chrono::milliseconds(500)));
+    auto login = showLogin(true);
+    fill(*login, "acme", "zhang", "secret12");
+    tap(*login, LoginViewController::kLoginButtonTag);
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_FALSE(login->isWaiting());
+    ASSERT_TRUE(test::pumpUntil([&] { return server.hits("GET", kStoredRoutePath) == 1; }));
+    test::pumpUntil([] { return false; }, 1.0); // past the route's answer
+    // The route's answer neither asks for the key again nor signs in.
+    EXPECT_EQ(server.hits("GET", kKeyPath), 1);
+    EXPECT_EQ(server.hits("POST", kCredentialsPath), 0);
+    EXPECT_TRUE(delegate->policies.empty());
+    EXPECT_FALSE(login->isWaiting());
+
+    // A new tap is a new attempt, which signs in.
+    ui::PopupPanel::reset();
+    server.route("GET", kKeyPath, Response::json(answer(R"({"key_str":")" + server.publicKeyBase64() + R"("})")));
+    tap(*login, LoginViewController::kLoginButtonTag);
+    ASSERT_TRUE(test::pumpUntil([&] { return !delegate->policies.empty(); }));
+    EXPECT_EQ(server.hits("POST", kCredentialsPath), 1);
+    EXPECT_EQ(ui::ScreenDriver::presentedAlert(), nullptr);
 }
 
 TEST_F(LoginTest, PostLoginStepsAndCallerDataCheckRunThroughTheEnvironment)

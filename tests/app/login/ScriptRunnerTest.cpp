@@ -6,15 +6,18 @@
 #include "platform/device/EventStore.h"
 #include "platform/graphics/Image.h"
 #include "platform/text/CalendarDate.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -271,6 +274,63 @@ TEST_F(ScriptRunnerTest, HoldsAControlDownWhileTheLoopRunsAndTagsTakeTheVisibleV
     EXPECT_FALSE(runner.start());
 }
 
+// A label a finger can rest on: its long-press recogniser reports each state
+// with the time of the report.
+class PressScreen : public ui::ViewController {
+public:
+    void loadView() override
+    {
+        ui::ViewController::loadView();
+        auto label = std::make_shared<ui::Label>(ui::Rect { 20, 200, 200, 40 });
+        label->setText("按我");
+        label->setUserInteractionEnabled(true);
+        auto press = std::make_shared<ui::LongPressGestureRecognizer>();
+        press->setMinimumPressDuration(1.0);
+        press->addTarget(this, [this](ui::GestureRecognizer& recognizer) {
+            reports.push_back({ recognizer.state(), platform::Clock::now() - start });
+        });
+        label->addGestureRecognizer(press);
+        view()->addSubview(label);
+    }
+    std::vector<std::pair<ui::GestureState, double>> reports;
+    double start { platform::Clock::now() };
+};
+
+TEST_F(ScriptRunnerTest, LongPressesAViewForItsRecognisers)
+{
+    struct Case {
+        const char* script;
+        std::vector<ui::GestureState> states;
+        int failures;
+    };
+    const Case cases[] = {
+        { "long-press 按我 1.5\n", { ui::GestureState::Began, ui::GestureState::Ended }, 0 },
+        { "long-press @40,210 0.5\n", {}, 0 },
+        { "long-press nothing 1\n", {}, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto screen = std::make_shared<PressScreen>();
+        ui::ScreenDriver::show(*window, screen);
+        screen->start = platform::Clock::now();
+        ScriptRunner runner(writeScript(c.script), dir.file("shots"));
+        ASSERT_TRUE(runner.start());
+        ASSERT_TRUE(runToEnd(runner));
+        EXPECT_EQ(runner.failures(), c.failures);
+        std::vector<ui::GestureState> states;
+        for (const auto& [state, at] : screen->reports)
+            states.push_back(state);
+        EXPECT_EQ(states, c.states);
+        if (!screen->reports.empty()) {
+            EXPECT_NEAR(screen->reports.front().second, 1.0, 0.06) << "began once the finger had rested";
+        }
+    }
+    for (const char* refused : { "long-press 按我\n", "long-press 按我 -1\n" }) {
+        ScriptRunner runner(writeScript(refused), dir.file("shots"));
+        EXPECT_FALSE(runner.start()) << refused;
+    }
+}
+
 TEST_F(ScriptRunnerTest, WaitsThatRunOutAndMissingTargetsCountAsFailures)
 {
     ui::ScreenDriver::show(*window, std::make_shared<ProbeScreen>());
@@ -279,6 +339,43 @@ TEST_F(ScriptRunnerTest, WaitsThatRunOutAndMissingTargetsCountAsFailures)
     ASSERT_TRUE(runner.start());
     ASSERT_TRUE(runToEnd(runner));
     EXPECT_EQ(runner.failures(), 4);
+}
+
+// A field at the top, a button the keyboard covers in part (its top 12
+// points show) and one it covers whole.
+class KeyboardScreen : public ui::ViewController {
+public:
+    void loadView() override
+    {
+        ui::ViewController::loadView();
+        auto field = std::make_shared<ui::TextField>(ui::Rect { 10, 20, 200, 30 });
+        field->setTag(1);
+        view()->addSubview(field);
+        for (const auto& [title, frame] : { std::pair { "半露", ui::Rect { 10, 232, 300, 60 } },
+                                            std::pair { "盖住", ui::Rect { 10, 330, 300, 60 } } }) {
+            auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);
+            button->setTitle(title);
+            const std::string name = title;
+            button->addTarget(this, ui::TouchUpInside, [this, name](ui::Control&, ui::ControlEvent) { taps.push_back(name); });
+            view()->addSubview(button);
+        }
+    }
+    std::vector<std::string> taps;
+};
+
+TEST_F(ScriptRunnerTest, TapsLandOnWhatTheKeyboardLeavesInSight)
+{
+    auto screen = std::make_shared<KeyboardScreen>();
+    ui::ScreenDriver::show(*window, screen);
+    ScriptRunner runner(writeScript("type #1 abc\ntap 半露\ntap 盖住\ntap @160,400\n"), dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    // The covered button and the point on the keys count as failures; the
+    // button that shows above the keys is tapped where it shows.
+    EXPECT_EQ(runner.failures(), 2);
+    EXPECT_EQ(screen->taps, (std::vector<std::string> { "半露" }));
+    EXPECT_TRUE(ui::Keyboard::isVisible());
+    ui::Keyboard::reset();
 }
 
 TEST_F(ScriptRunnerTest, SwipesAcrossViewsAndAddsCalendarEvents)
@@ -454,6 +551,45 @@ TEST_F(ScriptRunnerTest, ScrollsTheVisibleTableToItsLastRow)
     ui::TableViewCell* cell = list->table->cellForRowAtIndexPath(cut);
     ASSERT_NE(cell, nullptr);
     EXPECT_DOUBLE_EQ(cell->textLabel().convertRectToView(cell->textLabel().bounds(), list->table.get()).y(), offset);
+}
+
+// A path bar: a scroll view of buttons wider than itself, scrolled to its
+// end as the directory browser leaves it.
+class PathBarScreen : public ui::ViewController {
+public:
+    void loadView() override
+    {
+        ui::ViewController::loadView();
+        bar = std::make_shared<ui::ScrollView>(ui::Rect { 6, 10, 274, 40 });
+        double x = 0;
+        for (const char* title : { "企业通讯录>", "演示科技有限公司>", "技术中心>", "研发部>" }) {
+            auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { x, 0, 90, 40 });
+            button->setTitle(title);
+            bar->addSubview(button);
+            x += 90;
+        }
+        bar->setContentSize({ x, 40 });
+        bar->setContentOffset({ x - 274, 0 });
+        view()->addSubview(bar);
+    }
+    std::shared_ptr<ui::ScrollView> bar;
+};
+
+TEST_F(ScriptRunnerTest, RevealDragsAPathBarUntilTheNamedLevelShows)
+{
+    auto screen = std::make_shared<PathBarScreen>();
+    ui::ScreenDriver::show(*window, screen);
+    ASSERT_EQ(screen->bar->contentOffset().x, 360 - 274);
+    ScriptRunner runner(writeScript("reveal 企业通讯录>\n"), dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    EXPECT_EQ(runner.failures(), 0);
+    EXPECT_EQ(screen->bar->contentOffset(), (ui::Point { 0, 0 }));
+    // A level that shows already leaves the bar where it is.
+    ScriptRunner again(writeScript("reveal 技术中心>\n"), dir.file("shots"));
+    ASSERT_TRUE(again.start());
+    ASSERT_TRUE(runToEnd(again));
+    EXPECT_EQ(screen->bar->contentOffset(), (ui::Point { 0, 0 }));
 }
 
 TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)

@@ -253,8 +253,8 @@ TEST_F(FeedbackViewControllerTest, PlaceholderAndKeyboardMoveWithEditing)
     EXPECT_EQ(screen->_bgScrollView->contentOffset().y, ui::Keyboard::kHeight - 104);
     ui::Driver::typeText(text(), "x");
     EXPECT_EQ(screen->stringLabel->superview(), nullptr);
-    // The area below the text ends editing.
-    ui::Driver::tap(*window, { 160, 400 });
+    // The area below the text, above the keyboard, ends editing.
+    ui::Driver::tap(*window, { 160, 240 });
     ui::ScreenDriver::settle();
     EXPECT_FALSE(text().isEditing());
     EXPECT_EQ(screen->_bgScrollView->contentOffset().y, 0);

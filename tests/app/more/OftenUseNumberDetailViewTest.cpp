@@ -60,6 +60,20 @@ TEST_F(OftenUseNumberDetailViewTest, CardIsSizedByItsContentCentredAndAtMostTwoT
     }
 }
 
+TEST_F(OftenUseNumberDetailViewTest, WithoutItsPicturesTheCardKeepsItsShapeAndText)
+{
+    for (const char* name : { "publicNumber_box_title.png", "publicNumber_box_tail.png", "public_box_middle.png",
+                              "public_phone_button1.png", "public_phone_button_d1.png" })
+        std::filesystem::remove(bundle.file(std::string(SkinManager::kSkinFolder) + "/" + name));
+    SkinManager::resetCache();
+    auto* card = showCard(entry("e", "前台", "", { { "0571", "电话" }, { "0572", "电话" } }));
+    EXPECT_EQ(card->container->frame().width(), 300);
+    EXPECT_EQ(card->titleLabel->text(), "前台");
+    ASSERT_NE(rowButton(*card, 1), nullptr);
+    EXPECT_EQ(card->tailView->frame().minY(), 32 + card->scrollView->frame().height());
+    render(*window, "public-card-without-pictures.png");
+}
+
 TEST_F(OftenUseNumberDetailViewTest, HeadersStandBesideTheFirstPhoneAndTheFirstMailRowOnly)
 {
     auto* card = showCard(entry("e", "前台", "总机与邮箱",

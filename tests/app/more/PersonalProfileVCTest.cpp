@@ -436,6 +436,15 @@ TEST_F(PersonalProfileVCTest, AStatusChangeShowsAtOnceAndEndsWithTheFreshRecord)
     screen->changeStatus(edited);
     EXPECT_EQ(profileCell(1, 0).TextField->text(), "出差");
     EXPECT_EQ(profileCell(1, 0).dateLabel()->text(), "2024-03-10/2024-03-12");
+    {
+        // The range ends before the row's arrow, inside the row's content.
+        PersonalProfileCell& row = profileCell(1, 0);
+        row.layoutIfNeeded();
+        const ui::Rect dates = row.dateLabel()->convertRectToView(row.dateLabel()->bounds(), &row);
+        EXPECT_EQ(row.accessoryType(), ui::TableViewCellAccessoryType::DisclosureIndicator);
+        EXPECT_LE(dates.maxX(), row.contentView().frame().maxX());
+        EXPECT_LT(row.contentView().frame().maxX(), row.bounds().width() - 20) << "the arrow's room";
+    }
     EXPECT_EQ(waitingTitle(), "请稍后…");
 
     server.clearRecords();

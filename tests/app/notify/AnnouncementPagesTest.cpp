@@ -68,10 +68,34 @@ TEST_F(AnnouncementPagesTest, TheAnnouncementPageTakesAReplyAndIsDrawn)
     EXPECT_EQ(web.evaluatedScripts().back(), "getResult('%E6%94%B6%E5%88%B0%E8%B0%A2%E8%B0%A2');");
     ASSERT_FALSE(toasts.empty());
     EXPECT_EQ(toasts.back().text, "提交成功");
+    // The page's request reaches the server, and the accepted reply shows
+    // under the text on a later pass.
+    ASSERT_TRUE(test::pumpUntil([&] { return web.requestsUnderWay() == 0; }));
+    EXPECT_EQ(enterprise->announcementReplies("1"), (std::vector<std::string> { "收到谢谢" }));
+    const std::string shown = web.shownText();
+    EXPECT_NE(shown.find("2月10日"), std::string::npos);
+    EXPECT_GT(shown.find("回复：收到谢谢"), shown.find("2月10日"));
 
     auto picture = render(*screen->view(), "announcement_web_page.png");
     // The page text is drawn between the bar and the reply bar.
     EXPECT_GT(test::pixelsDifferingFrom(*picture, { 0, 44 * 2, 640, 40 * 2 }, screentest::kBackgroundGreen), 0);
+
+    // A later load of the page shows the reply among its own.
+    auto again = openPage("1");
+    EXPECT_NE(again->_announcementWebView->shownText().find("回复：收到谢谢"), std::string::npos);
+}
+
+TEST_F(AnnouncementPagesTest, AReplyTheServerRefusesIsNotShownAsAccepted)
+{
+    auto screen = openPage("1");
+    ui::WebView& web = *screen->_announcementWebView;
+    // Signing in again elsewhere retires the token the page carries.
+    ASSERT_FALSE(devserver::test::DemoClient(enterprise->apiAddress()).signIn("zhangsan", devserver::test::kTestPassword).token.empty());
+    screen->m_sendMessageTextView->setText("收到");
+    screen->sendMessage();
+    ASSERT_TRUE(test::pumpUntil([&] { return server.hits("POST", "/notice/reply.json") == 1 && web.requestsUnderWay() == 0; }));
+    EXPECT_TRUE(enterprise->announcementReplies("1").empty());
+    EXPECT_EQ(web.shownText().find("回复"), std::string::npos) << web.shownText();
 }
 
 TEST_F(AnnouncementPagesTest, AnUnknownAnnouncementPageOnlyRemovesTheOverlay)
@@ -99,6 +123,9 @@ TEST_F(AnnouncementPagesTest, TheAnnouncementWithoutAPageIsDrawnNatively)
     ASSERT_TRUE(test::pumpUntil([&] { return !screen->_webView->isLoading(); }));
     EXPECT_EQ(screen->_themeLabel->text(), pageless->title);
     EXPECT_NE(ui::WebView::visibleText(screen->_webView->pageText()).find("1月15日起分批体检"), std::string::npos);
+    // The record's text only: the document's title is not drawn.
+    EXPECT_EQ(screen->_webView->shownText().rfind("1月15日起分批体检", 0), 0u) << screen->_webView->shownText();
+    EXPECT_EQ(screen->_webView->shownText().find("Text View"), std::string::npos);
     auto picture = render(*screen->view(), "announcement_detail_page.png");
     EXPECT_GT(test::pixelsDifferingFrom(*picture, { 10, 160, 620, 40 }, screentest::kBackgroundGreen), 0);
 }

@@ -148,7 +148,7 @@ TEST_F(ProceedingAdapterTest, AResultCodeAnErrorAnEmptyPageOrRepeatedIdsEndTheRe
     };
     const Case cases[] = {
         { "result code 1", { Response::json(restorePage(25, 31, 33, 1)) }, 1, { "0" }, { "1" } },
-        { "HTTP 500", { Response::json("{}", 500) }, 1, { "-2" }, { "0" } },
+        { "HTTP 500", { Response::json("{}", 500) }, 1, { "-2" }, { "-1" } },
         { "an empty page below the total", { Response::json(restorePage(45, 1, 0)) }, 1, { "0" }, { "0" } },
         { "a page that repeats the last ids",
           { Response::json(restorePage(45, 41, 43)), Response::json(restorePage(45, 41, 43)) },
@@ -265,7 +265,7 @@ TEST_F(ProceedingAdapterTest, TheDownloadInformationCarriesEveryKeyAlsoOnAFailur
     const auto& failed = posted.back().userInfo;
     EXPECT_EQ(failed.size(), 11u);
     EXPECT_EQ(field(posted.back(), "iErrorCode"), "-2");
-    EXPECT_EQ(field(posted.back(), "return_code"), "0");
+    EXPECT_EQ(field(posted.back(), "return_code"), "-1"); // a failure never reads as a success
     EXPECT_EQ(field(posted.back(), "downloadurl"), "");
 }
 

@@ -109,6 +109,21 @@ TEST_F(ConsoleTest, ALongLogEndsAtTheBottomEdge)
     EXPECT_DOUBLE_EQ(text.contentOffset().y, text.contentSize().height - text.bounds().height());
 }
 
+TEST_F(ConsoleTest, OnlyTheMostRecentLinesAreKept)
+{
+    ConsoleBuffer& buffer = ConsoleBuffer::shareSingleton();
+    buffer.clearConsole();
+    const std::size_t written = ConsoleBuffer::kMaxLines + 250;
+    for (std::size_t i = 0; i < written; ++i)
+        buffer.appendMsg("line " + std::to_string(i) + "\n");
+    EXPECT_EQ(buffer.lineCount(), ConsoleBuffer::kMaxLines);
+    const std::string text = buffer.text();
+    EXPECT_EQ(text.rfind("line 250\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_TRUE(text.ends_with("line " + std::to_string(written - 1) + "\n"));
+    EXPECT_EQ(text.find("line 249\n"), std::string::npos);
+    buffer.clearConsole();
+}
+
 TEST_F(ConsoleTest, ClearEmptiesTheViewAndLaterLinesShowAtTheNextOpening)
 {
     NSLOGEX("before clear");

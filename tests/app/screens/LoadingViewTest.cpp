@@ -125,7 +125,8 @@ TEST_F(LoadingViewTest, AMissingBoxPictureStillShowsSpinnerAndCaption)
 {
     std::filesystem::remove(bundle.file("skin2/waitingBG.png"));
     auto view = LoadingView::initWithFrame({ 0, 0, 320, 480 });
-    EXPECT_EQ(view->m_bgWaitView->image(), nullptr);
+    ASSERT_NE(view->m_bgWaitView->image(), nullptr);
+    EXPECT_TRUE(view->m_bgWaitView->image()->isEmpty()); // drawn as nothing
     EXPECT_EQ(view->titleLabel->text(), "加载中...");
     EXPECT_TRUE(spinnerOf(*view->m_bgWaitView).isAnimating());
 }

@@ -7,6 +7,7 @@
 #include "foundation/ravo_log.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/MicroblogClients.h"
+#include "tests/server/MicroblogService.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -15,20 +16,30 @@
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/TextView.h"
 #include "tests/app/assistant/AssistantScreenFixture.h"
+#include "tests/server/test/CurlSession.h"
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 namespace {
 
 using platform::MicroblogEngine;
-using platform::MicroblogLogIn;
 using platform::MicroblogOAuthClient;
 using Session = AssistantSessionViewController;
 using Share = WeiBoViewController;
 
-constexpr const char* kRedirect = "http://127.0.0.1:9/back";
-constexpr const char* kPage = "http://127.0.0.1:9/cgi-bin/authorize";
+// The value of `key` in a query text or page ("" when absent).
+std::string fieldOf(const std::string& text, const std::string& key)
+{
+    const std::size_t at = text.find(key + "=");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + key.size() + 1;
+    const std::size_t end = text.find_first_of("&\"# ", from);
+    return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
 
 class ShareScreenTest : public assistantscreen_test::AssistantScreenTest {
 public:
@@ -42,20 +53,27 @@ public:
         picture = Utility::getDocumentsDirectory() + "/WeiBoShareImage.png";
         writeImage(picture, ui::Color::blue(), { 80, 80 });
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setObjectForKey(kRedirect, Share::kRedirectSetting);
-        defaults.setObjectForKey(kPage, Share::kAuthorizePageSetting);
+        defaults.setObjectForKey(service.address(), platform::kMicroblogServiceSetting);
+        defaults.setObjectForKey(service.redirectAddress(), Share::kRedirectSetting);
+        defaults.setObjectForKey(service.authorizePage(), Share::kAuthorizePageSetting);
+        defaults.setObjectForKey(service.appKey(), Share::kAppKeySetting);
+        defaults.setObjectForKey(service.appSecret(), Share::kAppSecretSetting);
+        defaults.setObjectForKey(service.consumerKey(), Share::kConsumerKeySetting);
+        defaults.setObjectForKey(service.consumerSecret(), Share::kConsumerSecretSetting);
+        ui::WebView::setFetchesPages(true);
         Share::registerScreen();
     }
 
     void TearDown() override
     {
         Session::setShareScreenFactory({});
+        ui::WebView::setFetchesPages(false);
         AssistantScreenTest::TearDown();
         MicroblogEngine::reset();
         MicroblogOAuthClient::reset();
     }
 
-    // The sharing screen pushed over a plain screen, its opening done.
+    // The sharing screen pushed over a plain screen; its opening started.
     std::shared_ptr<Share> open(int service, const std::string& image)
     {
         auto screen = Share::initWithTextImagepathCvrWeiboType("分享的话", image, service);
@@ -73,6 +91,14 @@ public:
         ui::ScreenDriver::settle();
     }
 
+    // Runs the loop until `done` holds (the service answers over the network).
+    static bool until(const std::function<bool()>& done)
+    {
+        const bool held = test::pumpUntil(done);
+        ui::ScreenDriver::settle();
+        return held;
+    }
+
     static ui::Button& send(Share& screen) { return *screen.navigationRightButton; }
     static bool sendShown(Share& screen) { return !send(screen).isHidden() && send(screen).isEnabled(); }
 
@@ -86,12 +112,62 @@ public:
 
     static std::string item(const char* name) { return platform::Keychain::shared().get(name).value_or(""); }
 
-    static void storeAuthorization()
+    // The first service's client as a log-in long ago left it.
+    static void storeEngineAuthorization(double until)
     {
         auto& keychain = platform::Keychain::shared();
-        ASSERT_TRUE(keychain.set(Share::kTokenKeyItem, "kept-key"));
-        ASSERT_TRUE(keychain.set(Share::kTokenSecretItem, "kept-secret"));
-        ASSERT_TRUE(keychain.set(Share::kVerifierItem, "kept-verifier"));
+        ASSERT_TRUE(keychain.set(MicroblogEngine::kAccessTokenItem, "kept-token"));
+        ASSERT_TRUE(keychain.set(MicroblogEngine::kExpiryItem, std::to_string(static_cast<long long>(until))));
+    }
+
+    // Logs the first service's client in with the service.
+    void logInEngine()
+    {
+        auto screen = open(Share::kServiceEngine);
+        ASSERT_TRUE(until([&] { return sendShown(*screen); }));
+        toasts.clear();
+    }
+
+    // Authorizes the second service as its page would, and keeps what the
+    // screen keeps.
+    void authorizeSecondService()
+    {
+        std::optional<std::string> request;
+        bool answered = false;
+        auto asking = MicroblogOAuthClient::getRequestToken(service.consumerKey(), service.consumerSecret(),
+                                                            [&](std::optional<std::string> text) {
+                                                                answered = true;
+                                                                request = std::move(text);
+                                                            });
+        ASSERT_TRUE(test::pumpUntil([&] { return answered; }));
+        ASSERT_TRUE(request);
+        const std::string key = fieldOf(*request, "oauth_token");
+        const std::string secret = fieldOf(*request, "oauth_token_secret");
+        testserver::client::CurlSession session;
+        const std::string verifier = fieldOf(session.fetch(service.authorizePage() + "?oauth_token=" + key).body,
+                                             "oauth_verifier");
+        std::optional<std::string> access;
+        answered = false;
+        auto granting = MicroblogOAuthClient::getAccessToken(service.consumerKey(), service.consumerSecret(), key,
+                                                             secret, verifier, [&](std::optional<std::string> text) {
+                                                                 answered = true;
+                                                                 access = std::move(text);
+                                                             });
+        ASSERT_TRUE(test::pumpUntil([&] { return answered; }));
+        ASSERT_TRUE(access);
+        auto& keychain = platform::Keychain::shared();
+        ASSERT_TRUE(keychain.set(Share::kTokenKeyItem, fieldOf(*access, "oauth_token")));
+        ASSERT_TRUE(keychain.set(Share::kTokenSecretItem, fieldOf(*access, "oauth_token_secret")));
+        ASSERT_TRUE(keychain.set(Share::kVerifierItem, verifier));
+        MicroblogOAuthClient::calls().clear();
+    }
+
+    // The authorization page shown and loaded; its request token.
+    static std::string pageShown(Share& screen)
+    {
+        if (!until([&] { return screen.m_webView && !screen.m_webView->isLoading(); }))
+            return {};
+        return fieldOf(screen.m_webView->loads().front().url, "oauth_token");
     }
 
     static bool loaded(ui::WebView& page, const std::string& url)
@@ -100,6 +176,8 @@ public:
         return std::any_of(loads.begin(), loads.end(), [&](const auto& load) { return load.url == url; });
     }
 
+    testserver::HttpServer blogServer;
+    testserver::MicroblogService service { blogServer };
     std::string picture;
 };
 
@@ -140,32 +218,44 @@ TEST_F(ShareScreenTest, TheShareButtonShowsTheSheetWhoseButtonsOpenTheirService)
     }
 }
 
-TEST_F(ShareScreenTest, TheFirstServiceOpensReadyOrLogsInFirst)
+TEST_F(ShareScreenTest, TheFirstServiceOpensReadyOrLogsInWithTheService)
 {
+    const double now = platform::Clock::now();
     struct Case {
         const char* name;
-        bool loggedIn;
-        bool expired;
-        MicroblogLogIn logIn;
+        std::optional<double> keptUntil; // a kept authorization and its end
+        std::function<void()> arrange;
         bool logsIn;
         std::vector<std::string> toasts;
         bool sendShown;
         bool closed;
     };
     const Case cases[] = {
-        { "ready", true, false, MicroblogLogIn::Failed, false, {}, true, false },
-        { "expired, log-in succeeds", true, true, MicroblogLogIn::Succeeded, true, { "登录成功！" }, true, false },
-        { "not logged in, log-in fails", false, false, MicroblogLogIn::Failed, true, { "登录失败！" }, false, false },
-        { "expired, cancelled", true, true, MicroblogLogIn::Cancelled, true, {}, false, true },
+        { "ready", now + 3600, [] {}, false, {}, true, false },
+        { "expired, the service grants", now - 1, [] {}, true, { "登录成功！" }, true, false },
+        { "not logged in, the service refuses", std::nullopt, [&] { service.setLogInRefused(true); }, true,
+          { "登录失败！" }, false, false },
+        { "expired, the user denies", now - 1, [&] { service.setAuthorizationDenied(true); }, true, {}, false, true },
+        { "no service address", std::nullopt,
+          [] { platform::UserDefaults::standard().removeObjectForKey(platform::kMicroblogServiceSetting); }, true,
+          { "登录失败！" }, false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MicroblogEngine::reset();
         toasts.clear();
-        MicroblogEngine::script() = { c.loggedIn, c.expired, c.logIn, true };
+        platform::Keychain::shared().remove(MicroblogEngine::kAccessTokenItem);
+        platform::Keychain::shared().remove(MicroblogEngine::kExpiryItem);
+        if (c.keptUntil)
+            storeEngineAuthorization(*c.keptUntil);
+        c.arrange();
         auto screen = open(Share::kServiceEngine);
         const auto& calls = MicroblogEngine::calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "logIn"), c.logsIn ? 1 : 0);
+        if (c.logsIn) {
+            EXPECT_FALSE(sendShown(*screen)) << "hidden while logging in";
+            ASSERT_TRUE(until([&] { return !screen->weiBoEngine->isAuthorizePageShown(); }));
+        }
         EXPECT_EQ(toastTexts(), c.toasts);
         if (!c.toasts.empty()) {
             EXPECT_EQ(toasts[0].edge, Utility::Toast::Edge::Bottom);
@@ -173,95 +263,110 @@ TEST_F(ShareScreenTest, TheFirstServiceOpensReadyOrLogsInFirst)
         }
         EXPECT_EQ(sendShown(*screen), c.sendShown);
         EXPECT_EQ(top() != screen.get(), c.closed);
-        EXPECT_TRUE(screen->weiBoEngine->redirectURI() == kRedirect);
+        EXPECT_EQ(screen->weiBoEngine->redirectURI(), service.redirectAddress());
+        service.setLogInRefused(false);
+        service.setAuthorizationDenied(false);
+        platform::UserDefaults::standard().setObjectForKey(service.address(), platform::kMicroblogServiceSetting);
     }
 }
 
 TEST_F(ShareScreenTest, TheSecondServiceIsAuthorizedInItsPageAndStaysAuthorized)
 {
     auto screen = open(Share::kServicePage);
-    EXPECT_EQ(item(Share::kTokenKeyItem), "request-key");
-    EXPECT_EQ(item(Share::kTokenSecretItem), "request-secret");
+    const std::string request = pageShown(*screen);
+    ASSERT_FALSE(request.empty());
+    EXPECT_EQ(item(Share::kTokenKeyItem), request);
+    EXPECT_FALSE(item(Share::kTokenSecretItem).empty());
     EXPECT_FALSE(sendShown(*screen));
-    ASSERT_TRUE(screen->m_webView);
     auto page = screen->m_webView;
     EXPECT_EQ(page->frame(), (ui::Rect { 0, 44, 320, ui::Screen::main().bounds().height() - 44 }));
-    ASSERT_FALSE(page->loads().empty());
-    EXPECT_EQ(page->loads()[0].url, std::string(kPage) + "?oauth_token=request-key");
+    EXPECT_EQ(page->loads()[0].url, service.authorizePage() + "?oauth_token=" + request);
 
-    const std::string back = std::string(kRedirect) + "?oauth_token=request-key&oauth_verifier=v";
+    // The page's link carries the verifier back to the redirect address.
+    const std::string verifier = fieldOf(page->pageText(), "oauth_verifier");
+    ASSERT_EQ(verifier.size(), 16u);
+    const std::string back = service.redirectAddress() + "?oauth_token=" + request + "&oauth_verifier=" + verifier;
     page->clickLink(back);
-    drain();
-    EXPECT_EQ(item(Share::kTokenKeyItem), "access-key");
-    EXPECT_EQ(item(Share::kTokenSecretItem), "access-secret");
-    EXPECT_EQ(item(Share::kVerifierItem), "v");
-    ASSERT_EQ(MicroblogOAuthClient::accessRequests().size(), 1u);
-    EXPECT_EQ(MicroblogOAuthClient::accessRequests()[0].requestKey, "request-key");
+    ASSERT_TRUE(until([&] { return !screen->m_webView; }));
+    EXPECT_NE(item(Share::kTokenKeyItem), request);
+    EXPECT_FALSE(item(Share::kTokenKeyItem).empty());
+    EXPECT_EQ(item(Share::kVerifierItem), verifier);
     EXPECT_FALSE(loaded(*page, back));
-    EXPECT_FALSE(screen->m_webView);
     EXPECT_FALSE(page->superview());
     EXPECT_EQ(toastTexts(), std::vector<std::string> { "登录成功！" });
     EXPECT_TRUE(sendShown(*screen));
 
-    // The next share opens ready.
+    // The next share opens ready, and its post is accepted with those tokens.
     MicroblogOAuthClient::calls().clear();
     auto second = open(Share::kServicePage);
     EXPECT_TRUE(sendShown(*second));
     EXPECT_FALSE(second->m_webView);
     EXPECT_TRUE(MicroblogOAuthClient::calls().empty());
+    ui::Driver::tapView(send(*second));
+    ASSERT_TRUE(until([&] { return !second->isPosting(); }));
+    ASSERT_EQ(service.posts().size(), 1u);
+    EXPECT_EQ(service.posts()[0].service, 1);
 }
 
 TEST_F(ShareScreenTest, TheAuthorizationPageTakesOnlyAWholeVerifierAndOnlyWebAddresses)
 {
     struct Case {
-        const char* url;
+        const char* path;
         bool loads;
         bool closes;
     };
     const Case cases[] = {
-        { "http://127.0.0.1:9/back?oauth_verifier=&oauth_token=request-key", true, false },
-        { "http://127.0.0.1:9/back?oauth_verifier=v=w&x=y", true, false },
-        { "https://127.0.0.1:9/next?a=b=c&oauth_verifier", true, false },
-        { "http://127.0.0.1:9/cgi-bin/authorize?checkType=error", true, true },
-        { "javascript:location='http://127.0.0.1:9/back?oauth_verifier=v'", false, false },
+        { "callback?oauth_verifier=&oauth_token=x", true, false },
+        { "callback?oauth_verifier=v=w&x=y", true, false },
+        { "next?a=b=c&oauth_verifier", true, false },
+        { "callback?checkType=error", true, true },
+        { "javascript:location='back?oauth_verifier=v'", false, false },
         { "file:///etc/passwd?oauth_verifier=v", false, false },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
+        SCOPED_TRACE(c.path);
         platform::Keychain::shared().remove(Share::kVerifierItem);
+        MicroblogOAuthClient::calls().clear();
         auto screen = open(Share::kServicePage);
+        const std::string request = pageShown(*screen);
+        ASSERT_FALSE(request.empty());
         auto page = screen->m_webView;
-        ASSERT_TRUE(page);
-        page->clickLink(c.url);
+        const std::string url = std::string(c.path).find(':') != std::string::npos ? c.path : service.address() + c.path;
+        page->clickLink(url);
         drain();
-        EXPECT_EQ(loaded(*page, c.url), c.loads);
-        EXPECT_EQ(item(Share::kTokenKeyItem), "request-key") << "nothing stored";
+        EXPECT_EQ(loaded(*page, url), c.loads);
+        EXPECT_EQ(item(Share::kTokenKeyItem), request) << "nothing stored";
         EXPECT_EQ(item(Share::kVerifierItem), "");
-        EXPECT_TRUE(MicroblogOAuthClient::accessRequests().empty());
+        const auto& calls = MicroblogOAuthClient::calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "getAccessToken"), 0);
         EXPECT_FALSE(sendShown(*screen));
         EXPECT_EQ(top() != screen.get(), c.closes);
     }
 }
 
-TEST_F(ShareScreenTest, ATokenAnswerWithoutItsTwoValuesStoresNothing)
+TEST_F(ShareScreenTest, TokensTheServiceRefusesStoreNothing)
 {
-    storeAuthorization();
-    platform::Keychain::shared().remove(Share::kVerifierItem);
-    MicroblogOAuthClient::script().requestToken = "oauth_token=only-key";
+    auto& keychain = platform::Keychain::shared();
+    ASSERT_TRUE(keychain.set(Share::kTokenKeyItem, "kept-key"));
+    ASSERT_TRUE(keychain.set(Share::kTokenSecretItem, "kept-secret"));
+    service.setLogInRefused(true);
     auto screen = open(Share::kServicePage);
+    ASSERT_TRUE(until([&] { return !toasts.empty(); }));
     EXPECT_FALSE(screen->m_webView);
     EXPECT_EQ(item(Share::kTokenKeyItem), "kept-key");
     EXPECT_EQ(toastTexts(), std::vector<std::string> { "登录失败！" });
 
+    // A verifier the page did not give is refused: nothing is kept.
     toasts.clear();
-    MicroblogOAuthClient::script() = {};
-    MicroblogOAuthClient::script().accessToken = "oauth_token=a&oauth_token_secret=b=c";
+    service.setLogInRefused(false);
     screen = open(Share::kServicePage);
-    ASSERT_TRUE(screen->m_webView);
-    screen->m_webView->clickLink(std::string(kRedirect) + "?oauth_verifier=v");
-    drain();
-    EXPECT_EQ(item(Share::kTokenKeyItem), "request-key");
-    EXPECT_EQ(item(Share::kTokenSecretItem), "request-secret");
+    const std::string request = pageShown(*screen);
+    ASSERT_FALSE(request.empty());
+    const std::string secret = item(Share::kTokenSecretItem);
+    screen->m_webView->clickLink(service.redirectAddress() + "?oauth_verifier=0123456789abcdef");
+    ASSERT_TRUE(until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(item(Share::kTokenKeyItem), request);
+    EXPECT_EQ(item(Share::kTokenSecretItem), secret);
     EXPECT_EQ(item(Share::kVerifierItem), "") << "a later share must authorize again";
     EXPECT_EQ(toastTexts(), std::vector<std::string> { "登录失败！" });
     EXPECT_FALSE(sendShown(*screen));
@@ -288,29 +393,31 @@ TEST_F(ShareScreenTest, QueryValuesCountOnlyPartsOfExactlyTwoPieces)
 
 TEST_F(ShareScreenTest, OfflineNothingIsPostedAndSendStaysEnabled)
 {
-    MicroblogEngine::script().loggedIn = true;
-    for (int service : { Share::kServiceEngine, Share::kServicePage }) {
-        SCOPED_TRACE(service);
-        storeAuthorization();
-        auto screen = open(service);
+    storeEngineAuthorization(platform::Clock::now() + 3600);
+    authorizeSecondService();
+    for (int kind : { Share::kServiceEngine, Share::kServicePage }) {
+        SCOPED_TRACE(kind);
+        auto screen = open(kind);
         delegate->online = false;
         ui::Driver::sendControlEvent(send(*screen), ui::TouchUpInside);
         drain();
-        EXPECT_TRUE(MicroblogEngine::posts().empty());
-        EXPECT_TRUE(MicroblogOAuthClient::publishes().empty());
+        const auto& engineCalls = MicroblogEngine::calls();
+        const auto& pageCalls = MicroblogOAuthClient::calls();
+        EXPECT_EQ(std::count(engineCalls.begin(), engineCalls.end(), "sendWeibo"), 0);
+        EXPECT_EQ(std::count(pageCalls.begin(), pageCalls.end(), "publishMsg"), 0);
         EXPECT_TRUE(sendShown(*screen));
         EXPECT_FALSE(screen->isPosting());
         delegate->online = true;
     }
+    EXPECT_TRUE(service.posts().empty());
 }
 
 TEST_F(ShareScreenTest, TheFirstServicePostsOnceWhileBusyAndReportsTheOutcome)
 {
-    for (bool succeeds : { true, false }) {
-        SCOPED_TRACE(succeeds ? "ok" : "failed");
-        MicroblogEngine::reset();
-        MicroblogEngine::script().loggedIn = true;
-        MicroblogEngine::script().sendSucceeds = succeeds;
+    logInEngine();
+    for (bool refused : { false, true }) {
+        SCOPED_TRACE(refused ? "refused" : "accepted");
+        service.setPostsRefused(refused);
         toasts.clear();
         auto screen = open(Share::kServiceEngine);
         screen->m_TxtView->setText("改过的话");
@@ -320,65 +427,74 @@ TEST_F(ShareScreenTest, TheFirstServicePostsOnceWhileBusyAndReportsTheOutcome)
         EXPECT_FALSE(screen->m_IndicatorView->isHidden());
         ui::Driver::tapView(send(*screen));
         screen->rightBtnClick();
-        drain();
-        ASSERT_EQ(MicroblogEngine::posts().size(), 1u);
-        EXPECT_EQ(MicroblogEngine::posts()[0].text, "改过的话");
-        const std::string bytes = platform::Files::read(picture).value_or("");
-        EXPECT_EQ(MicroblogEngine::posts()[0].picture, platform::Data(bytes.begin(), bytes.end()));
-        EXPECT_EQ(toastTexts(), std::vector<std::string> { succeeds ? "发送成功！" : "发送失败！" });
+        ASSERT_TRUE(until([&] { return !screen->isPosting(); }));
+        const auto& calls = MicroblogEngine::calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "sendWeibo"), refused ? 2 : 1) << "one post per attempt";
+        ASSERT_EQ(service.posts().size(), 1u);
+        EXPECT_EQ(service.posts()[0].text, "改过的话");
+        EXPECT_EQ(service.posts()[0].picture, platform::Files::read(picture).value_or(""));
+        EXPECT_EQ(toastTexts(), std::vector<std::string> { refused ? "发送失败！" : "发送成功！" });
         EXPECT_EQ(toasts[0].edge, Utility::Toast::Edge::Top);
         EXPECT_EQ(toasts[0].offset, 70);
         EXPECT_TRUE(sendShown(*screen));
         EXPECT_FALSE(screen->m_IndicatorView->isAnimating());
         EXPECT_TRUE(screen->m_IndicatorView->isHidden());
-        EXPECT_EQ(top() == screen.get(), !succeeds);
+        EXPECT_EQ(top() == screen.get(), refused);
         EXPECT_EQ(screen->m_TxtView->text(), "改过的话");
     }
 }
 
 TEST_F(ShareScreenTest, TheSecondServiceReadsItsReplyAndOnlyANumericZeroIsASuccess)
 {
+    authorizeSecondService();
+    const std::string publishPath = "/microblog/t/add_pic";
     struct Case {
-        std::optional<std::string> reply;
+        const char* name;
+        std::function<void()> arrange;
         const char* toast;
         bool closes;
     };
     const Case cases[] = {
-        { std::string(R"({"errcode":0})"), "发送成功!", true },
-        { std::string(R"({"errcode":3,"msg":"x"})"), "发送失败:x", false },
-        { std::string("<html>busy</html>"), "发送失败", false },
-        { std::string(R"({"msg":"ok"})"), "发送失败", false },
-        { std::string(R"({"errcode":"0"})"), "发送失败", false },
-        { std::nullopt, "发送失败", false },
+        { "accepted", [] {}, "发送成功!", true },
+        { "the service's error", [&] { service.setPublishError(3, "x"); }, "发送失败:x", false },
+        { "stale tokens", [&] { service.setPublishError(0, ""); service.revokeTokens(); }, "发送失败:token invalid", false },
+        { "a page, not JSON", [&] { blogServer.script("POST", publishPath, { testserver::Response::text("<html>busy</html>") }); },
+          "发送失败", false },
+        { "no errcode", [&] { blogServer.script("POST", publishPath, { testserver::Response::json(R"({"msg":"ok"})") }); },
+          "发送失败", false },
+        { "a text errcode", [&] { blogServer.script("POST", publishPath, { testserver::Response::json(R"({"errcode":"0"})") }); },
+          "发送失败", false },
+        { "no service address",
+          [] { platform::UserDefaults::standard().removeObjectForKey(platform::kMicroblogServiceSetting); }, "发送失败",
+          false },
     };
+    const std::string key = item(Share::kTokenKeyItem);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reply.value_or("(failed connection)"));
-        MicroblogOAuthClient::reset();
-        MicroblogOAuthClient::script().publishReply = c.reply;
+        SCOPED_TRACE(c.name);
+        c.arrange();
         toasts.clear();
-        storeAuthorization();
+        MicroblogOAuthClient::calls().clear();
         auto screen = open(Share::kServicePage);
         ui::Driver::tapView(send(*screen));
         ui::Driver::tapView(send(*screen));
         EXPECT_FALSE(send(*screen).isEnabled());
-        drain();
-        ASSERT_EQ(MicroblogOAuthClient::publishes().size(), 1u);
-        const auto& publish = MicroblogOAuthClient::publishes()[0];
-        EXPECT_EQ(publish.tokenKey, "kept-key");
-        EXPECT_EQ(publish.text, "分享的话");
-        EXPECT_EQ(publish.imagePath, picture);
-        EXPECT_EQ(publish.format, "json");
+        ASSERT_TRUE(until([&] { return !screen->isPosting(); }));
+        EXPECT_EQ(MicroblogOAuthClient::calls(), std::vector<std::string> { "publishMsg" });
         EXPECT_EQ(toastTexts(), std::vector<std::string> { c.toast });
         EXPECT_TRUE(sendShown(*screen));
         EXPECT_TRUE(screen->m_IndicatorView->isHidden());
         EXPECT_FALSE(screen->connection);
         EXPECT_EQ(top() != screen.get(), c.closes);
     }
+    ASSERT_EQ(service.posts().size(), 1u);
+    EXPECT_EQ(service.posts()[0].text, "分享的话");
+    EXPECT_EQ(service.posts()[0].picture, platform::Files::read(picture).value_or(""));
+    EXPECT_EQ(item(Share::kTokenKeyItem), key);
 }
 
 TEST_F(ShareScreenTest, TheScreenOutlivesItsUserUntilThePostEnds)
 {
-    storeAuthorization();
+    authorizeSecondService();
     auto screen = open(Share::kServicePage);
     ui::Driver::tapView(*screen->navigationLeftButton);
     ui::ScreenDriver::settle();
@@ -389,14 +505,14 @@ TEST_F(ShareScreenTest, TheScreenOutlivesItsUserUntilThePostEnds)
     std::weak_ptr<Share> weak = screen;
     screen.reset();
     EXPECT_FALSE(weak.expired()) << "kept while posting";
-    drain();
-    EXPECT_TRUE(weak.expired());
+    ASSERT_TRUE(until([&] { return weak.expired(); }));
     EXPECT_EQ(toastTexts(), std::vector<std::string> { "发送成功!" });
+    EXPECT_EQ(service.posts().size(), 1u);
 }
 
 TEST_F(ShareScreenTest, TheThumbnailLeansOverTheEditorOnlyForAPictureThatLoads)
 {
-    MicroblogEngine::script().loggedIn = true;
+    logInEngine();
     auto screen = open(Share::kServiceEngine);
     EXPECT_EQ(screen->m_TxtView->frame(), (ui::Rect { 10, 54, 300, 120 }));
     EXPECT_EQ(screen->m_TxtView->text(), "分享的话");
@@ -413,53 +529,48 @@ TEST_F(ShareScreenTest, TheThumbnailLeansOverTheEditorOnlyForAPictureThatLoads)
 
     const std::string broken = Utility::getDocumentsDirectory() + "/broken.png";
     std::ofstream(broken) << "not a picture";
+    std::size_t posted = 0;
     for (const std::string& path : { std::string(), broken }) {
         SCOPED_TRACE(path);
-        MicroblogEngine::posts().clear();
         auto plain = open(Share::kServiceEngine, path);
         EXPECT_FALSE(plain->m_ImgView);
         ui::Driver::sendControlEvent(send(*plain), ui::TouchUpInside);
-        drain();
-        ASSERT_EQ(MicroblogEngine::posts().size(), 1u);
-        EXPECT_FALSE(MicroblogEngine::posts()[0].picture.has_value());
+        ASSERT_TRUE(until([&] { return !plain->isPosting(); }));
+        ASSERT_EQ(service.posts().size(), ++posted);
+        EXPECT_TRUE(service.posts().back().picture.empty());
     }
 }
 
 TEST_F(ShareScreenTest, NoCredentialReachesTheLog)
 {
     test::TempDir logs;
-    auto& defaults = platform::UserDefaults::standard();
-    const std::vector<std::pair<const char*, const char*>> secrets {
-        { Share::kAppKeySetting, "1234509876" },
-        { Share::kAppSecretSetting, "abcdef0123456789abcdef0123456789" },
-        { Share::kConsumerKeySetting, "801234567" },
-        { Share::kConsumerSecretSetting, "fedcba9876543210fedcba9876543210" },
-    };
-    for (const auto& [key, value] : secrets)
-        defaults.setObjectForKey(value, key);
     ASSERT_EQ(ravo_log_init(logs.path().c_str()), 0);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    MicroblogOAuthClient::script().requestToken = "oauth_token=rk&oauth_token_secret=request-token-secret";
     auto screen = open(Share::kServicePage);
+    const std::string request = pageShown(*screen);
+    const std::string requestSecret = item(Share::kTokenSecretItem);
     screen->m_webView->clickLink("javascript:alert(1)");
-    screen->m_webView->clickLink(std::string(kRedirect) + "?oauth_verifier=v");
+    const std::string verifier = fieldOf(screen->m_webView->pageText(), "oauth_verifier");
+    screen->m_webView->clickLink(service.redirectAddress() + "?oauth_token=" + request + "&oauth_verifier=" + verifier);
+    until([&] { return !screen->m_webView; });
     ui::Driver::sendControlEvent(send(*screen), ui::TouchUpInside);
-    drain();
+    until([&] { return !screen->isPosting(); });
     auto other = open(Share::kServiceEngine, Utility::getDocumentsDirectory() + "/missing.png");
+    until([&] { return sendShown(*other); });
     ui::Driver::sendControlEvent(send(*other), ui::TouchUpInside);
-    drain();
+    until([&] { return !other->isPosting(); });
     const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     ravo_log_shutdown();
     const std::string log = test::logFileText(logs.path());
     EXPECT_FALSE(log.empty()) << "the refused load and the missing picture are logged";
-    for (const auto& [key, value] : secrets) {
-        EXPECT_EQ(log.find(value), std::string::npos) << key;
-        EXPECT_EQ(out.find(value), std::string::npos) << key;
-    }
-    for (const char* token : { "request-token-secret", "access-secret" }) {
-        EXPECT_EQ(log.find(token), std::string::npos) << token;
-        EXPECT_EQ(out.find(token), std::string::npos) << token;
+    EXPECT_EQ(service.posts().size(), 2u);
+    for (const std::string& secret : { service.appKey(), service.appSecret(), service.consumerKey(),
+                                       service.consumerSecret(), requestSecret, item(Share::kTokenSecretItem),
+                                       item(MicroblogEngine::kAccessTokenItem) }) {
+        ASSERT_FALSE(secret.empty());
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(out.find(secret), std::string::npos) << secret;
     }
 }
 

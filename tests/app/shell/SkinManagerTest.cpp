@@ -15,6 +15,12 @@
 
 namespace {
 
+// What a missing picture is answered with: never null, and empty.
+bool emptyPicture(const std::shared_ptr<gfx::Image>& picture)
+{
+    return picture && picture->isEmpty();
+}
+
 class SkinManagerTest : public testing::Test {
 protected:
     void SetUp() override
@@ -84,13 +90,13 @@ TEST_F(SkinManagerTest, AFullPathIsCachedUnderThatPath)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first.get(), SkinManager::getImageWithCustomPathName(path).get());
     // Not a skin image of the same name.
-    EXPECT_EQ(SkinManager::getImageWithName("photo.png"), nullptr);
+    EXPECT_TRUE(emptyPicture(SkinManager::getImageWithName("photo.png")));
     EXPECT_EQ(SkinManager::cachedImageCount(), 1u);
 }
 
 TEST_F(SkinManagerTest, AMissingImageIsLoggedNotCachedAndReadOnALaterRequest)
 {
-    EXPECT_EQ(SkinManager::getImageWithName("header_bg.png"), nullptr);
+    EXPECT_TRUE(emptyPicture(SkinManager::getImageWithName("header_bg.png")));
     EXPECT_NE(console().find("warning ======= image load failed!!\nheader_bg.png\n"), std::string::npos) << console();
     EXPECT_EQ(SkinManager::cachedImageCount(), 0u);
 
@@ -100,22 +106,32 @@ TEST_F(SkinManagerTest, AMissingImageIsLoggedNotCachedAndReadOnALaterRequest)
     EXPECT_TRUE(isRed(*image));
 
     test::TempDir pictures;
-    EXPECT_EQ(SkinManager::getImageWithCustomPathName(pictures.file("none.jpg")), nullptr);
+    EXPECT_TRUE(emptyPicture(SkinManager::getImageWithCustomPathName(pictures.file("none.jpg"))));
     EXPECT_NE(console().find("image load failed!!\n" + pictures.file("none.jpg")), std::string::npos);
 }
 
-TEST_F(SkinManagerTest, NoNameAnswersNothingAndLogsNothing)
+TEST_F(SkinManagerTest, NoNameAnswersTheEmptyPictureAndLogsNothing)
 {
-    EXPECT_EQ(SkinManager::getImageWithName(""), nullptr);
-    EXPECT_EQ(SkinManager::getImageWithCustomPathName(""), nullptr);
+    EXPECT_TRUE(emptyPicture(SkinManager::getImageWithName("")));
+    EXPECT_TRUE(emptyPicture(SkinManager::getImageWithCustomPathName("")));
     EXPECT_TRUE(console().empty());
+}
+
+TEST_F(SkinManagerTest, AMissingPictureGoesThroughTheDrawingCallsAndDrawsNothing)
+{
+    const auto missing = SkinManager::getImageWithName("publicNumber_box_title.png");
+    ASSERT_TRUE(emptyPicture(missing));
+    EXPECT_EQ(missing->pixelWidth(), 0);
+    EXPECT_EQ(missing->size().width, 0);
+    EXPECT_TRUE(emptyPicture(missing->stretchable(15, 0)));
+    EXPECT_TRUE(emptyPicture(missing->withScale(2.0)));
 }
 
 TEST_F(SkinManagerTest, ANameOutsideTheSkinFolderReadsAsMissing)
 {
     ASSERT_TRUE(gfx::Image::filled(gfx::Color::red(), { 4, 4 })->writePNG(bundle.file("outside.png")));
-    EXPECT_EQ(SkinManager::getImageWithName("../outside.png"), nullptr);
-    EXPECT_EQ(SkinManager::getImageWithName("../../outside.png"), nullptr);
+    EXPECT_TRUE(emptyPicture(SkinManager::getImageWithName("../outside.png")));
+    EXPECT_TRUE(emptyPicture(SkinManager::getImageWithName("../../outside.png")));
 }
 
 TEST_F(SkinManagerTest, SkinNameAndTitleFallBackToTheDefaultsWhenAbsentOrEmpty)

@@ -9,6 +9,9 @@
 #include "platform/core/RunLoop.h"
 #include "platform/device/EventStore.h"
 #include "platform/ui/Driver.h"
+#include "platform/storage/Bundle.h"
+#include "platform/ui/Render.h"
+#include "tests/platform/graphics/Pixels.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenDriver.h"
 #include "tests/app/shortcutremind/ReminderScreensFixture.h"
@@ -62,6 +65,26 @@ protected:
         ui::ScreenDriver::show(*window, navigation);
         navigation->pushViewController(editor, false);
         ui::ScreenDriver::settle();
+    }
+
+    // The left bar button reads "取消" on the right button's backgrounds,
+    // with no picture over its title, and the title shows.
+    void expectCancelButtonShowsItsTitle()
+    {
+        ui::Button& left = *editor->navigationLeftButton;
+        ASSERT_FALSE(left.isHidden());
+        const std::string cancel = platform::Bundle::localizedString("CVCancel");
+        EXPECT_EQ(left.titleForState(ui::Normal), cancel);
+        EXPECT_EQ(left.imageForState(ui::Normal), nullptr);
+        EXPECT_EQ(left.imageForState(ui::Highlighted), nullptr);
+        EXPECT_EQ(left.backgroundImageForState(ui::Normal), editor->navigationRightButton->backgroundImageForState(ui::Normal));
+        const auto shown = ui::renderToImage(left, 2);
+        left.setTitle("", ui::Normal);
+        const auto bare = ui::renderToImage(left, 2);
+        left.setTitle(cancel, ui::Normal);
+        const auto comparison = test::comparePixels(*shown, *bare);
+        EXPECT_TRUE(comparison.sameSize);
+        EXPECT_GT(comparison.differing, 40) << "the title does not show";
     }
 
     MyTabelViewCell* cell(int section, int row)

@@ -120,6 +120,7 @@ TEST_F(StyleOneTest, DetailLabelsTakeTheRoomTheirTextNeedsWithinTheirLimit)
 TEST_F(StyleOneTest, NewEditorShowsTheDefaults)
 {
     openNew();
+    expectCancelButtonShowsItsTitle();
     EXPECT_EQ(cell(0, 0)->myDetailTextLabel->text(), "08:00");
     EXPECT_EQ(cell(0, 1)->myDetailTextLabel->text(), "工作日");
     EXPECT_EQ(editor->markSig, "0");

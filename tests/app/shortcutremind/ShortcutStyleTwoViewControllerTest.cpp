@@ -102,6 +102,7 @@ protected:
 TEST_F(StyleTwoTest, NewEditorStartsAtEightToday)
 {
     openNew();
+    expectCancelButtonShowsItsTitle();
     EXPECT_EQ(editor->remindDate, "2024-03-15 08:00");
     EXPECT_EQ(editor->startDate, at(2024, 3, 15, 8, 0));
     EXPECT_EQ(dateRow(), "03/15/" + weekday(march15()) + ",08:00");

@@ -602,6 +602,46 @@ TEST_F(TeamChatPicturesTest, CopyMenuOffersCopyForTheBubblePressedOnly)
     EXPECT_FALSE(menu.isMenuVisible());
 }
 
+// As a person does it: a long press on a bubble draws the menu over the
+// bubble, and a touch on its drawn "拷贝" copies that bubble's text.
+TEST_F(TeamChatPicturesTest, TheDrawnCopyMenuCopiesThePressedText)
+{
+    storeText("T-1", "第一条");
+    storeText("T-2", "第二条");
+    auto chat = open();
+    auto& menu = ui::MenuController::sharedMenuController();
+    platform::Pasteboard::generalPasteboard().setString("");
+    const TeamChatRecord pressed = chat->chatArray[rowOf(*chat, "T-2")];
+    ASSERT_TRUE(pressed->textView);
+    const ui::Rect bubble = pressed->textView->convertRectToView(pressed->textView->bounds(), nullptr);
+    Driver::longPress(*window, { bubble.midX(), bubble.midY() }, 1.5);
+    ASSERT_TRUE(menu.isMenuVisible());
+    ASSERT_TRUE(menu.menuView());
+    const ui::Rect callout = menu.menuView()->convertRectToView(menu.menuView()->bounds(), nullptr);
+    // Drawn over the bubble, on the window.
+    EXPECT_LT(callout.minY(), bubble.minY());
+    auto buttons = Driver::findAll<ui::Button>(*menu.menuView());
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->currentTitle(), "拷贝");
+    EXPECT_TRUE(Driver::isVisible(*buttons[0]));
+
+    // A touch elsewhere puts it away, copying nothing.
+    Driver::tap(*window, { 160, 100 });
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_FALSE(menu.menuView());
+    EXPECT_EQ(platform::Pasteboard::generalPasteboard().string().value_or(""), "");
+
+    Driver::longPress(*window, { bubble.midX(), bubble.midY() }, 1.5);
+    ASSERT_TRUE(menu.menuView());
+    const auto copy = Driver::findAll<ui::Button>(*menu.menuView()).front();
+    const ui::Point middle = copy->convertPointToView(copy->bounds().center(), nullptr);
+    EXPECT_EQ(Driver::tap(*window, middle).get(), copy);
+    EXPECT_EQ(platform::Pasteboard::generalPasteboard().string().value_or(""), "第二条");
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_FALSE(menu.menuView());
+    platform::Pasteboard::generalPasteboard().setString("");
+}
+
 TEST_F(TeamChatPicturesTest, ViewerFramesTheLargePictureAndSavesIt)
 {
     const std::string dir = platform::DeviceRoot::temporaryDirectory();

@@ -176,7 +176,7 @@ TEST_F(ImSureReadTest, AnswersAreReadIntoCodeMessageAndRecord)
         Response response;
         int code;
         std::string msg;
-        int resultCode;
+        int resultCode; // -1: the answer did not say it succeeded
         std::string desc;
     };
     const Case cases[] = {
@@ -187,15 +187,15 @@ TEST_F(ImSureReadTest, AnswersAreReadIntoCodeMessageAndRecord)
         { "codes as text", Response::json(R"({"code":"0","msg":"ok","zumet":{"result_code":"7","desc":"x"}})"), 0,
           "ok", 7, "x" },
         { "server code not zero", Response::json(R"({"code":5,"msg":"失败","zumet":{"result_code":3,"desc":"no"}})"),
-          5, "失败", 0, "" },
-        { "empty object", Response::json("{}"), 0, "", 0, "" },
-        { "no payload", Response::json(R"({"code":0,"msg":"ok"})"), 0, "ok", 0, "" },
-        { "payload not an object", Response::json(R"({"code":0,"msg":"ok","zumet":"done"})"), 0, "ok", 0, "" },
+          5, "失败", -1, "" },
+        { "empty object", Response::json("{}"), 0, "", -1, "" },
+        { "no payload", Response::json(R"({"code":0,"msg":"ok"})"), 0, "ok", -1, "" },
+        { "payload not an object", Response::json(R"({"code":0,"msg":"ok","zumet":"done"})"), 0, "ok", -1, "" },
         { "members of the wrong type", Response::json(R"({"code":0,"zumet":{"result_code":[1],"desc":5}})"), 0, "",
-          0, "" },
-        { "not JSON", Response::text("<html><body>busy</body></html>"), -1, "数据错误,请重试", 0, "" },
+          -1, "" },
+        { "not JSON", Response::text("<html><body>busy</body></html>"), -1, "数据错误,请重试", -1, "" },
         { "status 500", Response::json(R"({"code":0,"zumet":{"result_code":9,"desc":"x"}})", 500), -2,
-          "服务器请求失败", 0, "" },
+          "服务器请求失败", -1, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -296,6 +296,7 @@ TEST_F(MessageSendTest, EachSendReadsItsAnswerAndNamesItsCommand)
     stored.imei = "DEV";
     stored.recorde_time = "2026-12-16 10:00:00";
     stored.desc = "已发送";
+    stored.result_code = 0;
     IAssistantCallback::MessageResponseStruct refused;
     refused.result_code = 17;
     refused.desc = "内容为空";

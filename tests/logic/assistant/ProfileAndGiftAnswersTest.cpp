@@ -132,7 +132,7 @@ TEST_F(ProfileAndGiftAnswersTest, UpdateAndIntroductionReadTheirPayload)
         { R"({"code":0,"zumet":{"result_code":"0","desc":"已设为首席助理"}})", 0, "已设为首席助理" },
         { R"({"code":0,"zumet":{"result_code":4,"desc":"助理不存在"}})", 4, "助理不存在" },
         { R"({"code":0,"zumet":{"result_code":"12abc"}})", 12, "" },
-        { R"({"code":0})", 0, "" },
+        { R"({"code":0})", -1, "" }, // no payload: no success
     };
     for (const UpdateCase& c : updates) {
         SCOPED_TRACE(c.body);
@@ -179,11 +179,11 @@ TEST_F(ProfileAndGiftAnswersTest, PurchaseAndUseEachReadTheirOwnNames)
     };
     const Case cases[] = {
         { "purchase", true, purchaseNames, 3, "余额不足", "" },
-        { "purchase given the use's names", true, useNames, 0, "", "" },
+        { "purchase given the use's names", true, useNames, -1, "", "" },
         { "use", false, useNames, 4, "礼物已用完", "U-1" },
-        { "use given the purchase's names", false, purchaseNames, 0, "", "G" },
-        { "purchase without gift", true, R"({"code":0,"zumet":{"return_code":3}})", 0, "", "" },
-        { "use with a null gift", false, R"({"code":0,"gift":null})", 0, "", "" },
+        { "use given the purchase's names", false, purchaseNames, -1, "", "G" },
+        { "purchase without gift", true, R"({"code":0,"zumet":{"return_code":3}})", -1, "", "" },
+        { "use with a null gift", false, R"({"code":0,"gift":null})", -1, "", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,10 +275,10 @@ TEST_F(ProfileAndGiftAnswersTest, EmoticonGivesItsTextsAndFrames)
         { "no frames", R"({"code":0,"phizs":{"result_code":0,"phiz":{"phiz_code":"[xin]","gif_images":[]}}})", 0, "",
           "[xin]", "", {} },
         { "frames as an object, walked in key order",
-          R"({"code":0,"phizs":{"phiz":{"phiz_code":"[xin]","gif_images":{"b":"u2","a":"u1"}}}})", 0, "", "[xin]", "",
+          R"({"code":0,"phizs":{"phiz":{"phiz_code":"[xin]","gif_images":{"b":"u2","a":"u1"}}}})", -1, "", "[xin]", "",
           { "u1", "u2" } },
         { "frame entries of every type",
-          R"({"code":0,"phizs":{"phiz":{"gif_images":[null,"u",false,1.5,{},[]]}}})", 0, "", "", "",
+          R"({"code":0,"phizs":{"phiz":{"gif_images":[null,"u",false,1.5,{},[]]}}})", -1, "", "", "",
           { "", "u", "false" } },
         { "no emoticon", R"({"code":0,"phizs":{"result_code":"5","desc":"表情不存在"}})", 5, "表情不存在", "", "", {} },
     };

@@ -191,15 +191,15 @@ TEST_F(ProfileAndGiftRequestsTest, MalformedPayloadsGiveOneEmptyAnswer)
         ASSERT_TRUE(a);
         EXPECT_EQ(a->code, 0);
         EXPECT_TRUE(a->assistants.empty());
-        EXPECT_EQ(a->update.result_code, 0);
+        EXPECT_EQ(a->update.result_code, -1); // nothing said it succeeded
         EXPECT_EQ(a->update.desc, "");
         EXPECT_EQ(a->introduction.ua_id, "");
         EXPECT_EQ(a->introduction.introduce, "");
-        EXPECT_EQ(a->gift.result_code, 0);
+        EXPECT_EQ(a->gift.result_code, -1); // nothing said it succeeded
         EXPECT_EQ(a->gift.desc, "");
         EXPECT_EQ(a->gift.gift_uuid, "");
         EXPECT_TRUE(a->gifts.empty());
-        EXPECT_EQ(a->phiz.result_code, 0);
+        EXPECT_EQ(a->phiz.result_code, -1); // nothing said it succeeded
         EXPECT_EQ(a->phiz.desc, "");
         EXPECT_EQ(a->phiz.phiz_code, "");
         EXPECT_TRUE(a->phiz.gif_images.empty());
@@ -239,7 +239,7 @@ TEST_F(ProfileAndGiftRequestsTest, FailuresGiveTheirCodeAndAnEmptyRecord)
             EXPECT_TRUE(a->assistants.empty());
             EXPECT_EQ(a->update.desc, "");
             EXPECT_EQ(a->introduction.ua_id, "");
-            EXPECT_EQ(a->gift.result_code, 0);
+            EXPECT_EQ(a->gift.result_code, -1);
             EXPECT_TRUE(a->gifts.empty());
             EXPECT_EQ(a->phiz.phiz_code, "");
         }

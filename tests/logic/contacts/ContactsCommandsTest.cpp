@@ -303,7 +303,7 @@ TEST_F(ContactsCommandsTest, AnswersAreReadTolerantly)
         { "server code 5", Response::json(R"({"code":5,"msg":"部门不存在","zumet":{"result_code":9,"result":{"contacts":{"contact":[{"id":"1"}]}}}})"),
           5, "部门不存在",
           [](const Structure& s) {
-              EXPECT_EQ(s.result_code, 0);
+              EXPECT_EQ(s.result_code, -1); // nothing said it succeeded
               EXPECT_TRUE(s.contacts.empty());
           } },
         { "empty body", Response::text(""), -1, "数据错误,请重试",
@@ -416,6 +416,32 @@ TEST_F(ContactsCommandsTest, ReportBodyStartsWithAQuestionMarkAndIsNeverLogged)
     EXPECT_NE(log.find("contacts/accusation.json"), std::string::npos);
     EXPECT_EQ(log.find(kToken), std::string::npos);
     EXPECT_EQ(log.find("accusation_number"), std::string::npos);
+}
+
+TEST_F(ContactsCommandsTest, AReportAnswerThatDoesNotSayItWasAcceptedIsNoSuccess)
+{
+    struct Case {
+        const char* name;
+        std::string answer;
+        int resultCode;
+    };
+    const Case cases[] = {
+        { "accepted", R"({"code":0,"zumet":{"result_code":0,"desc":"已受理"}})", 0 },
+        { "accepted, as text", R"({"code":0,"zumet":{"result_code":"0"}})", 0 },
+        { "no result code", R"({"code":0,"zumet":{"desc":"已受理"}})", -1 },
+        { "a result code that is no number", R"({"code":0,"zumet":{"result_code":"ok"}})", -1 },
+        { "a null result code", R"({"code":0,"zumet":{"result_code":null}})", -1 },
+        { "a boolean result code", R"({"code":0,"zumet":{"result_code":false}})", -1 },
+        { "no payload", R"({"code":0,"msg":"ok"})", -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("POST", kAccusationPath, Response::json(c.answer));
+        const auto answer = answerOf([&] { accuse("95588", "骚扰", ""); });
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->code, 0);
+        EXPECT_EQ(answer->accusation.result_code, c.resultCode);
+    }
 }
 
 TEST_F(ContactsCommandsTest, UppackageReadsThePackageFieldsTolerantly)

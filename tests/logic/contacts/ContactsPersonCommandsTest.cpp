@@ -290,8 +290,8 @@ TEST_F(ContactsPersonCommandsTest, MyDepartmentKeepsWhatAnIncompleteAnswerHolds)
           Response::json(answerWith(R"({"result_code":0,"result":{"manager":[{"id":"1"}],"contacts":{}}})")), 0, "ok",
           0, 0, 0 },
         { "server code 5", Response::json(R"({"code":5,"msg":"无权限","zumet":{"result_code":0}})"), 5, "无权限", 0, 0,
-          0 },
-        { "HTML page", Response::text("<html><body>502</body></html>"), -1, kDataError, 0, 0, 0 },
+          -1 },
+        { "HTML page", Response::text("<html><body>502</body></html>"), -1, kDataError, 0, 0, -1 },
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -699,7 +699,7 @@ TEST_F(ContactsPersonCommandsTest, SearchFailuresKeepAFreshRecord)
         const Answer& answer = callback.answers.front();
         EXPECT_EQ(answer.code, c.code);
         EXPECT_EQ(answer.msg, c.msg);
-        EXPECT_EQ(answer.search.result_code, 0);
+        EXPECT_EQ(answer.search.result_code, -1);
         EXPECT_TRUE(answer.search.contacts.empty());
         EXPECT_EQ(answer.search.total_count, 0);
         EXPECT_EQ(ManagerModule::sharedManagerModule()->commandCount(), 0u);

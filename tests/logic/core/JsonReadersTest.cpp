@@ -48,6 +48,54 @@ TEST(JsonReaders, IntegersFromNumbersAndNumericTexts)
     EXPECT_EQ(JSON_GET_INT(parsed("{}"), "v"), 0);
 }
 
+TEST(JsonReaders, AResultCodeIsReadOnlyWhereTheAnswerGivesOne)
+{
+    struct Case {
+        const char* answer;
+        bool read;
+        int code; // the code afterwards; -5 is the record's own start
+    };
+    const Case cases[] = {
+        { R"({"result_code":0})", true, 0 },
+        { R"({"result_code":3})", true, 3 },
+        { R"({"result_code":"0"})", true, 0 },
+        { R"({"result_code":" -2 "})", true, -2 },
+        { R"({"result_code":"12abc"})", true, 12 },
+        { R"({})", false, -5 },
+        { R"({"result_code":null})", false, -5 },
+        { R"({"result_code":""})", false, -5 },
+        { R"({"result_code":"ok"})", false, -5 },
+        { R"({"result_code":"-"})", false, -5 },
+        { R"({"result_code":false})", false, -5 },
+        { R"({"result_code":0.5})", false, -5 },
+        { R"({"result_code":[0]})", false, -5 },
+        { R"({"result_code":{}})", false, -5 },
+        { R"({"result_code":4294967296})", false, -5 },
+        { R"([0])", false, -5 },
+    };
+    for (const Case& c : cases) {
+        std::int32_t code = -5;
+        EXPECT_EQ(JSON_GET_RESULT_CODE(parsed(c.answer), code), c.read) << c.answer;
+        EXPECT_EQ(code, c.code) << c.answer;
+    }
+    std::int32_t code = -5;
+    EXPECT_TRUE(JSON_GET_RESULT_CODE(parsed(R"({"return_code":0})"), code, "return_code"));
+    EXPECT_EQ(code, 0);
+}
+
+TEST(JsonReaders, ParsedObjectsFromTheirTextOrAStringHoldingIt)
+{
+    Json::Value out;
+    ASSERT_TRUE(logic::parseJsonObject(R"({"a":1})", out));
+    EXPECT_EQ(out["a"].asInt(), 1);
+    ASSERT_TRUE(logic::parseJsonObject(R"("{\"a\":2}")", out));
+    EXPECT_EQ(out["a"].asInt(), 2);
+    for (const char* text : { "[1]", "\"abc\"", "\"[1]\"", "x", "", "3" }) {
+        EXPECT_FALSE(logic::parseJsonObject(text, out)) << text;
+        EXPECT_TRUE(out.isNull()) << text;
+    }
+}
+
 TEST(JsonReaders, TextsBoolsAndMembership)
 {
     const Json::Value root = parsed("{\"s\":\"abc\",\"n\":5,\"b\":true,\"f\":false,\"o\":{\"k\":\"中文\"}}");

@@ -162,8 +162,8 @@ TEST_F(InviteBackupTest, BackupAnswersReadTheirLevelsLeniently)
         { "full", R"({"code":0,"zumet":{"result_code":5,"desc":"已存在","result":{"contacts":{"date":"2024-01-02"}}}})",
           5, "已存在", "2024-01-02" },
         { "no result", R"({"code":0,"zumet":{"result_code":"3","desc":"通讯录为空"}})", 3, "通讯录为空", "" },
-        { "date as a number", R"({"code":0,"zumet":{"result":{"contacts":{"date":20240102}}}})", 0, "", "" },
-        { "zumet no object", R"({"code":0,"zumet":"x"})", 0, "", "" },
+        { "date as a number", R"({"code":0,"zumet":{"result":{"contacts":{"date":20240102}}}})", -1, "", "" },
+        { "zumet no object", R"({"code":0,"zumet":"x"})", -1, "", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,8 +219,8 @@ TEST_F(InviteBackupTest, RestoreAnswersFillCountAndContacts)
           0, 0 },
         { "contact as an object walks its values",
           R"({"code":0,"zumet":{"result":{"contacts":{"count":"2","contact":{"b":{"display_name":"乙"},"a":{"display_name":"甲"}}}}}})",
-          0, "", 2, 2 },
-        { "contact of another type", R"({"code":0,"zumet":{"result":{"contacts":{"count":1,"contact":"x"}}}})", 0, "",
+          -1, "", 2, 2 },
+        { "contact of another type", R"({"code":0,"zumet":{"result":{"contacts":{"count":1,"contact":"x"}}}})", -1, "",
           1, 0 },
     };
     for (const Case& c : cases) {
@@ -353,7 +353,7 @@ TEST_F(InviteBackupTest, ServiceListReadsItsNineTextsFromTheServicesMember)
         { "a service object is no list", R"({"code":0,"services":{"result_code":7,"desc":"无服务","service":)" + drop +
               "}}",
           7, "无服务", 0, "" },
-        { "the payload under zumet is not read", R"({"code":0,"zumet":{"result_code":1,"service":[)" + drop + "]}}", 0,
+        { "the payload under zumet is not read", R"({"code":0,"zumet":{"result_code":1,"service":[)" + drop + "]}}", -1,
           "", 0, "" },
     };
     for (const Case& c : cases) {
@@ -427,13 +427,14 @@ TEST_F(InviteBackupTest, FailuresReportAFreshResult)
             EXPECT_EQ(answer->operation, op.name);
             EXPECT_EQ(answer->code, f.code);
             EXPECT_EQ(answer->msg, f.msg);
-            EXPECT_EQ(answer->backup.result_code, 0);
+            // A fresh result: its code is no success.
+            EXPECT_EQ(answer->backup.result_code, -1);
             EXPECT_EQ(answer->backup.date, "");
-            EXPECT_EQ(answer->page.result_code, 0);
+            EXPECT_EQ(answer->page.result_code, -1);
             EXPECT_EQ(answer->page.count, 0);
             EXPECT_TRUE(answer->page.contacts.empty());
             EXPECT_TRUE(answer->contacts.empty());
-            EXPECT_EQ(answer->services.result_code, 0);
+            EXPECT_EQ(answer->services.result_code, -1);
             EXPECT_TRUE(answer->services.services.empty());
         }
     }

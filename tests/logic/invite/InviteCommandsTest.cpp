@@ -405,7 +405,7 @@ TEST_F(InviteCommandsTest, FailuresReachEveryCallbackWithAnEmptyResult)
             EXPECT_TRUE(a->groups.empty());
             EXPECT_TRUE(a->allGroups.empty());
             EXPECT_TRUE(a->contacts.empty());
-            EXPECT_EQ(a->group.result_code, 0);
+            EXPECT_EQ(a->group.result_code, -1); // a fresh result is no success
             EXPECT_EQ(a->sync.sync_count, 0);
             EXPECT_EQ(a->lazy.sync_count, "");
             EXPECT_EQ(a->sendAgain.mess, "");

@@ -215,7 +215,7 @@ TEST_F(NotifyCommandsTest, FailuresAndAnswersWithoutPayloadLeaveTheRecordEmpty)
             EXPECT_EQ(report.code, c.code);
             EXPECT_EQ(report.message, c.message);
         }
-        EXPECT_EQ(recorder.broadcasts.at(0).resultCode, 0);
+        EXPECT_EQ(recorder.broadcasts.at(0).resultCode, -1); // a fresh record is no success
         EXPECT_EQ(recorder.broadcasts.at(0).userId, "");
         EXPECT_EQ(recorder.contacts.at(0).resultCode, "");
         EXPECT_EQ(recorder.commits.at(0).resultCode, "");

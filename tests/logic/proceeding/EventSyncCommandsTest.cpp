@@ -322,18 +322,18 @@ TEST_F(EventSyncCommandsTest, RestoreAnswersGiveTheTotalAndThePageInOrder)
         { "result code as text", R"("events":{"result_code":"2","count":"45"})", 0, "ok",
           "result_code=2 desc= count=45 event=[]" },
         { "count as a real", R"("events":{"count":45.0,"event":[)" + eventJson(3) + "]}", 0, "ok",
-          "result_code=0 desc= count=0 event=[3]" },
+          "result_code=-1 desc= count=0 event=[3]" },
         { "event as an object", R"("events":{"count":2,"event":{"k2":)" + eventJson(2) + R"(,"k1":)" + eventJson(1)
                                     + "}}",
-          0, "ok", "result_code=0 desc= count=2 event=[1,2]" },
+          0, "ok", "result_code=-1 desc= count=2 event=[1,2]" },
         { "an element that is no object", R"("events":{"event":[5,)" + eventJson(3) + R"(,"x"]})", 0, "ok",
-          "result_code=0 desc= count=0 event=[,3,]" },
+          "result_code=-1 desc= count=0 event=[,3,]" },
         { "the same id twice", R"("events":{"event":[)" + eventJson(7) + "," + eventJson(7) + "]}", 0, "ok",
-          "result_code=0 desc= count=0 event=[7,7]" },
+          "result_code=-1 desc= count=0 event=[7,7]" },
         { "event missing", R"("events":{"result_code":1,"desc":"无","count":4})", 0, "ok",
           "result_code=1 desc=无 count=4 event=[]" },
         { "event neither list nor object", R"("events":{"count":4,"event":"1"})", 0, "ok",
-          "result_code=0 desc= count=4 event=[]" },
+          "result_code=-1 desc= count=4 event=[]" },
         { "no events", R"("event":{"count":4})", 0, "ok", emptyRecordOf("restore") },
     };
     for (const Case& c : cases) {
@@ -503,11 +503,11 @@ TEST_F(EventSyncCommandsTest, PayloadsAreReadUnderTheirMembersAndExactKeys)
           "downloademail=" },
         { "downloadapp, blank-less result code, number as version", "POST", kDownloadPath, [&] { download(); },
           R"({"code":0,"zumet":{"result_code":3,"result":{"downloadversion":2,"downloadurl":"u"}}})",
-          "result_code=0 timeaspn=0 uid=0 desc= downloadversion= downloadimg= downloadurl=u downloadphone= "
+          "result_code=-1 timeaspn=0 uid=0 desc= downloadversion= downloadimg= downloadurl=u downloadphone= "
           "downloademail=" },
         { "downloadapp, result not an object", "POST", kDownloadPath, [&] { download(); },
           R"({"code":0,"zumet":{"uid":5,"result":"x"}})",
-          "result_code=0 timeaspn=0 uid=5 desc= downloadversion= downloadimg= downloadurl= downloadphone= "
+          "result_code=-1 timeaspn=0 uid=5 desc= downloadversion= downloadimg= downloadurl= downloadphone= "
           "downloademail=" },
     };
     for (const Case& c : cases) {

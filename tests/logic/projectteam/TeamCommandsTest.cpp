@@ -199,13 +199,13 @@ TEST_F(TeamCommandsTest, ResultCodesFollowEachCommandsRules)
     };
     std::vector<Case> cases;
     for (const char* op : { "list", "add", "update", "del", "creator_quit", "note", "chat" }) {
-        // The listing alone keeps its failure code when the server names none.
-        cases.push_back({ op, R"({"code":0,"msg":"ok","zumet":{"desc":"d"}})", 0, "ok", op == std::string("list") ? -1 : 0 });
+        // An answer that names no result code did not succeed.
+        cases.push_back({ op, R"({"code":0,"msg":"ok","zumet":{"desc":"d"}})", 0, "ok", -1 });
         cases.push_back({ op, "{}", 0, "", -1 });
         cases.push_back({ op, "", -1, kDataError, -1 });
         cases.push_back({ op, R"({"code":3,"msg":"refused","zumet":{"result_code":0}})", 3, "refused", -1 });
     }
-    cases.push_back({ "quit", R"({"code":0,"msg":"ok","zumet":{"desc":"d"}})", 0, "ok", 0 });
+    cases.push_back({ "quit", R"({"code":0,"msg":"ok","zumet":{"desc":"d"}})", 0, "ok", -1 });
     cases.push_back({ "quit", R"({"code":0,"msg":"ok","zumet":{"result_code":4,"desc":"d"}})", 0, "ok", 4 });
     cases.push_back({ "quit", "{}", -1, kDataError, -1 });
     cases.push_back({ "quit", "", -1, kDataError, -1 });
@@ -238,7 +238,7 @@ TEST_F(TeamCommandsTest, CreateWithANullPayloadReportsAnEmptyTeam)
         const auto a = answerTo(op, R"({"code":0,"msg":"ok","zumet":null})");
         ASSERT_TRUE(a);
         EXPECT_EQ(a->code, 0);
-        EXPECT_EQ(a->single.result_code, 0);
+        EXPECT_EQ(a->single.result_code, -1);
         EXPECT_EQ(a->single.group.group_id, 0);
         EXPECT_EQ(a->single.group.group_name, "");
         EXPECT_TRUE(a->single.group.members.empty());

@@ -103,7 +103,7 @@ TEST_F(MessagerDecodingTest, AssistantMessageWhoseContentIsNoObjectBecomesAPlain
     EXPECT_EQ(receive(cases[0].frame)->msg_id, "9");
 }
 
-TEST_F(MessagerDecodingTest, ActionFieldsAreFlattenedOrStyled)
+TEST_F(MessagerDecodingTest, ActionFieldsAreFlattenedAndTheContentKeptAsWritten)
 {
     const auto message = receive(R"({"code":0,"msg_type":80,"msg_id":"a7","msg_content":{
         "act_code":"1011","act_content":"abc","act_extra":"项目 群","ua_id":5,
@@ -113,7 +113,7 @@ TEST_F(MessagerDecodingTest, ActionFieldsAreFlattenedOrStyled)
     const auto action = contentAs<MessagerContent80>(message);
     ASSERT_TRUE(action);
     EXPECT_EQ(action->act_code, 1011);
-    EXPECT_EQ(action->act_content, "\"abc\"\n");
+    EXPECT_EQ(action->act_content, "abc");  // a string's own text: no quotes, no line end
     EXPECT_EQ(action->act_extra, "项目群");  // raw UTF-8, blanks gone
     EXPECT_EQ(action->ua_id, "5");
     EXPECT_EQ(action->group_id, "{a:1,b:xy}");
@@ -125,6 +125,12 @@ TEST_F(MessagerDecodingTest, ActionFieldsAreFlattenedOrStyled)
     ASSERT_TRUE(objectContent);
     EXPECT_EQ(objectContent->act_code, 1010);
     EXPECT_EQ(objectContent->act_content, "{\n   \"city\" : \"北京\"\n}\n");
+
+    // A string holding an object's text is that text, which reads back as the object.
+    const auto textContent = contentAs<MessagerContent80>(receive(
+        R"({"code":0,"msg_type":80,"msg_content":{"act_code":1013,"act_content":"{\"content\":\"收到\",\"type\":6}"}})"));
+    ASSERT_TRUE(textContent);
+    EXPECT_EQ(textContent->act_content, R"({"content":"收到","type":6})");
 }
 
 TEST_F(MessagerDecodingTest, InvitationFriendsKeepTheirOrder)

@@ -259,18 +259,18 @@ TEST_F(ShortcutAddCommandTest, PartialAndFailedAnswersLeaveTheRecordEmpty)
     };
     const Case cases[] = {
         { "no zumet", Response::json(R"({"code":0,"msg":"ok","result":{"shortcut":{"shortcut_id":"1"}}})"), 0, 0, "ok",
-          0, "", "" },
+          -1, "", "" },
         { "zumet without result", Response::json(R"({"code":0,"zumet":{"result_code":"2","desc":"登录已过期"}})"), 0, 0,
           "", 2, "登录已过期", "" },
         { "result without shortcut", Response::json(R"({"code":0,"zumet":{"result_code":1,"result":{"id":"1"}}})"), 0,
           0, "", 1, "", "" },
         { "code 3 with a payload",
           Response::json(R"({"code":3,"msg":"失败","zumet":{"result_code":0,"result":{"shortcut":{"shortcut_id":"1"}}}})"),
-          0, 3, "失败", 0, "", "" },
-        { "not JSON", Response::text("<html>busy</html>"), 0, -1, "数据错误,请重试", 0, "", "" },
-        { "status 500", Response::json(R"({"code":0,"zumet":{"result_code":0}})", 500), 0, -2, "服务器请求失败", 0, "",
+          0, 3, "失败", -1, "", "" },
+        { "not JSON", Response::text("<html>busy</html>"), 0, -1, "数据错误,请重试", -1, "", "" },
+        { "status 500", Response::json(R"({"code":0,"zumet":{"result_code":0}})", 500), 0, -2, "服务器请求失败", -1, "",
           "" },
-        { "time-out", Response::json("{}"), 20, -3, "服务器响应超时", 0, "", "" },
+        { "time-out", Response::json("{}"), 20, -3, "服务器响应超时", -1, "", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

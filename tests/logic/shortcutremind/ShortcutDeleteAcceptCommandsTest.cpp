@@ -60,9 +60,9 @@ TEST_F(ShortcutDeleteAcceptTest, TheDeletedIdComesOnlyFromTheRootResult)
           "已删除", "7" },
         { "result inside zumet", R"({"code":0,"zumet":{"result_code":0,"desc":"ok","result":{"shortcut_id":"7"}}})", 0,
           "ok", "" },
-        { "root result without zumet", R"({"code":0,"result":{"shortcut_id":"7"}})", 0, "", "" },
+        { "root result without zumet", R"({"code":0,"result":{"shortcut_id":"7"}})", -1, "", "" },
         { "result not an object", R"({"code":0,"zumet":{"result_code":"1"},"result":"7"})", 1, "", "" },
-        { "id as a number", R"({"code":0,"zumet":{},"result":{"shortcut_id":7}})", 0, "", "" },
+        { "id as a number", R"({"code":0,"zumet":{},"result":{"shortcut_id":7}})", -1, "", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,9 +131,10 @@ TEST_F(ShortcutDeleteAcceptTest, FailuresReachEveryCommandsCallbackOnceWithAnEmp
             EXPECT_EQ(a->operation, command.operation);
             EXPECT_EQ(a->code, f.code);
             EXPECT_EQ(a->msg, f.msg);
-            EXPECT_EQ(a->added.result_code + a->read.result_code + a->restored.result_code + a->deleted.result_code
-                          + a->accepted.result_code,
-                      0);
+            // Fresh records: none reads as a success.
+            for (const int resultCode : { a->added.result_code, a->read.result_code, a->restored.result_code,
+                                          a->deleted.result_code, a->accepted.result_code })
+                EXPECT_EQ(resultCode, -1);
             EXPECT_TRUE(a->added.shortcut_id.empty() && a->read.shortcut_id.empty() && a->deleted.shortcut_id.empty());
             EXPECT_TRUE(a->restored.shortcuts.empty());
             EXPECT_EQ(a->restored.count, 0);

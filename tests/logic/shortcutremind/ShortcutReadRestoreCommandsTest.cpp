@@ -117,7 +117,7 @@ TEST_F(ShortcutReadRestoreTest, AReadAnswerTakesItsDescriptionFromTheReminderWhe
         { "no reminder", R"({"result_code":2,"desc":"登录已过期","result":{"id":"1"}})", 2, "登录已过期", "" },
         { "no result", R"({"result_code":1,"desc":"不存在"})", 1, "不存在", "" },
         { "reminder not an object", R"({"result_code":0,"desc":"ok","result":{"shortcut":"1"}})", 0, "", "" },
-        { "status as text and as number", R"({"result":{"shortcut":{"remind_status":"x"}}})", 0, "", "" },
+        { "status as text and as number", R"({"result":{"shortcut":{"remind_status":"x"}}})", -1, "", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +158,7 @@ TEST_F(ShortcutReadRestoreTest, ARestorePageCarriesItsCountAndEveryReminderWithI
     for (const Reminder& r : page.shortcuts) {
         ids.push_back(r.shortcut_id);
         contactCounts.push_back(r.contacts.size());
-        EXPECT_EQ(r.result_code, 0);
+        EXPECT_EQ(r.result_code, -1); // a restored reminder carries no result of its own
     }
     EXPECT_EQ(ids, (std::vector<std::string> { "1", "2", "3" }));
     EXPECT_EQ(contactCounts, (std::vector<std::size_t> { 2, 1, 0 }));
@@ -189,11 +189,11 @@ TEST_F(ShortcutReadRestoreTest, ARestoreDescriptionComesFromMessThenFromTheShort
     const Case cases[] = {
         { "no shortcuts", R"({"result_code":3,"mess":"无数据","desc":"不读"})", 3, "无数据", 0, 0 },
         { "shortcuts without their result", R"({"result_code":3,"mess":"无数据","result":{"shortcuts":{"count":2}}})",
-          0, "", 2, 0 },
-        { "shortcut as an object", R"({"result":{"shortcuts":{"shortcut":{"b":{"shortcut_id":"2"},"a":{}}}}})", 0, "",
+          -1, "", 2, 0 },
+        { "shortcut as an object", R"({"result":{"shortcuts":{"shortcut":{"b":{"shortcut_id":"2"},"a":{}}}}})", -1, "",
           0, 2 },
-        { "shortcut a text", R"({"result":{"shortcuts":{"desc":"ok","shortcut":"1"}}})", 0, "ok", 0, 0 },
-        { "count as a real", R"({"result":{"shortcuts":{"count":4.5}}})", 0, "", 0, 0 },
+        { "shortcut a text", R"({"result":{"shortcuts":{"desc":"ok","shortcut":"1"}}})", -1, "ok", 0, 0 },
+        { "count as a real", R"({"result":{"shortcuts":{"count":4.5}}})", -1, "", 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

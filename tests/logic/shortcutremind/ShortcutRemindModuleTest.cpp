@@ -120,7 +120,7 @@ TEST(ShortcutRemindRecordsTest, RecordsCopyEveryFieldAndStartEmpty)
 
     const IShortcutRemindCallback::ShortcutReadResponseStruct reminder;
     EXPECT_EQ(reminder.remind_status, 0);
-    EXPECT_EQ(reminder.result_code, 0);
+    EXPECT_EQ(reminder.result_code, -1); // no success until an answer says so
     EXPECT_TRUE(reminder.contacts.empty());
     static_assert(std::has_virtual_destructor_v<IShortcutRemind>);
     static_assert(std::has_virtual_destructor_v<IShortcutRemindCallback>);

@@ -252,19 +252,21 @@ Json::Value resourceCategories() {
   const auto category = [](int id, const char* name, const char* group) {
     return object({{"id", id}, {"name", name}, {"pid", group}, {"gid", group}});
   };
-  Json::Value departments(Json::arrayValue);
-  departments.append(category(11, "行政服务", "1"));
-  departments.append(category(12, "技术支持", "1"));
-  departments.append(category(13, "人力资源", "1"));
-  departments.append(category(14, "财务服务", "1"));
+  // Group "1" holds the regions and group "2" the categories, the two the
+  // public-number filter lists as 地区 and 类别.
   Json::Value places(Json::arrayValue);
-  places.append(category(21, "北京", "2"));
-  places.append(category(22, "上海", "2"));
-  places.append(category(23, "广州", "2"));
-  places.append(category(24, "深圳", "2"));
+  places.append(category(21, "北京", "1"));
+  places.append(category(22, "上海", "1"));
+  places.append(category(23, "广州", "1"));
+  places.append(category(24, "深圳", "1"));
+  Json::Value kinds(Json::arrayValue);
+  kinds.append(category(11, "行政服务", "2"));
+  kinds.append(category(12, "技术支持", "2"));
+  kinds.append(category(13, "人力资源", "2"));
+  kinds.append(category(14, "财务服务", "2"));
   Json::Value groups(Json::arrayValue);
-  groups.append(object({{"id", 1}, {"name", "部门"}, {"categorys", object({{"category", departments}})}}));
-  groups.append(object({{"id", 2}, {"name", "地区"}, {"categorys", object({{"category", places}})}}));
+  groups.append(object({{"id", 1}, {"name", "地区"}, {"categorys", object({{"category", places}})}}));
+  groups.append(object({{"id", 2}, {"name", "类别"}, {"categorys", object({{"category", kinds}})}}));
   return object({{"group", groups}});
 }
 
@@ -274,13 +276,13 @@ const std::vector<PublicLine>& publicLines() {
   static const std::vector<PublicLine> lines = [] {
     struct Branch {
       const char* name;
-      const char* region;  // category of group 2
+      const char* region;  // category of group 1
       const char* area;
       const char* mail;
     };
     struct Service {
       const char* title;
-      const char* department;  // category of group 1
+      const char* department;  // category of group 2
       const char* desc;
       int local;               // the service's extension block
       int numbers;
@@ -305,7 +307,7 @@ const std::vector<PublicLine>& publicLines() {
     };
     std::vector<PublicLine> out;
     out.push_back({"1", "1", "集团总机", "", {"400-800-6666", "010-88886666"}, {"service@example.com"},
-                   {{"1", "11"}, {"2", "21"}}});
+                   {{"1", "21"}, {"2", "11"}}});
     for (const Branch& branch : branches) {
       for (const Service& service : services) {
         PublicLine line;
@@ -320,7 +322,7 @@ const std::vector<PublicLine>& publicLines() {
         if (*service.mailbox) {
           line.mails.push_back(std::string(service.mailbox) + "-" + branch.mail + "@example.com");
         }
-        line.categories = {{"1", service.department}, {"2", branch.region}};
+        line.categories = {{"1", branch.region}, {"2", service.department}};
         out.push_back(std::move(line));
       }
     }

@@ -22,6 +22,7 @@
 #include "tests/server/devserver/DemoContent.h"
 #include "tests/server/CallerDataRoutes.h"
 #include "tests/server/CallerDirectory.h"
+#include "tests/server/MicroblogService.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEvents.h"
 #include "tests/server/devserver/DemoInvite.h"
@@ -83,6 +84,7 @@ struct DemoState {
   std::vector<std::string> invitations;  // numbers an invitation SMS went to
   std::unique_ptr<DemoAssistants> assistants;  // made once the picture address is known
   std::unique_ptr<DemoPayments> payments;  // made once the API address is known
+  std::unique_ptr<testserver::MicroblogService> microblog;  // on the same server
   DemoReminders reminders{std::time(nullptr)};
   bool reminderPushed = false;  // guarded by mutex
   bool welcomePushed = false;  // guarded by mutex
@@ -91,6 +93,7 @@ struct DemoState {
   bool teamChatPushed = false;  // guarded by mutex
   int teamReplies = 0;  // guarded by mutex
   std::vector<std::string> teamPushes;  // guarded by mutex
+  std::map<std::string, std::vector<std::string>> announcementReplies;  // by announcement id; guarded by mutex
   DemoInvite invite{phoneNumbersOf(directory)};  // contact groups, backups; locks itself
 
   std::string apiAddress() const { return baseUrl + std::string(DemoEnterprise::kApiPrefix); }
@@ -733,15 +736,17 @@ std::string assistantMessageFrame(State& state, const std::string& assistant, co
 
 // A team chat push: content {"content", "type", "from"} of the team
 // `teamId`, its id new in every run of the server.
+// `asText`: the content goes as the JSON text of its object, a string, as
+// some servers send it.
 std::string teamChatFrame(State& state, const std::string& teamId, const std::string& text, int type,
-                          const std::string& from) {
+                          const std::string& from, bool asText = false) {
   Json::Value chat(Json::objectValue);
   chat["content"] = text;
   chat["type"] = type;
   chat["from"] = from;
   Json::Value action(Json::objectValue);
   action["act_code"] = 1013;
-  action["act_content"] = chat;
+  action["act_content"] = asText ? Json::Value(writeJson(chat)) : chat;
   action["act_extra"] = teamId;
   action["create_time"] = static_cast<Json::Int64>(std::time(nullptr));
   std::string id;
@@ -878,41 +883,92 @@ Response helpPage(State& state, const Request&) {
                           state.settings.userName + "。登录后首页列出企业开通的模块。");
 }
 
-// The microblog service's authorization page: its "authorize" link returns
-// to the redirect address with the request token and a verifier.
-Response microblogAuthorizePage(State&, const Request& request) {
-  std::string token;
-  for (char c : request.fieldValue("oauth_token"))
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') token += c;
-  if (token.empty()) return html("授权失败", "缺少请求令牌。", 400);
-  return html("授权", "允许企业助理发表微博？<a href=\"/microblog/callback?oauth_token=" + token +
-                          "&amp;oauth_verifier=demo-verifier\">authorize</a>");
+std::string escapedHtml(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }
 
-Response microblogCallback(State&, const Request&) {
-  return html("授权完成", "可以回到企业助理了。");
+// The reply bar hands a reply to the page's getResult, which posts it with
+// the announcement's id and the token of its own address to the reply
+// route; the page shows the reply under the text once the server accepted
+// it. Replies stored earlier are part of the page.
+constexpr const char* kAnnouncementScript = R"JS(<script>
+function pageField(name) {
+  var query = location.href.split('#')[0].split('?')[1] || '';
+  var parts = query.split('&');
+  for (var i = 0; i < parts.length; i++) {
+    var pair = parts[i].split('=');
+    if (pair.length === 2 && pair[0] === name) return decodeURIComponent(pair[1]);
+  }
+  return '';
 }
+function getResult(reply) {
+  var text = decodeURIComponent(reply);
+  if (!text) return 0;
+  var request = new XMLHttpRequest();
+  request.open('POST', '/notice/reply.json');
+  request.setRequestHeader('Content-Type', 'application/x-www-form-urlencoded');
+  request.onload = function () {
+    if (request.status !== 200) return;
+    var answer = JSON.parse(request.responseText);
+    if (!answer.zumet || answer.zumet.result_code !== 0) return;
+    var line = document.createElement('p');
+    line.textContent = '回复：' + answer.zumet.reply;
+    document.getElementById('replies').appendChild(line);
+  };
+  request.send('id=' + encodeURIComponent(pageField('id')) + '&token=' + encodeURIComponent(pageField('token')) +
+               '&reply=' + encodeURIComponent(text));
+  return 1;
+}
+</script>)JS";
+
+constexpr size_t kMaxReplyBytes = 2000;
+constexpr size_t kMaxRepliesKept = 50;
 
 Response announcementPage(State& state, const Request& request) {
   if (!signedIn(state, request)) return html("登录已过期", "请重新登录后查看公告。", 403);
   const content::Announcement* announcement = content::findAnnouncement(request.fieldValue("id"));
   if (!announcement || !announcement->hasPage) return html("公告不存在", "没有找到这条公告。", 404);
   Response page = html(announcement->title, announcement->text);
-  // The reply bar hands a reply to this function; it accepts any non-empty
-  // reply and shows it under the text.
-  const std::string script =
-      "<script>function getResult(reply) {\n"
-      "  var text = decodeURIComponent(reply);\n"
-      "  if (!text) return 0;\n"
-      "  var line = document.createElement('p');\n"
-      "  line.textContent = '回复：' + text;\n"
-      "  document.body.appendChild(line);\n"
-      "  return 1;\n"
-      "}</script>";
-  page.body.replace(page.body.find("</head>"), 7, script + "</head>");
+  std::string replies = "<div id=\"replies\">";
+  {
+    std::lock_guard lock(state.mutex);
+    for (const std::string& reply : state.announcementReplies[announcement->id])
+      replies += "<p>回复：" + escapedHtml(reply) + "</p>";
+  }
+  replies += "</div>";
+  page.body.replace(page.body.find("</head>"), 7, std::string(kAnnouncementScript) + "</head>");
   page.body.replace(page.body.find("</p></body>"), 4,
-                    "</p>\n<p><a href=\"" + state.baseUrl + "help/index.html\">使用帮助</a></p>");
+                    "</p>\n" + replies + "\n<p><a href=\"" + state.baseUrl + "help/index.html\">使用帮助</a></p>");
   return page;
+}
+
+// A reply from an announcement's page (the route checks its token): stored
+// for that announcement when it has a page.
+Response announcementReply(State& state, const Request& request) {
+  const content::Announcement* announcement = content::findAnnouncement(request.fieldValue("id"));
+  const std::string text = request.fieldValue("reply");
+  if (!announcement || !announcement->hasPage) return reply(payload(1, "公告不存在"));
+  if (text.empty() || text.size() > kMaxReplyBytes) return reply(payload(1, "回复内容无效"));
+  {
+    std::lock_guard lock(state.mutex);
+    auto& kept = state.announcementReplies[announcement->id];
+    kept.push_back(text);
+    if (kept.size() > kMaxRepliesKept) kept.erase(kept.begin());
+  }
+  Json::Value zumet = payload(0, "success");
+  zumet["reply"] = text;
+  return reply(zumet);
 }
 
 enum class Access {
@@ -1053,8 +1109,7 @@ constexpr RouteEntry kRoutes[] = {
     // The application's fallback help page, for a phone that was handed none.
     {"GET", "/browser/template/help/index.html", Access::Open, helpPage},
     {"GET", "/notice/detail.html", Access::Open, announcementPage},
-    {"GET", "/cgi-bin/authorize", Access::Open, microblogAuthorizePage},
-    {"GET", "/microblog/callback", Access::Open, microblogCallback},
+    {"POST", "/notice/reply.json", Access::SignedIn, announcementReply},
 };
 
 }  // namespace
@@ -1089,6 +1144,20 @@ DemoEnterprise::DemoEnterprise(testserver::HttpServer& server, std::string pushA
       },
       merchant);
 
+  // The microblog service the sharing screen posts to, its requests logged
+  // with the enterprise's.
+  std::weak_ptr<DemoState> weak = state_;
+  state_->microblog = std::make_unique<testserver::MicroblogService>(
+      server, std::string(kMicroblogPrefix), [weak](const Request& request, const Response& response) {
+        auto state = weak.lock();
+        if (!state) return;
+        DemoEnterprise::Observer observer;
+        {
+          std::lock_guard lock(state->mutex);
+          observer = state->observer;
+        }
+        if (observer) observer(request, response);
+      });
   server.setBadEnvelopeResponse(refusal(1, "请求无法解密"));
   for (const RouteEntry& entry : kRoutes) {
     addRoute(server, state_, entry.method, pathOf(entry.path), entry.access,
@@ -1130,7 +1199,8 @@ bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
   const auto& invite = DemoInvite::routes();
   const auto& signedInInvite = DemoInvite::signedInRoutes();
   const auto& userInvite = DemoInvite::userRoutes();
-  return std::any_of(std::begin(kRoutes), std::end(kRoutes), matches) ||
+  return testserver::MicroblogService::serves(kMicroblogPrefix, method, path) ||
+         std::any_of(std::begin(kRoutes), std::end(kRoutes), matches) ||
          std::any_of(events.begin(), events.end(), matches) ||
          std::any_of(assistants.begin(), assistants.end(), matches) ||
          std::any_of(payments.begin(), payments.end(), matches) ||
@@ -1145,6 +1215,8 @@ bool DemoEnterprise::serves(std::string_view method, std::string_view path) {
 const DemoInvite& DemoEnterprise::invite() const { return state_->invite; }
 
 const DemoPayments& DemoEnterprise::payments() const { return *state_->payments; }
+
+const testserver::MicroblogService& DemoEnterprise::microblog() const { return *state_->microblog; }
 
 int DemoEnterprise::held(std::string_view gift) const { return state_->assistants->held(gift); }
 
@@ -1276,7 +1348,7 @@ std::vector<std::string> DemoEnterprise::takePendingPushes() {
       const std::string id = std::to_string(team.id);
       chat.push_back(teamChatFrame(*state_, id, kChatNotice, 3, ""));
       for (size_t i = 0; i < std::size(kChatTexts) && !colleagues.empty(); ++i)
-        chat.push_back(teamChatFrame(*state_, id, kChatTexts[i], 6, colleagues[i % colleagues.size()]));
+        chat.push_back(teamChatFrame(*state_, id, kChatTexts[i], 6, colleagues[i % colleagues.size()], i == 1));
       break;
     }
   }
@@ -1295,6 +1367,12 @@ std::vector<std::string> DemoEnterprise::takePendingPushes() {
   pushes.insert(pushes.begin(),
                 pushFrame(80, "P-" + std::to_string(state_->reminders.receivedReminderId()), content));
   return pushes;
+}
+
+std::vector<std::string> DemoEnterprise::announcementReplies(std::string_view id) const {
+  std::lock_guard lock(state_->mutex);
+  auto found = state_->announcementReplies.find(std::string(id));
+  return found == state_->announcementReplies.end() ? std::vector<std::string>() : found->second;
 }
 
 std::vector<NumberReport> DemoEnterprise::numberReports() const {

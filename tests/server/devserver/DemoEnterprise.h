@@ -4,8 +4,9 @@
 // assistant message (text, voice, phone relay, read receipt, message read),
 // assistant profile, gift and emoticon (DemoAssistants), event (DemoEvents),
 // quick-reminder (DemoReminders), project-team (DemoTeams) and contact-group
-// (DemoInvite) requests under the API prefix, and two small web pages (help,
-// announcement). It keeps one user and one current token; every request that
+// (DemoInvite) requests under the API prefix, and small web pages (help, an
+// announcement with the route that takes its replies, the microblog
+// service's authorization). It keeps one user and one current token; every request that
 // carries a token must carry that one, otherwise it is answered with result
 // code 2 (sign-in expired). Requests that carry only the device id are served
 // to the device of the latest sign-in and refused with "code" 1 for any
@@ -31,6 +32,11 @@ struct DemoState;
 class DemoDirectory;
 class DemoInvite;
 class DemoPayments;
+}  // namespace devserver
+namespace testserver {
+class MicroblogService;
+}  // namespace testserver
+namespace devserver {
 
 // A phone number reported as a nuisance, as the server received it.
 struct NumberReport {
@@ -70,6 +76,10 @@ class DemoEnterprise {
   const DemoInvite& invite() const;
   // The merchant's order signing and payment simulator.
   const DemoPayments& payments() const;
+  // The microblog service under kMicroblogPrefix (and its authorization
+  // page at "/cgi-bin/authorize"), with the posts it received.
+  static constexpr std::string_view kMicroblogPrefix = "/microblog/";
+  const testserver::MicroblogService& microblog() const;
   // What the demo user holds of a gift.
   int held(std::string_view gift) const;
   // The quick reminders the server holds, in id order.
@@ -96,7 +106,8 @@ class DemoEnterprise {
   // Then one type-80 notice of each further kind the conversation shows: an
   // accepted invitation (1002, kAcceptedText), a synchronised calendar (1007,
   // kSyncedText), the weather (1010, an object of kWeatherCity's forecast)
-  // and a system notice (1100, kSystemText).
+  // and a system notice (1100, kSystemText). Every content but the weather's
+  // is a string.
   static constexpr const char* kAcceptedText = "王五接受了您周五10:00项目评审会的邀请";
   static constexpr const char* kSyncedText = "您本周的3个日程已同步到手机日历";
   static constexpr const char* kWeatherCity = "北京";
@@ -114,7 +125,8 @@ class DemoEnterprise {
   void queueTeamPushes();
   // The chat of the user's own team (kChatTeam): once per server run, the
   // first push connection gets a notice and two colleagues' texts (type 80,
-  // action code 1013, contents of type 3 and 6); and a second after each
+  // action code 1013, contents of type 3 and 6; the second text's content is
+  // the JSON text of its object, a string); and a second after each
   // text that team receives, a colleague answers with a short text. The
   // message ids carry the server's start time, so they are new in every run.
   static constexpr const char* kChatTeam = "移动办公项目组";
@@ -124,6 +136,9 @@ class DemoEnterprise {
   static constexpr std::string_view kTeamPhoto = "teams/meeting.jpg";
   // Pushed after kTeamPhoto; nothing is served there.
   static constexpr std::string_view kWithdrawnTeamPhoto = "teams/withdrawn.jpg";
+  // The replies an announcement's page posted and the server accepted,
+  // oldest first (the latest 50); its page shows them under its text.
+  std::vector<std::string> announcementReplies(std::string_view id) const;
   // The nuisance reports received, oldest first (the latest 1000).
   std::vector<NumberReport> numberReports() const;
   // The call-screening extension asks whether a colleague's number belongs

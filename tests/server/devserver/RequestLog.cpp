@@ -8,6 +8,8 @@ namespace devserver {
 
 namespace {
 
+constexpr size_t kLongestLoggedValue = 512;
+
 // Percent-encoding that keeps the unreserved characters, so plain names and
 // values read as they were sent.
 std::string encoded(std::string_view text) {
@@ -43,7 +45,14 @@ std::string maskedPairs(const testserver::Pairs& pairs) {
     if (!text.empty()) text += '&';
     text += encoded(name);
     text += '=';
-    text += isSecretField(name) ? "***" : encoded(value);
+    if (isSecretField(name)) {
+      text += "***";
+    } else if (value.size() > kLongestLoggedValue) {
+      // A picture's Base64 and the like: its size says enough.
+      text += "(" + std::to_string(value.size()) + "%20bytes)";
+    } else {
+      text += encoded(value);
+    }
   }
   return text;
 }
@@ -54,8 +63,9 @@ bool isSecretField(std::string_view name) {
   // "itoken" (the device's push token) goes with the tokens; "rkey" and
   // "body" are the envelope's encrypted session key and form.
   static constexpr std::array kSecrets{"user_password", "oldpsw", "newpsw", "password",
-                                       "rkey", "body"};
-  if (platform::text::endsWithIgnoringAsciiCase(name, "token")) {
+                                       "rkey", "body", "oauth_verifier"};
+  if (platform::text::endsWithIgnoringAsciiCase(name, "token") ||
+      platform::text::endsWithIgnoringAsciiCase(name, "secret")) {
     return true;
   }
   for (const char* secret : kSecrets) {

@@ -1,7 +1,8 @@
 #pragma once
 // The one line the development server logs per request: method, path, the
 // query and form pairs with every secret value (token, passwords, session
-// keys) replaced by "***", and the answer's status. Values are percent-encoded
+// keys, client secrets, verifiers) replaced by "***", a value longer than
+// 512 bytes by its size, and the answer's status. Values are percent-encoded
 // again, so a line never carries raw control characters. Pure; any thread.
 
 #include <string>

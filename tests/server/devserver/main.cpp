@@ -31,6 +31,7 @@
 #include "tests/server/devserver/DemoPayments.h"
 #include "tests/server/devserver/DemoPushWatcher.h"
 #include "tests/server/devserver/DemoSettings.h"
+#include "tests/server/MicroblogService.h"
 #include "tests/server/devserver/PictureFolder.h"
 #include "tests/server/devserver/RequestLog.h"
 
@@ -212,7 +213,12 @@ int run(const Options& options) {
                             "\npayment_key=" + enterprise.payments().servicePublicKey() +
                             "\npayment_partner=" + enterprise.payments().merchant().partner +
                             "\npayment_seller=" + enterprise.payments().merchant().seller +
-                            "\npayment_notify=" + enterprise.payments().merchant().notifyURL + "\n";
+                            "\npayment_notify=" + enterprise.payments().merchant().notifyURL +
+                            "\nmicroblog=" + enterprise.microblog().address() +
+                            "\nmicroblog_app_key=" + enterprise.microblog().appKey() +
+                            "\nmicroblog_app_secret=" + enterprise.microblog().appSecret() +
+                            "\nmicroblog_consumer_key=" + enterprise.microblog().consumerKey() +
+                            "\nmicroblog_consumer_secret=" + enterprise.microblog().consumerSecret() + "\n";
   if (!options.readyFile.empty() && !writeReadyFile(options.readyFile, ready)) {
     logLine("cannot write " + options.readyFile);
     return 1;

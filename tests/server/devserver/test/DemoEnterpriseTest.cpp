@@ -1,5 +1,6 @@
 #include "tests/server/devserver/DemoEnterprise.h"
 #include "tests/server/devserver/PictureFolder.h"
+#include "tests/server/MicroblogService.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -578,17 +579,47 @@ TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
   }
 }
 
-TEST_F(DemoEnterpriseTest, MicroblogAuthorizationLinksBackWithTheTokenAndAVerifier) {
-  const auto page = testserver::client::fetch(server_.baseUrl() + "cgi-bin/authorize?oauth_token=rk-1");
+// The microblog service on the development server: its authorization page
+// knows only the request tokens it issued and links back with a fresh
+// verifier; a post with a granted token is kept.
+TEST_F(DemoEnterpriseTest, MicroblogServiceAuthorizesOnlyItsOwnTokensAndKeepsPosts) {
+  const auto& blog = enterprise_.microblog();
+  EXPECT_EQ(blog.address(), server_.baseUrl() + "microblog/");
+  auto post = [&](const std::string& path, const std::string& form) {
+    return testserver::client::fetch(blog.address() + path,
+                                     testserver::client::FetchOptions::send(
+                                         "POST", form, {"Content-Type: application/x-www-form-urlencoded"}));
+  };
+  const auto request = post("oauth/request_token", "oauth_consumer_key=" + blog.consumerKey() +
+                                                       "&oauth_consumer_secret=" + blog.consumerSecret());
+  ASSERT_EQ(request.status, 200);
+  const std::string token = request.body.substr(12, request.body.find('&') - 12);
+  EXPECT_EQ(request.body.rfind("oauth_token=" + token + "&oauth_token_secret=", 0), 0u) << request.body;
+  EXPECT_EQ(post("oauth/request_token", "oauth_consumer_key=" + blog.consumerKey() + "&oauth_consumer_secret=x").status,
+            401);
+
+  const auto page = testserver::client::fetch(server_.baseUrl() + "cgi-bin/authorize?oauth_token=" + token);
   EXPECT_EQ(page.status, 200);
-  EXPECT_NE(page.body.find("href=\"/microblog/callback?oauth_token=rk-1&amp;oauth_verifier=demo-verifier\""),
+  EXPECT_NE(page.body.find("href=\"/microblog/callback?oauth_token=" + token + "&amp;oauth_verifier="),
             std::string::npos)
       << page.body;
-  // Nothing of the query but token characters reaches the page.
-  const auto hostile = testserver::client::fetch(server_.baseUrl() + "cgi-bin/authorize?oauth_token=a%22%3E%3Cb");
-  EXPECT_EQ(hostile.body.find("\"><b"), std::string::npos) << hostile.body;
-  EXPECT_NE(hostile.body.find("oauth_token=ab&amp;"), std::string::npos) << hostile.body;
-  EXPECT_EQ(testserver::client::fetch(server_.baseUrl() + "cgi-bin/authorize").status, 400);
+  // Tokens it did not issue, and anything else in the query, get no page.
+  for (const char* other : {"rk-1", "a%22%3E%3Cb", ""}) {
+    const auto refused = testserver::client::fetch(server_.baseUrl() + "cgi-bin/authorize?oauth_token=" + other);
+    EXPECT_EQ(refused.status, 400) << other;
+    EXPECT_EQ(refused.body.find("\"><b"), std::string::npos) << refused.body;
+  }
+
+  const auto granted = post("oauth2/access_token", "client_id=" + blog.appKey() + "&client_secret=" + blog.appSecret());
+  ASSERT_EQ(granted.status, 200) << granted.body;
+  const std::string access = granted.body.substr(17, 32);
+  EXPECT_EQ(post("2/statuses/update.json", "access_token=" + access + "&status=%E4%BD%A0%E5%A5%BD").status, 200);
+  EXPECT_EQ(post("2/statuses/update.json", "access_token=stale&status=x").status, 401);
+  ASSERT_EQ(blog.posts().size(), 1u);
+  EXPECT_EQ(blog.posts()[0].text, "你好");
+  EXPECT_TRUE(DemoEnterprise::serves("POST", "/microblog/2/statuses/update.json"));
+  EXPECT_TRUE(DemoEnterprise::serves("GET", "/cgi-bin/authorize"));
+  EXPECT_FALSE(DemoEnterprise::serves("GET", "/microblog/2/statuses/update.json"));
 }
 
 TEST_F(DemoEnterpriseTest, PasswordChangeIssuesANewTokenAndPassword) {
@@ -711,6 +742,41 @@ TEST_F(DemoEnterpriseTest, AnnouncementsArriveOnceAndTheirPagesNeedTheToken) {
   EXPECT_EQ(session.fetch(href + "&version=2&token=stale").status, 403);
 }
 
+// The announcement page's reply route: it checks the token and the
+// announcement, keeps the reply, and later loads of the page show it escaped.
+TEST_F(DemoEnterpriseTest, AnAnnouncementReplyIsKeptForItsPageWhenTheTokenHolds) {
+  const std::string token = signInToken();
+  const std::string base = client_.apiAddress().substr(0, client_.apiAddress().find("interface2/"));
+  testserver::client::CurlSession session;
+  auto post = [&](const std::string& form) {
+    const auto answer = session.fetch(base + "notice/reply.json",
+                                      testserver::client::FetchOptions::send(
+                                          "POST", form, {"Content-Type: application/x-www-form-urlencoded"}));
+    const Json::Value json = parsedFrame(answer.body);
+    return json["zumet"]["result_code"].isInt() ? json["zumet"]["result_code"].asInt() : -1;
+  };
+  struct Case {
+    std::string form;
+    int resultCode;
+  };
+  const Case cases[] = {
+      {"id=1&token=stale&reply=x", 2},
+      {"id=99&token=" + token + "&reply=x", 1},
+      {"id=1&token=" + token + "&reply=", 1},
+      {"id=1&token=" + token + "&reply=" + std::string(2001, 'x'), 1},
+      {"id=1&token=" + token + "&reply=%3Cb%3E%E6%94%B6%E5%88%B0%3C%2Fb%3E", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form.substr(0, 60));
+    EXPECT_EQ(post(c.form), c.resultCode);
+  }
+  EXPECT_EQ(enterprise_.announcementReplies("1"), (std::vector<std::string>{"<b>收到</b>"}));
+  EXPECT_TRUE(enterprise_.announcementReplies("2").empty());
+  const auto page = session.fetch(base + "notice/detail.html?id=1&version=2&token=" + token);
+  EXPECT_NE(page.body.find("<div id=\"replies\"><p>回复：&lt;b&gt;收到&lt;/b&gt;</p></div>"), std::string::npos)
+      << page.body;
+}
+
 TEST_F(DemoEnterpriseTest, CommittedPublicResourceJoinsThePublicContacts) {
   const std::string token = signInToken();
   const auto contacts = [&] {
@@ -757,12 +823,12 @@ TEST_F(DemoEnterpriseTest, PublicPhoneNumbersFollowTheChosenCategories) {
     std::set<std::string> titles;
   };
   const std::vector<Case> cases{
-      {R"([{"groupid":"2","selectid":"22"}])", expected({{"2", {"22"}}})},
-      {R"([{"groupid":"1","selectid":"12"},{"groupid":"2","selectid":"21"}])",
+      {R"([{"groupid":"1","selectid":"22"}])", expected({{"1", {"22"}}})},
+      {R"([{"groupid":"2","selectid":"12"},{"groupid":"1","selectid":"21"}])",
        {"北京IT服务台", "北京视频会议支持"}},
-      {R"([{"groupid":"1","selectid":"11"},{"groupid":"1","selectid":"12"},null])", expected({{"1", {"11", "12"}}})},
+      {R"([{"groupid":"2","selectid":"11"},{"groupid":"2","selectid":"12"},null])", expected({{"2", {"11", "12"}}})},
   };
-  EXPECT_EQ(expected({{"1", {"12"}}, {"2", {"21"}}}), cases[1].titles);
+  EXPECT_EQ(expected({{"2", {"12"}}, {"1", {"21"}}}), cases[1].titles);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.conditions);
     ASSERT_FALSE(c.titles.empty());
@@ -831,6 +897,17 @@ TEST_F(DemoEnterpriseTest, MoreRequestsAnswerTheDemoVersionHelpAndCategories) {
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0]["categorys"]["category"][1]["pid"], Json::Value("1"));
   EXPECT_TRUE(groups[0]["id"].isInt());
+  // Group 1 the regions (地区), group 2 the categories (类别), as the
+  // public-number filter lists them.
+  EXPECT_EQ(groups[0]["id"].asInt(), 1);
+  EXPECT_EQ(groups[0]["categorys"]["category"][0]["name"].asString(), "北京");
+  EXPECT_EQ(groups[1]["id"].asInt(), 2);
+  EXPECT_EQ(groups[1]["categorys"]["category"][0]["name"].asString(), "行政服务");
+  for (const auto& line : content::publicLines()) {
+    ASSERT_EQ(line.categories.count("1"), 1u) << line.title;
+    EXPECT_EQ(line.categories.at("1").front(), '2') << line.title << ": a region";
+    EXPECT_EQ(line.categories.at("2").front(), '1') << line.title << ": a category";
+  }
 }
 
 TEST_F(DemoEnterpriseTest, DownloadInformationNeedsTheCurrentTokenAndCarriesBase64Contacts) {
@@ -1013,8 +1090,12 @@ TEST_F(DemoEnterpriseTest, TheChatTeamGetsANoticeAndTwoTextsOnceAndAReplyToEachT
   const Json::Value& notice = chat[0]["msg_content"]["act_content"];
   EXPECT_EQ(notice["type"].asInt(), 3);
   EXPECT_EQ(notice["content"].asString(), DemoEnterprise::kChatNotice);
+  // The first text's content is an object, the second's the JSON text of one.
+  ASSERT_TRUE(chat[1]["msg_content"]["act_content"].isObject());
+  ASSERT_TRUE(chat[2]["msg_content"]["act_content"].isString());
   for (size_t i = 1; i < 3; ++i) {
-    const Json::Value& text = chat[i]["msg_content"]["act_content"];
+    const Json::Value& sent = chat[i]["msg_content"]["act_content"];
+    const Json::Value text = sent.isString() ? parsedFrame(sent.asString()) : sent;
     EXPECT_EQ(text["type"].asInt(), 6);
     EXPECT_EQ(text["content"].asString(), DemoEnterprise::kChatTexts[i - 1]);
     EXPECT_FALSE(text["from"].asString().empty());

@@ -58,16 +58,27 @@ TEST(RequestLogTest, SecretsAreMaskedAndValuesReencoded) {
             "envelope{user_name=zhangsan&user_password=***} -> 200");
 }
 
+TEST(RequestLogTest, ALongValueShowsOnlyItsSize) {
+  testserver::Request post;
+  post.method = "POST";
+  post.path = "/microblog/2/statuses/update.json";
+  post.form = {{"status", "hello"}, {"pic", std::string(513, 'A')}, {"short", std::string(512, 'B')}};
+  EXPECT_EQ(requestLogLine(post, 200), "POST /microblog/2/statuses/update.json form{status=hello&pic=(513%20bytes)&short=" +
+                                           std::string(512, 'B') + "} -> 200");
+}
+
 TEST(RequestLogTest, PushOpeningShowsTheDeviceButNotTheToken) {
   EXPECT_EQ(openingLogLine("POST /aliveconnection.json HTTP/1.1\r", {{"imei", "DEV 1"}, {"token", "abc"}}),
             "POST /aliveconnection.json HTTP/1.1? form{imei=DEV%201&token=***}");
 }
 
 TEST(RequestLogTest, SecretFieldNames) {
-  for (const char* name : {"token", "itoken", "TOKEN", "user_password", "oldpsw", "newpsw", "rkey", "body"}) {
+  for (const char* name : {"token", "itoken", "TOKEN", "user_password", "oldpsw", "newpsw", "rkey", "body",
+                           "access_token", "client_secret", "oauth_consumer_secret", "oauth_token_secret",
+                           "oauth_verifier"}) {
     EXPECT_TRUE(isSecretField(name)) << name;
   }
-  for (const char* name : {"user_name", "tokens", "imei", "pt", "desc", "oken", ""}) {
+  for (const char* name : {"user_name", "tokens", "imei", "pt", "desc", "oken", "client_id", "secrets", ""}) {
     EXPECT_FALSE(isSecretField(name)) << name;
   }
 }

@@ -146,7 +146,9 @@ TEST_F(ClientRemindersTest, AddReadRestoreAndDeleteOneReminder) {
   EXPECT_EQ(all.back().shortcut_id, stored.shortcut_id);
   EXPECT_EQ(all.back().remind_time, "1767344400");  // seconds in a restore answer
   EXPECT_EQ(all.back().contacts.size(), 2u);
-  for (const auto& r : all) EXPECT_EQ(r.result_code, 0);
+  // The page carries the result; a restored reminder has none of its own.
+  EXPECT_EQ(answers_.restored.back().result_code, 0);
+  for (const auto& r : all) EXPECT_EQ(r.result_code, -1);
 
   ASSERT_TRUE(answered([&] { reminders().shortcutDelete(&answers_, {stored.shortcut_id}); }));
   ASSERT_EQ(answers_.codes.back(), 0);

@@ -1,0 +1,560 @@
+#include "platform/ui/PageDocument.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+
+namespace ui {
+namespace {
+
+constexpr std::size_t kMaxTagLength = 64;
+constexpr std::size_t kMaxAttributeNameLength = 256;
+
+bool isOneOf(const std::string& name, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
+bool isHidden(const std::string& name)
+{
+    return isOneOf(name, { "head", "title", "script", "style", "noscript", "template" });
+}
+
+bool isBlock(const std::string& name)
+{
+    return isOneOf(name, { "p", "div", "li", "ul", "ol", "tr", "table", "h1", "h2", "h3", "h4", "h5", "h6", "hr",
+                           "header", "footer", "section", "article", "nav", "aside", "blockquote", "pre", "form",
+                           "dl", "dt", "dd", "address", "figure", "figcaption", "main", "center" });
+}
+
+bool isVoid(const std::string& name)
+{
+    return isOneOf(name, { "br", "hr", "img", "input", "meta", "link", "area", "base", "col", "embed", "param",
+                           "source", "track", "wbr" });
+}
+
+bool isRawText(const std::string& name)
+{
+    return name == "script" || name == "style";
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), lower);
+    return out;
+}
+
+bool isTagName(std::string_view tag)
+{
+    if (tag.empty() || tag.size() > kMaxTagLength)
+        return false;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!letter(tag.front()))
+        return false;
+    return std::all_of(tag.begin(), tag.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-'; });
+}
+
+bool isAttributeName(std::string_view name)
+{
+    if (name.empty() || name.size() > kMaxAttributeNameLength)
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>' || c == '='
+               || c == '"' || c == '\'' || c == '<' || c == '\0';
+    });
+}
+
+void escapeInto(std::string& out, const std::string& text, bool attribute)
+{
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"':
+            if (attribute) {
+                out += "&quot;";
+                break;
+            }
+            [[fallthrough]];
+        default: out += c;
+        }
+    }
+}
+
+// The text of an attribute as the reader left it: its text children joined.
+std::string attributeText(const xmlAttr* attribute)
+{
+    std::string value;
+    for (const xmlNode* part = attribute->children; part; part = part->next)
+        if ((part->type == XML_TEXT_NODE || part->type == XML_CDATA_SECTION_NODE) && part->content)
+            value += reinterpret_cast<const char*>(part->content);
+    return value;
+}
+
+// Lines of text without markup: each run of white space one space, lines
+// trimmed, no empty lines.
+std::string collapsed(const std::string& flat)
+{
+    std::string out;
+    bool space = false;
+    bool newline = true;
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        const char c = flat[i];
+        // A no-break space reads as a space.
+        const bool noBreak = c == '\xC2' && i + 1 < flat.size() && flat[i + 1] == '\xA0';
+        if (c == '\n') {
+            if (!newline && !out.empty())
+                out += '\n';
+            newline = true;
+            space = false;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || noBreak) {
+            space = !newline;
+            if (noBreak)
+                ++i;
+        } else {
+            if (space)
+                out += ' ';
+            out += c;
+            space = false;
+            newline = false;
+        }
+    }
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+PageDocument::PageDocument(std::string_view html, std::size_t maxBytes)
+    : m_maxBytes(maxBytes)
+{
+    // The three elements every page has cost nothing against the budget.
+    m_nodes.push_back({ true, "html", {}, kNone, {} });
+    m_root = 0;
+    read(html, m_root, false);
+    for (NodeId child : m_nodes[std::size_t(m_root)].children) {
+        const Node& node = m_nodes[std::size_t(child)];
+        if (node.element && node.name == "head" && m_head == kNone)
+            m_head = child;
+        if (node.element && node.name == "body" && m_body == kNone)
+            m_body = child;
+    }
+    if (m_head == kNone) {
+        m_nodes.push_back({ true, "head", {}, m_root, {} });
+        m_head = static_cast<NodeId>(m_nodes.size() - 1);
+        auto& children = m_nodes[std::size_t(m_root)].children;
+        children.insert(children.begin(), m_head);
+    }
+    if (m_body == kNone) {
+        m_nodes.push_back({ true, "body", {}, m_root, {} });
+        m_body = static_cast<NodeId>(m_nodes.size() - 1);
+        m_nodes[std::size_t(m_root)].children.push_back(m_body);
+    }
+}
+
+bool PageDocument::isElement(NodeId node) const
+{
+    return exists(node) && m_nodes[std::size_t(node)].element;
+}
+
+bool PageDocument::charge(std::size_t bytes)
+{
+    if (bytes > m_maxBytes - m_bytes)
+        return false;
+    m_bytes += bytes;
+    return true;
+}
+
+PageDocument::NodeId PageDocument::add(bool element, std::string_view name)
+{
+    if (!charge(sizeof(Node) + name.size()))
+        return kNone;
+    m_nodes.push_back({ element, std::string(name), {}, kNone, {} });
+    return static_cast<NodeId>(m_nodes.size() - 1);
+}
+
+bool PageDocument::read(std::string_view html, NodeId under, bool fragment)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+    const std::string text = fragment ? "<html><body><div>" + std::string(html) + "</div></body></html>"
+                                      : std::string(html);
+    if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX))
+        return text.empty();
+    htmlDocPtr doc = htmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                                    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    if (!doc)
+        return true;
+    const xmlNode* source = xmlDocGetRootElement(doc);
+    if (fragment) {
+        // html > body > div: what was written inside the div.
+        for (int level = 0; level < 2 && source; ++level) {
+            const xmlNode* child = source->children;
+            while (child && child->type != XML_ELEMENT_NODE)
+                child = child->next;
+            source = child;
+        }
+    }
+    struct Frame {
+        const xmlNode* next;
+        NodeId target;
+    };
+    std::vector<Frame> stack;
+    if (source)
+        stack.push_back({ source->children, under });
+    bool full = false;
+    while (!stack.empty() && !full) {
+        Frame& frame = stack.back();
+        const xmlNode* node = frame.next;
+        if (!node) {
+            stack.pop_back();
+            continue;
+        }
+        frame.next = node->next;
+        const NodeId target = frame.target;
+        if (node->type == XML_ELEMENT_NODE && node->name) {
+            const NodeId element = add(true, lowered(reinterpret_cast<const char*>(node->name)));
+            if (element == kNone) {
+                full = true;
+                break;
+            }
+            for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+                if (!attribute->name)
+                    continue;
+                std::string name = lowered(reinterpret_cast<const char*>(attribute->name));
+                std::string value = attributeText(attribute);
+                if (!charge(name.size() + value.size())) {
+                    full = true;
+                    break;
+                }
+                m_nodes[std::size_t(element)].attributes.emplace_back(std::move(name), std::move(value));
+            }
+            m_nodes[std::size_t(element)].parent = target;
+            m_nodes[std::size_t(target)].children.push_back(element);
+            if (node->children && !full)
+                stack.push_back({ node->children, element });
+        } else if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content) {
+            const NodeId textNode = add(false, reinterpret_cast<const char*>(node->content));
+            if (textNode == kNone) {
+                full = true;
+                break;
+            }
+            m_nodes[std::size_t(textNode)].parent = target;
+            m_nodes[std::size_t(target)].children.push_back(textNode);
+        }
+    }
+    xmlFreeDoc(doc);
+    return !full;
+}
+
+template <class Enter, class Leave> void PageDocument::walk(NodeId from, Enter enter, Leave leave) const
+{
+    // Each frame: a node entered and the index of its next child.
+    std::vector<std::pair<NodeId, std::size_t>> stack;
+    if (!exists(from))
+        return;
+    if (!enter(from))
+        return;
+    stack.emplace_back(from, 0);
+    while (!stack.empty()) {
+        auto& [node, index] = stack.back();
+        const auto& children = m_nodes[std::size_t(node)].children;
+        if (index >= children.size()) {
+            const NodeId done = node;
+            stack.pop_back();
+            leave(done);
+            continue;
+        }
+        const NodeId child = children[index++];
+        if (enter(child))
+            stack.emplace_back(child, 0);
+    }
+}
+
+PageDocument::NodeId PageDocument::elementById(std::string_view id) const
+{
+    NodeId found = kNone;
+    walk(
+        m_root,
+        [&](NodeId node) {
+            if (found != kNone)
+                return false;
+            const Node& n = m_nodes[std::size_t(node)];
+            if (!n.element)
+                return false;
+            for (const auto& [name, value] : n.attributes)
+                if (name == "id" && value == id) {
+                    found = node;
+                    return false;
+                }
+            return true;
+        },
+        [](NodeId) {});
+    return found;
+}
+
+PageDocument::NodeId PageDocument::createElement(std::string_view tag)
+{
+    if (!isTagName(tag))
+        return kNone;
+    return add(true, lowered(tag));
+}
+
+PageDocument::NodeId PageDocument::createText(std::string_view text)
+{
+    return add(false, text);
+}
+
+PageDocument::NodeId PageDocument::parent(NodeId node) const
+{
+    return exists(node) ? m_nodes[std::size_t(node)].parent : kNone;
+}
+
+void PageDocument::detach(NodeId node)
+{
+    const NodeId from = m_nodes[std::size_t(node)].parent;
+    if (from == kNone)
+        return;
+    auto& siblings = m_nodes[std::size_t(from)].children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), node));
+    m_nodes[std::size_t(node)].parent = kNone;
+}
+
+bool PageDocument::appendChild(NodeId parent, NodeId child)
+{
+    if (!isElement(parent) || !exists(child) || child == m_root || child == parent)
+        return false;
+    // Only a child with children of its own can hold the parent.
+    if (!m_nodes[std::size_t(child)].children.empty())
+        for (NodeId up = parent; up != kNone; up = m_nodes[std::size_t(up)].parent)
+            if (up == child)
+                return false;
+    if (!charge(sizeof(NodeId)))
+        return false;
+    detach(child);
+    m_nodes[std::size_t(parent)].children.push_back(child);
+    m_nodes[std::size_t(child)].parent = parent;
+    return true;
+}
+
+bool PageDocument::removeChild(NodeId parent, NodeId child)
+{
+    if (!isElement(parent) || !exists(child) || m_nodes[std::size_t(child)].parent != parent)
+        return false;
+    detach(child);
+    return true;
+}
+
+std::string PageDocument::tagName(NodeId element) const
+{
+    if (!isElement(element))
+        return {};
+    std::string name = m_nodes[std::size_t(element)].name;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    return name;
+}
+
+bool PageDocument::attribute(NodeId element, std::string_view name, std::string& value) const
+{
+    if (!isElement(element))
+        return false;
+    const std::string key = lowered(name);
+    for (const auto& [n, v] : m_nodes[std::size_t(element)].attributes)
+        if (n == key) {
+            value = v;
+            return true;
+        }
+    return false;
+}
+
+bool PageDocument::setAttribute(NodeId element, std::string_view name, std::string_view value)
+{
+    if (!isElement(element) || !isAttributeName(name))
+        return false;
+    const std::string key = lowered(name);
+    auto& attributes = m_nodes[std::size_t(element)].attributes;
+    for (auto& [n, v] : attributes)
+        if (n == key) {
+            if (value.size() > v.size() && !charge(value.size() - v.size()))
+                return false;
+            v = value;
+            return true;
+        }
+    if (!charge(key.size() + value.size()))
+        return false;
+    attributes.emplace_back(key, std::string(value));
+    return true;
+}
+
+std::string PageDocument::textContent(NodeId node) const
+{
+    std::string text;
+    walk(
+        node,
+        [&](NodeId n) {
+            const Node& item = m_nodes[std::size_t(n)];
+            if (!item.element) {
+                text += item.name;
+                return false;
+            }
+            return true;
+        },
+        [](NodeId) {});
+    return text;
+}
+
+bool PageDocument::setTextContent(NodeId node, std::string_view text)
+{
+    if (!exists(node))
+        return false;
+    Node& item = m_nodes[std::size_t(node)];
+    if (!item.element) {
+        if (text.size() > item.name.size() && !charge(text.size() - item.name.size()))
+            return false;
+        item.name = text;
+        return true;
+    }
+    NodeId replacement = kNone;
+    if (!text.empty() && (replacement = createText(text)) == kNone)
+        return false;
+    while (!m_nodes[std::size_t(node)].children.empty())
+        detach(m_nodes[std::size_t(node)].children.back());
+    return replacement == kNone || appendChild(node, replacement);
+}
+
+std::string PageDocument::innerHTML(NodeId element) const
+{
+    std::string out;
+    if (!isElement(element))
+        return out;
+    walk(
+        element,
+        [&](NodeId n) {
+            const Node& item = m_nodes[std::size_t(n)];
+            if (n == element)
+                return true;
+            if (!item.element) {
+                const Node& up = m_nodes[std::size_t(item.parent)];
+                if (isRawText(up.name))
+                    out += item.name;
+                else
+                    escapeInto(out, item.name, false);
+                return false;
+            }
+            out += '<';
+            out += item.name;
+            for (const auto& [name, value] : item.attributes) {
+                out += ' ';
+                out += name;
+                out += "=\"";
+                escapeInto(out, value, true);
+                out += '"';
+            }
+            out += '>';
+            return !isVoid(item.name);
+        },
+        [&](NodeId n) {
+            if (n != element) {
+                out += "</";
+                out += m_nodes[std::size_t(n)].name;
+                out += '>';
+            }
+        });
+    return out;
+}
+
+bool PageDocument::setInnerHTML(NodeId element, std::string_view html)
+{
+    if (!isElement(element))
+        return false;
+    while (!m_nodes[std::size_t(element)].children.empty())
+        detach(m_nodes[std::size_t(element)].children.back());
+    // Past the budget the element keeps what fit, and the caller hears of it.
+    return read(html, element, true);
+}
+
+std::string PageDocument::title() const
+{
+    std::string found;
+    bool done = false;
+    walk(
+        m_root,
+        [&](NodeId n) {
+            const Node& item = m_nodes[std::size_t(n)];
+            if (done || !item.element)
+                return false;
+            if (item.name == "title") {
+                found = textContent(n);
+                done = true;
+                return false;
+            }
+            return true;
+        },
+        [](NodeId) {});
+    return found;
+}
+
+std::vector<std::string> PageDocument::scripts() const
+{
+    std::vector<std::string> found;
+    walk(
+        m_root,
+        [&](NodeId n) {
+            const Node& item = m_nodes[std::size_t(n)];
+            if (!item.element)
+                return false;
+            if (item.name != "script")
+                return true;
+            std::string type;
+            std::string source;
+            const bool typed = attribute(n, "type", type);
+            type = lowered(type);
+            if (!attribute(n, "src", source)
+                && (!typed || type.empty() || type == "text/javascript" || type == "application/javascript"))
+                found.push_back(textContent(n));
+            return false;
+        },
+        [](NodeId) {});
+    return found;
+}
+
+std::string PageDocument::visibleText() const
+{
+    std::string flat;
+    walk(
+        m_root,
+        [&](NodeId n) {
+            const Node& item = m_nodes[std::size_t(n)];
+            if (!item.element) {
+                flat += item.name;
+                return false;
+            }
+            if (isHidden(item.name))
+                return false;
+            if (item.name == "br" || isBlock(item.name))
+                flat += '\n';
+            return true;
+        },
+        [&](NodeId n) {
+            if (isBlock(m_nodes[std::size_t(n)].name))
+                flat += '\n';
+        });
+    return collapsed(flat);
+}
+
+} // namespace ui

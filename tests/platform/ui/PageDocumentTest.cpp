@@ -1,0 +1,119 @@
+#include "platform/ui/PageDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ui::PageDocument;
+
+TEST(PageDocumentTest, ReadsTitleScriptsAndTheTextAPageShows)
+{
+    struct Case {
+        const char* html;
+        const char* title;
+        const char* text;
+        std::vector<std::string> scripts;
+    };
+    const Case cases[] = {
+        { "<html><head><title>通知</title><script>function f(){}</script></head><body><p>第一段</p><p>第二段</p></body></html>",
+          "通知", "第一段\n第二段", { "function f(){}" } },
+        { "<TITLE>A &amp; B</TITLE><BODY>x &lt;y&gt;<br>z&nbsp;&nbsp;w</BODY>", "A & B", "x <y>\nz w", {} },
+        { "<body><style>p{color:red}</style><script type='text/javascript'>var a = '<p>';</script>only   this</body>",
+          "", "only this", { "var a = '<p>';" } },
+        { "<script src='x.js'></script><script type='text/template'>t</script><script type=''>a=1</script>", "", "",
+          { "a=1" } },
+        { "<header>页眉</header><p>内容</p>", "", "页眉\n内容", {} },
+        { "plain text", "", "plain text", {} },
+        { "", "", "", {} },
+        { "<p>unclosed <b>bold", "", "unclosed bold", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        PageDocument page(c.html);
+        EXPECT_EQ(page.title(), c.title);
+        EXPECT_EQ(page.visibleText(), c.text);
+        EXPECT_EQ(page.scripts(), c.scripts);
+        EXPECT_TRUE(page.isElement(page.body()));
+    }
+}
+
+TEST(PageDocumentTest, ElementsAreMadeFoundAndMovedButNeverIntoThemselves)
+{
+    PageDocument page("<body><div id='box'>旧</div></body>");
+    const auto box = page.elementById("box");
+    ASSERT_TRUE(page.isElement(box));
+    EXPECT_EQ(page.tagName(box), "DIV");
+    EXPECT_EQ(page.elementById("none"), PageDocument::kNone);
+
+    const auto line = page.createElement("P");
+    ASSERT_NE(line, PageDocument::kNone);
+    ASSERT_TRUE(page.setTextContent(line, "新的一行"));
+    // Not attached yet: not shown, not found.
+    ASSERT_TRUE(page.setAttribute(line, "id", "line"));
+    EXPECT_EQ(page.elementById("line"), PageDocument::kNone);
+    EXPECT_EQ(page.visibleText(), "旧");
+    ASSERT_TRUE(page.appendChild(box, line));
+    EXPECT_EQ(page.elementById("line"), line);
+    EXPECT_EQ(page.visibleText(), "旧\n新的一行");
+    EXPECT_EQ(page.innerHTML(box), "旧<p id=\"line\">新的一行</p>");
+
+    EXPECT_FALSE(page.appendChild(line, box)) << "an ancestor cannot go under its descendant";
+    EXPECT_FALSE(page.appendChild(line, line));
+    EXPECT_FALSE(page.appendChild(page.createText("t"), line)) << "a text holds no children";
+    EXPECT_EQ(page.createElement("bad name"), PageDocument::kNone);
+    EXPECT_EQ(page.createElement(""), PageDocument::kNone);
+    EXPECT_FALSE(page.setAttribute(line, "on click", "x"));
+
+    ASSERT_TRUE(page.setInnerHTML(box, "<b>甲</b> &amp; <i>乙</i><script>s()</script>"));
+    EXPECT_EQ(page.innerHTML(box), "<b>甲</b> &amp; <i>乙</i><script>s()</script>");
+    EXPECT_EQ(page.visibleText(), "甲 & 乙");
+    EXPECT_EQ(page.textContent(box), "甲 & 乙s()");
+    ASSERT_TRUE(page.removeChild(page.body(), box));
+    EXPECT_EQ(page.visibleText(), "");
+    EXPECT_FALSE(page.removeChild(page.body(), box));
+}
+
+TEST(PageDocumentTest, TheBudgetStopsGrowthAndDeepTreesAreWalkedWithoutRecursion)
+{
+    PageDocument page("<p>页</p>", 64 * 1024);
+    auto parent = page.body();
+    int made = 0;
+    for (;;) {
+        const auto child = page.createElement("div");
+        if (child == PageDocument::kNone || !page.appendChild(parent, child))
+            break;
+        parent = child;
+        ++made;
+    }
+    EXPECT_GT(made, 100);
+    EXPECT_LE(page.bytes(), 64u * 1024);
+    EXPECT_FALSE(page.setTextContent(parent, std::string(70 * 1024, 'x')));
+    EXPECT_EQ(page.visibleText(), "页");
+
+    // A chain far deeper than any stack would take, under a large budget.
+    PageDocument deep("", 64 * 1024 * 1024);
+    parent = deep.body();
+    for (int i = 0; i < 100000; ++i) {
+        const auto child = deep.createElement("span");
+        ASSERT_TRUE(deep.appendChild(parent, child));
+        parent = child;
+    }
+    ASSERT_TRUE(deep.setTextContent(parent, "底"));
+    EXPECT_EQ(deep.visibleText(), "底");
+    EXPECT_EQ(deep.textContent(deep.body()), "底");
+    EXPECT_EQ(deep.innerHTML(deep.body()).size(), 100000u * std::string("<span></span>").size() + std::string("底").size());
+
+    // A page larger than the budget keeps its beginning.
+    std::string big;
+    for (int i = 0; i < 5000; ++i)
+        big += "<p>段落" + std::to_string(i) + "</p>";
+    PageDocument cut(big, 64 * 1024);
+    const std::string shown = cut.visibleText();
+    EXPECT_EQ(shown.rfind("段落0\n", 0), 0u);
+    EXPECT_EQ(shown.find("段落4999"), std::string::npos);
+}
+
+} // namespace
