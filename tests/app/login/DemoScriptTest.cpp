@@ -1,6 +1,7 @@
 #include "LoginTestSupport.h"
 
 #include "app/application/DemoSeed.h"
+#include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantGetAssistantData.h"
@@ -16,6 +17,9 @@
 #include "app/assistant/SessionDataHandle.h"
 #include "app/share/WeiBoViewController.h"
 #include "app/shell/Utility.h"
+#include "app/shell/ConsoleGesture.h"
+#include "app/register/AccountViewController.h"
+#include "tests/app/support/RunPictures.h"
 #include "logic/push/Messager.h"
 #include "app/application/ModuleScreens.h"
 #include "app/invite/InviteDataHandle.h"
@@ -288,6 +292,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     registerShortcutRemindScreens();
     registerTeamScreens();
     ProceedingViewController::registerScreen();
+    // The sign-up screen the demo script shows by name.
+    AccountViewController::registerScriptScreen();
     // The conversation's share sheet opens the first microblog service,
     // whose client `make run` starts logged in.
     WeiBoViewController::registerScreen();
@@ -303,6 +309,10 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     // Cards and composers go over the delegate's window, as in the application.
     delegate->setWindow(window);
     ui::ScreenDriver::show(*window, StartPageViewController::init());
+    // The console opens over the window's screen by its two swipes, as the
+    // application delegate attaches them.
+    ConsoleGesture console([&window] { return ui::ViewController::rootViewController(*window); });
+    console.attachToWindow(*window);
 
     test::TempDir shots;
     // The announcements list reaches the services as the application wires it.
@@ -311,11 +321,11 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
         [] { AccountAdapter::sharedAccountAdapter()->verifyToken(nullptr); },
     });
     ui::WebView::setFetchesPages(true);
-    ScriptRunner runner(std::vector<std::string> { std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script",
-                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/announcements.script",
-                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script",
-                                                   std::string(CORVELA_SOURCE_DIR) + "/app/run/more.script" },
-                        shots.path());
+    const std::vector<std::string> scripts { std::string(CORVELA_SOURCE_DIR) + "/app/run/demo.script",
+                                             std::string(CORVELA_SOURCE_DIR) + "/app/run/announcements.script",
+                                             std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script",
+                                             std::string(CORVELA_SOURCE_DIR) + "/app/run/more.script" };
+    ScriptRunner runner(scripts, shots.path());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     ASSERT_TRUE(runner.start());
@@ -415,34 +425,16 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     ASSERT_FALSE(created.empty());
     EXPECT_EQ(created.front().at("owner").string(), "1");
     EXPECT_EQ(ProjectTeamDatabaseHandle::selectMemberCountWith(created.front().at("group_id").string()), 1);
-    for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png",
-                              "invite-new-contact.png", "invite-upload.png", "invite-contacts.png", "invite-groups.png",
-                              "invite-hint.png", "invite-view.png", "invite-arranged.png", "invite-new-group.png",
-                              "invite-group-members.png", "invite-add-contacts.png", "profile-status-editor.png",
-                              "announcement-list.png", "announcement-page.png", "announcement-reply.png",
-                              "announcement-detail.png", "reminder-grid.png", "reminder-list.png", "reminder-repeat-form.png", "reminder-list-new.png",
-                              "reminder-meeting-form.png", "reminder-list-meeting.png",
-                              "team-list.png", "team-new.png", "team-chat.png", "team-chat-menu.png",
-                              "team-members.png", "team-manage.png", "team-select-member.png",
-                              "team-chat-send.png", "team-panel.png", "team-group-sms.png", "team-meeting.png",
-                              "team-successor.png", "team-list-after-leave.png", "team-meeting-empty.png",
-                              "team-photo-picker.png", "team-chat-picture.png", "team-picture-viewer.png",
-                              "assistant-list.png", "assistant-conversation.png",
-                              "assistant-profile.png", "assistant-management.png", "assistant-chief-changed.png",
-                              "more-menu.png", "more-theme.png", "more-helpers.png", "more-helper-weather.png",
-                              "more-helper-city.png", "more-helper-events.png", "more-helper-contacts.png",
-                              "more-feedback.png",
-                              "more-about.png", "more-about-contact.png", "more-software.png",
-                              "more-public-numbers.png", "more-public-card.png", "more-public-filter.png",
-                              "more-public-category.png",
-                              "more-resources.png", "more-resources-open.png", "more-resource-upload.png",
-                              "more-resources-added.png", "more-personal-info.png", "more-personal-info-stored.png",
-                              "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
-                              "help-text.png", "help-web.png", "more-password.png",
-                              "assistant-conversation-sent.png", "assistant-voice.png", "share-compose.png",
-                              "share-sent.png", "assistant-resend.png", "assistant-gifts.png",
-                              "assistant-gift-buy.png", "assistant-gift-paid.png", "assistant-picture.png",
-                              "assistant-gift-sent.png", "profile-card.png", "profile-card-away.png" }) {
+    // Every picture the scripts save, among them those only a gesture or a
+    // name reaches.
+    std::vector<std::string> saved;
+    for (const std::string& script : scripts)
+        for (const std::string& shot : apptest::applicationScriptShots(script))
+            saved.push_back(shot);
+    for (const char* shot : { "start-page.png", "login.png", "login-forgot-password.png", "home.png", "sign-up.png",
+                              "invite-upload.png", "profile-status-editor.png", "more-about-web.png", "console.png" })
+        EXPECT_NE(std::find(saved.begin(), saved.end(), shot), saved.end()) << shot;
+    for (const std::string& shot : saved) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.
@@ -523,6 +515,8 @@ TEST(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     AssistantGetAssistantData::attemptDealloc();
     AssistantGetGiftData::attemptDealloc();
     AnnouncementsViewController::setEnvironment({});
+    // The directory store the public numbers filled (categories and their stamp).
+    EnterPriseGetContactsStruct::attemptDealloc();
     ui::WebView::setFetchesPages(false);
     platform::Reachability::clearNetworkStatusForTesting();
     AccountAdapter::resetForTesting();
