@@ -330,13 +330,12 @@ TEST_F(ScriptRunnerTest, SwipesTheWindowWithSeveralFingers)
                                                     { ui::SwipeGestureRecognizer::Down, "down" } };
     std::vector<std::shared_ptr<ui::SwipeGestureRecognizer>> recognizers;
     for (int fingers : { 1, 4 })
-        for (const auto& [direction, name] : ways) {
+        for (const auto& way : ways) {
             auto swipe = std::make_shared<ui::SwipeGestureRecognizer>();
-            swipe->setDirection(direction);
+            swipe->setDirection(way.first);
             swipe->setNumberOfTouchesRequired(fingers);
-            swipe->addTarget(this, [&seen, fingers, name = std::string(name)](ui::GestureRecognizer&) {
-                seen.push_back(std::to_string(fingers) + " " + name);
-            });
+            const std::string seenAs = std::to_string(fingers) + " " + way.second;
+            swipe->addTarget(this, [&seen, seenAs](ui::GestureRecognizer&) { seen.push_back(seenAs); });
             window->addGestureRecognizer(swipe);
             recognizers.push_back(swipe);
         }
