@@ -221,6 +221,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&, con
     ProceedingViewController::registerScreen();
     AddressBookViewController::registerScreen();
     ContactsSelectViewController::registerScreen();
+    AccountViewController::registerScriptScreen();
     registerModuleScreens();
     installScreenEnvironments();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();

@@ -3,8 +3,6 @@
 #include "app/shell/SkinManager.h"
 #include "app/callhistory/BlackListDataHandle.h"
 #include "app/callhistory/BlackListViewController.h"
-#include "app/callhistory/CallHistoryCell.h"
-#include "app/contacts/TalkRecordHandle.h"
 #include "app/contacts/ContactPersonDetailViewController.h"
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactShowTableViewCell.h"
@@ -779,68 +777,8 @@ void CallHistoryPersonalViewController::addToBlackList()
 // ---------------------------------------------------------------------------
 // Registration
 
-namespace {
-
-// The newest call with `number`, made into a card as the call records tab
-// makes it: the identity first, then the detail request for a colleague.
-std::shared_ptr<ui::ViewController> cardForNumber(std::string_view number)
-{
-    auto screen = CallHistoryPersonalViewController::init();
-    const auto records = TalkRecordHandle::shareTalkRecordHandle()->callRecords();
-    // The list is newest first.
-    std::optional<CallRecord> newest;
-    if (records)
-        for (const CallRecord& record : *records) {
-            const auto address = record.find("address");
-            if (address != record.end() && address->second == number) {
-                newest = record;
-                break;
-            }
-        }
-    auto person = std::make_shared<callHistoryPersonInfor>();
-    person->callinPhoneNum = std::string(number);
-    if (!newest) {
-        screen->setModule(CallHistoryPersonalViewController::Unknown);
-        person->name = CallHistoryPersonalViewController::kUnknownName;
-        screen->setAPerson(person);
-        return screen;
-    }
-    auto cell = CallHistoryCell::initWithStyleReuseIdentifier(ui::TableViewCellStyle::Default, "CallHistoryCell");
-    cell->initRecord(*newest);
-    const int identity = cell->choseAddressModel();
-    screen->setModule(identity);
-    if (identity == CallHistoryPersonalViewController::Colleague) {
-        IContacts::ContactsPersonDetailRequestStruct request;
-        request.main_number = std::string(number);
-        request.search_info = cell->vemcode();
-        ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request);
-    }
-    screen->setStatusImgString(cell->statusImgString());
-    person->name = cell->contactName().text();
-    person->department = cell->department().text();
-    person->job = cell->position().text();
-    person->time = cell->calltime().text();
-    person->duration = cell->duration();
-    if (identity == CallHistoryPersonalViewController::PhoneContact) {
-        const platform::Dictionary& found = cell->cellDict();
-        const auto list = [&](const char* key) {
-            const auto at = found.find(key);
-            return at != found.end() && at->second.isArray() ? at->second.array() : platform::Array {};
-        };
-        person->personal_phones = list("phoneArray");
-        person->emails = list("emailArray");
-        if (const auto at = found.find("organization"); at != found.end() && at->second.isString())
-            person->organization = at->second.string();
-    }
-    screen->setAPerson(person);
-    return screen;
-}
-
-} // namespace
-
 void registerCallHistoryPersonalScreen()
 {
     ui::ScreenRegistry::registerFactory(CallHistoryPersonalViewController::kClassName,
         [] { return CallHistoryPersonalViewController::init(); });
-    ui::ScreenRegistry::registerScriptFactory(CallHistoryPersonalViewController::kClassName, cardForNumber);
 }

@@ -166,6 +166,5 @@ private:
     bool m_relationPending { false };
 };
 
-// Registers the screen by name, with a script factory that takes a number
-// and opens the newest call with that number.
+// Registers the screen by name.
 void registerCallHistoryPersonalScreen();

@@ -151,6 +151,18 @@ void AccountViewController::attemptDealloc()
     sharedSlot().reset();
 }
 
+void AccountViewController::registerScriptScreen()
+{
+    ui::ScreenRegistry::registerScriptFactory(kClassName, [](std::string_view argument) {
+        std::shared_ptr<AccountViewController> screen;
+        if (argument == kNotSignedUpArgument) {
+            screen = std::make_shared<AccountViewController>();
+            screen->m_notSignedUp = true;
+        }
+        return screen;
+    });
+}
+
 AccountViewController::AccountViewController()
 {
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -215,7 +227,7 @@ void AccountViewController::viewDidLoad()
         [this](const platform::Notification& notification) { activeOnlineStep2(notification); });
 
     const auto& isActive = environment().isActive;
-    if (!isActive || isActive()) {
+    if (!m_notSignedUp && (!isActive || isActive())) {
         toast("正在检测是否已注册");
         ui::Window* window = ui::Window::keyWindow();
         if (window)

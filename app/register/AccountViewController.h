@@ -64,6 +64,14 @@ public:
     static const std::shared_ptr<AccountViewController>& shareController();
     static void attemptDealloc();
 
+    // Nothing in this system opens the screen, and the account state answers
+    // yes, so its view would pass straight on to the home grid. A run script
+    // shows it by name ("push AccountViewController not-signed-up"): a screen
+    // of its own on which the account counts as not signed up yet.
+    static constexpr const char* kClassName = "AccountViewController";
+    static constexpr const char* kNotSignedUpArgument = "not-signed-up";
+    static void registerScriptScreen();
+
     AccountViewController();
     ~AccountViewController() override;
 
@@ -149,4 +157,6 @@ private:
     std::shared_ptr<ui::Button> m_regetVerificationCodeButton;
     platform::TimerId m_aTimer { 0 };
     std::shared_ptr<CustomTabBarController> m_tabBarController;
+    // A script's screen: the account state is taken as "not signed up".
+    bool m_notSignedUp { false };
 };

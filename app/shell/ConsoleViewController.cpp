@@ -1,12 +1,15 @@
 #include "app/shell/ConsoleViewController.h"
 
 #include "app/shell/ConsoleBuffer.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TextView.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 
 std::shared_ptr<ConsoleViewController> ConsoleViewController::shareSingleton()
 {
@@ -79,10 +82,19 @@ void ConsoleViewController::showBuffer()
 {
     if (!_console)
         return;
-    _console->setText(ConsoleBuffer::shareSingleton().text());
+    const std::string text = ConsoleBuffer::shareSingleton().text();
+    _console->setText(text);
     _console->layoutIfNeeded();
+    // The height of the text as drawn: the view counts whole lines of its
+    // font, which a long log outgrows by pages and would show blank.
+    const double inset = ui::TextView::kTextInset;
+    const double drawn = text.empty()
+        ? _console->contentSize().height
+        : gfx::TextLayout::measure(text, _console->font(), { std::max(0.0, _console->bounds().width() - 2 * inset), 0 })
+                  .height
+            + 2 * inset;
     // Negative when the text is shorter than the view: it then sits against
     // the bottom edge.
-    const double y = _console->contentSize().height - _console->bounds().height();
+    const double y = drawn - _console->bounds().height();
     _console->setContentOffset({ 0, y });
 }

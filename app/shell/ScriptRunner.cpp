@@ -24,6 +24,7 @@
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TextRange.h"
@@ -50,7 +51,7 @@ constexpr const char* kPaymentSimulatorVariable = "CORVELA_PAYMENT_SIMULATOR_URL
 constexpr double kDefaultTimeout = 10;
 constexpr double kPollInterval = 0.05;
 
-enum class Op { Hold, LongPress, Swipe, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Reveal, Push, ExpectScreen, Shot, Present, Dismiss, Back, Pay, PickDate };
+enum class Op { Hold, LongPress, Swipe, SwipeWindow, ScrollTo, CalendarEvent, Wait, Tap, Type, PressAlert, PressSheet, Return, SwipeDelete, ScrollEnd, ScrollTop, Reveal, Push, ExpectScreen, Shot, Present, Dismiss, Back, Pay, PickDate };
 
 struct Step {
     Op op;
@@ -170,6 +171,29 @@ std::optional<platform::Event> calendarEventOf(const std::string& text)
     return event;
 }
 
+// "<fingers> <way>" of a swipe across the window: the finger count (1 to 5)
+// and the stroke's direction as a unit vector.
+struct WindowSwipe {
+    int fingers;
+    ui::Point direction;
+};
+
+std::optional<WindowSwipe> windowSwipeOf(const std::string& text)
+{
+    std::istringstream in(text);
+    int fingers = 0;
+    std::string way, tail;
+    if (!(in >> fingers >> way) || (in >> tail) || fingers < 1 || fingers > 5)
+        return std::nullopt;
+    static const std::pair<const char*, ui::Point> ways[] {
+        { "left", { -1, 0 } }, { "right", { 1, 0 } }, { "up", { 0, -1 } }, { "down", { 0, 1 } },
+    };
+    for (const auto& [name, direction] : ways)
+        if (way == name)
+            return WindowSwipe { fingers, direction };
+    return std::nullopt;
+}
+
 // "<days> <HH:mm>": that time of the day `days` from today on the run
 // loop's clock, in the local zone.
 std::optional<double> dayTimeOf(const std::string& text)
@@ -242,6 +266,17 @@ std::optional<Step> parse(const std::string& raw, int lineNumber, std::string& e
         step.target = rest;
     } else if (command == "swipe") {
         step.op = Op::Swipe;
+        step.target = rest;
+    } else if (command == "scroll-to") {
+        step.op = Op::ScrollTo;
+        step.target = rest;
+        step.seconds = kDefaultTimeout;
+    } else if (command == "swipe-window") {
+        step.op = Op::SwipeWindow;
+        if (!windowSwipeOf(rest)) {
+            error = "swipe-window needs <fingers> left|right|up|down";
+            return std::nullopt;
+        }
         step.target = rest;
     } else if (command == "calendar-event") {
         step.op = Op::CalendarEvent;
@@ -463,6 +498,15 @@ bool revealInScroller(ui::View& view)
         return true;
     }
     return false;
+}
+
+// The first visible table of the screen, or null.
+ui::TableView* firstVisibleTable(ui::View& root)
+{
+    for (ui::TableView* table : ui::Driver::findAll<ui::TableView>(root))
+        if (ui::Driver::isVisible(*table))
+            return table;
+    return nullptr;
 }
 
 // Scrolls the first visible table of the screen to its last row, or to its
@@ -707,6 +751,18 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
                 fail(step, "nothing to swipe for \"" + step.target + "\"");
             break;
         }
+        case Op::SwipeWindow: {
+            // A stroke through the window's middle, long enough for any
+            // swipe recogniser, whatever view lies under the fingers.
+            const auto swipe = windowSwipeOf(step.target);
+            constexpr double kHalfStroke = 60;
+            const ui::Point middle = window ? window->bounds().center() : ui::Point {};
+            const ui::Point from { middle.x - swipe->direction.x * kHalfStroke, middle.y - swipe->direction.y * kHalfStroke };
+            const ui::Point to { middle.x + swipe->direction.x * kHalfStroke, middle.y + swipe->direction.y * kHalfStroke };
+            if (!window || !ui::Driver::swipe(*window, from, to, swipe->fingers))
+                fail(step, "nothing under the fingers to swipe");
+            break;
+        }
         case Op::CalendarEvent: {
             auto event = calendarEventOf(step.text);
             std::string why;
@@ -738,6 +794,36 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
             if (!window || !scrollTable(*window, step.op == Op::ScrollEnd))
                 fail(step, "no table to scroll");
             break;
+        case Op::ScrollTo: {
+            // A row made for the text (shown, or among the few made around
+            // the shown ones) is revealed; else the table moves on a
+            // screenful, and the next pass looks again once its rows are
+            // filled.
+            if (ui::View* view = window ? findByText(*window, step.target) : nullptr) {
+                // The whole row at the table's top, not only the text.
+                ui::View* row = view;
+                for (ui::View* up = view; up; up = up->superview())
+                    if (dynamic_cast<ui::TableViewCell*>(up)) {
+                        row = up;
+                        break;
+                    }
+                if (revealInTable(*row))
+                    break;
+            }
+            ui::TableView* table = window ? firstVisibleTable(*window) : nullptr;
+            if (!table) {
+                retry(step, "no table to scroll to \"" + step.target + "\"");
+                return;
+            }
+            const double before = table->contentOffset().y;
+            ui::ScreenDriver::dragTable(*table, table->bounds().height() * 0.8);
+            if (table->contentOffset().y == before) {
+                fail(step, "no row of the table shows \"" + step.target + "\"");
+                break;
+            }
+            schedule(kPollInterval);
+            return;
+        }
         case Op::Reveal: {
             ui::View* view = window ? viewNamed(*window, step.target) : nullptr;
             if (!view) {

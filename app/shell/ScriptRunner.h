@@ -41,8 +41,18 @@
 //                                  such as a path bar) holding a view named
 //                                  as for "tap" until all of it shows; waits
 //                                  for the view as expect-screen does
+//   scroll-to <text>               drag the first visible table up a
+//                                  screenful at a time, as a finger would,
+//                                  until a row shows <text>, then scroll
+//                                  that row to the table's top (fails at
+//                                  the table's end)
 //   swipe <target>                 swipe left to right across a view named
 //                                  as for "tap"
+//   swipe-window <fingers> <way>   swipe with 1 to 5 fingers side by side
+//                                  across the middle of the window, <way>
+//                                  "left", "right", "up" or "down" (the
+//                                  console opens with "swipe-window 3 left",
+//                                  then "swipe-window 2 right")
 //   calendar-event <days> <HH:mm> <HH:mm> <title>[ | <place>[ | <notes>]]
 //                                  add an event to the phone's calendar, as
 //                                  its own calendar would: <days> days from

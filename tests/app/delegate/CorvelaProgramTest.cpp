@@ -25,6 +25,7 @@
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/device/AddressBook.h"
+#include "tests/app/support/RunPictures.h"
 #include "tests/server/HttpServer.h"
 #include "tests/server/PushServer.h"
 #include "platform/graphics/Image.h"
@@ -217,16 +218,14 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     // Every picture the scripts name.
     std::vector<std::string> shots;
-    for (const char* script : { "/app/run/demo.script", "/app/run/contacts.script", "/app/run/reminders.script" }) {
-        std::istringstream lines(readFile(std::string(CORVELA_SOURCE_DIR) + script));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("shot ", 0) == 0)
-                shots.push_back(line.substr(5) + ".png");
-        }
-    }
-    for (const char* name : { "start-page.png", "home.png", "home-badge.png", "profile-status-editor.png",
-                              "reminder-grid.png", "reminder-list.png", "calls-detail-unknown.png", "calls-report.png",
-                              "calls-blacklist-added.png" })
+    for (const char* script : { "/app/run/demo.script", "/app/run/contacts.script", "/app/run/reminders.script" })
+        for (const std::string& shot : apptest::applicationScriptShots(std::string(CORVELA_SOURCE_DIR) + script))
+            shots.push_back(shot);
+    for (const char* name : { "start-page.png", "login-forgot-password.png", "home.png", "home-badge.png",
+                              "sign-up.png", "profile-status-editor.png", "reminder-grid.png", "reminder-list.png",
+                              "calls-blacklist.png", "calls-detail-colleague.png", "calls-detail-unknown.png",
+                              "calls-report.png", "calls-blacklist-added.png", "contacts-backup.png",
+                              "contacts-picker.png" })
         EXPECT_NE(std::find(shots.begin(), shots.end(), name), shots.end()) << name;
     for (const std::string& name : shots)
         EXPECT_TRUE(fs::exists(screens / name)) << name;

@@ -1,6 +1,7 @@
 #include "LoginTestSupport.h"
 
 #include "app/application/DemoSeed.h"
+#include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/shell/SkinManager.h"
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantEntity.h"
@@ -21,6 +22,9 @@
 #include "app/assistant/SessionDataHandle.h"
 #include "app/share/WeiBoViewController.h"
 #include "app/shell/Utility.h"
+#include "app/shell/ConsoleGesture.h"
+#include "app/register/AccountViewController.h"
+#include "tests/app/support/RunPictures.h"
 #include "logic/push/Messager.h"
 #include "app/application/ModuleScreens.h"
 #include "app/invite/InviteDataHandle.h"
@@ -297,6 +301,8 @@ protected:
         registerShortcutRemindScreens();
         registerTeamScreens();
         ProceedingViewController::registerScreen();
+        // The sign-up screen the demo script shows by name.
+        AccountViewController::registerScriptScreen();
         // The conversation's share sheet opens the first microblog service,
         // whose client logs in with the development server's service as in `make run`.
         WeiBoViewController::registerScreen();
@@ -315,6 +321,10 @@ protected:
         // Cards and composers go over the delegate's window, as in the application.
         delegate->setWindow(window);
         ui::ScreenDriver::show(*window, StartPageViewController::init());
+        // The console opens over the window's screen by its two swipes, as the
+        // application delegate attaches them.
+        console = std::make_unique<ConsoleGesture>([this] { return ui::ViewController::rootViewController(*window); });
+        console->attachToWindow(*window);
 
         // The announcements list reaches the services as the application wires it.
         AnnouncementsViewController::setEnvironment({
@@ -326,6 +336,7 @@ protected:
 
     void TearDown() override
     {
+        console.reset();
         if (window)
             ui::ViewController::setRootViewController(*window, nullptr);
         platform::RunLoop::main().poll();
@@ -334,6 +345,8 @@ protected:
         AssistantGetAssistantData::attemptDealloc();
         AssistantGetGiftData::attemptDealloc();
         AnnouncementsViewController::setEnvironment({});
+        // The directory store the public numbers filled (categories and their stamp).
+        EnterPriseGetContactsStruct::attemptDealloc();
         ui::WebView::setFetchesPages(false);
         platform::Reachability::clearNetworkStatusForTesting();
         AccountAdapter::resetForTesting();
@@ -363,6 +376,7 @@ protected:
         std::vector<std::string> scripts;
         for (const std::string& name : names)
             scripts.push_back(std::string(CORVELA_SOURCE_DIR) + "/app/run/" + name);
+        played = scripts;
         ScriptRunner runner(scripts, shots.path());
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -383,10 +397,12 @@ protected:
     std::unique_ptr<devserver::DemoEnterprise> demo;
     std::vector<std::unique_ptr<test::ScopedEnv>> paymentEnv;
     std::shared_ptr<ui::Window> window;
+    std::unique_ptr<ConsoleGesture> console;
     test::TempDir shots;
     std::string out;
     std::string err;
     int failures { -1 };
+    std::vector<std::string> played;
 };
 
 TEST_F(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
@@ -409,8 +425,8 @@ TEST_F(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     }
     for (const std::string& entry : logEntries(log))
         EXPECT_FALSE(entry.rfind("[DEBUG:]", 0) != 0 && holdsAnAnswerBody(entry)) << entry;
-    for (const std::string* console : { &out, &err })
-        EXPECT_FALSE(holdsAnAnswerBody(*console)) << *console;
+    for (const std::string* stream : { &out, &err })
+        EXPECT_FALSE(holdsAnAnswerBody(*stream)) << *stream;
     EXPECT_EQ(delegate->policies.size(), 1u);
     // The public number's card dialled through the URL opener.
     const auto& urls = ui::Application::shared().openedURLs();
@@ -482,34 +498,17 @@ TEST_F(DemoScriptTest, TheBundledScriptSignsTheDemoUserInAndSavesItsShots)
     ASSERT_FALSE(created.empty());
     EXPECT_EQ(created.front().at("owner").string(), "1");
     EXPECT_EQ(ProjectTeamDatabaseHandle::selectMemberCountWith(created.front().at("group_id").string()), 1);
-    for (const char* shot : { "start-page.png", "login.png", "home.png", "home-menu.png",
-                              "invite-new-contact.png", "invite-upload.png", "invite-contacts.png", "invite-groups.png",
-                              "invite-hint.png", "invite-view.png", "invite-arranged.png", "invite-new-group.png",
-                              "invite-group-members.png", "invite-add-contacts.png", "profile-status-editor.png",
-                              "announcement-list.png", "announcement-page.png", "announcement-reply.png",
-                              "announcement-detail.png", "reminder-grid.png", "reminder-list.png", "reminder-repeat-form.png", "reminder-list-new.png",
-                              "reminder-meeting-form.png", "reminder-list-meeting.png",
-                              "team-list.png", "team-new.png", "team-chat.png", "team-chat-copy.png", "team-chat-menu.png",
-                              "team-members.png", "team-manage.png", "team-select-member.png",
-                              "team-chat-send.png", "team-panel.png", "team-group-sms.png", "team-meeting.png",
-                              "team-successor.png", "team-list-after-leave.png", "team-meeting-empty.png",
-                              "team-photo-picker.png", "team-chat-picture.png", "team-picture-viewer.png",
-                              "assistant-list.png", "assistant-conversation.png",
-                              "assistant-profile.png", "assistant-management.png", "assistant-chief-changed.png",
-                              "more-menu.png", "more-theme.png", "more-helpers.png", "more-helper-weather.png",
-                              "more-helper-city.png", "more-helper-events.png", "more-helper-contacts.png",
-                              "more-feedback.png",
-                              "more-about.png", "more-about-contact.png", "more-software.png",
-                              "more-public-numbers.png", "more-public-card.png", "more-public-filter.png",
-                              "more-public-category.png",
-                              "more-resources.png", "more-resources-open.png", "more-resource-upload.png",
-                              "more-resources-added.png", "more-personal-info.png", "more-personal-info-stored.png",
-                              "events-week.png", "events-next-week.png", "events-finished.png", "events-delete.png",
-                              "help-text.png", "help-web.png", "more-password.png",
-                              "assistant-conversation-sent.png", "assistant-voice.png", "share-compose.png",
-                              "share-sent.png", "assistant-resend.png", "assistant-gifts.png",
-                              "assistant-gift-buy.png", "assistant-gift-paid.png", "assistant-picture.png",
-                              "assistant-gift-sent.png", "profile-card.png", "profile-card-away.png" }) {
+    // Every picture the scripts save, among them those only a gesture or a
+    // name reaches.
+    std::vector<std::string> saved;
+    for (const std::string& script : played)
+        for (const std::string& shot : apptest::applicationScriptShots(script))
+            saved.push_back(shot);
+    for (const char* shot : { "start-page.png", "login.png", "login-forgot-password.png", "home.png", "sign-up.png",
+                              "invite-upload.png", "profile-status-editor.png", "more-about-web.png", "console.png",
+                              "team-chat-copy.png", "announcement-reply.png" })
+        EXPECT_NE(std::find(saved.begin(), saved.end(), shot), saved.end()) << shot;
+    for (const std::string& shot : saved) {
         const auto picture = ui::Image::fromFile(shots.file(shot));
         EXPECT_FALSE(picture->isEmpty()) << shot;
         // The phone's screen, status bar included, without the window's strip below it.

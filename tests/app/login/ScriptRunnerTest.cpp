@@ -1,6 +1,9 @@
 #include "LoginTestSupport.h"
 
 #include "app/shell/BlockAlertView.h"
+#include "app/shell/ConsoleGesture.h"
+#include "app/shell/ConsoleViewController.h"
+#include "app/shell/NSLogEx.h"
 #include "app/shell/ScriptRunner.h"
 #include "platform/services/PaymentClient.h"
 #include "platform/device/EventStore.h"
@@ -11,6 +14,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
@@ -410,6 +414,70 @@ TEST_F(ScriptRunnerTest, SwipesAcrossViewsAndAddsCalendarEvents)
     EXPECT_EQ(events[1].endDate, midnight + 86400 + 10.5 * 3600);
 }
 
+TEST_F(ScriptRunnerTest, SwipesTheWindowWithSeveralFingers)
+{
+    auto home = std::make_shared<ProbeScreen>();
+    home->setTitle("Home");
+    ui::ScreenDriver::show(*window, ui::NavigationController::initWithRootViewController(home));
+    // Each direction and finger count the window's recognisers see.
+    std::vector<std::string> seen;
+    const std::pair<unsigned, const char*> ways[] { { ui::SwipeGestureRecognizer::Left, "left" },
+                                                    { ui::SwipeGestureRecognizer::Right, "right" },
+                                                    { ui::SwipeGestureRecognizer::Up, "up" },
+                                                    { ui::SwipeGestureRecognizer::Down, "down" } };
+    std::vector<std::shared_ptr<ui::SwipeGestureRecognizer>> recognizers;
+    for (int fingers : { 1, 4 })
+        for (const auto& way : ways) {
+            auto swipe = std::make_shared<ui::SwipeGestureRecognizer>();
+            swipe->setDirection(way.first);
+            swipe->setNumberOfTouchesRequired(fingers);
+            const std::string seenAs = std::to_string(fingers) + " " + way.second;
+            swipe->addTarget(this, [&seen, seenAs](ui::GestureRecognizer&) { seen.push_back(seenAs); });
+            window->addGestureRecognizer(swipe);
+            recognizers.push_back(swipe);
+        }
+    ScriptRunner runner(writeScript("swipe-window 4 up\nswipe-window 1 left\nswipe-window 4 down\n"
+                                    "swipe-window 1 right\n"),
+                        dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    EXPECT_EQ(runner.failures(), 0);
+    EXPECT_EQ(seen, (std::vector<std::string> { "4 up", "1 left", "4 down", "1 right" }));
+    for (const auto& swipe : recognizers)
+        window->removeGestureRecognizer(swipe.get());
+}
+
+TEST_F(ScriptRunnerTest, TheConsoleOpensByItsTwoSwipesOnTheWindowAndClosesByItsOwn)
+{
+    auto home = std::make_shared<ProbeScreen>();
+    home->setTitle("Home");
+    auto navigation = ui::NavigationController::initWithRootViewController(home);
+    ui::ScreenDriver::show(*window, navigation);
+    ConsoleGesture gesture([&navigation]() -> ui::ViewController* { return navigation.get(); });
+    gesture.attachToWindow(*window);
+    NSLogEx(__FILE__, __func__, __LINE__, "%s", "a line of the run");
+    // The second swipe alone opens nothing; the pair does; the console's own
+    // three-finger swipe to the right closes it.
+    ScriptRunner runner(writeScript("swipe-window 2 right\nexpect-screen Home\n"
+                                    "swipe-window 3 left\nswipe-window 2 right\n"
+                                    "expect-screen ConsoleViewController\nwait 1\n"),
+                        dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    EXPECT_EQ(runner.failures(), 0);
+    auto console = ConsoleViewController::shareSingleton();
+    EXPECT_EQ(ui::ScreenDriver::presentedScreen(*navigation), console.get());
+    const auto texts = ui::Driver::visibleTexts(*window);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.find("a line of the run") != std::string::npos; }));
+
+    ScriptRunner closing(writeScript("swipe-window 3 right\nwait 1\nexpect-screen Home\n"), dir.file("shots"));
+    ASSERT_TRUE(closing.start());
+    ASSERT_TRUE(runToEnd(closing));
+    EXPECT_EQ(closing.failures(), 0);
+    EXPECT_EQ(ui::ScreenDriver::presentedScreen(*navigation), nullptr);
+}
+
 TEST_F(ScriptRunnerTest, SetsTheVisibleDatePickerAsAFingerWould)
 {
     test::ScopedEnv zone { "TZ", "Asia/Shanghai" };
@@ -592,11 +660,39 @@ TEST_F(ScriptRunnerTest, RevealDragsAPathBarUntilTheNamedLevelShows)
     EXPECT_EQ(screen->bar->contentOffset(), (ui::Point { 0, 0 }));
 }
 
+TEST_F(ScriptRunnerTest, ScrollsDownToTheRowShowingATextAsAFingerWould)
+{
+    auto list = std::make_shared<ListScreen>();
+    list->rows.assign(40, "行");
+    list->rows[30] = "目标";
+    ui::ScreenDriver::show(*window, ui::NavigationController::initWithRootViewController(list));
+    list->table->reloadData();
+    ScriptRunner runner(writeScript("scroll-to 目标\n"), dir.file("shots"));
+    ASSERT_TRUE(runner.start());
+    ASSERT_TRUE(runToEnd(runner));
+    EXPECT_EQ(runner.failures(), 0);
+    const auto shown = ui::ScreenDriver::visibleRows(*list->table);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().row, 30);
+    // The whole row, not only its text, at the table's top.
+    EXPECT_DOUBLE_EQ(list->table->contentOffset().y, list->table->rectForRowAtIndexPath({ 0, 30 }).y());
+    // Rows far below the target were never made on the way.
+    EXPECT_EQ(std::count_if(list->made.begin(), list->made.end(), [](int row) { return row == 39; }), 0);
+
+    // A text no row shows: the table is dragged to its end, and the step fails.
+    ScriptRunner missing(writeScript("scroll-to 没有这行\n"), dir.file("shots"));
+    ASSERT_TRUE(missing.start());
+    ASSERT_TRUE(runToEnd(missing));
+    EXPECT_EQ(missing.failures(), 1);
+    EXPECT_EQ(ui::ScreenDriver::visibleRows(*list->table).back().row, 39);
+}
+
 TEST_F(ScriptRunnerTest, ScriptsItCannotReadAreRefusedBeforeAnyStep)
 {
     for (const char* text : { "jump 3\n", "wait soon\n", "shot ../escape\n", "tap\n", "expect-screen X later\n",
                               "present\n", "dismiss now\n", "scroll-end now\n", "scroll-top 1\n", "reveal\n", "press-sheet first\n", "push\n", "swipe-delete\n",
-                              "calendar-event 1 10:00 09:00 反了\n", "calendar-event x 09:00 10:00 t\n",
+                              "calendar-event 1 10:00 09:00 反了\n", "swipe-window 3\n", "swipe-window 0 left\n",
+                              "swipe-window 6 left\n", "swipe-window 3 sideways\n", "swipe-window 2 left now\n", "scroll-to\n", "calendar-event x 09:00 10:00 t\n",
                               "calendar-event 0 09:00 10:00\n", "pick-date 1\n", "pick-date 1 24:00\n",
                               "pick-date soon 10:00\n", "pick-date 1 10:00 later\n",
                               "return\n", "back now\n" }) {

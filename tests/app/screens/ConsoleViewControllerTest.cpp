@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/TextView.h"
+#include "platform/graphics/TextLayout.h"
 #include "tests/app/screens/ScreenFixture.h"
 
 namespace {
@@ -36,6 +37,14 @@ protected:
     void closeGesture() { ui::Driver::swipe(*window, { 40, 200 }, { 260, 200 }, 3); }
 
     bool consoleShown() { return ui::ScreenDriver::presentedScreen(*navigation) == console.get(); }
+
+    // The console's text as drawn, with the view's insets above and below.
+    static double drawnHeight(const ui::TextView& text)
+    {
+        const double inset = ui::TextView::kTextInset;
+        return gfx::TextLayout::measure(text.text(), text.font(), { text.bounds().width() - 2 * inset, 0 }).height
+            + 2 * inset;
+    }
 
     std::shared_ptr<ConsoleViewController> console = ConsoleViewController::shareSingleton();
     std::shared_ptr<ui::ViewController> home;
@@ -91,7 +100,7 @@ TEST_F(ConsoleTest, ShowsTheLinesNSLogExWroteWithTheLastAgainstTheBottom)
     EXPECT_TRUE(text.showsVerticalScrollIndicator());
     // Shorter than the view: a negative offset puts the text at the bottom edge.
     EXPECT_LT(text.contentOffset().y, 0);
-    EXPECT_DOUBLE_EQ(text.contentOffset().y, text.contentSize().height - text.bounds().height());
+    EXPECT_DOUBLE_EQ(text.contentOffset().y, drawnHeight(text) - text.bounds().height());
 
     EXPECT_EQ(console->clearButton()->frame(), ui::Rect(0, 430, 320, 30));
     EXPECT_EQ(console->clearButton()->titleForState(ui::Normal), "clear");
@@ -106,7 +115,24 @@ TEST_F(ConsoleTest, ALongLogEndsAtTheBottomEdge)
     ui::ScreenDriver::settle();
     ui::TextView& text = *console->console();
     EXPECT_GT(text.contentOffset().y, 0);
-    EXPECT_DOUBLE_EQ(text.contentOffset().y, text.contentSize().height - text.bounds().height());
+    EXPECT_DOUBLE_EQ(text.contentOffset().y, drawnHeight(text) - text.bounds().height());
+}
+
+TEST_F(ConsoleTest, ALogOfThousandsOfLinesShowsItsLastLinesAgainstTheBottom)
+{
+    // A run's log: long lines that wrap, some in Chinese; the console shows
+    // the end of it, drawn, not a page beyond the text.
+    for (int i = 0; i < 3000; ++i)
+        NSLOGEX("请求 %d 已发送 account/policy.json token=*** 等待服务器的回答，第 %d 行", i, i);
+    NSLOGEX("the last line");
+    step1();
+    step2();
+    ui::ScreenDriver::settle();
+    ASSERT_TRUE(consoleShown());
+    auto picture = render(*window, "console-long.png");
+    // The text view's lower band holds white text, and so does its upper band.
+    EXPECT_GT(countNear(*picture, { 0, 330, 320, 100 }, ui::Color::white()), 200);
+    EXPECT_GT(countNear(*picture, { 0, 20, 320, 100 }, ui::Color::white()), 200);
 }
 
 TEST_F(ConsoleTest, OnlyTheMostRecentLinesAreKept)

@@ -448,7 +448,7 @@ Response downloadInformation(State& state, const Request& request) {
   Json::Value& result = zumet["result"];
   result["downloadversion"] = content::kDownloadVersion;
   result["downloadimg"] = state.baseUrl + "pictures/" + content::kDownloadPicture;
-  result["downloadurl"] = state.baseUrl + "help/index.html";
+  result["downloadurl"] = state.baseUrl + "download/index.html";
   // The screen decodes these two from Base64.
   result["downloadphone"] = testserver::base64Encode(content::kServicePhone);
   result["downloademail"] = testserver::base64Encode(content::kServiceEmail);
@@ -883,6 +883,14 @@ Response helpPage(State& state, const Request&) {
                           state.settings.userName + "。登录后首页列出企业开通的模块。");
 }
 
+// The download address of the About screen: where a phone gets the application.
+Response downloadPage(State& state, const Request&) {
+  return html("下载 Corvela 企业版", "最新版本 " + state.settings.versionName +
+                                         "。在手机浏览器中打开本页，按提示安装；也可以扫描“关于我们”中的二维码。"
+                                         "</p>\n<p>安装后使用企业名称、用户名和密码登录。客服电话 " +
+                                         std::string(content::kServicePhone) + "。");
+}
+
 std::string escapedHtml(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -1108,6 +1116,7 @@ constexpr RouteEntry kRoutes[] = {
     {"GET", "/help/index.html", Access::Open, helpPage},
     // The application's fallback help page, for a phone that was handed none.
     {"GET", "/browser/template/help/index.html", Access::Open, helpPage},
+    {"GET", "/download/index.html", Access::Open, downloadPage},
     {"GET", "/notice/detail.html", Access::Open, announcementPage},
     {"POST", "/notice/reply.json", Access::SignedIn, announcementReply},
 };

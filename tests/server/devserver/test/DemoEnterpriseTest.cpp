@@ -563,6 +563,7 @@ TEST(DemoEnterpriseRoutesTest, ServesOnlyItsOwnMethodsAndPaths) {
                         Case{"GET", "/interface2/message/read.json", true},
                         Case{"GET", "/help/index.html", true},
                         Case{"GET", "/browser/template/help/index.html", true},
+                        Case{"GET", "/download/index.html", true},
                         Case{"GET", "/interface2/help/index.html", false},
                         Case{"GET", "/interface2/contacts/structure.json", false},
                         Case{"POST", "/interface2/shortcut/add.json", true},
@@ -924,8 +925,10 @@ TEST_F(DemoEnterpriseTest, DownloadInformationNeedsTheCurrentTokenAndCarriesBase
   EXPECT_EQ(result["downloadversion"].asString(), content::kDownloadVersion);
   EXPECT_EQ(result["downloadimg"].asString(), server_.baseUrl() + "pictures/" + content::kDownloadPicture);
   const std::string page = result["downloadurl"].asString();
-  EXPECT_EQ(page, server_.baseUrl() + "help/index.html");
-  EXPECT_EQ(testserver::client::fetch(page).status, 200);
+  EXPECT_EQ(page, server_.baseUrl() + "download/index.html");
+  const auto download = testserver::client::fetch(page);
+  EXPECT_EQ(download.status, 200);
+  EXPECT_NE(download.body.find("下载 Corvela 企业版"), std::string::npos) << download.body;
   EXPECT_EQ(testserver::base64Decode(result["downloadphone"].asString()), content::kServicePhone);
   EXPECT_EQ(testserver::base64Decode(result["downloademail"].asString()), content::kServiceEmail);
   // The QR picture the About screen shows is served.

@@ -383,7 +383,7 @@ TEST_F(ClientEventsTest, ABackupIsCountedAndTheDownloadInformationNeedsTheToken)
   EXPECT_GT(information.timeaspn, 0);
   EXPECT_EQ(information.downloadversion, content::kDownloadVersion);
   EXPECT_EQ(information.downloadimg, server_.baseUrl() + "pictures/" + content::kDownloadPicture);
-  EXPECT_EQ(information.downloadurl, server_.baseUrl() + "help/index.html");
+  EXPECT_EQ(information.downloadurl, server_.baseUrl() + "download/index.html");
   EXPECT_EQ(testserver::base64Decode(information.downloadphone), content::kServicePhone);
   EXPECT_EQ(testserver::base64Decode(information.downloademail), content::kServiceEmail);
 
