@@ -28,6 +28,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -87,20 +88,20 @@ public:
         defaults.setObjectForKey(serviceKey->publicKeyPem(), platform::PaymentClient::kPublicKeyDefaultsKey);
         platform::PaymentClient::shared().setClientInstalled(true);
 
-        server.route("POST", kSignPath, [this](const Request& request) {
-            if (signFails)
+        server.route("POST", kSignPath, [side = side](const Request& request) {
+            if (side->signFails)
                 return Response::empty(500);
-            return Response::json(json(merchant.signOrder(request)));
+            return Response::json(json(side->merchant.signOrder(request)));
         });
-        server.route("POST", kBuyPath, [this](const Request&) {
-            return failingCredits ? Response::empty(500)
+        server.route("POST", kBuyPath, [side = side](const Request&) {
+            return side->failingCredits ? Response::empty(500)
                                   : Response::json(R"({"code":0,"msg":"","gift":{"return_code":0,"mess":"ok"}})");
         });
-        server.route("GET", kUsePath, [this](const Request& request) {
-            if (useAnswer == "fail")
+        server.route("GET", kUsePath, [side = side](const Request& request) {
+            if (side->useAnswer == "fail")
                 return Response::empty(500);
             // "ID" stands for the uuid the use was sent with.
-            std::string body = useAnswer;
+            std::string body = side->useAnswer;
             if (const auto at = body.find("\"ID\""); at != std::string::npos)
                 body.replace(at + 1, 2, request.queryValue("gift_uuid").value_or(""));
             return Response::json(body);
@@ -190,24 +191,34 @@ public:
 
     std::string lastToast() const { return toasts.empty() ? std::string() : toasts.back().text; }
 
-    devserver::DemoPayments merchant {
-        [](std::string_view code) -> std::optional<devserver::DemoPayments::Priced> {
-            static const std::map<std::string, devserver::DemoPayments::Priced, std::less<>> catalogue {
-                { "flower", { "鲜花", "0.5" } }, { "coffee", { "咖啡", "5" } }, { "quote", { "鲜\"花&", "1" } },
-                { "cheap", { "礼盒", "8" } },
-            };
-            const auto found = catalogue.find(code);
-            return found == catalogue.end() ? std::nullopt : std::optional(found->second);
-        },
-        { kPartner, kSeller, kNotify }
-    };
-    std::optional<platform::RsaKey> serviceKey;
-    AppDelegate appDelegate;
-    bool signFails { false };
-    bool failingCredits { false };
     static constexpr const char* kUseAccepted
         = R"({"code":0,"msg":"","gift":{"result_code":0,"desc":"ok","gift_uuid":"ID"}})";
-    std::string useAnswer { kUseAccepted }; // "fail": status 500
+    // What the server's routes read. The server outlives this fixture's own
+    // members, and a request the screen sent last may be answered while they
+    // go, so the routes hold this rather than the fixture.
+    struct ServerSide {
+        devserver::DemoPayments merchant {
+            [](std::string_view code) -> std::optional<devserver::DemoPayments::Priced> {
+                static const std::map<std::string, devserver::DemoPayments::Priced, std::less<>> catalogue {
+                    { "flower", { "鲜花", "0.5" } }, { "coffee", { "咖啡", "5" } }, { "quote", { "鲜\"花&", "1" } },
+                    { "cheap", { "礼盒", "8" } },
+                };
+                const auto found = catalogue.find(code);
+                return found == catalogue.end() ? std::nullopt : std::optional(found->second);
+            },
+            { kPartner, kSeller, kNotify }
+        };
+        std::atomic<bool> signFails { false };
+        std::atomic<bool> failingCredits { false };
+        std::string useAnswer { kUseAccepted }; // "fail": status 500
+    };
+    std::shared_ptr<ServerSide> side { std::make_shared<ServerSide>() };
+    devserver::DemoPayments& merchant { side->merchant };
+    std::atomic<bool>& signFails { side->signFails };
+    std::atomic<bool>& failingCredits { side->failingCredits };
+    std::string& useAnswer { side->useAnswer };
+    std::optional<platform::RsaKey> serviceKey;
+    AppDelegate appDelegate;
 };
 
 TEST_F(GiftPurchaseTest, TheOrderTextHasItsSevenPiecesWithValuesAsTheyAre)

@@ -25,6 +25,17 @@ namespace {
 using namespace browsertest;
 using ui::Rect;
 
+// A finger on the dimmer just below its top edge, above the keyboard that
+// covers the dimmer's lower part while the bar is edited.
+void tapDimmer(ui::View& dimmer)
+{
+    ui::View* root = &dimmer;
+    while (root->superview())
+        root = root->superview();
+    const Rect frame = dimmer.convertRectToView(dimmer.bounds(), root);
+    ui::Driver::tap(*root, { frame.midX(), frame.minY() + 10 });
+}
+
 // A screen with its own bar that hosts a search bar view.
 class HostScreen : public RootViewController, public SearchBarCommonViewDelegate {
 public:
@@ -250,7 +261,7 @@ TEST_F(SearchBarViewTest, InMemberSelectionTheBarStaysAndTheListEndsAtTheBottom)
     EXPECT_EQ(view.m_bgView->frame(), (Rect { 0, 42, 320, 374 }));
     EXPECT_EQ(view.m_searchResultTableView->frame().y() + tableFrame(view).maxY(), view.frame().height());
     // A dimmer touch ends it like the cancel button.
-    ui::Driver::tapView(*view.m_bgView);
+    tapDimmer(*view.m_bgView);
     EXPECT_EQ(tableFrame(view), table);
     EXPECT_EQ(SearchBarCommonView::showContactsTableViewHeight(), 0);
     EXPECT_EQ(view.frame(), view.m_originalRect);
@@ -264,7 +275,7 @@ TEST_F(SearchBarViewTest, OneDimmerTouchEndsTheSearchOfEveryLiveView)
     auto& idle = make(1, other.get());
     other->navigationView()->setFrame({ 0, -44, 320, 44 });
     beginEditing(searching);
-    ui::Driver::tapView(*searching.m_bgView);
+    tapDimmer(*searching.m_bgView);
     EXPECT_EQ(searching.frame(), searching.m_originalRect);
     EXPECT_EQ(screen->navigationView()->frame().y(), 0);
     // The idle view ran its cancel steps too.

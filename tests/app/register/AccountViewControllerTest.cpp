@@ -263,7 +263,7 @@ TEST_F(AccountViewControllerTest, FieldsKeepToTheirLengths)
     EXPECT_FALSE(name.isFirstResponder());
     // So does a touch beside the fields.
     ASSERT_TRUE(phone.becomeFirstResponder());
-    ui::Driver::tap(*window, { 160, 420 });
+    ui::Driver::tap(*window, { 5, 250 });
     EXPECT_FALSE(phone.isFirstResponder());
 }
 

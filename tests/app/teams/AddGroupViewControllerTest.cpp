@@ -259,7 +259,8 @@ TEST_F(AddGroupViewControllerTest, DeleteModeRemovesTappedMembersUntilATouchOuts
     EXPECT_EQ(visibleMarks(screen).size(), 2u);
     EXPECT_TRUE(screen.isDelContact());
 
-    ui::Driver::tap(*window, { 160, 440 });
+    // A touch beside the box, above the keyboard the name field keeps up.
+    ui::Driver::tap(*window, { 4, 250 });
     EXPECT_FALSE(screen.isDelContact());
     EXPECT_TRUE(visibleMarks(screen).empty());
 

@@ -509,7 +509,8 @@ TEST_F(SendSMSTest, TheScreenNamesTheTeamAndHalvesItsTextWhileEditing)
     EXPECT_EQ(screen->text_v->text(), "");
     EXPECT_EQ(screen->text_v->frame(), (ui::Rect { 15, 111, 290, 100 }));
 
-    ui::Driver::tap(*window, { 160, 440 });
+    // A touch beside the text, above the keyboard.
+    ui::Driver::tap(*window, { 5, 200 });
     EXPECT_EQ(screen->text_v->frame(), (ui::Rect { 15, 111, 290, 200 }));
     EXPECT_FALSE(screen->text_v->isFirstResponder());
     EXPECT_EQ(screen->text_v->text(), SendSMSViewController::kPlaceholder) << "an empty edit gets it back";
