@@ -807,7 +807,7 @@ struct ScriptRunner::State : std::enable_shared_from_this<State> {
                         row = up;
                         break;
                     }
-                if (revealInTable(*row))
+                if (revealInScroller(*row))
                     break;
             }
             ui::TableView* table = window ? firstVisibleTable(*window) : nullptr;
