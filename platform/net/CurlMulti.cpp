@@ -29,6 +29,7 @@ struct CurlMulti::Watch {
     int wanted { 0 }; // CURL_POLL_IN / CURL_POLL_OUT bits
     bool waitingToRead { false };
     bool waitingToWrite { false };
+    bool waitedToWrite { false }; // a write wait was ever armed
 };
 
 std::shared_ptr<CurlMulti> CurlMulti::shared()
@@ -198,6 +199,14 @@ void CurlMulti::watchSocket(curl_socket_t socket, int what)
     if (found == m_watches.end()) {
         auto watch = std::make_shared<Watch>(RunLoop::main().context(), socket);
         found = m_watches.emplace(socket, std::move(watch)).first;
+    } else if (!(what & CURL_POLL_OUT) && found->second->waitedToWrite && !found->second->waitingToWrite) {
+        // The reactor keeps "writable" in a descriptor's registration once a
+        // write wait used it (connecting), and re-arms the registration on
+        // every later wait: a connected socket would wake the loop once per
+        // answer for nothing. A fresh registration, once per connection,
+        // leaves it out.
+        found->second->detach();
+        found->second = std::make_shared<Watch>(RunLoop::main().context(), socket);
     }
     found->second->wanted = what;
     armWatch(socket, found->second);
@@ -230,6 +239,8 @@ void CurlMulti::armWatch(curl_socket_t socket, const std::shared_ptr<Watch>& wat
         });
     };
     arm(CURL_POLL_IN, watch->waitingToRead, asio::posix::descriptor_base::wait_read, CURL_CSELECT_IN);
+    if ((watch->wanted & CURL_POLL_OUT) && !watch->waitingToWrite)
+        watch->waitedToWrite = true;
     arm(CURL_POLL_OUT, watch->waitingToWrite, asio::posix::descriptor_base::wait_write, CURL_CSELECT_OUT);
 }
 
