@@ -8,6 +8,7 @@
 #include "platform/storage/UserDefaults.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <type_traits>
 
@@ -208,9 +209,20 @@ void AnnouncementAdapter::commitPublicResCallback(const int& code, const std::st
         AppDelegateHooks::signInExpired();
         return;
     }
-    // The server's result code is not passed on: observers go by iErrorCode.
+    // Observers go by iErrorCode alone, so a resource the server refused
+    // (or answered without a result code) must not read as a success there:
+    // its result code stands in for the exchange's 0 (-1 when it has none).
+    int errorCode = code;
+    if (errorCode == 0 && response.resultCode != "0") {
+        errorCode = -1;
+        int parsed = 0;
+        const char* end = response.resultCode.data() + response.resultCode.size();
+        if (const auto [at, error] = std::from_chars(response.resultCode.data(), end, parsed);
+            error == std::errc() && at == end && parsed != 0)
+            errorCode = parsed;
+    }
     platform::Dictionary info;
-    setUserInfoNumber(info, "iErrorCode", code);
+    setUserInfoNumber(info, "iErrorCode", errorCode);
     setUserInfoText(info, "StrErrorMsg", message);
     postUserInfo(kCommitNotification, std::move(info));
 }

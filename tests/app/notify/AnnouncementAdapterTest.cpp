@@ -306,13 +306,26 @@ TEST_F(AnnouncementAdapterTest, PublicContactsAndCommitsAreRepeatedOnceAfterANet
     EXPECT_EQ(adapter.reported.size(), 10u);
 }
 
-TEST_F(AnnouncementAdapterTest, CommitReportsOnlyTheExchangesCodeAndMessage)
+TEST_F(AnnouncementAdapterTest, CommitReportsAnAcceptedResourceAsZeroAndARefusedOneAsItsResultCode)
 {
-    server.route("*", "/org/public_res_commit.json",
-                 Response::json(R"({"code":0,"msg":"好","zumet":{"result_code":5,"desc":"refused"}})"));
-    adapter.commitPublicRes({});
-    ASSERT_TRUE(test::pumpUntil([&] { return !posted.empty(); }));
-    EXPECT_EQ(posted[0].userInfo, (Dictionary { { "iErrorCode", "0" }, { "StrErrorMsg", "好" } }));
+    struct Case {
+        const char* zumet;
+        const char* errorCode;
+    };
+    const Case cases[] = {
+        { R"({"result_code":0,"desc":"ok"})", "0" },
+        { R"({"result_code":5,"desc":"refused"})", "5" },
+        { R"({"desc":"no result code"})", "-1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zumet);
+        posted.clear();
+        server.route("*", "/org/public_res_commit.json",
+                     Response::json(std::string(R"({"code":0,"msg":"好","zumet":)") + c.zumet + "}"));
+        adapter.commitPublicRes({});
+        ASSERT_TRUE(test::pumpUntil([&] { return !posted.empty(); }));
+        EXPECT_EQ(posted[0].userInfo, (Dictionary { { "iErrorCode", c.errorCode }, { "StrErrorMsg", "好" } }));
+    }
 }
 
 TEST_F(AnnouncementAdapterTest, PublicContactsStoreANewStampBeforePosting)
