@@ -548,8 +548,9 @@ TEST_F(TeamChatPicturesTest, APushReloadBetweenTapAndSheetFetchesTheTappedRow)
     }));
     EXPECT_EQ(server.hits("GET", "/pic/second.jpg"), 0);
     for (const Row& r : pictureRows())
-        if (r.msgId == "F-2")
+        if (r.msgId == "F-2") {
             EXPECT_EQ(r.textType, "2");
+        }
 }
 
 TEST_F(TeamChatPicturesTest, CopyMenuOffersCopyForTheBubblePressedOnly)
@@ -683,8 +684,9 @@ TEST_F(TeamChatPicturesTest, ViewerFramesTheLargePictureAndSavesIt)
         auto* shown = Driver::findFirst<ui::ImageView>(*chat->pkView);
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->frame(), (ui::Rect { c.x, 44, c.w, 416 }));
-        if (c.placeholder)
+        if (c.placeholder) {
             EXPECT_EQ(screentest::middleOf(*chat->selectedImage), kFailPink);
+        }
         EXPECT_FALSE(chat->textView->isFirstResponder());
         EXPECT_TRUE(chat->scroll_View->isHidden());
 

@@ -374,8 +374,9 @@ TEST_F(TeamMembersTest, RowsShowTheWorkStateBadgeBesideTheName)
         EXPECT_EQ(!badge->isHidden(), c.badge != nullptr);
         auto* text = dynamic_cast<ui::Label*>(badge->viewWithTag(ProjectMembersViewController::kBadgeTextTag));
         ASSERT_NE(text, nullptr);
-        if (c.badge)
+        if (c.badge) {
             EXPECT_EQ(text->text(), c.badge);
+        }
     }
     // A name 75 points wide or wider: badge at 90, icon at 130.
     auto* longBadge = tagged<ui::ImageView>(*screen->tableV, 5, ProjectMembersViewController::kBadgeTag);
