@@ -618,11 +618,12 @@ TEST_F(DemoScriptWithoutSkinsTest, EveryScriptPlaysToItsEnd)
 {
     ASSERT_GT(removed, 300);
     EXPECT_TRUE(SkinManager::getImageWithName("title_bar.png")->isEmpty());
-    // The scripts this harness plays (the contacts area is the program's,
-    // CorvelaProgramTest). Taps by position may land elsewhere when controls
-    // are sized by their pictures, so a step may miss; the run must still
-    // reach its end, and every picture be saved.
-    const std::vector<std::string> scripts { "demo.script", "announcements.script", "reminders.script", "more.script" };
+    // Every bundled script, in the order `make run` plays them. Taps by
+    // position may land elsewhere when controls are sized by their pictures,
+    // so a step may miss; the run must still reach its end, and every picture
+    // be saved.
+    const std::vector<std::string> scripts { "demo.script", "contacts.script", "announcements.script",
+                                             "reminders.script", "more.script" };
     play(scripts);
     if (HasFatalFailure())
         return;
