@@ -4,8 +4,10 @@
 // 20 MiB the live file is archived under its local time
 // ("20130308070503.log") and at most four archives are kept. Any thread may
 // log: a line is formatted on the caller's stack without a lock and written
-// whole under the log's recursive mutex. The log never masks anything:
-// callers pass text with secrets already masked.
+// whole under the log's recursive mutex; in a release build INFO and more
+// detailed lines are handed to a writer thread instead (ravo_log_flush.h).
+// The log never masks anything: callers pass text with secrets already
+// masked.
 
 #include <atomic>
 #include <cstdarg>
