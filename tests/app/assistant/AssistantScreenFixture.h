@@ -122,6 +122,24 @@ public:
         SessionDataHandle::insertWithID(item);
     }
 
+    // Stores picture message "pic" of assistant `ua_id` written at `time`,
+    // its file "late.png" still to come.
+    static std::shared_ptr<AssistantSessionItem> storeLatePicture(int ua_id, const std::string& time)
+    {
+        auto picture = std::make_shared<AssistantSessionItem>();
+        picture->setUa_id(ua_id);
+        picture->setCellType(AssistantSessionItem::kPictureKind);
+        picture->setTmessage("照片");
+        picture->setFilename("late.png");
+        picture->setFilesize(AssistantSessionItem::kPictureKind);
+        picture->setRecorde_time(time);
+        picture->setSendDate(time);
+        picture->setSuccese(1);
+        picture->setMessage_id("pic");
+        SessionDataHandle::insertWithID(*picture);
+        return picture;
+    }
+
     // Stores a gift as the gift cache keeps it; `images` is its picture count.
     static void storeGift(const std::string& code, const std::string& name, const std::string& price, int number,
                           const std::string& images, const std::string& note)

@@ -255,17 +255,7 @@ TEST_F(ConversationScreenTest, APictureArrivingLateKeepsTheNewestMessageClearOfT
     // A series with a picture among the newest five, its file still to come.
     for (int i = 0; i < 8; ++i)
         storeMessage(7, "m" + std::to_string(i), at(i * 60));
-    auto picture = std::make_shared<AssistantSessionItem>();
-    picture->setUa_id(7);
-    picture->setCellType(AssistantSessionItem::kPictureKind);
-    picture->setTmessage("照片");
-    picture->setFilename("late.png");
-    picture->setFilesize(AssistantSessionItem::kPictureKind);
-    picture->setRecorde_time(at(500));
-    picture->setSendDate(at(500));
-    picture->setSuccese(1);
-    picture->setMessage_id("pic");
-    SessionDataHandle::insertWithID(*picture);
+    const auto picture = storeLatePicture(7, at(500));
     for (int i = 8; i < 10; ++i)
         storeMessage(7, "m" + std::to_string(i), at(600 + i * 60));
     auto screen = open();
@@ -420,17 +410,7 @@ TEST_F(ConversationScreenTest, APictureArrivingForARowOutOfSightMovesTheRowsBelo
         NoDownloads() { AssistantShowTableViewCell::setPictureQueue([](const std::shared_ptr<AssistantSessionItem>&) { }); }
         ~NoDownloads() { AssistantShowTableViewCell::setPictureQueue(nullptr); }
     } noDownloads;
-    auto picture = std::make_shared<AssistantSessionItem>();
-    picture->setUa_id(7);
-    picture->setCellType(AssistantSessionItem::kPictureKind);
-    picture->setTmessage("照片");
-    picture->setFilename("late.png");
-    picture->setFilesize(AssistantSessionItem::kPictureKind);
-    picture->setRecorde_time(at(0));
-    picture->setSendDate(at(0));
-    picture->setSuccese(1);
-    picture->setMessage_id("pic");
-    SessionDataHandle::insertWithID(*picture);
+    const auto picture = storeLatePicture(7, at(0));
     for (int i = 1; i < 20; ++i)
         storeMessage(7, "m" + std::to_string(i), at(i * 60), false);
     auto screen = open();

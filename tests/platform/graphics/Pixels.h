@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,14 +20,18 @@ namespace test {
 inline constexpr int kChannelTolerance = 8;
 inline constexpr double kColorTolerance = kChannelTolerance / 255.0;
 
-// The bounding box, in pixels, of every pixel whose alpha exceeds `minAlpha`
-// (or, with `background`, that differs from it); empty when there is none.
-inline gfx::Rect inkBounds(const gfx::Image& image, double minAlpha = 0.0)
+// The bounding box, in pixels, of the pixels of `area` (pixels; clipped to
+// the image) for which `marked(colour)` holds; empty when there is none.
+template <typename Marked>
+gfx::Rect markedBounds(const gfx::Image& image, const gfx::Rect& area, Marked marked)
 {
-    int x0 = image.pixelWidth(), y0 = image.pixelHeight(), x1 = -1, y1 = -1;
-    for (int y = 0; y < image.pixelHeight(); ++y) {
-        for (int x = 0; x < image.pixelWidth(); ++x) {
-            if (image.pixelAt(x, y).a() > minAlpha) {
+    const int left = std::max(0, int(area.minX())), top = std::max(0, int(area.minY()));
+    const int right = std::min(image.pixelWidth(), int(area.maxX()));
+    const int bottom = std::min(image.pixelHeight(), int(area.maxY()));
+    int x0 = right, y0 = bottom, x1 = -1, y1 = -1;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (marked(image.pixelAt(x, y))) {
                 x0 = std::min(x0, x);
                 y0 = std::min(y0, y);
                 x1 = std::max(x1, x);
@@ -37,6 +42,14 @@ inline gfx::Rect inkBounds(const gfx::Image& image, double minAlpha = 0.0)
     if (x1 < 0)
         return {};
     return { double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1) };
+}
+
+// The bounding box, in pixels, of every pixel whose alpha exceeds
+// `minAlpha`; empty when there is none.
+inline gfx::Rect inkBounds(const gfx::Image& image, double minAlpha = 0.0)
+{
+    return markedBounds(image, { 0, 0, double(image.pixelWidth()), double(image.pixelHeight()) },
+                        [minAlpha](const gfx::Color& c) { return c.a() > minAlpha; });
 }
 
 inline bool near(const gfx::Color& a, const gfx::Color& b, double tolerance = kColorTolerance)

@@ -14,21 +14,7 @@ using ui::Rect;
 // where text or a glyph was drawn on a light field.
 Rect darkBounds(const gfx::Image& image, const Rect& area, double level)
 {
-    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
-    for (int y = int(area.minY()); y < int(area.maxY()); ++y) {
-        for (int x = int(area.minX()); x < int(area.maxX()); ++x) {
-            const Color c = image.pixelAt(x, y);
-            if ((c.r() + c.g() + c.b()) / 3 < level) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-        }
-    }
-    if (x1 < 0)
-        return {};
-    return { double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1) };
+    return test::markedBounds(image, area, [level](const Color& c) { return (c.r() + c.g() + c.b()) / 3 < level; });
 }
 
 class SearchBarDrawingTest : public test::UiTest { };
