@@ -2,6 +2,7 @@
 
 #include "app/shell/SharedSingleton.h"
 #include "app/shell/Utility.h"
+#include "platform/text/HtmlText.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationBar.h"
@@ -16,24 +17,6 @@ SharedSingleton<Global>& globalInstance()
 {
     static SharedSingleton<Global> instance;
     return instance;
-}
-
-// The address sits in a quoted attribute: it must not close it.
-std::string escapedAttribute(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
 }
 
 } // namespace
@@ -60,7 +43,7 @@ std::string Global::getHTMLStringWithGifURLWithPosition(const std::optional<std:
                        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />"
                        "</head><body style=\"")
-        + margins + "\"><img src=\"" + escapedAttribute(*address) + "\" /></body></html>";
+        + margins + "\"><img src=\"" + platform::text::escapedHtml(*address) + "\" /></body></html>";
 }
 
 std::optional<double> Global::dateFromString(std::string_view text)

@@ -28,6 +28,7 @@
 #include "tests/server/devserver/DemoInvite.h"
 #include "tests/server/devserver/DemoReminders.h"
 #include "tests/server/devserver/PictureFolder.h"
+#include "platform/text/HtmlText.h"
 
 namespace devserver {
 
@@ -891,20 +892,6 @@ Response downloadPage(State& state, const Request&) {
                                          std::string(content::kServicePhone) + "。");
 }
 
-std::string escapedHtml(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // The reply bar hands a reply to the page's getResult, which posts it with
 // the announcement's id and the token of its own address to the reply
@@ -952,7 +939,7 @@ Response announcementPage(State& state, const Request& request) {
   {
     std::lock_guard lock(state.mutex);
     for (const std::string& reply : state.announcementReplies[announcement->id])
-      replies += "<p>回复：" + escapedHtml(reply) + "</p>";
+      replies += "<p>回复：" + platform::text::escapedHtml(reply) + "</p>";
   }
   replies += "</div>";
   page.body.replace(page.body.find("</head>"), 7, std::string(kAnnouncementScript) + "</head>");
