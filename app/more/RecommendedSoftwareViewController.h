@@ -66,6 +66,8 @@ public:
     std::shared_ptr<ui::TableView> softwareTableView;
     // The icon downloads still running; each leaves the list when it ends.
     std::vector<std::shared_ptr<DownloadHelper>> downloadhelperArray;
+    // Icons still being fetched or decoded.
+    bool iconsPending() const { return !downloadhelperArray.empty() || !m_checkingIcons.empty(); }
 
 private:
     void forget(DownloadHelper& helper);
