@@ -4,6 +4,7 @@
 // stays far below the download cap.
 
 #include "platform/graphics/Image.h"
+#include "tests/server/ImageRoutes.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,12 +32,8 @@ inline std::string taggedPng(const std::string& tag)
 
 inline std::string notAPicture() { return "<html>no picture</html>"; }
 
-inline std::string hugePng()
-{
-    std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xea\x60\0\0\xea\x60\x01\0\0\0\0\0\0\0\0", 33);
-    huge += std::string(1000, '\0');
-    return huge;
-}
+// Well formed, but 60000 x 60000 pixels: refused from its header.
+inline std::string hugePng() { return testserver::ImageRoutes::hugePngBytes(60000, 60000); }
 
 // The two bodies that must never be stored.
 struct Case {
