@@ -256,7 +256,8 @@ void AssistantGetAssistantData::didReceiveData(DownloadHelper& helper, const pla
     const int index = m_index;
     auto bytes = std::make_shared<const platform::Data>(data);
     std::weak_ptr<AssistantGetAssistantData> weak = weak_from_this();
-    picturecheck::checkOnWorker(bytes, (index == 0 ? "portrait of assistant " : "second picture of assistant ") + entity->m_ua_id,
+    const std::string what = (index == 0 ? "portrait of assistant " : "second picture of assistant ") + entity->m_ua_id;
+    picturecheck::checkOnWorker(bytes, what,
                                 [weak, entity, index, bytes](const picturecheck::Checked& checked) {
                                     if (auto self = weak.lock())
                                         self->pictureChecked(entity, index, *bytes, checked.decodes());

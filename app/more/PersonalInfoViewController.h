@@ -164,7 +164,8 @@ private:
 
     std::shared_ptr<DownloadHelperDelegate> m_downloadDelegate;
     // Stores the photo the worker decoded.
-    void photoChecked(const std::string& address, const platform::Data& data, const std::shared_ptr<ui::Image>& picture);
+    void photoChecked(const std::string& address, const platform::Data& data,
+                      const std::shared_ptr<ui::Image>& picture);
 };
 
 void registerPersonalInfoScreen();

@@ -585,7 +585,8 @@ TEST_F(ConversationScreenTest, GiftPicturesComeOneAtATimeNewestSecondAndAFailure
         if (request.path.rfind("/gifts/", 0) == 0)
             order.push_back(request.path.substr(7));
     EXPECT_EQ(order, (std::vector<std::string> { "a", "c", "b" }));
-    EXPECT_EQ(platform::Files::read(Utility::getDocumentsDirectory() + "/c.png"), std::optional<std::string>(hostile::taggedPng("c")));
+    EXPECT_EQ(platform::Files::read(Utility::getDocumentsDirectory() + "/c.png"),
+              std::optional<std::string>(hostile::taggedPng("c")));
     EXPECT_FALSE(platform::Files::read(Utility::getDocumentsDirectory() + "/...png"));
 
     auto broken = AssistantGiftItem::init();

@@ -95,7 +95,8 @@ TEST_F(PersonalInfoTest, ADownloadedPhotoIsStoredOnlyWhenItDecodesAndItsAddressF
         server.route("GET", "/faces/" + name, testserver::Response::text(body.body));
         for (int round = 0; round < 4; ++round) {
             face(name);
-            ASSERT_TRUE(test::pumpUntil([&] { return server.hits("GET", "/faces/" + name) >= std::min(round + 1, 2); }));
+            const int expected = std::min(round + 1, picturecheck::kMaxFetchesPerAddress);
+            ASSERT_TRUE(test::pumpUntil([&] { return server.hits("GET", "/faces/" + name) >= expected; }));
         }
         test::pumpUntil([] { return false; }, 0.3);
         EXPECT_EQ(server.hits("GET", "/faces/" + name), picturecheck::kMaxFetchesPerAddress);
