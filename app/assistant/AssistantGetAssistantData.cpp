@@ -5,6 +5,7 @@
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantPortraitQueue.h"
 #include "app/assistant/DownloadQueue.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
@@ -199,13 +200,19 @@ int AssistantGetAssistantData::reloadDataSourceArray()
 
 void AssistantGetAssistantData::insertIntoImageDownArray(const std::shared_ptr<AssistantEntity>& entity)
 {
-    if (entity && queueBehindHead(m_queue, entity))
+    if (!entity)
+        return;
+    // Neither picture may be fetched again.
+    if (!picturecheck::mayFetch(entity->m_head_img)
+        && (entity->assistant_image.empty() || !picturecheck::mayFetch(entity->assistant_image)))
+        return;
+    if (queueBehindHead(m_queue, entity))
         downLoadImage();
 }
 
 void AssistantGetAssistantData::downLoadImage()
 {
-    if (isDownloading(m_downloadHelper))
+    if (m_checking || isDownloading(m_downloadHelper))
         return;
     while (!m_queue.empty()) {
         const std::shared_ptr<AssistantEntity> entity = m_queue.front();
@@ -230,6 +237,10 @@ void AssistantGetAssistantData::downLoadImage()
             }
             url = entity->assistant_image;
         }
+        if (!picturecheck::beginFetch(url)) {
+            advance(entity);
+            continue;
+        }
         startDownload(shared_from_this(), m_downloadHelper, url);
         return;
     }
@@ -239,16 +250,46 @@ void AssistantGetAssistantData::didReceiveData(DownloadHelper& helper, const pla
 {
     if (&helper != m_downloadHelper.get() || m_queue.empty())
         return;
+    // The head stays queued while a worker decodes its picture once.
+    m_checking = true;
     const std::shared_ptr<AssistantEntity> entity = m_queue.front();
+    const int index = m_index;
+    auto bytes = std::make_shared<const platform::Data>(data);
+    std::weak_ptr<AssistantGetAssistantData> weak = weak_from_this();
+    const std::string what = (index == 0 ? "portrait of assistant " : "second picture of assistant ") + entity->m_ua_id;
+    picturecheck::checkOnWorker(bytes, what,
+                                [weak, entity, index, bytes](const picturecheck::Checked& checked) {
+                                    if (auto self = weak.lock())
+                                        self->pictureChecked(entity, index, *bytes, checked.decodes());
+                                });
+}
+
+void AssistantGetAssistantData::pictureChecked(const std::shared_ptr<AssistantEntity>& entity, int index,
+                                               const platform::Data& data, bool decodes)
+{
+    m_checking = false;
+    if (m_queue.empty() || m_queue.front() != entity || m_index != index) {
+        downLoadImageLater(shared_from_this());
+        return;
+    }
+    const auto name = index == 0 ? portraitName(*entity) : secondPictureName(*entity);
+    if (decodes && name) {
+        if (writePicture(AssistantEntity::portraitFolder() + "/" + *name, data))
+            picturecheck::stored(index == 0 ? entity->m_head_img : entity->assistant_image);
+        else
+            RAVO_LOG_ERROR("portrait not written: %s", name->c_str());
+    }
+    advance(entity);
+    downLoadImageLater(shared_from_this());
+}
+
+void AssistantGetAssistantData::advance(const std::shared_ptr<AssistantEntity>& entity)
+{
     ++m_index;
-    const auto name = m_index == 1 ? portraitName(*entity) : secondPictureName(*entity);
-    if (name && !writePicture(AssistantEntity::portraitFolder() + "/" + *name, data))
-        RAVO_LOG_ERROR("portrait not written: %s", name->c_str());
     if (m_index >= 2 || entity->assistant_image.empty()) {
         m_queue.pop_front();
         m_index = 0;
     }
-    downLoadImageLater(shared_from_this());
 }
 
 void AssistantGetAssistantData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)

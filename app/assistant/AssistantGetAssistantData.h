@@ -2,8 +2,11 @@
 // The assistant list cache: fills the per-user assistant table from the
 // sign-in policy or a server list, keeps the list the screens and the push
 // intake read, sums the unread messages for the badges, and downloads each
-// assistant's portrait and second picture into "portrait". One process-wide
-// object. Main thread only.
+// assistant's portrait and second picture into "portrait". A picture is
+// decoded once on a worker before it is stored; one that does not decode is
+// not stored, and its address is fetched at most twice while the
+// application runs (picturecheck). One process-wide object. Main thread
+// only.
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
@@ -62,8 +65,14 @@ private:
     void storeEntity(const std::shared_ptr<AssistantEntity>& entity);
     // Drops the head entity and goes on with the next on a later pass.
     void dropHeadAndContinueLater();
+    // Stores picture `index` of the head when the worker found it decodes.
+    void pictureChecked(const std::shared_ptr<AssistantEntity>& entity, int index, const platform::Data& data,
+                        bool decodes);
+    // Past the head's picture just handled: its second picture or the next entity.
+    void advance(const std::shared_ptr<AssistantEntity>& entity);
 
     std::shared_ptr<platform::Array> m_rows { std::make_shared<platform::Array>() };
     std::deque<std::shared_ptr<AssistantEntity>> m_queue;
     std::shared_ptr<DownloadHelper> m_downloadHelper;
+    bool m_checking { false }; // the head's picture is being decoded on a worker
 };

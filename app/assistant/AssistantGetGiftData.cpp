@@ -4,6 +4,7 @@
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantGiftItem.h"
 #include "app/assistant/DownloadQueue.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
@@ -203,33 +204,69 @@ void AssistantGetGiftData::insertIntoImageDownArray(const std::shared_ptr<Assist
 
 void AssistantGetGiftData::downLoadImage()
 {
-    if (m_queue.empty() || isDownloading(m_downloadHelper))
+    if (m_checking || isDownloading(m_downloadHelper))
         return;
-    const auto& gift = *m_queue.front();
-    if (!pictureName(gift, m_pictureIndex) || m_pictureIndex > gift.m_images.size()) {
-        RAVO_LOG_WARN("gift %s: no usable picture name", gift.m_giftCode.c_str());
-        dropHeadAndContinueLater();
-        return;
+    while (!m_queue.empty()) {
+        const auto& gift = *m_queue.front();
+        if (!pictureName(gift, m_pictureIndex) || m_pictureIndex > gift.m_images.size()) {
+            RAVO_LOG_WARN("gift %s: no usable picture name", gift.m_giftCode.c_str());
+            dropHeadAndContinueLater();
+            return;
+        }
+        const std::string url = m_pictureIndex == 0 ? gift.m_imagePath : gift.m_images[m_pictureIndex - 1];
+        // An address fetched twice without being stored is skipped.
+        if (picturecheck::beginFetch(url)) {
+            startDownload(shared_from_this(), m_downloadHelper, url);
+            return;
+        }
+        advance();
     }
-    const std::string url = m_pictureIndex == 0 ? gift.m_imagePath : gift.m_images[m_pictureIndex - 1];
-    startDownload(shared_from_this(), m_downloadHelper, url);
 }
 
 void AssistantGetGiftData::didReceiveData(DownloadHelper& helper, const platform::Data& data)
 {
     if (&helper != m_downloadHelper.get() || m_queue.empty())
         return;
+    // The head stays queued while a worker decodes its picture once.
+    m_checking = true;
     const auto gift = m_queue.front();
-    const auto name = pictureName(*gift, m_pictureIndex);
-    if (name && !writePicture(pictureFolder() + "/" + *name, data))
-        RAVO_LOG_ERROR("gift picture not written: %s", name->c_str());
-    if (m_pictureIndex < gift->m_images.size()) {
+    const std::size_t index = m_pictureIndex;
+    auto bytes = std::make_shared<const platform::Data>(data);
+    std::weak_ptr<AssistantGetGiftData> weak = weak_from_this();
+    picturecheck::checkOnWorker(bytes, "picture " + std::to_string(index) + " of gift " + gift->m_giftCode,
+                                [weak, gift, index, bytes](const picturecheck::Checked& checked) {
+                                    if (auto self = weak.lock())
+                                        self->pictureChecked(gift, index, *bytes, checked.decodes());
+                                });
+}
+
+void AssistantGetGiftData::pictureChecked(const std::shared_ptr<AssistantGiftItem>& gift, std::size_t index,
+                                          const platform::Data& data, bool decodes)
+{
+    m_checking = false;
+    if (!m_queue.empty() && m_queue.front() == gift && m_pictureIndex == index) {
+        const auto name = pictureName(*gift, index);
+        if (decodes && name) {
+            if (writePicture(pictureFolder() + "/" + *name, data))
+                picturecheck::stored(index == 0 ? gift->m_imagePath : gift->m_images[index - 1]);
+            else
+                RAVO_LOG_ERROR("gift picture not written: %s", name->c_str());
+        }
+        advance();
+    }
+    downLoadImageLater(shared_from_this());
+}
+
+void AssistantGetGiftData::advance()
+{
+    if (m_queue.empty())
+        return;
+    if (m_pictureIndex < m_queue.front()->m_images.size()) {
         ++m_pictureIndex;
     } else {
         m_queue.pop_front();
         m_pictureIndex = 0;
     }
-    downLoadImageLater(shared_from_this());
 }
 
 void AssistantGetGiftData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)

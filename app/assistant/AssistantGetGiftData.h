@@ -2,7 +2,9 @@
 // The gift cache: the per-user gift table "gifts_<user id>", the gift list of
 // the last reconciliation, and the gift pictures in "giftimages". A gift list
 // from the server is taken as it comes: its counts replace the ones held on
-// the device. One process-wide object. Main thread only.
+// the device. A gift picture is decoded once on a worker and stored only when
+// it decodes; an address is fetched at most twice while the application
+// runs (picturecheck). One process-wide object. Main thread only.
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
@@ -61,11 +63,17 @@ public:
 
 private:
     void dropHeadAndContinueLater();
+    // Stores picture `index` of the head gift when the worker found it decodes.
+    void pictureChecked(const std::shared_ptr<AssistantGiftItem>& gift, std::size_t index, const platform::Data& data,
+                        bool decodes);
+    // Past the head's picture just handled: its next frame or the next gift.
+    void advance();
 
     std::vector<std::shared_ptr<AssistantGiftItem>> m_gifts;
     std::deque<std::shared_ptr<AssistantGiftItem>> m_queue;
     std::size_t m_pictureIndex { 0 }; // 0 the main picture, 1.. the frames
     std::shared_ptr<DownloadHelper> m_downloadHelper;
+    bool m_checking { false }; // the head's picture is being decoded on a worker
     bool m_restoreUnderWay { false };
     bool m_restoreAgain { false };
 };

@@ -3,6 +3,7 @@
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantPhizItem.h"
 #include "app/assistant/DownloadQueue.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
@@ -158,7 +159,7 @@ void AssistantGetPhizData::refreshData(const platform::Dictionary& userInfo)
 
 void AssistantGetPhizData::downLoadImage()
 {
-    if (isDownloading(m_downloadHelper))
+    if (m_checking || isDownloading(m_downloadHelper))
         return;
     while (!m_queue.empty()) {
         const std::string url = m_queue.back();
@@ -170,6 +171,8 @@ void AssistantGetPhizData::downLoadImage()
             continue;
         }
         m_queue.pop_back();
+        if (!picturecheck::beginFetch(url))
+            continue;
         startDownload(shared_from_this(), m_downloadHelper, url);
         return;
     }
@@ -179,9 +182,27 @@ void AssistantGetPhizData::didReceiveData(DownloadHelper& helper, const platform
 {
     if (&helper != m_downloadHelper.get())
         return;
-    const auto path = pictureFile(flattenedName(helper.urlString()));
-    if (path && !writePicture(*path, data))
-        RAVO_LOG_ERROR("emoticon picture not written: %s", path->c_str());
+    m_checking = true;
+    const std::string url = helper.urlString();
+    auto bytes = std::make_shared<const platform::Data>(data);
+    std::weak_ptr<AssistantGetPhizData> weak = weak_from_this();
+    picturecheck::checkOnWorker(bytes, "emoticon picture " + flattenedName(url),
+                                [weak, url, bytes](const picturecheck::Checked& checked) {
+                                    if (auto self = weak.lock())
+                                        self->pictureChecked(url, *bytes, checked.decodes());
+                                });
+}
+
+void AssistantGetPhizData::pictureChecked(const std::string& url, const platform::Data& data, bool decodes)
+{
+    m_checking = false;
+    const auto path = pictureFile(flattenedName(url));
+    if (decodes && path) {
+        if (writePicture(*path, data))
+            picturecheck::stored(url);
+        else
+            RAVO_LOG_ERROR("emoticon picture not written: %s", path->c_str());
+    }
     if (m_queue.empty())
         requestAssistantData();
     else

@@ -2,7 +2,9 @@
 // The emoticon cache: the known emoticon codes ("PHIZCODES") and, per code,
 // the local files of its picture and frames in "phizimages" ("PHIZSTORE"),
 // both in the user defaults and shared by every user of the device. Pictures
-// are fetched last-queued first. One process-wide object. Main thread only.
+// are fetched last-queued first, decoded once on a worker and stored only
+// when they decode; an address is fetched at most twice while the
+// application runs (picturecheck). One process-wide object. Main thread only.
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
@@ -50,7 +52,11 @@ public:
     void dataDownloadFailed(DownloadHelper& helper, const std::string& reason);
 
 private:
+    // Stores the picture of `url` when the worker found it decodes.
+    void pictureChecked(const std::string& url, const platform::Data& data, bool decodes);
+
     std::vector<std::string> m_codes;
     std::vector<std::string> m_queue; // addresses; the last is taken next
     std::shared_ptr<DownloadHelper> m_downloadHelper;
+    bool m_checking { false }; // a fetched picture is being decoded on a worker
 };

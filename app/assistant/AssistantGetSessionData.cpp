@@ -9,6 +9,7 @@
 #include "app/assistant/SessionDataHandle.h"
 #include "app/assistant/DownloadQueue.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
@@ -16,7 +17,6 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
-#include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"
 
 #include <algorithm>
@@ -248,7 +248,7 @@ void AssistantGetSessionData::insertIntoImageDownArray(const std::shared_ptr<Ass
 {
     if (!item)
         return;
-    if (const auto found = m_fetches.find(item->url()); found != m_fetches.end() && found->second >= kMaxFetchesPerAddress)
+    if (!picturecheck::mayFetch(item->url()))
         return;
     if (queueBehindHead(m_queue, item))
         downLoadImage();
@@ -264,13 +264,11 @@ void AssistantGetSessionData::downLoadImage()
         downLoadImageLater(shared_from_this());
         return;
     }
-    int& fetches = m_fetches[m_queue.front()->url()];
-    if (fetches >= kMaxFetchesPerAddress) {
+    if (!picturecheck::beginFetch(m_queue.front()->url())) {
         m_queue.pop_front();
         downLoadImageLater(shared_from_this());
         return;
     }
-    ++fetches;
     startDownload(shared_from_this(), m_downloadHelper, m_queue.front()->url());
 }
 
@@ -285,19 +283,11 @@ void AssistantGetSessionData::didReceiveData(DownloadHelper& helper, const platf
     const auto item = m_queue.front();
     auto bytes = std::make_shared<const platform::Data>(data);
     std::weak_ptr<AssistantGetSessionData> weak = weak_from_this();
-    platform::RunLoop::main().runOnWorkerWithResult(
-        [bytes] {
-            gfx::ImageProblem problem = gfx::ImageProblem::None;
-            gfx::Image::fromData(*bytes, &problem);
-            return problem;
-        },
-        [weak, item, bytes](gfx::ImageProblem problem) {
-            if (problem != gfx::ImageProblem::None)
-                RAVO_LOG_WARN("picture of message %s not stored: %s", item->message_id().c_str(),
-                              problem == gfx::ImageProblem::TooLarge ? "too large" : "not a picture");
-            if (auto self = weak.lock())
-                self->pictureChecked(item, *bytes, problem == gfx::ImageProblem::None);
-        });
+    picturecheck::checkOnWorker(bytes, "picture of message " + item->message_id(),
+                                [weak, item, bytes](const picturecheck::Checked& checked) {
+                                    if (auto self = weak.lock())
+                                        self->pictureChecked(item, *bytes, checked.decodes());
+                                });
 }
 
 void AssistantGetSessionData::pictureChecked(
@@ -313,6 +303,7 @@ void AssistantGetSessionData::pictureChecked(
         RAVO_LOG_ERROR("picture of message %s not written", item->message_id().c_str());
         return;
     }
+    picturecheck::stored(item->url());
     SessionDataHandle::updateRecordsReadStatuByItem(*item);
     platform::NotificationCenter::defaultCenter().post(kPictureNotification, { { "SessionItem", platform::Value(item) } });
 }

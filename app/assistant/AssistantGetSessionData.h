@@ -5,15 +5,15 @@
 // assistant adapter and marks in the message table the ones that failed;
 // downloads the pictures of received picture messages into "sessiondata".
 // A downloaded picture is decoded once on a worker before it is stored; one
-// that does not decode is not stored. An address is fetched at most twice
-// while the application runs, so a picture that never decodes cannot make
-// its row ask again and again. One process-wide object. Main thread only.
+// that does not decode is not stored, and its address is fetched at most
+// twice while the application runs (picturecheck). One process-wide object.
+// Main thread only.
 
 #include "platform/core/NotificationCenter.h"
+#include "app/shell/PictureCheck.h"
 #include "platform/core/Value.h"
 
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -49,7 +49,7 @@ public:
     void giftUseCallBack(const platform::Notification& notification);
 
     // Fetches of one address while the application runs: the first and one retry.
-    static constexpr int kMaxFetchesPerAddress = 2;
+    static constexpr int kMaxFetchesPerAddress = picturecheck::kMaxFetchesPerAddress;
 
     // Queues a picture message right behind the download under way, unless
     // its address was fetched kMaxFetchesPerAddress times already.
@@ -77,5 +77,4 @@ private:
     std::deque<std::shared_ptr<AssistantSessionItem>> m_queue;
     std::shared_ptr<DownloadHelper> m_downloadHelper;
     bool m_checking { false }; // the head's picture is being decoded on a worker
-    std::map<std::string, int> m_fetches; // by address
 };

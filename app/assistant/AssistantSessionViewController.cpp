@@ -13,6 +13,7 @@
 #include "app/assistant/DownloadQueue.h"
 #include "app/assistant/SessionDataHandle.h"
 #include "app/shell/AppDelegateHooks.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/SignUpHooks.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
@@ -654,17 +655,21 @@ void AssistantSessionViewController::removeShowImage(ui::Control& sender)
 
 void AssistantSessionViewController::insertIntoImageDownArray(const std::shared_ptr<AssistantGiftItem>& gift)
 {
-    if (gift && queueBehindHead(m_giftQueue, gift))
+    if (gift && picturecheck::mayFetch(gift->m_imagePath) && queueBehindHead(m_giftQueue, gift))
         downLoadImage();
 }
 
 void AssistantSessionViewController::downLoadImage()
 {
     // A pass posted by the last answer may find the next gift already started.
-    if (isDownloading(m_giftDownload))
+    if (m_checkingGift || isDownloading(m_giftDownload))
         return;
-    while (!m_giftQueue.empty() && !platform::isPlainFileComponent(m_giftQueue.front()->m_giftCode)) {
-        RAVO_LOG_WARN("gift picture without a usable code skipped");
+    while (!m_giftQueue.empty()) {
+        const auto& gift = *m_giftQueue.front();
+        if (!platform::isPlainFileComponent(gift.m_giftCode))
+            RAVO_LOG_WARN("gift picture without a usable code skipped");
+        else if (picturecheck::beginFetch(gift.m_imagePath))
+            break;
         m_giftQueue.pop_front();
     }
     if (m_giftQueue.empty())
@@ -676,11 +681,32 @@ void AssistantSessionViewController::didReceiveData(DownloadHelper& helper, cons
 {
     if (&helper != m_giftDownload.get() || m_giftQueue.empty())
         return;
+    // The head stays queued while a worker decodes its picture once.
+    m_checkingGift = true;
     const std::shared_ptr<AssistantGiftItem> gift = m_giftQueue.front();
-    m_giftQueue.pop_front();
-    if (!writePicture(Utility::getDocumentsDirectory() + "/" + gift->m_giftCode + ".png", data))
-        RAVO_LOG_ERROR("gift picture not written: %s", gift->m_giftCode.c_str());
+    auto bytes = std::make_shared<const platform::Data>(data);
+    std::weak_ptr<AssistantSessionViewController> weak = self();
+    picturecheck::checkOnWorker(bytes, "picture of gift " + gift->m_giftCode,
+                                [weak, gift, bytes](const picturecheck::Checked& checked) {
+                                    if (auto screen = weak.lock())
+                                        screen->giftPictureChecked(gift, *bytes, checked.decodes());
+                                });
+}
+
+void AssistantSessionViewController::giftPictureChecked(const std::shared_ptr<AssistantGiftItem>& gift,
+                                                        const platform::Data& data, bool decodes)
+{
+    m_checkingGift = false;
+    if (!m_giftQueue.empty() && m_giftQueue.front() == gift)
+        m_giftQueue.pop_front();
     downLoadImageLater(self());
+    if (!decodes)
+        return;
+    if (!writePicture(Utility::getDocumentsDirectory() + "/" + gift->m_giftCode + ".png", data)) {
+        RAVO_LOG_ERROR("gift picture not written: %s", gift->m_giftCode.c_str());
+        return;
+    }
+    picturecheck::stored(gift->m_imagePath);
 }
 
 void AssistantSessionViewController::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)

@@ -252,7 +252,9 @@ public:
     const std::shared_ptr<AssistantSendGiftView>& m_sendGiftView() const { return m_giftPanel; }
     const std::shared_ptr<ui::View>& giftBGView() const { return m_giftDimming; }
 
-    // Gift pictures, one at a time; a failure stops the queue.
+    // Gift pictures, one at a time; a failure stops the queue. A picture is
+    // decoded on a worker and stored only when it decodes; an address
+    // fetched twice without being stored is skipped (picturecheck).
     void insertIntoImageDownArray(const std::shared_ptr<AssistantGiftItem>& gift);
     void downLoadImage();
     void didReceiveData(DownloadHelper& helper, const platform::Data& data);
@@ -285,6 +287,8 @@ public:
 
 private:
     std::shared_ptr<AssistantSessionViewController> self();
+    // Stores the head gift's picture when the worker found it decodes.
+    void giftPictureChecked(const std::shared_ptr<AssistantGiftItem>& gift, const platform::Data& data, bool decodes);
     void setAssistantRecord(platform::Dictionary record);
     void setConversationTitle();
     // Shows the pushed item's stored copies; `once` skips a copy equal to the
@@ -335,6 +339,7 @@ private:
     platform::TimerId m_pullTimer { 0 };
     std::deque<std::shared_ptr<AssistantGiftItem>> m_giftQueue;
     std::shared_ptr<DownloadHelper> m_giftDownload;
+    bool m_checkingGift { false }; // the head's picture is being decoded on a worker
     std::vector<std::shared_ptr<AssistantSendItem>> m_sendItems;
 
     std::shared_ptr<ui::View> m_tail;

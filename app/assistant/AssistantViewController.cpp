@@ -12,6 +12,7 @@
 #include "app/assistant/DownloadQueue.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/LoadingView.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
@@ -517,18 +518,23 @@ std::optional<std::string> AssistantViewController::portraitFileName(const Assis
 
 void AssistantViewController::insertIntoImageDownArray(const std::shared_ptr<AssistantEntity>& entity)
 {
-    if (entity && queueBehindHead(m_queue, entity))
+    if (entity && picturecheck::mayFetch(entity->m_head_img) && queueBehindHead(m_queue, entity))
         downLoadImage();
 }
 
 void AssistantViewController::downLoadImage()
 {
     // A pass posted by the last answer may find the next portrait already started.
-    if (m_queue.empty() || isDownloading(m_connection))
+    if (m_queue.empty() || m_checking || isDownloading(m_connection))
         return;
     const std::shared_ptr<AssistantEntity> entity = m_queue.front();
     if (!portraitFileName(*entity)) {
         RAVO_LOG_WARN("portrait of assistant %s has no usable file name", entity->m_ua_id.c_str());
+        m_queue.pop_front();
+        downLoadImageLater(self());
+        return;
+    }
+    if (!picturecheck::beginFetch(entity->m_head_img)) {
         m_queue.pop_front();
         downLoadImageLater(self());
         return;
@@ -540,21 +546,38 @@ void AssistantViewController::didReceiveData(DownloadHelper& helper, const platf
 {
     if (&helper != m_connection.get() || m_queue.empty())
         return;
+    // The head stays queued while a worker decodes the portrait once.
+    m_checking = true;
     const std::shared_ptr<AssistantEntity> entity = m_queue.front();
-    m_queue.pop_front();
-    if (const auto name = portraitFileName(*entity)) {
-        if (writePicture(AssistantEntity::portraitFolder() + "/" + *name, data)) {
-            const platform::Value& row = entity->m_additionalObject;
-            if (m_table && row.isInteger() && row.integerValue() >= 0
-                && row.integerValue() < m_table->numberOfRowsInSection(0)
-                && entityAt(static_cast<int>(row.integerValue())) == entity)
-                m_table->reloadRowsAtIndexPaths({ ui::IndexPath::forRow(static_cast<int>(row.integerValue()), 0) },
-                                                ui::TableViewRowAnimation::None);
-        } else {
-            RAVO_LOG_ERROR("portrait not written: %s", name->c_str());
-        }
-    }
+    auto bytes = std::make_shared<const platform::Data>(data);
+    std::weak_ptr<AssistantViewController> weak = self();
+    picturecheck::checkOnWorker(bytes, "portrait of assistant " + entity->m_ua_id,
+                                [weak, entity, bytes](const picturecheck::Checked& checked) {
+                                    if (auto screen = weak.lock())
+                                        screen->portraitChecked(entity, *bytes, checked.decodes());
+                                });
+}
+
+void AssistantViewController::portraitChecked(const std::shared_ptr<AssistantEntity>& entity,
+                                              const platform::Data& data, bool decodes)
+{
+    m_checking = false;
+    if (!m_queue.empty() && m_queue.front() == entity)
+        m_queue.pop_front();
     downLoadImageLater(self());
+    const auto name = portraitFileName(*entity);
+    if (!decodes || !name)
+        return;
+    if (!writePicture(AssistantEntity::portraitFolder() + "/" + *name, data)) {
+        RAVO_LOG_ERROR("portrait not written: %s", name->c_str());
+        return;
+    }
+    picturecheck::stored(entity->m_head_img);
+    const platform::Value& row = entity->m_additionalObject;
+    if (m_table && row.isInteger() && row.integerValue() >= 0 && row.integerValue() < m_table->numberOfRowsInSection(0)
+        && entityAt(static_cast<int>(row.integerValue())) == entity)
+        m_table->reloadRowsAtIndexPaths({ ui::IndexPath::forRow(static_cast<int>(row.integerValue()), 0) },
+                                        ui::TableViewRowAnimation::None);
 }
 
 void AssistantViewController::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)

@@ -83,7 +83,9 @@ public:
     void setPopoViewString(ui::View& view, const std::string& text);
     void hiddenSessionView(const ui::IndexPath& path);
 
-    // Portraits: the head of the queue is the one being fetched.
+    // Portraits: the head of the queue is the one being fetched, then
+    // checked. An address fetched twice without a stored portrait is not
+    // queued again.
     void insertIntoImageDownArray(const std::shared_ptr<AssistantEntity>& entity);
     void downLoadImage();
     void didReceiveData(DownloadHelper& helper, const platform::Data& data);
@@ -113,6 +115,8 @@ private:
     std::shared_ptr<AssistantEntity> entityAt(int row) const;
     std::shared_ptr<ui::TableViewCell> makeRow();
     void openAssistant(int row, bool markerOnly);
+    // Stores the head's portrait when the worker found it decodes.
+    void portraitChecked(const std::shared_ptr<AssistantEntity>& entity, const platform::Data& data, bool decodes);
     void showLoadingView();
 
     std::shared_ptr<platform::Array> m_rows;
@@ -124,6 +128,7 @@ private:
     int m_unread { 0 };
     std::deque<std::shared_ptr<AssistantEntity>> m_queue;
     std::shared_ptr<DownloadHelper> m_connection;
+    bool m_checking { false }; // the head's portrait is being decoded on a worker
 };
 
 // Makes the shell create the assistant list by its class name through init().

@@ -10,6 +10,7 @@
 #include "app/shell/ElementScreens.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/NSLogEx.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "app/widgets/CustomPageControl.h"
@@ -61,12 +62,6 @@ std::string localized(const char* key)
 }
 
 // The picture of `bytes`, none when they are no image.
-std::shared_ptr<ui::Image> aboutPicture(const platform::Data& bytes)
-{
-    auto image = ui::Image::fromData(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
-    return image && !image->isEmpty() ? image : nullptr;
-}
-
 std::shared_ptr<ui::Image> aboutPictureFile(const std::string& path)
 {
     auto image = ui::Image::fromFile(path);
@@ -247,13 +242,18 @@ void AboutOursViewController::startImageDownload(const std::string& address)
     if (address.empty())
         return;
     // The same picture already on its way is not asked for twice.
-    if (downloadhelper && downloadhelper->isDownloading() && downloadhelper->urlString() == address)
+    if (downloadhelper && (downloadhelper->isDownloading() || m_checkingPicture) && m_pictureAddress == address)
+        return;
+    // An address that brought no picture twice keeps the placeholder.
+    if (!picturecheck::beginFetch(address))
         return;
     if (downloadhelper) {
         // An older picture's download is dropped, not left running.
         downloadhelper->setDelegate(nullptr);
         downloadhelper->cleanup();
     }
+    m_checkingPicture = false;
+    m_pictureAddress = address;
     showWatingView();
     downloadhelper = DownloadHelper::initWithUrl(address);
     auto self = std::dynamic_pointer_cast<AboutOursViewController>(shared_from_this());
@@ -309,15 +309,34 @@ void AboutOursViewController::didReceiveData(DownloadHelper& helper, const platf
 {
     if (&helper != downloadhelper.get())
         return;
+    // Decoded once on a worker; only a picture replaces the cached one, so an
+    // error page keeps the old file.
+    m_checkingPicture = true;
+    auto bytes = std::make_shared<const platform::Data>(data);
+    std::weak_ptr<AboutOursViewController> weak
+        = std::dynamic_pointer_cast<AboutOursViewController>(shared_from_this());
+    picturecheck::checkOnWorker(bytes, "about picture",
+                                [weak, keep = downloadhelper, bytes](const picturecheck::Checked& checked) {
+                                    if (auto screen = weak.lock())
+                                        screen->pictureChecked(keep, *bytes, checked.image);
+                                });
+}
+
+void AboutOursViewController::pictureChecked(const std::shared_ptr<DownloadHelper>& helper,
+                                             const platform::Data& data, const std::shared_ptr<ui::Image>& image)
+{
+    // A newer download took the helper's place meanwhile.
+    if (helper != downloadhelper)
+        return;
+    m_checkingPicture = false;
     removeWaitingView();
-    // Only a picture replaces the cached one: an error page keeps the old file.
-    auto image = aboutPicture(data);
     const std::string bytes(data.begin(), data.end());
     if (!image
         || !platform::Files::writeAtomically(imageFilePath(), bytes, 0600, platform::Files::Parent::MakePrivate)) {
         aboutToast(kAboutPictureFailed);
         return;
     }
+    picturecheck::stored(m_pictureAddress);
     downloadImageView->setImage(image);
 }
 

@@ -6,7 +6,9 @@
 // so the cards fill without a network. Tapping the phone dials, the mail
 // address opens a composer, the address opens the in-application web page.
 // Presented from the home grid's menu or pushed from the More menu; the back
-// button leaves either way. Main thread only.
+// button leaves either way. The QR picture is decoded on a worker and cached
+// only when it decodes; its address is fetched at most twice while the
+// application runs unless it was stored (picturecheck). Main thread only.
 
 #include "app/shell/DownloadHelper.h"
 #include "app/shell/RootViewController.h"
@@ -102,7 +104,13 @@ public:
 private:
     void showInformation(const platform::Dictionary& info);
     void startImageDownload(const std::string& address);
+    // The worker's verdict on the picture `helper` brought.
+    void pictureChecked(const std::shared_ptr<DownloadHelper>& helper, const platform::Data& data,
+                        const std::shared_ptr<ui::Image>& image);
     void leave();
+
+    bool m_checkingPicture { false }; // downloadhelper's picture is being decoded
+    std::string m_pictureAddress;     // downloadhelper's address
 
     // A cache miss after a good answer asks once more, at most once per
     // appearance (an unwritable cache never makes a loop of requests).

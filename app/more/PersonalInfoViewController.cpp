@@ -3,6 +3,7 @@
 #include "app/shell/SkinManager.h"
 #include "app/shell/ElementScreens.h"
 #include "app/shell/NSLogEx.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/Utility.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
@@ -57,10 +58,10 @@ public:
         : m_form(std::move(form))
     {
     }
-    void didReceiveData(DownloadHelper&, const platform::Data& data) override
+    void didReceiveData(DownloadHelper& helper, const platform::Data& data) override
     {
         if (auto form = std::dynamic_pointer_cast<PersonalInfoViewController>(m_form.lock()))
-            form->didReceivePhoto(data);
+            form->didReceivePhoto(helper.urlString(), data);
     }
 
 private:
@@ -676,15 +677,27 @@ void PersonalInfoViewController::reloadPhotoRow()
         personalInforTableView->reloadRowsAtIndexPaths({ ui::IndexPath { 0, 0 } }, ui::TableViewRowAnimation::None);
 }
 
-void PersonalInfoViewController::didReceivePhoto(const platform::Data& data)
+void PersonalInfoViewController::didReceivePhoto(const std::string& address, const platform::Data& data)
 {
-    auto picture = ui::Image::fromData(data);
-    if (!picture || picture->isEmpty())
+    auto bytes = std::make_shared<const platform::Data>(data);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    picturecheck::checkOnWorker(bytes, "personal picture",
+                                [weak, address, bytes](const picturecheck::Checked& checked) {
+                                    if (auto form = std::dynamic_pointer_cast<PersonalInfoViewController>(weak.lock()))
+                                        form->photoChecked(address, *bytes, checked.image);
+                                });
+}
+
+void PersonalInfoViewController::photoChecked(const std::string& address, const platform::Data& data,
+                                              const std::shared_ptr<ui::Image>& picture)
+{
+    if (!picture)
         return; // a page of error text is no photo
     if (!platform::Files::writeAtomically(personalImg(),
                                           std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
                                           0600, platform::Files::Parent::MakePrivate))
         return;
+    picturecheck::stored(address);
     image = picture;
     reloadPhotoRow();
 }
@@ -695,7 +708,9 @@ void PersonalInfoViewController::loadDataFromServer(const platform::Notification
 {
     const platform::Dictionary& info = notification.userInfo;
     auto face = info.find("face");
-    if (face != info.end() && face->second.isString() && !face->second.string().empty()) {
+    // An address that brought no photo twice keeps the one there is.
+    if (face != info.end() && face->second.isString() && !face->second.string().empty()
+        && picturecheck::beginFetch(face->second.string())) {
         downloadhelper = DownloadHelper::initWithUrl(face->second.string());
         m_downloadDelegate = std::make_shared<PhotoDownload>(weak_from_this());
         downloadhelper->setDelegate(m_downloadDelegate);

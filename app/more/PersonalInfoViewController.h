@@ -99,8 +99,10 @@ public:
     void sendChangeToServer() { }
     void sendImageChangeToServer(const std::vector<std::uint8_t>&) { }
 
-    // A downloaded photo: kept only when it decodes.
-    void didReceivePhoto(const platform::Data& data);
+    // A photo downloaded from `address`: decoded on a worker and kept only
+    // when it decodes. An address that brought no photo twice is not
+    // fetched again while the application runs (picturecheck).
+    void didReceivePhoto(const std::string& address, const platform::Data& data);
 
     int numberOfSectionsInTableView(ui::TableView&) override { return 2; }
     int tableViewNumberOfRowsInSection(ui::TableView&, int section) override;
@@ -161,6 +163,9 @@ private:
     std::shared_ptr<ui::TextField> makeField(const std::string& value, bool doneKey);
 
     std::shared_ptr<DownloadHelperDelegate> m_downloadDelegate;
+    // Stores the photo the worker decoded.
+    void photoChecked(const std::string& address, const platform::Data& data,
+                      const std::shared_ptr<ui::Image>& picture);
 };
 
 void registerPersonalInfoScreen();

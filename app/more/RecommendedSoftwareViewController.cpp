@@ -4,6 +4,7 @@
 #include "app/assistant/DownloadQueue.h"
 #include "app/more/SoftwareDataHandle.h"
 #include "app/shell/ElementScreens.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "logic/core/Settings.h"
@@ -132,10 +133,15 @@ void RecommendedSoftwareViewController::fetchIcons(bool onlyMissing)
         if (!path || (onlyMissing && platform::Files::read(*path)))
             continue;
         const bool running = std::any_of(downloadhelperArray.begin(), downloadhelperArray.end(),
-                                         [&](const auto& helper) { return helper->downloadID() == sortId; });
+                                         [&](const auto& helper) { return helper->downloadID() == sortId; })
+            || std::find(m_checkingIcons.begin(), m_checkingIcons.end(), sortId) != m_checkingIcons.end();
         if (running)
             continue;
-        auto helper = DownloadHelper::initWithUrl(softwareText(row, "software_icon"));
+        const std::string address = softwareText(row, "software_icon");
+        // An address that brought no icon twice is not asked again.
+        if (!picturecheck::beginFetch(address))
+            continue;
+        auto helper = DownloadHelper::initWithUrl(address);
         helper->setDelegate(std::make_shared<WeakDownloadDelegate<RecommendedSoftwareViewController>>(self));
         helper->setDownloadID(sortId);
         downloadhelperArray.push_back(helper);
@@ -153,17 +159,36 @@ void RecommendedSoftwareViewController::didReceiveData(DownloadHelper& helper, c
     // The helper may be the list's last owner.
     auto keep = helper.shared_from_this();
     const std::string sortId = helper.downloadID();
+    const std::string address = helper.urlString();
     forget(helper);
-    const std::optional<std::string> path = iconPath(sortId);
-    if (!path)
+    if (!iconPath(sortId))
         return;
-    // An answer that is no picture never replaces a stored icon.
-    auto image = ui::Image::fromData(std::span<const std::uint8_t>(data.data(), data.size()));
-    if (!image || image->isEmpty())
+    // Decoded once on a worker: an answer that is no picture never replaces
+    // a stored icon.
+    m_checkingIcons.push_back(sortId);
+    auto bytes = std::make_shared<const platform::Data>(data);
+    std::weak_ptr<RecommendedSoftwareViewController> weak
+        = std::dynamic_pointer_cast<RecommendedSoftwareViewController>(shared_from_this());
+    picturecheck::checkOnWorker(bytes, "icon of software " + sortId,
+                                [weak, sortId, address, bytes](const picturecheck::Checked& checked) {
+                                    if (auto screen = weak.lock())
+                                        screen->iconChecked(sortId, address, *bytes, checked.decodes());
+                                });
+}
+
+void RecommendedSoftwareViewController::iconChecked(const std::string& sortId, const std::string& address,
+                                                    const platform::Data& data, bool decodes)
+{
+    if (const auto found = std::find(m_checkingIcons.begin(), m_checkingIcons.end(), sortId);
+        found != m_checkingIcons.end())
+        m_checkingIcons.erase(found);
+    const std::optional<std::string> path = iconPath(sortId);
+    if (!decodes || !path)
         return;
     if (!platform::Files::writeAtomically(*path, std::string(data.begin(), data.end()), 0600,
                                           platform::Files::Parent::MakePrivate))
         return;
+    picturecheck::stored(address);
     if (softwareTableView)
         softwareTableView->reloadData();
 }

@@ -4,7 +4,10 @@
 // rating and a download button that hands the application's address to the
 // system. "recommendSoftware_Notification" re-reads the table and fetches
 // the icons into "SoftwareImage/<sort_id>.png" of the data folder, where
-// later visits find them without a network. Main thread only.
+// later visits find them without a network. An icon is decoded on a worker
+// and stored only when it decodes; its address is fetched at most twice
+// while the application runs unless it was stored (picturecheck). Main
+// thread only.
 
 #include "app/shell/DownloadHelper.h"
 #include "app/shell/RootViewController.h"
@@ -63,12 +66,19 @@ public:
     std::shared_ptr<ui::TableView> softwareTableView;
     // The icon downloads still running; each leaves the list when it ends.
     std::vector<std::shared_ptr<DownloadHelper>> downloadhelperArray;
+    // Icons still being fetched or decoded.
+    bool iconsPending() const { return !downloadhelperArray.empty() || !m_checkingIcons.empty(); }
 
 private:
     void forget(DownloadHelper& helper);
     // Starts the icon downloads of the rows (only those without a stored
     // icon when `onlyMissing`).
     void fetchIcons(bool onlyMissing);
+    // Stores the icon of `sortId` when the worker found it decodes.
+    void iconChecked(const std::string& sortId, const std::string& address, const platform::Data& data,
+                     bool decodes);
+
+    std::vector<std::string> m_checkingIcons; // sort ids whose icon is being decoded
 };
 
 // At sign-in: makes the table, fills it from the bundle's list (relative

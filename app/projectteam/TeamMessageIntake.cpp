@@ -4,6 +4,7 @@
 
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/DownloadHelper.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
@@ -151,13 +152,13 @@ struct ImageRow {
     std::string thumbnailName;
 };
 
-// On a worker: decodes, scales and writes both files. False when the bytes
-// are no picture or a file could not be written; nothing is left behind
-// then.
+// On a worker: decodes once, scales and writes both files. False when the
+// bytes are no picture (or too large a one) or a file could not be written;
+// nothing is left behind then.
 bool storePicture(ImageRow& row, const platform::Data& bytes)
 {
-    const auto image = gfx::Image::fromData(bytes);
-    if (!image || image->isEmpty())
+    const auto image = picturecheck::decode(bytes, "picture of team message " + row.msgId).image;
+    if (!image)
         return false;
     const gfx::Size size = image->size();
     const auto thumbnail = Utility::thumbnailWithImageSize(
@@ -192,6 +193,7 @@ void finishImage(const ImageRow& row)
         imagesInFlight().erase(row.msgId);
     --gPendingImages;
     if (row.stored) {
+        picturecheck::stored(row.sourceUrl);
         NSLOGEX("大图片路径 = %s", row.largePath.c_str());
         NSLOGEX("小图片路径 = %s", row.thumbnailPath.c_str());
     }
@@ -374,6 +376,11 @@ void H::imageHandle(const platform::Dictionary& userInfo)
         imagesInFlight().insert(msgId);
     ++gPendingImages;
 
+    // An address that brought no picture twice is stored as failed at once.
+    if (!picturecheck::beginFetch(row.sourceUrl)) {
+        finishImage(row);
+        return;
+    }
     auto helper = DownloadHelper::initWithUrl(row.sourceUrl);
     helper->setDelegate(std::make_shared<ImageDownload>(std::move(row)));
     downloads().insert(helper);

@@ -9,6 +9,7 @@
 #include "app/projectteam/ProjectTeamAdapter.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/DownloadHelper.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
@@ -131,12 +132,13 @@ PictureFiles writeOwnPicture(const std::shared_ptr<gfx::Image>& picture)
 }
 
 // A received picture fetched again: the bytes as they came as stamp_l.jpg,
-// its thumbnail as stamp.jpg. Bytes that are no picture write nothing.
+// its thumbnail as stamp.jpg. Bytes that are no picture (or too large a one)
+// write nothing.
 PictureFiles writeFetchedPicture(const platform::Data& bytes)
 {
     PictureFiles files;
-    const auto picture = gfx::Image::fromData(bytes);
-    if (!picture || picture->isEmpty())
+    const auto picture = picturecheck::decode(bytes, "team chat picture fetched again").image;
+    if (!picture)
         return files;
     const std::vector<std::uint8_t> thumb = thumbnailJpeg(picture);
     if (thumb.empty())
@@ -168,7 +170,9 @@ std::string contactsText(const std::string& groupId)
 void storeFetchOutcome(const std::string& url, const std::string& key, const PictureFiles& files,
                        const std::weak_ptr<TeamInfoViewController>& screen)
 {
-    if (!files.written)
+    if (files.written)
+        picturecheck::stored(url);
+    else
         teamcontrols::topToast(TeamInfoViewController::kRefetchFailedText);
     Store::updateMessagesWithImagePathOriginalImagePathImageNameFailExtension(
         files.written ? files.thumbPath : url, files.written ? files.fullPath : "", files.written ? files.name : "",
@@ -187,6 +191,11 @@ public:
 
     static void start(std::string url, std::string key, std::weak_ptr<TeamInfoViewController> screen)
     {
+        // An address that brought no picture twice is not fetched again.
+        if (!picturecheck::beginFetch(url)) {
+            storeFetchOutcome(url, key, {}, screen);
+            return;
+        }
         auto helper = DownloadHelper::initWithUrl(url);
         helper->setDelegate(std::make_shared<PictureRefetch>(url, std::move(key), std::move(screen)));
         running().insert(helper);

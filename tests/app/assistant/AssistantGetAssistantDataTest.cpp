@@ -134,13 +134,13 @@ TEST_F(AssistantListTest, TheDownloadFlagFollowsTheServerListAnswer)
 
 TEST_F(AssistantListTest, PortraitsAreFetchedOnEveryRefreshAndTheSecondPictureOnlyWhenMissing)
 {
-    const std::string head = picture("a/head7.png", "HEAD-7");
-    const std::string photo = picture("a/photo7.png", "PHOTO-7");
+    const std::string head = picture("a/head7.png", png("HEAD-7"));
+    const std::string photo = picture("a/photo7.png", png("PHOTO-7"));
     refreshWith({ serverAssistant("7", head, photo) });
     ASSERT_TRUE(test::pumpUntil([&] { return drained(); }));
 
-    EXPECT_EQ(contents(portrait("head7.png")), "HEAD-7");
-    EXPECT_EQ(contents(portrait("photo7.png")), "PHOTO-7");
+    EXPECT_EQ(contents(portrait("head7.png")), png("HEAD-7"));
+    EXPECT_EQ(contents(portrait("photo7.png")), png("PHOTO-7"));
     EXPECT_EQ(modeOf(portrait("head7.png")), 0600u);
     EXPECT_EQ(modeOf(AssistantEntity::portraitFolder()), 0700u);
 
@@ -172,10 +172,10 @@ TEST_F(AssistantListTest, APictureThatDoesNotArriveWritesNothingAndTheNextAssist
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string next = "next" + std::to_string(++round) + ".png";
-        picture(next, "NEXT");
+        picture(next, png("NEXT"));
         refreshWith({ serverAssistant("7", c.head, ""), serverAssistant("8", address(next), "") });
         ASSERT_TRUE(test::pumpUntil([&] { return drained(); }));
-        EXPECT_EQ(contents(portrait(next)), "NEXT");
+        EXPECT_EQ(contents(portrait(next)), png("NEXT"));
         if (c.file != "..") {
             EXPECT_FALSE(contents(portrait(c.file)));
         }
@@ -200,10 +200,10 @@ TEST_F(AssistantListTest, APictureThatDoesNotArriveWritesNothingAndTheNextAssist
 TEST_F(AssistantListTest, APortraitAScreenFindsMissingIsFetchedThroughTheCache)
 {
     cache();
-    const auto entity = serverAssistant("7", picture("a/look.png", "LOOK"), "");
+    const auto entity = serverAssistant("7", picture("a/look.png", png("LOOK")), "");
     AssistantEntity::getPrsPortraitImage(entity);
     ASSERT_TRUE(test::pumpUntil([&] { return contents(portrait("look.png")).has_value(); }));
-    EXPECT_EQ(contents(portrait("look.png")), "LOOK");
+    EXPECT_EQ(contents(portrait("look.png")), png("LOOK"));
 }
 
 TEST_F(AssistantListTest, ANewEntityQueuesBehindTheRunningDownloadAndOnlyOnce)

@@ -124,13 +124,13 @@ TEST_F(GiftCacheTest, PricesWithCentsAreKeptSoACheapGiftIsNotFree)
 
 TEST_F(GiftCacheTest, AGiftWithTwoFramesLeavesItsPictureAndBothFrames)
 {
-    const std::string main = picture("g/rose.png", "MAIN");
-    restore({ { "rose", 1, "5", { picture("g/rose-1.png", "F1"), picture("g/rose-2.png", "F2") } } }, main);
+    const std::string main = picture("g/rose.png", png("MAIN"));
+    restore({ { "rose", 1, "5", { picture("g/rose-1.png", png("F1")), picture("g/rose-2.png", png("F2")) } } }, main);
     ASSERT_TRUE(test::pumpUntil([&] { return cache()->m_downloadingList().empty(); }));
     const std::string folder = GiftCache::pictureFolder() + "/";
-    EXPECT_EQ(contents(folder + "rose0.png"), "MAIN");
-    EXPECT_EQ(contents(folder + "rose1.png"), "F1");
-    EXPECT_EQ(contents(folder + "rose2.png"), "F2");
+    EXPECT_EQ(contents(folder + "rose0.png"), png("MAIN"));
+    EXPECT_EQ(contents(folder + "rose1.png"), png("F1"));
+    EXPECT_EQ(contents(folder + "rose2.png"), png("F2"));
     EXPECT_EQ(modeOf(folder + "rose2.png"), 0600u);
     EXPECT_EQ(modeOf(GiftCache::pictureFolder()), 0700u);
     // The table keeps the number of frames.

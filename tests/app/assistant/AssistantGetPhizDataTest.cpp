@@ -88,14 +88,14 @@ TEST_F(PhizCacheTest, TheSeedHoldsTheFourteenCodesAndAKnownCodeChangesNothing)
 
 TEST_F(PhizCacheTest, AnEmoticonIsFetchedLastFirstAndAnUnchangedOneNotAgain)
 {
-    const std::string main = picture("e/xin.png", "MAIN");
-    const std::string f1 = picture("e/xin-1.png", "F1");
-    const std::string f2 = picture("e/xin-2.png", "F2");
+    const std::string main = picture("e/xin.png", png("MAIN"));
+    const std::string f1 = picture("e/xin-1.png", png("F1"));
+    const std::string f2 = picture("e/xin-2.png", png("F2"));
     cache();
     refresh("[xin]", main, { f1, f2 });
     waitForFiles({ main, f1, f2 });
     EXPECT_EQ(fetched(), (std::vector<std::string> { "e/xin-2.png", "e/xin-1.png", "e/xin.png" }));
-    EXPECT_EQ(contents(file(f1)), "F1");
+    EXPECT_EQ(contents(file(f1)), png("F1"));
     EXPECT_EQ(modeOf(file(f1)), 0600u);
     EXPECT_EQ(modeOf(PhizCache::pictureFolder()), 0700u);
     EXPECT_EQ(storedNames("[xin]"), (std::vector<std::string> { PhizCache::flattenedName(main),
@@ -113,10 +113,10 @@ TEST_F(PhizCacheTest, AnEmoticonIsFetchedLastFirstAndAnUnchangedOneNotAgain)
 
 TEST_F(PhizCacheTest, AChangedEmoticonDeletesOnlyItsStaleFilesAndFetchesTheMissingOnes)
 {
-    const std::string main = picture("e/deyi.png", "MAIN");
-    const std::string f1 = picture("e/deyi-1.png", "F1");
-    const std::string f2 = picture("e/deyi-2.png", "F2");
-    const std::string f3 = picture("e/deyi-3.png", "F3");
+    const std::string main = picture("e/deyi.png", png("MAIN"));
+    const std::string f1 = picture("e/deyi-1.png", png("F1"));
+    const std::string f2 = picture("e/deyi-2.png", png("F2"));
+    const std::string f3 = picture("e/deyi-3.png", png("F3"));
     cache();
     refresh("[deyi]", main, { f1, f2 });
     waitForFiles({ main, f1, f2 });
@@ -126,9 +126,9 @@ TEST_F(PhizCacheTest, AChangedEmoticonDeletesOnlyItsStaleFilesAndFetchesTheMissi
     refresh("[deyi]", main, { f1, f3 });
     waitForFiles({ f3 });
     EXPECT_FALSE(contents(file(f2)));
-    EXPECT_EQ(contents(file(main)), "MAIN");
-    EXPECT_EQ(contents(file(f1)), "F1");
-    EXPECT_EQ(contents(file(f3)), "F3");
+    EXPECT_EQ(contents(file(main)), png("MAIN"));
+    EXPECT_EQ(contents(file(f1)), png("F1"));
+    EXPECT_EQ(contents(file(f3)), png("F3"));
     EXPECT_EQ(contents(PhizCache::pictureFolder() + "/other.png"), "O");
     EXPECT_EQ(fetched(), (std::vector<std::string> { "e/deyi-2.png", "e/deyi-1.png", "e/deyi.png", "e/deyi-3.png" }));
 }

@@ -14,6 +14,7 @@
 #include "logic/push/Messager.h"
 #include "platform/core/Clock.h"
 #include "platform/graphics/ImageCodec.h"
+#include "tests/app/download/HostilePictures.h"
 #include "tests/app/assistant/AssistantScreenFixture.h"
 
 #include <algorithm>
@@ -551,7 +552,7 @@ TEST_F(ConversationScreenTest, GiftPicturesComeOneAtATimeNewestSecondAndAFailure
         auto item = AssistantGiftItem::init();
         item->m_giftCode = code;
         item->m_imagePath = server.baseUrl() + "gifts/" + code;
-        server.route("GET", "/gifts/" + code, testserver::Response::text("GIFT-" + code));
+        server.route("GET", "/gifts/" + code, testserver::Response::text(hostile::taggedPng(code)));
         return item;
     };
     screen->insertIntoImageDownArray(gift("a"));
@@ -564,7 +565,8 @@ TEST_F(ConversationScreenTest, GiftPicturesComeOneAtATimeNewestSecondAndAFailure
         if (request.path.rfind("/gifts/", 0) == 0)
             order.push_back(request.path.substr(7));
     EXPECT_EQ(order, (std::vector<std::string> { "a", "c", "b" }));
-    EXPECT_EQ(platform::Files::read(Utility::getDocumentsDirectory() + "/c.png"), std::optional<std::string>("GIFT-c"));
+    EXPECT_EQ(platform::Files::read(Utility::getDocumentsDirectory() + "/c.png"),
+              std::optional<std::string>(hostile::taggedPng("c")));
     EXPECT_FALSE(platform::Files::read(Utility::getDocumentsDirectory() + "/...png"));
 
     auto broken = AssistantGiftItem::init();
@@ -579,6 +581,26 @@ TEST_F(ConversationScreenTest, GiftPicturesComeOneAtATimeNewestSecondAndAFailure
     EXPECT_EQ(server.hits("GET", "/gifts/broken"), 1);
     EXPECT_EQ(server.hits("GET", "/gifts/d"), 0);
     EXPECT_EQ(screen->giftImageQueue().size(), 2u);
+}
+
+TEST_F(ConversationScreenTest, AGiftPictureThatDoesNotDecodeIsNotStoredAndFetchedTwiceAtMost)
+{
+    auto screen = Session::init();
+    for (const auto& body : hostile::badBodies()) {
+        SCOPED_TRACE(body.name);
+        const std::string code = body.name;
+        server.route("GET", "/gifts/" + code, testserver::Response::text(body.body));
+        for (int round = 0; round < 4; ++round) {
+            auto item = AssistantGiftItem::init();
+            item->m_giftCode = code;
+            item->m_imagePath = server.baseUrl() + "gifts/" + code;
+            screen->insertIntoImageDownArray(item);
+            ASSERT_TRUE(test::pumpUntil([&] { return screen->giftImageQueue().empty(); }));
+        }
+        settle();
+        EXPECT_EQ(server.hits("GET", "/gifts/" + code), picturecheck::kMaxFetchesPerAddress);
+        EXPECT_FALSE(platform::Files::read(Utility::getDocumentsDirectory() + "/" + code + ".png"));
+    }
 }
 
 TEST_F(ConversationScreenTest, ShareSheetOpensTheShareScreenForItsServiceWhenOnline)

@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/TableViewCell.h"
+#include "tests/app/download/HostilePictures.h"
 #include "tests/app/assistant/AssistantScreenFixture.h"
 
 #include <sys/stat.h>
@@ -292,7 +293,7 @@ public:
     }
     void serve(const std::string& name)
     {
-        server.route("GET", "/pictures/" + name, testserver::Response::text("PNG-" + name));
+        server.route("GET", "/pictures/" + name, testserver::Response::text(hostile::taggedPng(name)));
     }
     std::vector<std::string> fetched() const
     {
@@ -320,7 +321,7 @@ TEST_F(PortraitQueueTest, LaterRequestsJumpAheadAndRepeatsAreFetchedOnce)
     ASSERT_TRUE(test::pumpUntil([&] { return list->m_imageDataArray().empty(); }));
     settle();
     EXPECT_EQ(fetched(), (std::vector<std::string> { "a.png", "c.png", "b.png" }));
-    EXPECT_EQ(platform::Files::read(portrait("c.png")), std::optional<std::string>("PNG-c.png"));
+    EXPECT_EQ(platform::Files::read(portrait("c.png")), std::optional<std::string>(hostile::taggedPng("c.png")));
     struct stat info {};
     ASSERT_EQ(::stat(portrait("a.png").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -344,7 +345,7 @@ TEST_F(PortraitQueueTest, FailuresWriteNothingAndTheNextIsFetched)
     EXPECT_EQ(fetched(), (std::vector<std::string> { "missing.png", "last.png", "cut.png" }));
     EXPECT_FALSE(platform::Files::read(portrait("missing.png")));
     EXPECT_FALSE(platform::Files::read(portrait("cut.png")));
-    EXPECT_EQ(platform::Files::read(portrait("last.png")), std::optional<std::string>("PNG-last.png"));
+    EXPECT_EQ(platform::Files::read(portrait("last.png")), std::optional<std::string>(hostile::taggedPng("last.png")));
 }
 
 TEST_F(PortraitQueueTest, RowsAskForMissingPortraitsAndRedrawWhenTheyArrive)
@@ -366,6 +367,23 @@ TEST_F(PortraitQueueTest, RowsAskForMissingPortraitsAndRedrawWhenTheyArrive)
     ASSERT_TRUE(face && face->image());
     EXPECT_EQ(face->image()->size(), (ui::Size{20, 20}));
     EXPECT_EQ(server.hits("GET", "/pictures/face.png"), 1);
+}
+
+TEST_F(PortraitQueueTest, WhatDoesNotDecodeIsNotStoredAndItsAddressIsFetchedTwiceAtMost)
+{
+    auto list = List::init();
+    for (const auto& body : hostile::badBodies()) {
+        SCOPED_TRACE(body.name);
+        const std::string name = std::string(body.name) + ".png";
+        server.route("GET", "/pictures/" + name, testserver::Response::text(body.body));
+        for (int round = 0; round < 4; ++round) {
+            list->insertIntoImageDownArray(entity("1", name));
+            ASSERT_TRUE(test::pumpUntil([&] { return list->m_imageDataArray().empty(); }));
+        }
+        settle();
+        EXPECT_EQ(server.hits("GET", "/pictures/" + name), picturecheck::kMaxFetchesPerAddress);
+        EXPECT_FALSE(platform::Files::read(portrait(name)));
+    }
 }
 
 } // namespace

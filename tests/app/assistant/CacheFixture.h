@@ -13,6 +13,7 @@
 #include "app/shell/Utility.h"
 #include "platform/core/Files.h"
 #include "platform/net/Reachability.h"
+#include "tests/app/download/HostilePictures.h"
 
 #include <sys/stat.h>
 
@@ -36,6 +37,8 @@ protected:
         ConversationTest::TearDown();
     }
 
+    // A good picture named by `tag`: only what decodes is stored.
+    static std::string png(const std::string& tag) { return hostile::taggedPng(tag); }
     // Serves `bytes` at "/pictures/<name>" and answers its address.
     std::string picture(const std::string& name, const std::string& bytes)
     {

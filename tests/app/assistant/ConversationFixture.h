@@ -7,6 +7,7 @@
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/SessionDataHandle.h"
 #include "app/shell/GlobalDB.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/SqlDabase.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/push/Messager.h"
@@ -34,6 +35,7 @@ class ConversationTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        picturecheck::forgetFetches();
         auto& defaults = platform::UserDefaults::standard();
         defaults.setObjectForKey(server.baseUrl(), "kAddress");
         defaults.setObjectForKey("u1", "kUserID");

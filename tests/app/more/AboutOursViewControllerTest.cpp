@@ -12,6 +12,7 @@
 #include "platform/device/MessageComposer.h"
 #include "platform/security/Crypto.h"
 #include "platform/ui/ImageView.h"
+#include "tests/app/download/HostilePictures.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MailComposeViewController.h"
 
@@ -336,6 +337,23 @@ TEST_F(AboutOursViewControllerTest, PictureFailureKeepsTheOldFile)
     openAndSettle();
     EXPECT_EQ(pictureOnDisk(), std::nullopt);
     EXPECT_FALSE(showsPicture());
+}
+
+TEST_F(AboutOursViewControllerTest, APictureThatDoesNotDecodeIsNotStoredAndFetchedTwiceAtMost)
+{
+    for (const auto& body : hostile::badBodies()) {
+        SCOPED_TRACE(body.name);
+        const std::string path = std::string("/pictures/") + body.name + ".png";
+        answerWith("1", path);
+        server.route("GET", path, pictureAnswer(body.body));
+        for (int round = 0; round < 4; ++round) {
+            openAndSettle();
+            EXPECT_EQ(pictureOnDisk(), std::nullopt);
+            EXPECT_FALSE(showsPicture());
+            EXPECT_EQ(screen->loadingview, nullptr);
+        }
+        EXPECT_EQ(server.hits("GET", path), picturecheck::kMaxFetchesPerAddress);
+    }
 }
 
 TEST_F(AboutOursViewControllerTest, DialsTheNumberOrSaysThereIsNoSim)

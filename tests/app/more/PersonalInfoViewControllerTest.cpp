@@ -11,6 +11,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageView.h"
+#include "tests/app/download/HostilePictures.h"
 #include "platform/ui/Toast.h"
 
 #include <filesystem>
@@ -79,6 +80,36 @@ protected:
 
     std::shared_ptr<Form> form;
 };
+
+TEST_F(PersonalInfoTest, ADownloadedPhotoIsStoredOnlyWhenItDecodesAndItsAddressFetchedTwiceAtMost)
+{
+    open();
+    auto face = [&](const std::string& name) {
+        platform::NotificationCenter::defaultCenter().post(Form::kNotification,
+                                                           { { "face", server.baseUrl() + "faces/" + name } });
+    };
+    const auto shown = form->image;
+    for (const auto& body : hostile::badBodies()) {
+        SCOPED_TRACE(body.name);
+        const std::string name = std::string(body.name) + ".png";
+        server.route("GET", "/faces/" + name, testserver::Response::text(body.body));
+        for (int round = 0; round < 4; ++round) {
+            face(name);
+            const int expected = std::min(round + 1, picturecheck::kMaxFetchesPerAddress);
+            ASSERT_TRUE(test::pumpUntil([&] { return server.hits("GET", "/faces/" + name) >= expected; }));
+        }
+        test::pumpUntil([] { return false; }, 0.3);
+        EXPECT_EQ(server.hits("GET", "/faces/" + name), picturecheck::kMaxFetchesPerAddress);
+        EXPECT_FALSE(platform::Files::read(Form::personalImg()));
+        EXPECT_EQ(form->image, shown);
+    }
+    const std::string good = hostile::goodPng();
+    server.route("GET", "/faces/good.png", testserver::Response::text(good));
+    face("good.png");
+    ASSERT_TRUE(test::pumpUntil([&] { return form->image != shown; }));
+    EXPECT_EQ(platform::Files::read(Form::personalImg()), good);
+    EXPECT_EQ(form->image->pixelWidth(), 3);
+}
 
 TEST_F(PersonalInfoTest, FirstOpeningShowsEmptyRowsWithoutWaitingAndLeavingWritesNothing)
 {

@@ -8,6 +8,7 @@
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
 #include "platform/ui/ImageView.h"
+#include "tests/app/download/HostilePictures.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -211,7 +212,7 @@ TEST_F(RecommendedSoftwareTest, IconsAreFetchedStoredAndLaterShownOffline)
     server.route("GET", iconRoute("2"), Response::text("<html>not here</html>"));
     // The list was filled before the screen existed: its missing icons come now.
     open();
-    ASSERT_TRUE(test::pumpUntil([&] { return screen->downloadhelperArray.empty(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !screen->iconsPending(); }));
     ui::ScreenDriver::settle();
     EXPECT_EQ(platform::Files::read(iconFile("1")), iconPng);
     struct stat st {};
@@ -226,10 +227,10 @@ TEST_F(RecommendedSoftwareTest, IconsAreFetchedStoredAndLaterShownOffline)
     // The notification fetches every icon again.
     std::filesystem::remove(iconFile("1"));
     open();
-    ASSERT_TRUE(test::pumpUntil([&] { return screen->downloadhelperArray.empty(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !screen->iconsPending(); }));
     EXPECT_EQ(server.hits("GET", iconRoute("1")), 2);
     post();
-    ASSERT_TRUE(test::pumpUntil([&] { return screen->downloadhelperArray.empty(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !screen->iconsPending(); }));
     ui::ScreenDriver::settle();
     EXPECT_EQ(server.hits("GET", iconRoute("1")), 3);
     EXPECT_TRUE(showsIcon(0));
@@ -238,9 +239,31 @@ TEST_F(RecommendedSoftwareTest, IconsAreFetchedStoredAndLaterShownOffline)
     server.route("GET", iconRoute("1"), Response::text("gone", 404));
     open();
     EXPECT_TRUE(showsIcon(0));
-    ASSERT_TRUE(test::pumpUntil([&] { return screen->downloadhelperArray.empty(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !screen->iconsPending(); }));
     EXPECT_EQ(server.hits("GET", iconRoute("1")), 3);
     EXPECT_EQ(platform::Files::read(iconFile("1")), iconPng);
+}
+
+TEST_F(RecommendedSoftwareTest, AnIconThatDoesNotDecodeIsNotStoredAndFetchedTwiceAtMost)
+{
+    insert({ { "1", "甲", "1" }, { "2", "乙", "1" } });
+    const auto bodies = hostile::badBodies();
+    server.route("GET", iconRoute("1"), Response::text(bodies[0].body));
+    server.route("GET", iconRoute("2"), Response::text(bodies[1].body).withHeader("Content-Type", "image/png"));
+    open();
+    ASSERT_TRUE(test::pumpUntil([&] { return !screen->iconsPending(); }));
+    for (int round = 0; round < 3; ++round) {
+        post();
+        ASSERT_TRUE(test::pumpUntil([&] { return !screen->iconsPending(); }));
+    }
+    ui::ScreenDriver::settle();
+    for (const char* id : { "1", "2" }) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(server.hits("GET", iconRoute(id)), picturecheck::kMaxFetchesPerAddress);
+        EXPECT_FALSE(std::filesystem::exists(iconFile(id)));
+    }
+    EXPECT_FALSE(showsIcon(0));
+    EXPECT_FALSE(showsIcon(1));
 }
 
 TEST_F(RecommendedSoftwareTest, ASortIdThatIsNoPlainNameWritesNothing)

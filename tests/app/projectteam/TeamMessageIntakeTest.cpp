@@ -5,6 +5,7 @@
 #include "app/shell/CycleLabel.h"
 #include "app/shell/DownloadHelper.h"
 #include "app/shell/GlobalDB.h"
+#include "app/shell/PictureCheck.h"
 #include "foundation/ravo_log.h"
 #include "logic/push/Messager.h"
 #include "platform/core/Clock.h"
@@ -98,6 +99,7 @@ class TeamMessageIntakeTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        picturecheck::forgetFetches();
         SqlDabase::Destroy();
         ASSERT_TRUE(GlobalDB::shareDB().initData());
         ASSERT_EQ(ravo_log_init(logs.path().c_str()), 0);
@@ -384,6 +386,35 @@ TEST_F(TeamImageIntakeTest, APictureThatDoesNotArriveWholeOrDecodeIsAFailedRow)
         EXPECT_TRUE(temporaryFiles().empty());
         EXPECT_EQ(teamCount(), (Texts { "3", "[图片]", "王五" }));
         EXPECT_EQ(recorder.names, (std::vector<std::string> { kChat, kGroup }));
+    }
+}
+
+TEST_F(TeamImageIntakeTest, AnAddressThatBringsNoPictureIsFetchedTwiceAtMostAndLoggedPerFetch)
+{
+    const std::vector<std::pair<std::string, const char*>> cases = {
+        { routes.notAPicture(), "not a picture" },
+        { routes.claimedHugePng(60000, 60000), "too large" },
+    };
+    for (const auto& [url, reason] : cases) {
+        SCOPED_TRACE(reason);
+        useFreshUser();
+        for (int n = 0; n < 4; ++n) {
+            H::imageHandle(userInfoOf(push90(url, "bad-" + std::to_string(n) + user)));
+            awaitImages();
+        }
+        EXPECT_EQ(routes.hits(url), picturecheck::kMaxFetchesPerAddress);
+        // Every push keeps its failed row with the address to fetch it again by hand.
+        EXPECT_EQ(messageRows("textType, imagePath").size(), 4u);
+        for (const Texts& row : messageRows("textType, imagePath"))
+            EXPECT_EQ(row, (Texts { "2", url }));
+        EXPECT_TRUE(temporaryFiles().empty());
+        const std::string log = logText();
+        std::size_t warnings = 0;
+        for (std::size_t at = log.find(std::string("not stored: ") + reason); at != std::string::npos;
+             at = log.find(std::string("not stored: ") + reason, at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, 2u) << log;
+        EXPECT_EQ(log.find(url), std::string::npos) << log;
     }
 }
 

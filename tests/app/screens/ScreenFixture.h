@@ -2,14 +2,15 @@
 // Fixture for the shell's shared screens: a bundle of its own whose skin
 // images are plain colours (so a rendered picture shows which image is
 // where), the default 320 x 480 screen, a fresh application, no popups,
-// toasts, animations, cached skin images or shell singletons left over, and
-// a visible key window.
+// toasts, animations, cached skin images, picture fetch counts or shell
+// singletons left over, and a visible key window.
 
 #include "app/shell/SkinManager.h"
 #include "app/shell/ConsoleBuffer.h"
 #include "app/shell/ConsoleViewController.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/DisMissKeyboard.h"
+#include "app/shell/PictureCheck.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/Image.h"
@@ -149,6 +150,7 @@ public:
         CustomStatueBar::atemptToDealloc();
         DisMissKeyboard::attemptDealloc();
         ConsoleBuffer::shareSingleton().clearConsole();
+        picturecheck::forgetFetches();
     }
 
     test::TempDir bundle;

@@ -21,6 +21,7 @@
 #include "platform/ui/MenuController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
+#include "tests/app/download/HostilePictures.h"
 #include "tests/app/teams/TeamScreenFixture.h"
 #include "tests/server/Codec.h"
 
@@ -525,6 +526,33 @@ TEST_F(TeamChatPicturesTest, FetchingAgainStoresAServedPictureAndKeepsTheMarkOth
             EXPECT_EQ(row.imagePathL, "");
         }
     }
+}
+
+TEST_F(TeamChatPicturesTest, FetchingAgainWhatDoesNotDecodeStoresNothingAndStopsAfterTheSecondFetch)
+{
+    auto chat = open();
+    int n = 0;
+    for (const auto& body : hostile::badBodies()) {
+        SCOPED_TRACE(body.name);
+        const std::string path = std::string("/pic/") + body.name + ".jpg";
+        server.route("GET", path, Response::text(body.body));
+        const std::string id = "B-" + std::to_string(++n);
+        storeReceivedFailure(id, server.baseUrl() + path.substr(1));
+        chat->refreshChatMessagesNotification(nullptr);
+        for (int round = 0; round < 4; ++round) {
+            toasts.clear();
+            pressMark(*chat, id);
+            ASSERT_TRUE(test::pumpUntil([&] { return !toasts.empty(); }));
+        }
+        EXPECT_EQ(server.hits("GET", path), picturecheck::kMaxFetchesPerAddress);
+        for (const Row& r : pictureRows())
+            if (r.msgId == id) {
+                EXPECT_EQ(r.textType, "2");
+                EXPECT_EQ(r.imagePathL, "");
+            }
+    }
+    EXPECT_TRUE(!std::filesystem::exists(platform::DeviceRoot::temporaryDirectory())
+                || std::filesystem::is_empty(platform::DeviceRoot::temporaryDirectory()));
 }
 
 TEST_F(TeamChatPicturesTest, APushReloadBetweenTapAndSheetFetchesTheTappedRow)

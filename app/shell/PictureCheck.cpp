@@ -1,0 +1,93 @@
+#include "app/shell/PictureCheck.h"
+
+#include "foundation/ravo_log.h"
+#include "platform/core/RunLoop.h"
+
+#include <map>
+#include <mutex>
+
+namespace picturecheck {
+
+namespace {
+
+std::mutex& countsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, int>& counts()
+{
+    static std::map<std::string, int> byAddress;
+    return byAddress;
+}
+
+const char* problemText(gfx::ImageProblem problem)
+{
+    return problem == gfx::ImageProblem::TooLarge ? "too large" : "not a picture";
+}
+
+} // namespace
+
+Checked decode(std::span<const std::uint8_t> bytes, std::string_view what)
+{
+    Checked checked;
+    checked.problem = gfx::ImageProblem::None;
+    auto image = gfx::Image::fromData(bytes, &checked.problem);
+    if (checked.problem == gfx::ImageProblem::None && (!image || image->isEmpty()))
+        checked.problem = gfx::ImageProblem::NotReadable;
+    if (checked.decodes())
+        checked.image = std::move(image);
+    else
+        RAVO_LOG_WARN("%.*s not stored: %s", static_cast<int>(what.size()), what.data(), problemText(checked.problem));
+    return checked;
+}
+
+void checkOnWorker(std::shared_ptr<const platform::Data> bytes, std::string what,
+                   std::function<void(const Checked&)> done)
+{
+    platform::RunLoop::main().runOnWorkerWithResult(
+        [bytes = std::move(bytes), what = std::move(what)] {
+            return bytes ? decode(*bytes, what) : Checked {};
+        },
+        [done = std::move(done)](Checked checked) {
+            if (done)
+                done(checked);
+        });
+}
+
+bool beginFetch(const std::string& address)
+{
+    std::lock_guard lock(countsMutex());
+    int& fetches = counts()[address];
+    if (fetches >= kMaxFetchesPerAddress)
+        return false;
+    ++fetches;
+    return true;
+}
+
+bool mayFetch(const std::string& address)
+{
+    return fetchesOf(address) < kMaxFetchesPerAddress;
+}
+
+void stored(const std::string& address)
+{
+    std::lock_guard lock(countsMutex());
+    counts().erase(address);
+}
+
+int fetchesOf(const std::string& address)
+{
+    std::lock_guard lock(countsMutex());
+    const auto found = counts().find(address);
+    return found == counts().end() ? 0 : found->second;
+}
+
+void forgetFetches()
+{
+    std::lock_guard lock(countsMutex());
+    counts().clear();
+}
+
+} // namespace picturecheck

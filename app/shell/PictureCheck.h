@@ -1,0 +1,55 @@
+#pragma once
+// What every downloaded picture goes through before it is stored: the bytes
+// are decoded once, off the main thread, and only what decodes is stored, so
+// no row decodes a hostile file on the main thread and an error page never
+// replaces a good picture. Bytes that do not decode (no picture, or a header
+// naming more pixels than a picture may have) are logged once as a warning.
+//
+// An address is fetched at most kMaxFetchesPerAddress times while the
+// application runs unless a fetch of it was stored: a picture that never
+// decodes cannot make its row ask again and again.
+
+#include "platform/core/Value.h"
+#include "platform/graphics/Image.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace picturecheck {
+
+struct Checked {
+    std::shared_ptr<gfx::Image> image; // null unless the bytes decode
+    gfx::ImageProblem problem { gfx::ImageProblem::NotReadable };
+
+    bool decodes() const { return problem == gfx::ImageProblem::None; }
+};
+
+// Any thread. Decodes `bytes`; when they do not decode, logs a warning that
+// names `what` (a picture's name or owner, never its address).
+Checked decode(std::span<const std::uint8_t> bytes, std::string_view what);
+
+// Decodes `bytes` on a worker and hands the outcome to `done` on the main
+// thread. Call from the main thread.
+void checkOnWorker(std::shared_ptr<const platform::Data> bytes, std::string what,
+                   std::function<void(const Checked&)> done);
+
+// The first fetch and one retry.
+constexpr int kMaxFetchesPerAddress = 2;
+
+// Counts a fetch of `address` about to start; false, counting nothing, when
+// it was fetched kMaxFetchesPerAddress times already without being stored.
+bool beginFetch(const std::string& address);
+// Whether beginFetch would let `address` be fetched.
+bool mayFetch(const std::string& address);
+// A picture fetched from `address` was stored: the address may be fetched
+// again (a later, changed picture under it).
+void stored(const std::string& address);
+// How many fetches of `address` count now.
+int fetchesOf(const std::string& address);
+// Forgets every count (a test's fresh application).
+void forgetFetches();
+
+} // namespace picturecheck

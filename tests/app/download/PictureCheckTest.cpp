@@ -1,0 +1,72 @@
+#include "app/shell/PictureCheck.h"
+
+#include "platform/core/RunLoop.h"
+#include "tests/app/download/HostilePictures.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+platform::Data bytesOf(const std::string& text) { return platform::Data(text.begin(), text.end()); }
+
+class PictureCheckTest : public testing::Test {
+protected:
+    void SetUp() override { picturecheck::forgetFetches(); }
+    void TearDown() override { picturecheck::forgetFetches(); }
+};
+
+TEST_F(PictureCheckTest, TellsWhyBytesAreNoPicture)
+{
+    const auto good = bytesOf(hostile::goodPng());
+    const auto checked = picturecheck::decode(good, "good");
+    EXPECT_TRUE(checked.decodes());
+    ASSERT_TRUE(checked.image);
+    EXPECT_EQ(checked.image->pixelWidth(), 3);
+
+    const auto text = picturecheck::decode(bytesOf(hostile::notAPicture()), "text");
+    EXPECT_EQ(text.problem, gfx::ImageProblem::NotReadable);
+    EXPECT_FALSE(text.image);
+    const auto huge = picturecheck::decode(bytesOf(hostile::hugePng()), "huge");
+    EXPECT_EQ(huge.problem, gfx::ImageProblem::TooLarge);
+    EXPECT_FALSE(huge.image);
+    EXPECT_FALSE(picturecheck::decode(platform::Data {}, "empty").decodes());
+}
+
+TEST_F(PictureCheckTest, DecodesOnAWorkerAndAnswersOnTheMainThread)
+{
+    const auto mainThread = std::this_thread::get_id();
+    std::optional<picturecheck::Checked> answer;
+    std::thread::id answeredOn;
+    picturecheck::checkOnWorker(std::make_shared<const platform::Data>(bytesOf(hostile::hugePng())), "huge",
+                                [&](const picturecheck::Checked& checked) {
+                                    answer = checked;
+                                    answeredOn = std::this_thread::get_id();
+                                });
+    EXPECT_FALSE(answer); // never inside the call
+    ASSERT_TRUE(test::pumpUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->problem, gfx::ImageProblem::TooLarge);
+    EXPECT_EQ(answeredOn, mainThread);
+}
+
+TEST_F(PictureCheckTest, AnAddressIsFetchedTwiceUntilAPictureFromItIsStored)
+{
+    const std::string a = "http://127.0.0.1:1/a.png";
+    const std::string b = "http://127.0.0.1:1/b.png";
+    EXPECT_TRUE(picturecheck::beginFetch(a));
+    EXPECT_TRUE(picturecheck::mayFetch(a));
+    EXPECT_TRUE(picturecheck::beginFetch(a));
+    EXPECT_FALSE(picturecheck::mayFetch(a));
+    EXPECT_FALSE(picturecheck::beginFetch(a));
+    EXPECT_EQ(picturecheck::fetchesOf(a), picturecheck::kMaxFetchesPerAddress);
+    EXPECT_TRUE(picturecheck::beginFetch(b)); // counted by address
+    picturecheck::stored(a);
+    EXPECT_TRUE(picturecheck::beginFetch(a));
+    EXPECT_EQ(picturecheck::fetchesOf(a), 1);
+}
+
+} // namespace
