@@ -10,6 +10,7 @@
 #include "tests/platform/graphics/Pixels.h"
 #include "tests/platform/ui/UiTest.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -361,3 +362,60 @@ TEST_F(RenderTest, AViewTurnsAboutItsCentreOverItsShadow)
 }
 
 } // namespace
+
+namespace {
+
+// The lowest row (points from the top) with a dark pixel; -1 for none.
+double lowestInk(const Image& image, double scale)
+{
+    for (int y = image.pixelHeight() - 1; y >= 0; --y)
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            if (image.pixelAt(x, y).r() < 0.5)
+                return (y + 1) / scale;
+    return -1;
+}
+
+} // namespace
+
+// A text view scrolls as far as its last line and no further, whatever the
+// script its lines are in; one whose text fits does not scroll at all.
+TEST_F(RenderTest, TextViewScrollsExactlyToItsLastLine)
+{
+    const struct {
+        const char* name;
+        std::string line;
+        Font font;
+    } cases[] = {
+        { "latin", "Line of text", Font::named("Helvetica", 18) },
+        { "chinese", "今天下午开会", Font::named("Helvetica", 18) },
+        { "mixed", "会议 10:00 三楼", Font::system(14) },
+        { "chinese small", "请准时参加", Font::system(12) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double pitch = std::ceil(c.font.lineHeight());
+        auto view = std::make_shared<ui::TextView>(Rect { 0, 0, 200, 120 });
+        view->setEditable(false);
+        view->setFont(c.font);
+
+        view->setText(c.line + "\n" + c.line);
+        view->layoutIfNeeded();
+        EXPECT_LE(view->contentSize().height, view->bounds().height()) << "two lines fit";
+
+        std::string text = c.line;
+        for (int i = 1; i < 24; ++i)
+            text += "\n" + c.line;
+        view->setText(text);
+        view->layoutIfNeeded();
+        const double height = view->bounds().height();
+        ASSERT_GT(view->contentSize().height, height);
+        view->setContentOffset({ 0, view->contentSize().height - height });
+        const double scale = 2;
+        auto image = ui::renderToImage(*view, scale);
+        // The last line ends in the bottom inset's reach: not cut off below
+        // it, no blank line's height left under it.
+        const double bottom = lowestInk(*image, scale);
+        EXPECT_LE(bottom, height - ui::TextView::kTextInset + 1);
+        EXPECT_GT(bottom, height - ui::TextView::kTextInset - pitch / 2);
+    }
+}
