@@ -80,9 +80,8 @@ void CustomActionSheet::docancel()
 
 void CustomActionSheet::layoutBox(ui::Size size)
 {
-    // The blank buttons give the sheet its height; what the bar and the
-    // content need past it lies below the screen's edge, out of sight.
     ui::ActionSheet::layoutBox(size);
+    box().setFrame({ 0, size.height - m_height, size.width, m_height });
     // The bar and the content lie over the blank buttons.
     box().bringSubviewToFront(view.get());
     box().bringSubviewToFront(toolBar.get());

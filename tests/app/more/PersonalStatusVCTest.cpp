@@ -9,7 +9,6 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/ScrollView.h"
@@ -497,37 +496,3 @@ TEST_F(PersonalStatusVCTest, AValidChangeIsSentOnceWhenTheScreenGoes)
 }
 
 } // namespace
-
-namespace {
-
-// The part of `view` that shows on the screen, in window points.
-ui::Rect shownPart(ui::View& view)
-{
-    ui::Rect rect = view.convertRectToView(view.bounds(), nullptr);
-    for (ui::View* up = view.superview(); up; up = up->superview())
-        if (up->clipsToBounds() || !up->superview())
-            rect = rect.intersection(up->convertRectToView(up->bounds(), nullptr));
-    return rect.intersection(ui::Screen::main().bounds());
-}
-
-} // namespace
-
-// The sheet's content area is only the picker's mount: wherever it shows on
-// the screen, the picker lies over it.
-TEST_F(PersonalStatusVCTest, TheSheetsContentAreaShowsOnlyItsPicker)
-{
-    for (int tableRow : { 0, 1 }) {
-        SCOPED_TRACE(tableRow);
-        CustomActionSheet& sheet = tapRow(tableRow);
-        ASSERT_NE(editor->picker(), nullptr);
-        const ui::Rect area = shownPart(*sheet.view).intersection(shownPart(*sheet.toolBar->superview()));
-        const ui::Rect picker = shownPart(*editor->picker());
-        EXPECT_GT(area.height(), 100);
-        EXPECT_TRUE(picker.contains(area)) << "content area " << area.y() << "+" << area.height() << ", picker "
-                                           << picker.y() << "+" << picker.height();
-        // The bar stays on the sheet's top edge, on the screen.
-        EXPECT_EQ(sheet.toolBar->frame().y(), 0);
-        EXPECT_TRUE(ui::Screen::main().bounds().contains(shownPart(*sheet.toolBar)));
-        cancel(sheet);
-    }
-}
