@@ -247,6 +247,47 @@ double TextDrawView::characterWidth(char32_t codePoint)
 
 namespace {
 
+// A character that holds on to its neighbours: not white space and not of a
+// script written without spaces. A run of them ("2℃~10℃", an address) is one
+// word that a line does not split while it fits on a line of its own.
+bool joinsWord(char32_t c)
+{
+    if (c == U' ' || c == U'\t' || c == U'\n' || c == U'\r')
+        return false;
+    const bool spaceless = (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF)
+        || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF)
+        || c >= 0x1F000;
+    return !spaceless;
+}
+
+// Whether a line already holding `used` of `limit` ends before the word that
+// starts at `at` of `run`: the word would pass the limit here and fits on a
+// line of its own. Widths add up in the order the line adds them.
+bool breaksBeforeWord(std::string_view run, std::size_t at, double used, double limit)
+{
+    if (used <= 0)
+        return false;
+    if (at > 0) {
+        std::size_t before = at - 1;
+        while (before > 0 && (static_cast<unsigned char>(run[before]) & 0xC0) == 0x80)
+            --before;
+        if (joinsWord(platform::text::decodeUtf8(run, before).codePoint))
+            return false;
+    }
+    double end = used;
+    double alone = 0;
+    while (at < run.size()) {
+        const auto decoded = platform::text::decodeUtf8(run, at);
+        if (!joinsWord(decoded.codePoint))
+            break;
+        const double width = TextDrawView::characterWidth(decoded.codePoint);
+        end += width;
+        alone += width;
+        at += decoded.size;
+    }
+    return alone > 0 && alone <= limit && end > limit;
+}
+
 void startMeasuredLine(TextDrawView::MeasureState& state)
 {
     state.m_hight += state.m_noteHight;
@@ -260,13 +301,14 @@ void TextDrawView::getHeightByTextEX(std::string_view run, MeasureState& state)
 {
     for (std::size_t at = 0; at < run.size();) {
         auto decoded = platform::text::decodeUtf8(run, at);
+        const bool wordBreak = breaksBeforeWord(run, at, state.m_width, kMeasureWidth);
         at += decoded.size;
         if (decoded.codePoint == U'\n') {
             startMeasuredLine(state);
             continue;
         }
         double width = characterWidth(decoded.codePoint);
-        if (state.m_width + width > kMeasureWidth)
+        if (wordBreak || state.m_width + width > kMeasureWidth)
             startMeasuredLine(state);
         state.m_width += width;
         state.m_noteWidth = std::max(state.m_noteWidth, state.m_width);
@@ -382,13 +424,14 @@ void TextDrawView::drawText(gfx::DrawingContext& context, ShowNote& note, std::s
     for (std::size_t at = 0; at < run.size();) {
         auto decoded = platform::text::decodeUtf8(run, at);
         std::string_view character = run.substr(at, decoded.size);
+        const bool wordBreak = breaksBeforeWord(run, at, x, bounds().size.width);
         at += decoded.size;
         if (decoded.codePoint == U'\n') {
             newLine();
             continue;
         }
         double width = characterWidth(decoded.codePoint);
-        if (x + width > bounds().size.width)
+        if (wordBreak || x + width > bounds().size.width)
             newLine();
         gfx::Rect rect { x, y, width, kLineHeight };
         note.rectArray.push_back(ShowNote::getStringFromCGRect(rect));

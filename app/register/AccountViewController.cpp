@@ -192,8 +192,9 @@ bool AccountViewController::checkNetworkIsOK() const
 
 void AccountViewController::viewDidLoad()
 {
-    ViewController::viewDidLoad();
+    RootViewController::viewDidLoad();
     setTitle("注册");
+    setNavigationTitle("注册");
     const ui::Rect screen = ui::Screen::main().bounds();
     const double width = screen.size.width;
     const double height = screen.size.height;
@@ -326,7 +327,7 @@ void AccountViewController::buildStep2(double width)
 
 void AccountViewController::viewWillAppear(bool animated)
 {
-    ViewController::viewWillAppear(animated);
+    RootViewController::viewWillAppear(animated);
     m_count = kCountdownSeconds;
     setCountdownText();
 }

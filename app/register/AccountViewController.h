@@ -8,6 +8,7 @@
 // calls are reached through Environment, which the application delegate
 // fills at start-up; a hook left empty does nothing.
 
+#include "app/shell/RootViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/TextField.h"
@@ -28,7 +29,7 @@ class Label;
 class View;
 }
 
-class AccountViewController : public ui::ViewController, public ui::TextFieldDelegate {
+class AccountViewController : public RootViewController, public ui::TextFieldDelegate {
 public:
     struct Environment {
         // The application delegate's account-state query; yes in this system.

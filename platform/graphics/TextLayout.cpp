@@ -52,7 +52,8 @@ int linesWithin(PangoLayout* layout, double maxHeight)
 
 } // namespace
 
-TextLayout::TextLayout(std::string_view text, const Font& font, Size bound, LineBreakMode mode, int numberOfLines)
+TextLayout::TextLayout(std::string_view text, const Font& font, Size bound, LineBreakMode mode, int numberOfLines,
+    double lineHeight)
 {
     m_layout = pango_layout_new(detail::pangoContext());
     auto desc = detail::fontDescription(font);
@@ -63,6 +64,12 @@ TextLayout::TextLayout(std::string_view text, const Font& font, Size bound, Line
     g_free(valid);
     if (text.empty())
         return;
+    if (lineHeight > 0) {
+        PangoAttrList* list = pango_attr_list_new();
+        pango_attr_list_insert(list, pango_attr_line_height_new_absolute(static_cast<int>(lineHeight * kUnit)));
+        pango_layout_set_attributes(m_layout, list);
+        pango_attr_list_unref(list);
+    }
 
     bool singleClippedLine = numberOfLines == 1 && mode == LineBreakMode::Clip;
     if (bound.width > 0 && !singleClippedLine) {
@@ -112,24 +119,45 @@ TextLayout::~TextLayout()
     g_object_unref(m_layout);
 }
 
-void TextLayout::markRange(std::size_t begin, std::size_t end, const Color& color)
+namespace {
+
+guint16 channel(double value)
 {
-    if (begin >= end)
-        return;
-    PangoAttrList* current = pango_layout_get_attributes(m_layout);
+    return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535.0 + 0.5);
+}
+
+// Adds `attributes` over bytes [begin, end) to what the layout already has.
+void addAttributes(PangoLayout* layout, std::size_t begin, std::size_t end,
+    std::initializer_list<PangoAttribute*> attributes)
+{
+    PangoAttrList* current = pango_layout_get_attributes(layout);
     PangoAttrList* list = current ? pango_attr_list_copy(current) : pango_attr_list_new();
-    auto channel = [](double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535.0 + 0.5); };
-    PangoAttribute* attributes[] = {
-        pango_attr_foreground_new(channel(color.r()), channel(color.g()), channel(color.b())),
-        pango_attr_underline_new(PANGO_UNDERLINE_SINGLE),
-    };
     for (PangoAttribute* attribute : attributes) {
         attribute->start_index = static_cast<guint>(begin);
         attribute->end_index = static_cast<guint>(end);
         pango_attr_list_insert(list, attribute);
     }
-    pango_layout_set_attributes(m_layout, list);
+    pango_layout_set_attributes(layout, list);
     pango_attr_list_unref(list);
+}
+
+} // namespace
+
+void TextLayout::markRange(std::size_t begin, std::size_t end, const Color& color)
+{
+    if (begin >= end)
+        return;
+    addAttributes(m_layout, begin, end,
+        { pango_attr_foreground_new(channel(color.r()), channel(color.g()), channel(color.b())),
+            pango_attr_underline_new(PANGO_UNDERLINE_SINGLE) });
+}
+
+void TextLayout::tintRange(std::size_t begin, std::size_t end, const Color& color)
+{
+    if (begin >= end)
+        return;
+    addAttributes(m_layout, begin, end,
+        { pango_attr_foreground_new(channel(color.r()), channel(color.g()), channel(color.b())) });
 }
 
 void TextLayout::draw(DrawingContext& context, const Rect& rect, const Color& color, TextAlignment alignment) const

@@ -26,9 +26,11 @@ class TextLayout {
 public:
     // A bound of 0 (or less) in a dimension leaves it unbounded. `numberOfLines`
     // 0 means as many as fit. Lines that do not fit are dropped; in the truncate
-    // modes the last kept line ends with an ellipsis.
+    // modes the last kept line ends with an ellipsis. A `lineHeight` above 0
+    // makes every line exactly that tall (a view that scrolls by whole lines);
+    // 0 keeps each line's own height.
     TextLayout(std::string_view text, const Font& font, Size bound = {}, LineBreakMode mode = LineBreakMode::WordWrap,
-        int numberOfLines = 0);
+        int numberOfLines = 0, double lineHeight = 0);
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
@@ -50,6 +52,9 @@ public:
     // Bytes [begin, end) of the text are drawn in `color` and underlined, the
     // way a link shows among plain text. Offsets as for characterIndexAtPoint.
     void markRange(std::size_t begin, std::size_t end, const Color& color);
+    // Bytes [begin, end) are drawn in `color` rather than the colour draw is
+    // given.
+    void tintRange(std::size_t begin, std::size_t end, const Color& color);
 
     // Draws the kept lines from the top of `rect`, each aligned in its width.
     void draw(DrawingContext& context, const Rect& rect, const Color& color,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <mutex>
 
 namespace ui {
@@ -105,38 +106,144 @@ std::string attributeText(const xmlAttr* attribute)
 }
 
 // Lines of text without markup: each run of white space one space, lines
-// trimmed, no empty lines.
-std::string collapsed(const std::string& flat)
+// trimmed, no empty lines. `styles` holds one style number per byte of
+// `flat`; `kept` gets the number of each byte of the result (a space the
+// number of the white space it stands for, a line end -1).
+std::string collapsed(const std::string& flat, const std::vector<int>& styles, std::vector<int>& kept)
 {
     std::string out;
+    kept.clear();
     bool space = false;
+    int spaceStyle = -1;
     bool newline = true;
     for (std::size_t i = 0; i < flat.size(); ++i) {
         const char c = flat[i];
         // A no-break space reads as a space.
         const bool noBreak = c == '\xC2' && i + 1 < flat.size() && flat[i + 1] == '\xA0';
         if (c == '\n') {
-            if (!newline && !out.empty())
+            if (!newline && !out.empty()) {
                 out += '\n';
+                kept.push_back(-1);
+            }
             newline = true;
             space = false;
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || noBreak) {
+            if (!space)
+                spaceStyle = styles[i];
             space = !newline;
             if (noBreak)
                 ++i;
         } else {
-            if (space)
+            if (space) {
                 out += ' ';
+                kept.push_back(spaceStyle);
+            }
             out += c;
+            kept.push_back(styles[i]);
             space = false;
             newline = false;
         }
     }
-    while (!out.empty() && out.back() == '\n')
+    while (!out.empty() && out.back() == '\n') {
         out.pop_back();
+        kept.pop_back();
+    }
     return out;
 }
 
+struct NamedColor {
+    const char* name;
+    std::uint32_t rgb;
+};
+
+// The colour names of HTML 4 and the few others pages commonly use.
+constexpr NamedColor kColorNames[] = {
+    { "black", 0x000000 }, { "silver", 0xC0C0C0 }, { "gray", 0x808080 }, { "grey", 0x808080 },
+    { "white", 0xFFFFFF }, { "maroon", 0x800000 }, { "red", 0xFF0000 }, { "purple", 0x800080 },
+    { "fuchsia", 0xFF00FF }, { "green", 0x008000 }, { "lime", 0x00FF00 }, { "olive", 0x808000 },
+    { "yellow", 0xFFFF00 }, { "navy", 0x000080 }, { "blue", 0x0000FF }, { "teal", 0x008080 },
+    { "aqua", 0x00FFFF }, { "orange", 0xFFA500 }, { "darkgray", 0xA9A9A9 }, { "darkgrey", 0xA9A9A9 },
+    { "lightgray", 0xD3D3D3 }, { "lightgrey", 0xD3D3D3 }, { "dimgray", 0x696969 }, { "dimgrey", 0x696969 },
+    { "darkred", 0x8B0000 }, { "darkblue", 0x00008B }, { "darkgreen", 0x006400 }, { "brown", 0xA52A2A },
+    { "pink", 0xFFC0CB }, { "gold", 0xFFD700 }, { "cyan", 0x00FFFF }, { "magenta", 0xFF00FF },
+};
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The value of `property` in an inline style ("font-size:14px; color: #333").
+std::optional<std::string> styleValue(std::string_view style, std::string_view property)
+{
+    std::optional<std::string> found;
+    while (!style.empty()) {
+        const std::size_t end = std::min(style.find(';'), style.size());
+        const std::string_view declaration = style.substr(0, end);
+        style.remove_prefix(std::min(end + 1, style.size()));
+        const std::size_t colon = declaration.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        if (lowered(trimmed(declaration.substr(0, colon))) == property) {
+            std::string value(trimmed(declaration.substr(colon + 1)));
+            // "!important" changes nothing for a page's own inline style.
+            if (const std::size_t bang = value.find('!'); bang != std::string::npos)
+                value = std::string(trimmed(std::string_view(value).substr(0, bang)));
+            found = std::move(value); // the last declaration wins
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+std::optional<gfx::Color> PageDocument::parseColor(std::string_view text)
+{
+    const std::string value = lowered(trimmed(text));
+    if (value.empty())
+        return std::nullopt;
+    for (const NamedColor& named : kColorNames)
+        if (value == named.name)
+            return gfx::Color::fromHex(named.rgb);
+    auto hexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    std::string_view hex = value;
+    if (hex.front() == '#')
+        hex.remove_prefix(1);
+    if ((hex.size() == 3 || hex.size() == 6) && std::all_of(hex.begin(), hex.end(), hexDigit)) {
+        const std::string full = hex.size() == 3 ? std::string { hex[0], hex[0], hex[1], hex[1], hex[2], hex[2] }
+                                                 : std::string(hex);
+        return gfx::Color::fromHex(static_cast<std::uint32_t>(std::stoul(full, nullptr, 16)));
+    }
+    if (value.rfind("rgb(", 0) == 0 && value.back() == ')') {
+        std::string_view inside = std::string_view(value).substr(4, value.size() - 5);
+        double channels[3] {};
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t comma = i < 2 ? inside.find(',') : inside.size();
+            if (comma == std::string_view::npos)
+                return std::nullopt;
+            const std::string part(trimmed(inside.substr(0, comma)));
+            if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](char c) {
+                    return c >= '0' && c <= '9';
+                }))
+                return std::nullopt;
+            channels[i] = std::min(255, std::stoi(part));
+            inside.remove_prefix(std::min(comma + 1, inside.size()));
+        }
+        return gfx::Color::fromRGB255(channels[0], channels[1], channels[2]);
+    }
+    return std::nullopt;
+}
+
+gfx::Color PageDocument::linkColor()
+{
+    return gfx::Color::fromRGB255(0, 0, 238);
+}
+
+namespace {
 } // namespace
 
 PageDocument::PageDocument(std::string_view html, std::size_t maxBytes)
@@ -535,26 +642,96 @@ std::vector<std::string> PageDocument::scripts() const
 
 std::string PageDocument::visibleText() const
 {
+    return shown().text;
+}
+
+PageDocument::Shown PageDocument::shown() const
+{
+    struct Style {
+        std::optional<gfx::Color> color;
+        bool link { false };
+        std::optional<gfx::Color> linkColor; // the body's, for links inside it
+    };
+    // Every style met, numbered; the open elements' styles as numbers.
+    std::vector<Style> palette { Style {} };
+    std::vector<int> open { 0 };
+    std::vector<NodeId> styled; // the elements that opened a style, innermost last
     std::string flat;
+    std::vector<int> byteStyles;
     walk(
         m_root,
         [&](NodeId n) {
             const Node& item = m_nodes[std::size_t(n)];
             if (!item.element) {
                 flat += item.name;
+                byteStyles.resize(flat.size(), open.back());
                 return false;
             }
             if (isHidden(item.name))
                 return false;
-            if (item.name == "br" || isBlock(item.name))
+            if (item.name == "br" || isBlock(item.name)) {
                 flat += '\n';
+                byteStyles.push_back(-1);
+            }
+            Style style = palette[std::size_t(open.back())];
+            bool changed = false;
+            std::string value;
+            auto take = [&](std::optional<gfx::Color>& into, const std::optional<gfx::Color>& color) {
+                if (color) {
+                    into = color;
+                    changed = true;
+                }
+            };
+            if (item.name == "body") {
+                if (attribute(n, "text", value))
+                    take(style.color, parseColor(value));
+                if (attribute(n, "link", value))
+                    take(style.linkColor, parseColor(value));
+            }
+            if (item.name == "a" && attribute(n, "href", value)) {
+                style.link = true;
+                take(style.color, style.linkColor ? style.linkColor : std::optional<gfx::Color>(linkColor()));
+            }
+            if (item.name == "font" && attribute(n, "color", value))
+                take(style.color, parseColor(value));
+            if (attribute(n, "style", value))
+                if (auto written = styleValue(value, "color"))
+                    take(style.color, parseColor(*written));
+            if (changed) {
+                palette.push_back(style);
+                open.push_back(int(palette.size()) - 1);
+                styled.push_back(n);
+            }
             return true;
         },
         [&](NodeId n) {
-            if (isBlock(m_nodes[std::size_t(n)].name))
+            if (isBlock(m_nodes[std::size_t(n)].name)) {
                 flat += '\n';
+                byteStyles.push_back(-1);
+            }
+            if (!styled.empty() && styled.back() == n) {
+                styled.pop_back();
+                open.pop_back();
+            }
         });
-    return collapsed(flat);
+
+    Shown result;
+    std::vector<int> kept;
+    result.text = collapsed(flat, byteStyles, kept);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] <= 0)
+            continue;
+        const Style& style = palette[std::size_t(kept[i])];
+        if (!style.color && !style.link)
+            continue;
+        StyledRun run { i, i + 1, style.color, style.link };
+        if (!result.runs.empty() && result.runs.back().end == i && result.runs.back().color == run.color
+            && result.runs.back().link == run.link)
+            result.runs.back().end = i + 1;
+        else
+            result.runs.push_back(run);
+    }
+    return result;
 }
 
 } // namespace ui

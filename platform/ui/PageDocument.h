@@ -8,10 +8,13 @@
 // thread at a time.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/graphics/Color.h"
 
 namespace ui {
 
@@ -65,6 +68,29 @@ public:
     // head, title, scripts or styles; block elements and <br> end a line;
     // runs of white space are one space; no empty lines.
     std::string visibleText() const;
+
+    // A stretch of the shown text that the page colours itself (its body's
+    // "text", a <font color>, an inline "color" style) or that is a link
+    // (inside an <a href>: the body's "link" colour, or the link blue, and
+    // underlined; a colour set on or inside the link wins).
+    struct StyledRun {
+        std::size_t begin { 0 }; // bytes of the shown text
+        std::size_t end { 0 };
+        std::optional<gfx::Color> color; // none: the view's own text colour
+        bool link { false };
+        friend bool operator==(const StyledRun&, const StyledRun&) = default;
+    };
+    struct Shown {
+        std::string text; // as visibleText()
+        std::vector<StyledRun> runs; // in text order, not overlapping
+    };
+    Shown shown() const;
+
+    // A colour as a page writes it: a name ("gray"), "#rgb", "#rrggbb" (the
+    // "#" may be missing in an attribute) or "rgb(r, g, b)"; none otherwise.
+    static std::optional<gfx::Color> parseColor(std::string_view text);
+    // The blue of a link whose page sets no link colour.
+    static gfx::Color linkColor();
 
 private:
     struct Node {

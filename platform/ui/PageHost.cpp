@@ -248,6 +248,7 @@ struct PageHost::Core {
     std::string value;
     std::vector<std::string> errors;
     std::string shownText;
+    std::vector<PageDocument::StyledRun> shownRuns;
     std::string title;
     std::vector<RawRequest> requests;
 
@@ -722,12 +723,13 @@ void perform(Core& core, const PageHost::Job& job)
             break;
         }
     }
-    std::string shown = core.document.visibleText();
+    PageDocument::Shown shown = core.document.shown();
     std::string title = core.document.title();
     std::lock_guard lock(core.mutex);
     core.value = std::move(value);
     core.errors = std::move(errors);
-    core.shownText = std::move(shown);
+    core.shownText = std::move(shown.text);
+    core.shownRuns = std::move(shown.runs);
     core.title = std::move(title);
     core.requests = std::move(core.madeRequests);
     core.madeRequests.clear();
@@ -786,7 +788,9 @@ PageHost::PageHost(std::string_view html, std::string pageUrl, Limits limits)
     , m_pageUrl(std::move(pageUrl))
     , m_core(std::make_shared<Core>(html, m_pageUrl, limits))
 {
-    m_shownText = m_core->document.visibleText();
+    PageDocument::Shown shown = m_core->document.shown();
+    m_shownText = std::move(shown.text);
+    m_shownRuns = std::move(shown.runs);
     m_title = m_core->document.title();
 }
 
@@ -848,6 +852,7 @@ bool PageHost::run(Job job, std::string& value)
             value = std::move(core.value);
             errors = std::move(core.errors);
             m_shownText = std::move(core.shownText);
+            m_shownRuns = std::move(core.shownRuns);
             m_title = std::move(core.title);
             requests = std::move(core.requests);
         }

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/PageDocument.h"
+
 namespace ui {
 
 class PageHost {
@@ -73,6 +75,9 @@ public:
     bool isStopped() const { return m_stopped; }
     // The text the page shows now, as PageDocument::visibleText.
     const std::string& shownText() const { return m_shownText; }
+    // The stretches of that text the page colours or links, as
+    // PageDocument::shown.
+    const std::vector<PageDocument::StyledRun>& shownRuns() const { return m_shownRuns; }
     const std::string& title() const { return m_title; }
     const std::string& pageUrl() const { return m_pageUrl; }
 
@@ -99,6 +104,7 @@ private:
     bool m_workerStarted { false };
     bool m_stopped { false };
     std::string m_shownText;
+    std::vector<PageDocument::StyledRun> m_shownRuns;
     std::string m_title;
     std::vector<Request> m_requests;
 };

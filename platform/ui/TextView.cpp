@@ -78,14 +78,25 @@ void TextView::setDelegate(TextViewDelegate* delegate)
     ScrollView::setDelegate(delegate);
 }
 
+double TextView::linePitch() const
+{
+    return std::ceil(m_font.lineHeight());
+}
+
+gfx::TextLayout TextView::textLayout() const
+{
+    const double width = std::max(0.0, bounds().width() - 2 * kTextInset);
+    return gfx::TextLayout(m_text, m_font, { width, 0 }, gfx::LineBreakMode::WordWrap, 0, linePitch());
+}
+
 void TextView::updateContentSize()
 {
-    // Whole lines of the font's height, rounded up; an empty text still has
-    // the caret's line, as the phone's text view does.
-    double width = std::max(0.0, bounds().width() - 2 * kTextInset);
-    gfx::TextLayout layout(m_text, m_font, { width, 0 });
-    const int lines = std::max(1, layout.lineCount());
-    setContentSize({ bounds().width(), lines * std::ceil(m_font.lineHeight()) + 2 * kTextInset });
+    // Whole lines of the font's height, rounded up, as drawing lays them, so
+    // scrolling ends at the last line; an empty text still has the caret's
+    // line, as the phone's text view does.
+    const gfx::TextLayout layout = textLayout();
+    const double lines = layout.lineCount() > 0 ? layout.size().height : linePitch();
+    setContentSize({ bounds().width(), lines + 2 * kTextInset });
 }
 
 void TextView::layoutSubviews()
@@ -223,8 +234,7 @@ void TextView::touchesEnded(const TouchSet& touches, const Event& event)
         auto links = detectedLinks();
         if (!links.empty()) {
             Point point = touches.front()->locationInView(this);
-            double width = std::max(0.0, bounds().width() - 2 * kTextInset);
-            gfx::TextLayout layout(m_text, m_font, { width, 0 });
+            const gfx::TextLayout layout = textLayout();
             auto at = layout.characterIndexAtPoint({ point.x - kTextInset, point.y - kTextInset });
             for (std::size_t i = 0; at && i < links.size(); ++i) {
                 if (*at >= links[i].begin && *at < links[i].end) {
@@ -241,8 +251,8 @@ void TextView::drawRect(gfx::DrawingContext& context, const Rect&)
 {
     if (m_text.empty())
         return;
-    double width = std::max(0.0, bounds().width() - 2 * kTextInset);
-    gfx::TextLayout layout(m_text, m_font, { width, 0 });
+    const double width = std::max(0.0, bounds().width() - 2 * kTextInset);
+    gfx::TextLayout layout = textLayout();
     // Detected links show as links: a tap on one runs the link policy.
     for (const DetectedLink& link : detectedLinks())
         layout.markRange(link.begin, link.end, Color::blue());

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextRange.h"
@@ -118,6 +119,10 @@ protected:
 
 private:
     void updateContentSize();
+    // The height of every line: the font's, rounded up to whole points.
+    double linePitch() const;
+    // The text laid out within the insets, one line every linePitch().
+    gfx::TextLayout textLayout() const;
 
     std::string m_text;
     Font m_font { Font::system(12) };

@@ -197,6 +197,7 @@ void WebView::pageChanged()
     if (!m_host)
         return;
     m_shownText = m_host->shownText();
+    m_shownRuns = m_host->shownRuns();
     updatePageSize();
     for (PageHost::Request& request : m_host->takeRequests()) {
         if (!request.sameOrigin) {
@@ -267,6 +268,14 @@ void WebView::drawRect(gfx::DrawingContext& context, const Rect&)
     double inner = std::max(0.0, bounds().width() - 2 * kPageMargin);
     double y = kPageMargin - m_scrollView->contentOffset().y;
     gfx::TextLayout text(m_shownText, bodyFont(), { inner, 0 });
+    // What the page colours in its own colour; links in theirs, underlined.
+    for (const PageDocument::StyledRun& run : m_shownRuns) {
+        const Color color = run.color.value_or(Color::black());
+        if (run.link)
+            text.markRange(run.begin, run.end, color);
+        else
+            text.tintRange(run.begin, run.end, color);
+    }
     text.draw(context, { kPageMargin, y, inner, text.size().height }, Color::black());
 }
 
@@ -338,6 +347,7 @@ void WebView::finishLoad(std::optional<platform::UrlError> error, std::string pa
     m_exchanges.clear();
     m_host = std::make_unique<PageHost>(m_pageText, pageUrl.empty() ? std::string("about:blank") : std::move(pageUrl));
     m_shownText = m_host->shownText();
+    m_shownRuns = m_host->shownRuns();
     if (m_javaScriptEnabled && !scriptEvaluator())
         m_host->runPageScripts();
     pageChanged();

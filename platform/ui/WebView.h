@@ -111,6 +111,8 @@ public:
     // What the page shows now, as drawn: its text with what its scripts
     // changed.
     const std::string& shownText() const { return m_shownText; }
+    // The stretches of the shown text the page colours or makes links.
+    const std::vector<PageDocument::StyledRun>& shownRuns() const { return m_shownRuns; }
     // Requests of the page's scripts that have not been answered yet.
     std::size_t requestsUnderWay() const { return m_exchanges.size(); }
     // The page host of the page shown; null before a load ends.
@@ -162,6 +164,7 @@ private:
     std::vector<std::string> m_scripts;
     std::string m_pageText;
     std::string m_shownText;
+    std::vector<PageDocument::StyledRun> m_shownRuns;
     std::unique_ptr<PageHost> m_host;
     std::vector<std::unique_ptr<Exchange>> m_exchanges;
     int m_statusCode { 0 };

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace richtext_test {
 namespace {
@@ -107,6 +108,74 @@ Ink inkIn(const gfx::Image& image, const gfx::Rect& rect)
         }
     }
     return ink;
+}
+
+// A word ("2℃~10℃", no spaces, no Chinese) that would pass the line's end
+// goes whole to the next line, in measuring and in drawing alike; a word
+// longer than a line still breaks where a character would pass it.
+TEST_F(Measure, AWordThatFitsALineIsNotSplit)
+{
+    const std::string range = "2℃~10℃";
+    double rangeWidth = 0;
+    for (std::size_t at = 0; at < range.size();) {
+        auto decoded = platform::text::decodeUtf8(range, at);
+        rangeWidth += TextDrawView::characterWidth(decoded.codePoint);
+        at += decoded.size;
+    }
+    const double han = TextDrawView::characterWidth(U'中');
+    // Enough Chinese that the range's first characters would still fit, not all of it.
+    int count = 0;
+    while ((count + 1) * han + rangeWidth / 2 < 200)
+        ++count;
+    ASSERT_GT(count * han + rangeWidth, 200);
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "中";
+    text += range;
+    EXPECT_EQ(TextDrawView::getHeightByText(text), (gfx::Size { std::max(count * han, rangeWidth), 40 }));
+
+    auto view = TextDrawView::initWithFrameAndTextStrText({ 0, 0, 1, 1 }, text);
+    ui::renderToImage(*view, 1);
+    ASSERT_EQ(view->noteArray.size(), 1u);
+    const auto& rects = view->noteArray.front().rectArray;
+    ASSERT_EQ(rects.size(), std::size_t(count) + 6);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        EXPECT_EQ(ShowNote::getCGRectFromString(rects[i]).origin.y, i < std::size_t(count) ? 0 : 20) << i;
+
+    // The weather notice's second line keeps its range whole.
+    const std::string notice = "晴转多云\t北风3级\t2℃~10℃";
+    auto weather = TextDrawView::initWithFrameAndTextStrText({ 0, 0, 1, 1 }, notice);
+    ui::renderToImage(*weather, 1);
+    // Every character of the range on one line.
+    std::vector<double> tops;
+    for (const ShowNote& note : weather->noteArray) {
+        const std::string& shown = note.textValue;
+        std::size_t at = 0;
+        for (const std::string& rect : note.rectArray) {
+            auto decoded = platform::text::decodeUtf8(shown, at);
+            if (at >= shown.find("2℃"))
+                tops.push_back(ShowNote::getCGRectFromString(rect).origin.y);
+            at += decoded.size;
+        }
+    }
+    ASSERT_EQ(tops.size(), 6u);
+    for (double top : tops)
+        EXPECT_EQ(top, tops.front());
+
+    // Longer than a line: it starts right after the space and breaks where the
+    // next character would pass the line's end.
+    std::string longWord;
+    for (int i = 0; i < 60; ++i)
+        longWord += "m";
+    auto wide = TextDrawView::initWithFrameAndTextStrText({ 0, 0, 1, 1 }, "中 " + longWord);
+    ui::renderToImage(*wide, 1);
+    std::vector<std::string> wideRects;
+    for (const ShowNote& note : wide->noteArray)
+        wideRects.insert(wideRects.end(), note.rectArray.begin(), note.rectArray.end());
+    ASSERT_EQ(wideRects.size(), 62u);
+    EXPECT_EQ(ShowNote::getCGRectFromString(wideRects[2]).origin.y, 0);
+    EXPECT_GT(wide->bounds().size.height, 40);
+    EXPECT_LE(wide->bounds().size.width, 200);
 }
 
 using Draw = TextDrawFixture;

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -506,3 +507,27 @@ TEST_F(AccountViewControllerTest, TermsOpenTheTermsPageOnTheStack)
 }
 
 } // namespace
+
+TEST_F(AccountViewControllerTest, TheScreenDrawsItsOwnBarWithItsTitleUnderTheSkipButton)
+{
+    auto& account = show();
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    ASSERT_NE(account.navigationView, nullptr);
+    EXPECT_EQ(account.navigationView->superview(), account.view().get());
+    EXPECT_EQ(account.navigationView->frame(), (ui::Rect { 0, 0, ui::Screen::main().bounds().width(), 44 }));
+    ASSERT_NE(account.navigationTitleLabel, nullptr);
+    EXPECT_FALSE(account.navigationTitleLabel->isHidden());
+    EXPECT_EQ(account.navigationTitleLabel->text(), "注册");
+    // The skip button of the step lies over the bar, in front of it, in the
+    // dark grey of its title.
+    ui::Button* skip = button(*account.step1View(), "跳过");
+    ASSERT_NE(skip, nullptr);
+    const ui::Rect onScreen = skip->convertRectToView(skip->bounds(), account.view().get());
+    EXPECT_LT(onScreen.maxY(), 44);
+    auto& subviews = account.view()->subviews();
+    const auto at = [&](const ui::View* view) {
+        return std::find_if(subviews.begin(), subviews.end(), [&](const auto& v) { return v.get() == view; });
+    };
+    EXPECT_LT(at(account.navigationView.get()), at(account.step1View()));
+    EXPECT_EQ(skip->titleColorForState(ui::Normal), ui::Color::fromRGB255(85, 84, 84));
+}

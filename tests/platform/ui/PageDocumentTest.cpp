@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,58 @@ TEST(PageDocumentTest, TheBudgetStopsGrowthAndDeepTreesAreWalkedWithoutRecursion
     const std::string shown = cut.visibleText();
     EXPECT_EQ(shown.rfind("段落0\n", 0), 0u);
     EXPECT_EQ(shown.find("段落4999"), std::string::npos);
+}
+
+TEST(PageDocumentTest, ColoursAndLinksCoverTheirStretchesOfTheShownText)
+{
+    using Run = PageDocument::StyledRun;
+    const gfx::Color gray = gfx::Color::fromHex(0x808080);
+    const gfx::Color blue = PageDocument::linkColor();
+    auto runsOf = [](const std::string& html, std::string& text) {
+        PageDocument::Shown shown = PageDocument(html).shown();
+        text = shown.text;
+        return shown.runs;
+    };
+    std::string text;
+
+    EXPECT_TRUE(runsOf("<body><p>正文</p></body>", text).empty());
+
+    // The body's text colour covers every line; the line ends are not part of it.
+    auto runs = runsOf("<BODY style=font-size:14px  text=gray><p>第一行</p><p>第二行</p></BODY>", text);
+    EXPECT_EQ(text, "第一行\n第二行");
+    EXPECT_EQ(runs, (std::vector<Run> { { 0, 9, gray, false }, { 10, 19, gray, false } }));
+
+    // An inline colour inside it wins, and the body's comes back after it.
+    runs = runsOf("<body text=\"#808080\">a <span style=\"font-weight:bold; COLOR: rgb(204, 0, 0)\">bc</span> d</body>",
+                  text);
+    EXPECT_EQ(text, "a bc d");
+    EXPECT_EQ(runs, (std::vector<Run> { { 0, 2, gray, false }, { 2, 4, gfx::Color::fromHex(0xCC0000), false },
+                                        { 4, 6, gray, false } }));
+
+    // Links: the body's link colour or the link blue; a colour set on the link wins.
+    runs = runsOf("<body>see <a href=\"http://a.cn\">here</a> or <a name=x>there</a></body>", text);
+    EXPECT_EQ(text, "see here or there");
+    EXPECT_EQ(runs, (std::vector<Run> { { 4, 8, blue, true } }));
+    runs = runsOf("<body link=red text=gray><a href=\"/x\">a</a><a href=\"/y\"><font color=green>b</font></a></body>", text);
+    EXPECT_EQ(runs, (std::vector<Run> { { 0, 1, gfx::Color::fromHex(0xFF0000), true },
+                                        { 1, 2, gfx::Color::fromHex(0x008000), true } }));
+}
+
+TEST(PageDocumentTest, ReadsTheColoursPagesWrite)
+{
+    const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+        { "gray", 0x808080 }, { " Grey ", 0x808080 }, { "#333", 0x333333 }, { "c00000", 0xC00000 },
+        { "#A0b1C2", 0xA0B1C2 }, { "rgb(1, 2,3)", 0x010203 }, { "rgb(300,0,0)", 0xFF0000 },
+        { "", std::nullopt }, { "#12", std::nullopt }, { "#12345g", std::nullopt }, { "rgb(1,2)", std::nullopt },
+        { "nocolour", std::nullopt }, { "rgb(a,b,c)", std::nullopt },
+    };
+    for (const auto& [text, rgb] : cases) {
+        const auto color = PageDocument::parseColor(text);
+        ASSERT_EQ(color.has_value(), rgb.has_value()) << text;
+        if (rgb) {
+            EXPECT_EQ(*color, gfx::Color::fromHex(*rgb)) << text;
+        }
+    }
 }
 
 } // namespace

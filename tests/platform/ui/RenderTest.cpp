@@ -6,10 +6,13 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/PageDocument.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 #include "tests/platform/graphics/Pixels.h"
 #include "tests/platform/ui/UiTest.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -361,3 +364,131 @@ TEST_F(RenderTest, AViewTurnsAboutItsCentreOverItsShadow)
 }
 
 } // namespace
+
+namespace {
+
+// The lowest row (points from the top) with a dark pixel; -1 for none.
+double lowestInk(const Image& image, double scale)
+{
+    for (int y = image.pixelHeight() - 1; y >= 0; --y)
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            if (image.pixelAt(x, y).r() < 0.5)
+                return (y + 1) / scale;
+    return -1;
+}
+
+} // namespace
+
+// A text view scrolls as far as its last line and no further, whatever the
+// script its lines are in; one whose text fits does not scroll at all.
+TEST_F(RenderTest, TextViewScrollsExactlyToItsLastLine)
+{
+    const struct {
+        const char* name;
+        std::string line;
+        Font font;
+    } cases[] = {
+        { "latin", "Line of text", Font::named("Helvetica", 18) },
+        { "chinese", "今天下午开会", Font::named("Helvetica", 18) },
+        { "mixed", "会议 10:00 三楼", Font::system(14) },
+        { "chinese small", "请准时参加", Font::system(12) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double pitch = std::ceil(c.font.lineHeight());
+        auto view = std::make_shared<ui::TextView>(Rect { 0, 0, 200, 120 });
+        view->setEditable(false);
+        view->setFont(c.font);
+
+        view->setText(c.line + "\n" + c.line);
+        view->layoutIfNeeded();
+        EXPECT_LE(view->contentSize().height, view->bounds().height()) << "two lines fit";
+
+        std::string text = c.line;
+        for (int i = 1; i < 24; ++i)
+            text += "\n" + c.line;
+        view->setText(text);
+        view->layoutIfNeeded();
+        const double height = view->bounds().height();
+        ASSERT_GT(view->contentSize().height, height);
+        view->setContentOffset({ 0, view->contentSize().height - height });
+        const double scale = 2;
+        auto image = ui::renderToImage(*view, scale);
+        // The last line ends in the bottom inset's reach: not cut off below
+        // it, no blank line's height left under it.
+        const double bottom = lowestInk(*image, scale);
+        EXPECT_LE(bottom, height - ui::TextView::kTextInset + 1);
+        EXPECT_GT(bottom, height - ui::TextView::kTextInset - pitch / 2);
+    }
+}
+
+namespace {
+
+// Pixels of `image` near `color` (ink of a text drawn in it, not its grey edges).
+int pixelsNear(const Image& image, const Color& color, double tolerance = 0.12)
+{
+    int count = 0;
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            const Color c = image.pixelAt(x, y);
+            count += std::abs(c.r() - color.r()) < tolerance && std::abs(c.g() - color.g()) < tolerance
+                && std::abs(c.b() - color.b()) < tolerance;
+        }
+    return count;
+}
+
+// The rows (pixels) that hold ink of `color` in an underline's shape: a run of
+// at least `length` such pixels side by side.
+int straightRuns(const Image& image, const Color& color, int length)
+{
+    int rows = 0;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        int run = 0;
+        bool found = false;
+        for (int x = 0; x < image.pixelWidth() && !found; ++x) {
+            const Color c = image.pixelAt(x, y);
+            const bool near = std::abs(c.r() - color.r()) < 0.15 && std::abs(c.g() - color.g()) < 0.15
+                && std::abs(c.b() - color.b()) < 0.15;
+            run = near ? run + 1 : 0;
+            found = run >= length;
+        }
+        rows += found;
+    }
+    return rows;
+}
+
+} // namespace
+
+// A page's text shows in the colour the page gives it, and links as links.
+TEST_F(RenderTest, WebViewDrawsThePagesTextColoursAndItsLinks)
+{
+    const Color gray = Color::fromHex(0x808080);
+    const Color linkBlue = ui::PageDocument::linkColor();
+    const Color red = Color::fromHex(0xCC0000);
+    auto web = std::make_shared<ui::WebView>(Rect { 0, 0, 300, 200 });
+    auto show = [&](const std::string& html) {
+        web->loadHTMLString(html);
+        loop().poll();
+        loop().poll();
+        return ui::renderToImage(*web, 2);
+    };
+
+    auto plain = show("<html><body><p>一月十五日起分批体检，请留意通知。</p></body></html>");
+    EXPECT_GT(pixelsNear(*plain, Color::black()), 100);
+
+    auto grayPage = show("<HTML><BODY style=font-size:14px  text=gray><p style='word-break:break-all'>"
+                         "一月十五日起分批体检，请留意通知。</p></BODY></HTML>");
+    EXPECT_GT(pixelsNear(*grayPage, gray, 0.05), 100);
+    EXPECT_EQ(pixelsNear(*grayPage, Color::black(), 0.05), 0) << "no black text left";
+
+    auto styled = show("<body><p>通知：<span style=\"color: #c00\">明天停电</span></p></body>");
+    EXPECT_GT(pixelsNear(*styled, red, 0.08), 50);
+    EXPECT_GT(pixelsNear(*styled, Color::black(), 0.05), 50);
+
+    // A link in the link blue, underlined: a straight line of blue as wide as
+    // a few characters; plain text has none.
+    auto linked = show("<body><p>详见 <a href=\"http://a.cn/x\">办事指南全文</a></p></body>");
+    EXPECT_GT(pixelsNear(*linked, linkBlue, 0.1), 50);
+    EXPECT_GT(straightRuns(*linked, linkBlue, 60), 0);
+    EXPECT_EQ(straightRuns(*styled, red, 60), 0) << "a coloured text is not underlined";
+}
