@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <set>
 
 namespace helperstest {
@@ -253,7 +254,8 @@ TEST_F(EventsMgrViewControllerTest, WithoutNetworkNoAlertAndNoRequest)
 
 TEST_F(EventsMgrViewControllerTest, AnEmptyServerTakesOnePageOfEachThenTheOverlayGoes)
 {
-    server.route("GET", kEventsPath, Response::json(eventsPage(0, 1, 0)));
+    // The page comes late enough for the overlay to be seen while it waits.
+    server.route("GET", kEventsPath, Response::json(eventsPage(0, 1, 0)).delayedBy(std::chrono::milliseconds(200)));
     server.route("GET", kRemindersPath, Response::json(remindersPage(0, 1, 0)));
     Events& events = open();
     confirm(*events.restoreButton());
