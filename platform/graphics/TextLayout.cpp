@@ -50,6 +50,31 @@ int linesWithin(PangoLayout* layout, double maxHeight)
     return count;
 }
 
+// The bundled Chinese face lists a few symbols in its table but draws them
+// blank (the degree signs ℃ and ℉), so they would show as gaps: those take
+// a face that draws them, when one is installed.
+void drawBlankSymbolsFromAnotherFace(PangoLayout* layout, std::string_view text)
+{
+    static constexpr std::string_view kBlankSymbols[] = { "\u2103", "\u2109" };
+    PangoAttrList* list = nullptr;
+    for (std::string_view symbol : kBlankSymbols) {
+        for (std::size_t at = text.find(symbol); at != std::string_view::npos; at = text.find(symbol, at + 1)) {
+            if (!list) {
+                PangoAttrList* current = pango_layout_get_attributes(layout);
+                list = current ? pango_attr_list_copy(current) : pango_attr_list_new();
+            }
+            PangoAttribute* family = pango_attr_family_new("DejaVu Sans");
+            family->start_index = static_cast<guint>(at);
+            family->end_index = static_cast<guint>(at + symbol.size());
+            pango_attr_list_insert(list, family);
+        }
+    }
+    if (list) {
+        pango_layout_set_attributes(layout, list);
+        pango_attr_list_unref(list);
+    }
+}
+
 } // namespace
 
 TextLayout::TextLayout(std::string_view text, const Font& font, Size bound, LineBreakMode mode, int numberOfLines,
@@ -70,6 +95,7 @@ TextLayout::TextLayout(std::string_view text, const Font& font, Size bound, Line
         pango_layout_set_attributes(m_layout, list);
         pango_attr_list_unref(list);
     }
+    drawBlankSymbolsFromAnotherFace(m_layout, pango_layout_get_text(m_layout));
 
     bool singleClippedLine = numberOfLines == 1 && mode == LineBreakMode::Clip;
     if (bound.width > 0 && !singleClippedLine) {

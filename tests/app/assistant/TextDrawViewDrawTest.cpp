@@ -182,7 +182,7 @@ using Draw = TextDrawFixture;
 
 TEST_F(Draw, RectanglesFollowTheMeasurementAndColoursFollowTheKind)
 {
-    const std::string text = "Tel 12345, mail a@b.cn or www.x.cn [choumei] 你好\n世界 and a rather long line that wraps";
+    const std::string text = "Tel 12345, mail a@b.cn or www.x.cn [choumei] 你好\n世界 2℃~10℃ and a rather long line that wraps";
     auto view = TextDrawView::initWithFrameAndTextStrText({ 7, 9, 1, 1 }, text);
     EXPECT_EQ(view->frame().origin, (gfx::Point { 7, 9 }));
     EXPECT_EQ(view->frame().size, TextDrawView::getHeightByText(text));
