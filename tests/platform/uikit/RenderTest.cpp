@@ -42,10 +42,13 @@ public:
         cell->textLabel().setText(names[path.section][path.row]);
         cell->detailTextLabel()->setText(path.section == 1 && path.row == 1 ? "12.5 MB" : "");
         cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+        if (whiteCells)
+            cell->setBackgroundColor(Color::white());
         return cell;
     }
 
     std::shared_ptr<TableView> table;
+    bool whiteCells { false }; // as screens that paint their cells white do
 };
 
 class RenderTest : public test::UiKitTest { };
@@ -99,6 +102,33 @@ TEST_F(RenderTest, ANavigationStackWithAGroupedTableDrawsBarHeadersAndCells)
     EXPECT_EQ(differing(*image, onScreen({ 0, firstRow.y(), 8, firstRow.height() }), background), 0);
     EXPECT_EQ(ui::ScreenDriver::visibleRowTexts(table),
         (std::vector<std::string> { "修改密码", "个人信息", "新消息提醒", "清除缓存", "关于" }));
+}
+
+TEST_F(RenderTest, AGroupsRoundedCornersShowTheTableBackgroundNotWhite)
+{
+    for (const bool whiteCells : { false, true }) {
+        SCOPED_TRACE(whiteCells ? "cells painted white" : "default cells");
+        auto settings = std::make_shared<SettingsScreen>();
+        settings->whiteCells = whiteCells;
+        ui::ScreenDriver::show(*window, settings);
+        auto image = ui::renderToImage(*window, 2);
+        ASSERT_TRUE(image);
+        TableView& table = *settings->table;
+        const Color background = Color::fromRGB255(197, 204, 212);
+        auto onScreen = [&](ui::Rect r) { return r.offsetBy(0, 20); };
+        for (int section : { 0, 1 }) {
+            const ui::Rect first = table.rectForRowAtIndexPath({ section, 0 });
+            const ui::Rect last = table.rectForRowAtIndexPath({ section, table.numberOfRowsInSection(section) - 1 });
+            // One point square at each outer corner of the group, outside its rounding.
+            const ui::Rect corners[] = { { first.minX(), first.minY(), 1, 1 }, { first.maxX() - 1, first.minY(), 1, 1 },
+                                         { last.minX(), last.maxY() - 1, 1, 1 }, { last.maxX() - 1, last.maxY() - 1, 1, 1 } };
+            for (const ui::Rect& corner : corners)
+                EXPECT_EQ(differing(*image, onScreen(corner), background), 0)
+                    << "section " << section << " corner " << corner.x() << "," << corner.y();
+            // The middle of a row is the group's white.
+            EXPECT_EQ(differing(*image, onScreen({ first.midX() + 40, first.minY() + 2, 4, 4 }), Color::white()), 0);
+        }
+    }
 }
 
 } // namespace
