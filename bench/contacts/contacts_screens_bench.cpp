@@ -311,6 +311,7 @@ platform::Dictionary postedBy(const char* name, const std::function<void(Contact
 platform::Dictionary structureAnswer(const std::string& id, int persons)
 {
     IContactsCallback::ContactsStructureResponseStruct response;
+    response.result_code = 0; // a successful answer
     IContactsCallback::EnterpriseContactStruct company;
     company.id = "1";
     company.type = "depart";
@@ -328,6 +329,7 @@ platform::Dictionary structureAnswer(const std::string& id, int persons)
 platform::Dictionary searchAnswer()
 {
     IContactsCallback::ContactsSearchResponseStruct response;
+    response.result_code = 0; // a successful answer
     response.total_count = 57;
     response.total_pages = 3;
     response.cur_page = 1;
