@@ -50,29 +50,30 @@ int linesWithin(PangoLayout* layout, double maxHeight)
     return count;
 }
 
+// Adds `attributes` over bytes [begin, end) to what the layout already has.
+void addAttributes(PangoLayout* layout, std::size_t begin, std::size_t end,
+    std::initializer_list<PangoAttribute*> attributes)
+{
+    PangoAttrList* current = pango_layout_get_attributes(layout);
+    PangoAttrList* list = current ? pango_attr_list_copy(current) : pango_attr_list_new();
+    for (PangoAttribute* attribute : attributes) {
+        attribute->start_index = static_cast<guint>(begin);
+        attribute->end_index = static_cast<guint>(end);
+        pango_attr_list_insert(list, attribute);
+    }
+    pango_layout_set_attributes(layout, list);
+    pango_attr_list_unref(list);
+}
+
 // The bundled Chinese face lists a few symbols in its table but draws them
 // blank (the degree signs ℃ and ℉), so they would show as gaps: those take
 // a face that draws them, when one is installed.
 void drawBlankSymbolsFromAnotherFace(PangoLayout* layout, std::string_view text)
 {
     static constexpr std::string_view kBlankSymbols[] = { "\u2103", "\u2109" };
-    PangoAttrList* list = nullptr;
-    for (std::string_view symbol : kBlankSymbols) {
-        for (std::size_t at = text.find(symbol); at != std::string_view::npos; at = text.find(symbol, at + 1)) {
-            if (!list) {
-                PangoAttrList* current = pango_layout_get_attributes(layout);
-                list = current ? pango_attr_list_copy(current) : pango_attr_list_new();
-            }
-            PangoAttribute* family = pango_attr_family_new("DejaVu Sans");
-            family->start_index = static_cast<guint>(at);
-            family->end_index = static_cast<guint>(at + symbol.size());
-            pango_attr_list_insert(list, family);
-        }
-    }
-    if (list) {
-        pango_layout_set_attributes(layout, list);
-        pango_attr_list_unref(list);
-    }
+    for (std::string_view symbol : kBlankSymbols)
+        for (std::size_t at = text.find(symbol); at != std::string_view::npos; at = text.find(symbol, at + 1))
+            addAttributes(layout, at, at + symbol.size(), { pango_attr_family_new("DejaVu Sans") });
 }
 
 } // namespace
@@ -150,21 +151,6 @@ namespace {
 guint16 channel(double value)
 {
     return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535.0 + 0.5);
-}
-
-// Adds `attributes` over bytes [begin, end) to what the layout already has.
-void addAttributes(PangoLayout* layout, std::size_t begin, std::size_t end,
-    std::initializer_list<PangoAttribute*> attributes)
-{
-    PangoAttrList* current = pango_layout_get_attributes(layout);
-    PangoAttrList* list = current ? pango_attr_list_copy(current) : pango_attr_list_new();
-    for (PangoAttribute* attribute : attributes) {
-        attribute->start_index = static_cast<guint>(begin);
-        attribute->end_index = static_cast<guint>(end);
-        pango_attr_list_insert(list, attribute);
-    }
-    pango_layout_set_attributes(layout, list);
-    pango_attr_list_unref(list);
 }
 
 } // namespace
