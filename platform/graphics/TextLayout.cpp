@@ -90,12 +90,9 @@ TextLayout::TextLayout(std::string_view text, const Font& font, Size bound, Line
     g_free(valid);
     if (text.empty())
         return;
-    if (lineHeight > 0) {
-        PangoAttrList* list = pango_attr_list_new();
-        pango_attr_list_insert(list, pango_attr_line_height_new_absolute(static_cast<int>(lineHeight * kUnit)));
-        pango_layout_set_attributes(m_layout, list);
-        pango_attr_list_unref(list);
-    }
+    if (lineHeight > 0)
+        addAttributes(m_layout, 0, PANGO_ATTR_INDEX_TO_TEXT_END,
+            { pango_attr_line_height_new_absolute(static_cast<int>(lineHeight * kUnit)) });
     drawBlankSymbolsFromAnotherFace(m_layout, pango_layout_get_text(m_layout));
 
     bool singleClippedLine = numberOfLines == 1 && mode == LineBreakMode::Clip;

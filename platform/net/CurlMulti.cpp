@@ -239,8 +239,7 @@ void CurlMulti::armWatch(curl_socket_t socket, const std::shared_ptr<Watch>& wat
         });
     };
     arm(CURL_POLL_IN, watch->waitingToRead, asio::posix::descriptor_base::wait_read, CURL_CSELECT_IN);
-    if ((watch->wanted & CURL_POLL_OUT) && !watch->waitingToWrite)
-        watch->waitedToWrite = true;
+    watch->waitedToWrite = watch->waitedToWrite || (watch->wanted & CURL_POLL_OUT);
     arm(CURL_POLL_OUT, watch->waitingToWrite, asio::posix::descriptor_base::wait_write, CURL_CSELECT_OUT);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/PageDocument.h"
 
+#include "platform/text/AsciiCase.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 
@@ -43,18 +45,6 @@ bool isVoid(const std::string& name)
 bool isRawText(const std::string& name)
 {
     return name == "script" || name == "style";
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
 }
 
 bool isTagName(std::string_view tag)
@@ -188,7 +178,7 @@ std::optional<std::string> styleValue(std::string_view style, std::string_view p
         const std::size_t colon = declaration.find(':');
         if (colon == std::string_view::npos)
             continue;
-        if (lowered(trimmed(declaration.substr(0, colon))) == property) {
+        if (platform::text::asciiLowercase(trimmed(declaration.substr(0, colon))) == property) {
             std::string value(trimmed(declaration.substr(colon + 1)));
             // "!important" changes nothing for a page's own inline style.
             if (const std::size_t bang = value.find('!'); bang != std::string::npos)
@@ -203,21 +193,20 @@ std::optional<std::string> styleValue(std::string_view style, std::string_view p
 
 std::optional<gfx::Color> PageDocument::parseColor(std::string_view text)
 {
-    const std::string value = lowered(trimmed(text));
+    const std::string value = platform::text::asciiLowercase(trimmed(text));
     if (value.empty())
         return std::nullopt;
     for (const NamedColor& named : kColorNames)
         if (value == named.name)
             return gfx::Color::fromHex(named.rgb);
-    auto hexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
     std::string_view hex = value;
     if (hex.front() == '#')
         hex.remove_prefix(1);
-    if ((hex.size() == 3 || hex.size() == 6) && std::all_of(hex.begin(), hex.end(), hexDigit)) {
-        const std::string full = hex.size() == 3 ? std::string { hex[0], hex[0], hex[1], hex[1], hex[2], hex[2] }
-                                                 : std::string(hex);
-        return gfx::Color::fromHex(static_cast<std::uint32_t>(std::stoul(full, nullptr, 16)));
-    }
+    // Three digits stand for six; an eight-digit form (with alpha) is no page colour.
+    if (hex.size() == 3)
+        return gfx::Color::fromHexString(std::string { hex[0], hex[0], hex[1], hex[1], hex[2], hex[2] });
+    if (hex.size() == 6)
+        return gfx::Color::fromHexString(hex);
     if (value.rfind("rgb(", 0) == 0 && value.back() == ')') {
         std::string_view inside = std::string_view(value).substr(4, value.size() - 5);
         double channels[3] {};
@@ -242,9 +231,6 @@ gfx::Color PageDocument::linkColor()
 {
     return gfx::Color::fromRGB255(0, 0, 238);
 }
-
-namespace {
-} // namespace
 
 PageDocument::PageDocument(std::string_view html, std::size_t maxBytes)
     : m_maxBytes(maxBytes)
@@ -334,7 +320,7 @@ bool PageDocument::read(std::string_view html, NodeId under, bool fragment)
         frame.next = node->next;
         const NodeId target = frame.target;
         if (node->type == XML_ELEMENT_NODE && node->name) {
-            const NodeId element = add(true, lowered(reinterpret_cast<const char*>(node->name)));
+            const NodeId element = add(true, platform::text::asciiLowercase(reinterpret_cast<const char*>(node->name)));
             if (element == kNone) {
                 full = true;
                 break;
@@ -342,7 +328,7 @@ bool PageDocument::read(std::string_view html, NodeId under, bool fragment)
             for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
                 if (!attribute->name)
                     continue;
-                std::string name = lowered(reinterpret_cast<const char*>(attribute->name));
+                std::string name = platform::text::asciiLowercase(reinterpret_cast<const char*>(attribute->name));
                 std::string value = attributeText(attribute);
                 if (!charge(name.size() + value.size())) {
                     full = true;
@@ -418,7 +404,7 @@ PageDocument::NodeId PageDocument::createElement(std::string_view tag)
 {
     if (!isTagName(tag))
         return kNone;
-    return add(true, lowered(tag));
+    return add(true, platform::text::asciiLowercase(tag));
 }
 
 PageDocument::NodeId PageDocument::createText(std::string_view text)
@@ -470,17 +456,14 @@ std::string PageDocument::tagName(NodeId element) const
 {
     if (!isElement(element))
         return {};
-    std::string name = m_nodes[std::size_t(element)].name;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return name;
+    return platform::text::asciiUppercase(m_nodes[std::size_t(element)].name);
 }
 
 bool PageDocument::attribute(NodeId element, std::string_view name, std::string& value) const
 {
     if (!isElement(element))
         return false;
-    const std::string key = lowered(name);
+    const std::string key = platform::text::asciiLowercase(name);
     for (const auto& [n, v] : m_nodes[std::size_t(element)].attributes)
         if (n == key) {
             value = v;
@@ -493,7 +476,7 @@ bool PageDocument::setAttribute(NodeId element, std::string_view name, std::stri
 {
     if (!isElement(element) || !isAttributeName(name))
         return false;
-    const std::string key = lowered(name);
+    const std::string key = platform::text::asciiLowercase(name);
     auto& attributes = m_nodes[std::size_t(element)].attributes;
     for (auto& [n, v] : attributes)
         if (n == key) {
@@ -630,9 +613,9 @@ std::vector<std::string> PageDocument::scripts() const
             std::string type;
             std::string source;
             const bool typed = attribute(n, "type", type);
-            type = lowered(type);
             if (!attribute(n, "src", source)
-                && (!typed || type.empty() || type == "text/javascript" || type == "application/javascript"))
+                && (!typed || type.empty() || platform::text::equalsIgnoringAsciiCase(type, "text/javascript")
+                    || platform::text::equalsIgnoringAsciiCase(type, "application/javascript")))
                 found.push_back(textContent(n));
             return false;
         },

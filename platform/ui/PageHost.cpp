@@ -2,6 +2,8 @@
 
 #include "platform/core/SystemLog.h"
 #include "platform/net/Url.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/PageDocument.h"
 
 #include <duktape.h>
@@ -108,13 +110,8 @@ template <class Work> bool guarded(Work&& work) noexcept
 // stays out of the log.
 std::string loggable(std::string text)
 {
-    if (text.size() > kMaxLoggedError) {
-        std::size_t cut = kMaxLoggedError;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text.erase(cut);
-        text += "...";
-    }
+    if (text.size() > kMaxLoggedError)
+        text = platform::text::cutToBytes(text, kMaxLoggedError) + "...";
     for (std::size_t at = text.find("token="); at != std::string::npos; at = text.find("token=", at)) {
         at += 6;
         std::size_t end = at;
@@ -125,14 +122,6 @@ std::string loggable(std::string text)
     for (char& c : text)
         if (c == '\n' || c == '\r')
             c = ' ';
-    return text;
-}
-
-std::string lowered(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
@@ -202,11 +191,11 @@ std::optional<std::string> PageHost::sameOriginUrl(std::string_view pageUrl, std
         absolute = origin + (slash == std::string::npos ? "/" : page->path.substr(0, slash + 1)) + text;
     }
     const auto url = platform::Url::parse(platform::Url::escapeInvalidCharacters(absolute));
-    if (!url || url->scheme != page->scheme || url->host.empty() || lowered(url->host) != lowered(page->host)
+    if (!url || url->scheme != page->scheme || url->host.empty()
+        || !platform::text::equalsIgnoringAsciiCase(url->host, page->host)
         || effectivePort(*url) != effectivePort(*page))
         return std::nullopt;
-    std::string rebuilt = url->scheme + "://" + url->host + (url->port ? ":" + std::to_string(*url->port) : "")
-                          + (url->path.empty() ? "/" : url->path);
+    std::string rebuilt = url->schemeHostPath() + (url->path.empty() ? "/" : "");
     if (!url->query.empty())
         rebuilt += "?" + url->query;
     return rebuilt;

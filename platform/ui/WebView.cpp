@@ -346,12 +346,9 @@ void WebView::finishLoad(std::optional<platform::UrlError> error, std::string pa
     m_pageText = std::move(page);
     m_exchanges.clear();
     m_host = std::make_unique<PageHost>(m_pageText, pageUrl.empty() ? std::string("about:blank") : std::move(pageUrl));
-    m_shownText = m_host->shownText();
-    m_shownRuns = m_host->shownRuns();
     if (m_javaScriptEnabled && !scriptEvaluator())
         m_host->runPageScripts();
     pageChanged();
-    updatePageSize();
     if (!m_delegate)
         return;
     if (error)
