@@ -254,13 +254,12 @@ void AssistantGetAssistantData::didReceiveData(DownloadHelper& helper, const pla
     m_checking = true;
     const std::shared_ptr<AssistantEntity> entity = m_queue.front();
     const int index = m_index;
-    auto bytes = std::make_shared<const platform::Data>(data);
     std::weak_ptr<AssistantGetAssistantData> weak = weak_from_this();
     const std::string what = (index == 0 ? "portrait of assistant " : "second picture of assistant ") + entity->m_ua_id;
-    picturecheck::checkOnWorker(bytes, what,
-                                [weak, entity, index, bytes](const picturecheck::Checked& checked) {
+    picturecheck::checkOnWorker(data, what,
+                                [weak, entity, index](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto self = weak.lock())
-                                        self->pictureChecked(entity, index, *bytes, checked.decodes());
+                                        self->pictureChecked(entity, index, bytes, checked.decodes());
                                 });
 }
 
@@ -274,9 +273,8 @@ void AssistantGetAssistantData::pictureChecked(const std::shared_ptr<AssistantEn
     }
     const auto name = index == 0 ? portraitName(*entity) : secondPictureName(*entity);
     if (decodes && name) {
-        if (writePicture(AssistantEntity::portraitFolder() + "/" + *name, data))
-            picturecheck::stored(index == 0 ? entity->m_head_img : entity->assistant_image);
-        else
+        if (!picturecheck::store(AssistantEntity::portraitFolder() + "/" + *name, data,
+                                 index == 0 ? entity->m_head_img : entity->assistant_image))
             RAVO_LOG_ERROR("portrait not written: %s", name->c_str());
     }
     advance(entity);

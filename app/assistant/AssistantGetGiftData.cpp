@@ -231,12 +231,11 @@ void AssistantGetGiftData::didReceiveData(DownloadHelper& helper, const platform
     m_checking = true;
     const auto gift = m_queue.front();
     const std::size_t index = m_pictureIndex;
-    auto bytes = std::make_shared<const platform::Data>(data);
     std::weak_ptr<AssistantGetGiftData> weak = weak_from_this();
-    picturecheck::checkOnWorker(bytes, "picture " + std::to_string(index) + " of gift " + gift->m_giftCode,
-                                [weak, gift, index, bytes](const picturecheck::Checked& checked) {
+    picturecheck::checkOnWorker(data, "picture " + std::to_string(index) + " of gift " + gift->m_giftCode,
+                                [weak, gift, index](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto self = weak.lock())
-                                        self->pictureChecked(gift, index, *bytes, checked.decodes());
+                                        self->pictureChecked(gift, index, bytes, checked.decodes());
                                 });
 }
 
@@ -247,9 +246,8 @@ void AssistantGetGiftData::pictureChecked(const std::shared_ptr<AssistantGiftIte
     if (!m_queue.empty() && m_queue.front() == gift && m_pictureIndex == index) {
         const auto name = pictureName(*gift, index);
         if (decodes && name) {
-            if (writePicture(pictureFolder() + "/" + *name, data))
-                picturecheck::stored(index == 0 ? gift->m_imagePath : gift->m_images[index - 1]);
-            else
+            if (!picturecheck::store(pictureFolder() + "/" + *name, data,
+                                     index == 0 ? gift->m_imagePath : gift->m_images[index - 1]))
                 RAVO_LOG_ERROR("gift picture not written: %s", name->c_str());
         }
         advance();

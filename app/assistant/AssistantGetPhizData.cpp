@@ -184,12 +184,11 @@ void AssistantGetPhizData::didReceiveData(DownloadHelper& helper, const platform
         return;
     m_checking = true;
     const std::string url = helper.urlString();
-    auto bytes = std::make_shared<const platform::Data>(data);
     std::weak_ptr<AssistantGetPhizData> weak = weak_from_this();
-    picturecheck::checkOnWorker(bytes, "emoticon picture " + flattenedName(url),
-                                [weak, url, bytes](const picturecheck::Checked& checked) {
+    picturecheck::checkOnWorker(data, "emoticon picture " + flattenedName(url),
+                                [weak, url](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto self = weak.lock())
-                                        self->pictureChecked(url, *bytes, checked.decodes());
+                                        self->pictureChecked(url, bytes, checked.decodes());
                                 });
 }
 
@@ -198,9 +197,7 @@ void AssistantGetPhizData::pictureChecked(const std::string& url, const platform
     m_checking = false;
     const auto path = pictureFile(flattenedName(url));
     if (decodes && path) {
-        if (writePicture(*path, data))
-            picturecheck::stored(url);
-        else
+        if (!picturecheck::store(*path, data, url))
             RAVO_LOG_ERROR("emoticon picture not written: %s", path->c_str());
     }
     if (m_queue.empty())

@@ -281,12 +281,11 @@ void AssistantGetSessionData::didReceiveData(DownloadHelper& helper, const platf
     // thread.
     m_checking = true;
     const auto item = m_queue.front();
-    auto bytes = std::make_shared<const platform::Data>(data);
     std::weak_ptr<AssistantGetSessionData> weak = weak_from_this();
-    picturecheck::checkOnWorker(bytes, "picture of message " + item->message_id(),
-                                [weak, item, bytes](const picturecheck::Checked& checked) {
+    picturecheck::checkOnWorker(data, "picture of message " + item->message_id(),
+                                [weak, item](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto self = weak.lock())
-                                        self->pictureChecked(item, *bytes, checked.decodes());
+                                        self->pictureChecked(item, bytes, checked.decodes());
                                 });
 }
 
@@ -299,11 +298,10 @@ void AssistantGetSessionData::pictureChecked(
     downLoadImageLater(shared_from_this());
     if (!decodes)
         return;
-    if (!writePicture(pictureFolder() + "/" + item->filename(), data)) {
+    if (!picturecheck::store(pictureFolder() + "/" + item->filename(), data, item->url())) {
         RAVO_LOG_ERROR("picture of message %s not written", item->message_id().c_str());
         return;
     }
-    picturecheck::stored(item->url());
     SessionDataHandle::updateRecordsReadStatuByItem(*item);
     platform::NotificationCenter::defaultCenter().post(kPictureNotification, { { "SessionItem", platform::Value(item) } });
 }

@@ -684,12 +684,11 @@ void AssistantSessionViewController::didReceiveData(DownloadHelper& helper, cons
     // The head stays queued while a worker decodes its picture once.
     m_checkingGift = true;
     const std::shared_ptr<AssistantGiftItem> gift = m_giftQueue.front();
-    auto bytes = std::make_shared<const platform::Data>(data);
     std::weak_ptr<AssistantSessionViewController> weak = self();
-    picturecheck::checkOnWorker(bytes, "picture of gift " + gift->m_giftCode,
-                                [weak, gift, bytes](const picturecheck::Checked& checked) {
+    picturecheck::checkOnWorker(data, "picture of gift " + gift->m_giftCode,
+                                [weak, gift](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto screen = weak.lock())
-                                        screen->giftPictureChecked(gift, *bytes, checked.decodes());
+                                        screen->giftPictureChecked(gift, bytes, checked.decodes());
                                 });
 }
 
@@ -702,11 +701,9 @@ void AssistantSessionViewController::giftPictureChecked(const std::shared_ptr<As
     downLoadImageLater(self());
     if (!decodes)
         return;
-    if (!writePicture(Utility::getDocumentsDirectory() + "/" + gift->m_giftCode + ".png", data)) {
+    if (!picturecheck::store(Utility::getDocumentsDirectory() + "/" + gift->m_giftCode + ".png", data,
+                             gift->m_imagePath))
         RAVO_LOG_ERROR("gift picture not written: %s", gift->m_giftCode.c_str());
-        return;
-    }
-    picturecheck::stored(gift->m_imagePath);
 }
 
 void AssistantSessionViewController::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)

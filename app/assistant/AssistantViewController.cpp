@@ -549,12 +549,11 @@ void AssistantViewController::didReceiveData(DownloadHelper& helper, const platf
     // The head stays queued while a worker decodes the portrait once.
     m_checking = true;
     const std::shared_ptr<AssistantEntity> entity = m_queue.front();
-    auto bytes = std::make_shared<const platform::Data>(data);
     std::weak_ptr<AssistantViewController> weak = self();
-    picturecheck::checkOnWorker(bytes, "portrait of assistant " + entity->m_ua_id,
-                                [weak, entity, bytes](const picturecheck::Checked& checked) {
+    picturecheck::checkOnWorker(data, "portrait of assistant " + entity->m_ua_id,
+                                [weak, entity](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto screen = weak.lock())
-                                        screen->portraitChecked(entity, *bytes, checked.decodes());
+                                        screen->portraitChecked(entity, bytes, checked.decodes());
                                 });
 }
 
@@ -568,11 +567,10 @@ void AssistantViewController::portraitChecked(const std::shared_ptr<AssistantEnt
     const auto name = portraitFileName(*entity);
     if (!decodes || !name)
         return;
-    if (!writePicture(AssistantEntity::portraitFolder() + "/" + *name, data)) {
+    if (!picturecheck::store(AssistantEntity::portraitFolder() + "/" + *name, data, entity->m_head_img)) {
         RAVO_LOG_ERROR("portrait not written: %s", name->c_str());
         return;
     }
-    picturecheck::stored(entity->m_head_img);
     const platform::Value& row = entity->m_additionalObject;
     if (m_table && row.isInteger() && row.integerValue() >= 0 && row.integerValue() < m_table->numberOfRowsInSection(0)
         && entityAt(static_cast<int>(row.integerValue())) == entity)

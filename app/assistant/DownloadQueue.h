@@ -6,6 +6,7 @@
 // failures never recurses), and the private write of a picture. Main thread.
 
 #include "app/shell/DownloadHelper.h"
+#include "app/shell/PictureCheck.h"
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 
@@ -76,9 +77,4 @@ void downLoadImageLater(const std::shared_ptr<Owner>& owner)
     });
 }
 
-// Replaces `path` with the picture, 0600, making its folders 0700.
-inline bool writePicture(const std::string& path, const platform::Data& data)
-{
-    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-    return platform::Files::writeAtomically(path, bytes, 0600, platform::Files::Parent::MakePrivate);
-}
+using picturecheck::writePicture;

@@ -312,13 +312,12 @@ void AboutOursViewController::didReceiveData(DownloadHelper& helper, const platf
     // Decoded once on a worker; only a picture replaces the cached one, so an
     // error page keeps the old file.
     m_checkingPicture = true;
-    auto bytes = std::make_shared<const platform::Data>(data);
     std::weak_ptr<AboutOursViewController> weak
         = std::dynamic_pointer_cast<AboutOursViewController>(shared_from_this());
-    picturecheck::checkOnWorker(bytes, "about picture",
-                                [weak, keep = downloadhelper, bytes](const picturecheck::Checked& checked) {
+    picturecheck::checkOnWorker(data, "about picture",
+                                [weak, keep = downloadhelper](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto screen = weak.lock())
-                                        screen->pictureChecked(keep, *bytes, checked.image);
+                                        screen->pictureChecked(keep, bytes, checked.image);
                                 });
 }
 
@@ -330,13 +329,10 @@ void AboutOursViewController::pictureChecked(const std::shared_ptr<DownloadHelpe
         return;
     m_checkingPicture = false;
     removeWaitingView();
-    const std::string bytes(data.begin(), data.end());
-    if (!image
-        || !platform::Files::writeAtomically(imageFilePath(), bytes, 0600, platform::Files::Parent::MakePrivate)) {
+    if (!image || !picturecheck::store(imageFilePath(), data, m_pictureAddress)) {
         aboutToast(kAboutPictureFailed);
         return;
     }
-    picturecheck::stored(m_pictureAddress);
     downloadImageView->setImage(image);
 }
 

@@ -679,12 +679,11 @@ void PersonalInfoViewController::reloadPhotoRow()
 
 void PersonalInfoViewController::didReceivePhoto(const std::string& address, const platform::Data& data)
 {
-    auto bytes = std::make_shared<const platform::Data>(data);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    picturecheck::checkOnWorker(bytes, "personal picture",
-                                [weak, address, bytes](const picturecheck::Checked& checked) {
+    picturecheck::checkOnWorker(data, "personal picture",
+                                [weak, address](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto form = std::dynamic_pointer_cast<PersonalInfoViewController>(weak.lock()))
-                                        form->photoChecked(address, *bytes, checked.image);
+                                        form->photoChecked(address, bytes, checked.image);
                                 });
 }
 
@@ -693,11 +692,8 @@ void PersonalInfoViewController::photoChecked(const std::string& address, const 
 {
     if (!picture)
         return; // a page of error text is no photo
-    if (!platform::Files::writeAtomically(personalImg(),
-                                          std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                                          0600, platform::Files::Parent::MakePrivate))
+    if (!picturecheck::store(personalImg(), data, address))
         return;
-    picturecheck::stored(address);
     image = picture;
     reloadPhotoRow();
 }

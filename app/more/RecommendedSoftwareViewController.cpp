@@ -166,13 +166,12 @@ void RecommendedSoftwareViewController::didReceiveData(DownloadHelper& helper, c
     // Decoded once on a worker: an answer that is no picture never replaces
     // a stored icon.
     m_checkingIcons.push_back(sortId);
-    auto bytes = std::make_shared<const platform::Data>(data);
     std::weak_ptr<RecommendedSoftwareViewController> weak
         = std::dynamic_pointer_cast<RecommendedSoftwareViewController>(shared_from_this());
-    picturecheck::checkOnWorker(bytes, "icon of software " + sortId,
-                                [weak, sortId, address, bytes](const picturecheck::Checked& checked) {
+    picturecheck::checkOnWorker(data, "icon of software " + sortId,
+                                [weak, sortId, address](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto screen = weak.lock())
-                                        screen->iconChecked(sortId, address, *bytes, checked.decodes());
+                                        screen->iconChecked(sortId, address, bytes, checked.decodes());
                                 });
 }
 
@@ -185,10 +184,8 @@ void RecommendedSoftwareViewController::iconChecked(const std::string& sortId, c
     const std::optional<std::string> path = iconPath(sortId);
     if (!decodes || !path)
         return;
-    if (!platform::Files::writeAtomically(*path, std::string(data.begin(), data.end()), 0600,
-                                          platform::Files::Parent::MakePrivate))
+    if (!picturecheck::store(*path, data, address))
         return;
-    picturecheck::stored(address);
     if (softwareTableView)
         softwareTableView->reloadData();
 }

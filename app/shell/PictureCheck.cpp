@@ -1,6 +1,7 @@
 #include "app/shell/PictureCheck.h"
 
 #include "foundation/ravo_log.h"
+#include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 
 #include <map>
@@ -43,17 +44,30 @@ Checked decode(std::span<const std::uint8_t> bytes, std::string_view what)
     return checked;
 }
 
-void checkOnWorker(std::shared_ptr<const platform::Data> bytes, std::string what,
-                   std::function<void(const Checked&)> done)
+void checkOnWorker(platform::Data bytes, std::string what,
+                   std::function<void(const Checked&, const platform::Data&)> done)
 {
+    auto shared = std::make_shared<const platform::Data>(std::move(bytes));
     platform::RunLoop::main().runOnWorkerWithResult(
-        [bytes = std::move(bytes), what = std::move(what)] {
-            return bytes ? decode(*bytes, what) : Checked {};
-        },
-        [done = std::move(done)](Checked checked) {
+        [shared, what = std::move(what)] { return decode(*shared, what); },
+        [shared, done = std::move(done)](Checked checked) {
             if (done)
-                done(checked);
+                done(checked, *shared);
         });
+}
+
+bool writePicture(const std::string& path, const platform::Data& data)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    return platform::Files::writeAtomically(path, bytes, 0600, platform::Files::Parent::MakePrivate);
+}
+
+bool store(const std::string& path, const platform::Data& data, const std::string& address)
+{
+    if (!writePicture(path, data))
+        return false;
+    stored(address);
+    return true;
 }
 
 bool beginFetch(const std::string& address)

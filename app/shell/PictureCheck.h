@@ -31,10 +31,16 @@ struct Checked {
 // names `what` (a picture's name or owner, never its address).
 Checked decode(std::span<const std::uint8_t> bytes, std::string_view what);
 
-// Decodes `bytes` on a worker and hands the outcome to `done` on the main
-// thread. Call from the main thread.
-void checkOnWorker(std::shared_ptr<const platform::Data> bytes, std::string what,
-                   std::function<void(const Checked&)> done);
+// Decodes `bytes` on a worker and hands the outcome, with the bytes, to
+// `done` on the main thread. Call from the main thread.
+void checkOnWorker(platform::Data bytes, std::string what,
+                   std::function<void(const Checked&, const platform::Data&)> done);
+
+// Replaces `path` with the picture, 0600, making its folders 0700.
+bool writePicture(const std::string& path, const platform::Data& data);
+// Writes the picture fetched from `address` to `path` and, once written,
+// lets the address be fetched again (see stored).
+bool store(const std::string& path, const platform::Data& data, const std::string& address);
 
 // The first fetch and one retry.
 constexpr int kMaxFetchesPerAddress = 2;

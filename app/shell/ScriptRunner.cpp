@@ -513,13 +513,11 @@ ui::TableView* firstVisibleTable(ui::View& root)
 // first, as a flick would.
 bool scrollTable(ui::View& root, bool toEnd)
 {
-    for (ui::TableView* table : ui::Driver::findAll<ui::TableView>(root)) {
-        if (!ui::Driver::isVisible(*table))
-            continue;
-        ui::ScreenDriver::scrollTable(*table, toEnd ? table->contentSize().height - table->bounds().height() : 0);
-        return true;
-    }
-    return false;
+    ui::TableView* table = firstVisibleTable(root);
+    if (!table)
+        return false;
+    ui::ScreenDriver::scrollTable(*table, toEnd ? table->contentSize().height - table->bounds().height() : 0);
+    return true;
 }
 
 } // namespace

@@ -42,15 +42,18 @@ TEST_F(PictureCheckTest, DecodesOnAWorkerAndAnswersOnTheMainThread)
     const auto mainThread = std::this_thread::get_id();
     std::optional<picturecheck::Checked> answer;
     std::thread::id answeredOn;
-    picturecheck::checkOnWorker(std::make_shared<const platform::Data>(bytesOf(hostile::hugePng())), "huge",
-                                [&](const picturecheck::Checked& checked) {
-                                    answer = checked;
-                                    answeredOn = std::this_thread::get_id();
-                                });
+    const platform::Data huge = bytesOf(hostile::hugePng());
+    platform::Data handedBack;
+    picturecheck::checkOnWorker(huge, "huge", [&](const picturecheck::Checked& checked, const platform::Data& bytes) {
+        answer = checked;
+        answeredOn = std::this_thread::get_id();
+        handedBack = bytes;
+    });
     EXPECT_FALSE(answer); // never inside the call
     ASSERT_TRUE(test::pumpUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(answer->problem, gfx::ImageProblem::TooLarge);
     EXPECT_EQ(answeredOn, mainThread);
+    EXPECT_EQ(handedBack, huge);
 }
 
 TEST_F(PictureCheckTest, AnAddressIsFetchedTwiceUntilAPictureFromItIsStored)
