@@ -7,6 +7,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/services/ServiceSetting.h"
 #include "platform/text/QueryBuilder.h"
+#include "platform/services/JsonObject.h"
 
 #include <json/json.h>
 
@@ -23,17 +24,6 @@ namespace {
 
 // The same cap a picture download has.
 constexpr std::size_t kMaxPictureBytes = 10 * 1024 * 1024;
-
-std::optional<Json::Value> jsonObject(const std::string& body)
-{
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(body.data(), body.data() + body.size(), &value, &errors) || !value.isObject())
-        return std::nullopt;
-    return value;
-}
 
 const Json::Value* member(const std::optional<Json::Value>& object, std::string_view name)
 {
@@ -246,7 +236,7 @@ void MicroblogEngine::finishLogIn(int status, const std::string& body)
     auto keep = shared_from_this();
     m_logIn.reset();
     m_pageShown = false;
-    const auto answer = jsonObject(body);
+    const auto answer = services::readJsonObject(body);
     const Json::Value* token = member(answer, "access_token");
     const Json::Value* lifetime = member(answer, "expires_in");
     bool stored = false;
@@ -287,7 +277,7 @@ void MicroblogEngine::sendWeiBoWithTextImage(const std::string& text, std::optio
         if (!self)
             return;
         std::erase_if(self->m_sends, [&](const auto& s) { return s.get() == *slot; });
-        const auto answer = jsonObject(body);
+        const auto answer = services::readJsonObject(body);
         const Json::Value* id = member(answer, "id");
         const bool sent = succeeded(status) && id && (id->isNumeric() || (id->isString() && !id->asString().empty()));
         if (!self->m_delegate)

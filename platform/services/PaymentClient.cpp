@@ -7,6 +7,7 @@
 #include "platform/services/ServiceSetting.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/PercentEncoding.h"
+#include "platform/services/JsonObject.h"
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -68,21 +69,6 @@ std::string writeJson(const Json::Value& value)
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
     return Json::writeString(builder, value);
-}
-
-std::optional<Json::Value> readJson(std::string_view text)
-{
-    try {
-        Json::CharReaderBuilder builder;
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        Json::Value root;
-        std::string errors;
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject())
-            return std::nullopt;
-        return root;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 std::string member(const Json::Value& object, const char* name)
@@ -170,7 +156,7 @@ std::optional<PaymentResult> PaymentClient::parseURL(std::string_view url)
     if (!rest.starts_with('?'))
         return std::nullopt;
     const auto query = text::percentDecode(rest.substr(1));
-    const auto root = query ? readJson(*query) : std::nullopt;
+    const auto root = query ? services::readJsonObject(*query) : std::nullopt;
     const auto status = root ? statusOf((*root)["resultStatus"]) : std::nullopt;
     if (!status)
         return std::nullopt;
