@@ -4,6 +4,7 @@
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/SystemLog.h"
+#include "platform/device/SqliteStatement.h"
 #include "platform/security/Crypto.h"
 #include "platform/text/Utf8.h"
 
@@ -76,10 +77,7 @@ public:
         }
         // The caller database comes from the server: its schema may run no
         // function and change nothing, and every cell's size is checked.
-        int applied = 0;
-        if (sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, &applied) != SQLITE_OK || applied != 1
-            || sqlite3_exec(m_db, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr) != SQLITE_OK
-            || sqlite3_exec(m_db, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (!platform::sqlite::harden(m_db)) {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
             return;

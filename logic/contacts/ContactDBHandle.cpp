@@ -9,6 +9,7 @@
 #include "logic/core/TextDigest.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
+#include "platform/device/SqliteStatement.h"
 #include "platform/security/Crypto.h"
 #include "platform/security/Keychain.h"
 #include "platform/storage/UserDefaults.h"
@@ -73,17 +74,6 @@ std::optional<std::string> getEncryptKeyValue(const char* word)
     return Crypto::base64DecodeStrict(*stored);
 }
 
-// The caller database is built by the server: open it defensively, so its
-// schema cannot run functions or change the file, and every cell's size is
-// checked as it is read.
-bool hardenConnection(sqlite3* db)
-{
-    int applied = 0;
-    return sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &applied) == SQLITE_OK && applied == 1
-        && sqlite3_exec(db, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
 bool openDataBase()
 {
     if (s_dataBase.getDataBase())
@@ -91,7 +81,7 @@ bool openDataBase()
     // Read-only: the look-ups never write, and a missing file is not made.
     if (!s_dataBase.openReadOnly(databasePath()))
         return false;
-    if (!hardenConnection(s_dataBase.getDataBase())) {
+    if (!platform::sqlite::harden(s_dataBase.getDataBase())) {
         s_dataBase.closeDataBase();
         return false;
     }
@@ -158,18 +148,10 @@ void fillBrief(ContactBrief& brief, const Json::Value& record)
 // The first column of the one row `sql` gives, as text; none when it fails.
 std::optional<std::string> singleText(sqlite3* db, const char* sql)
 {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
+    platform::sqlite::Statement statement(db, sql);
+    if (!statement.step())
         return std::nullopt;
-    }
-    std::optional<std::string> text;
-    if (sqlite3_step(statement) == SQLITE_ROW) {
-        const unsigned char* value = sqlite3_column_text(statement, 0);
-        text = value ? reinterpret_cast<const char*>(value) : "";
-    }
-    sqlite3_finalize(statement);
-    return text;
+    return statement.text(0);
 }
 
 // True when `bytes` open as a sound SQLite database (its quick check passes)
@@ -183,7 +165,7 @@ bool holdsCallerTables(const void* bytes, std::size_t length)
         return false;
     }
     std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
-    if (!hardenConnection(raw))
+    if (!platform::sqlite::harden(raw))
         return false;
     auto* data = static_cast<unsigned char*>(const_cast<void*>(bytes));
     if (sqlite3_deserialize(raw, "main", data, static_cast<sqlite3_int64>(length), static_cast<sqlite3_int64>(length),

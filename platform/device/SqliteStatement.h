@@ -114,6 +114,16 @@ inline bool execute(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// For a file another party built (the server's caller database): its schema
+// may run no function and change nothing, and every cell's size is checked
+// as it is read. False when any of that could not be set.
+inline bool harden(sqlite3* db)
+{
+    int applied = 0;
+    return sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &applied) == SQLITE_OK && applied == 1
+        && execute(db, "PRAGMA trusted_schema = OFF") && execute(db, "PRAGMA cell_size_check = ON");
+}
+
 // Runs `write` (a callable answering bool) in one IMMEDIATE transaction:
 // true only when it and the commit succeed; otherwise nothing is kept.
 template <class Write>
