@@ -50,7 +50,7 @@ void CorvelaWebViewController::loadView()
     if (m_loadURLString) {
         // A text that is no URL gives a request without one: an empty page.
         platform::UrlRequest request;
-        if (platform::Url::parse(*m_loadURLString))
+        if (platform::Url::isValid(*m_loadURLString))
             request.url = *m_loadURLString;
         m_loadURLRequest = std::move(request);
     }

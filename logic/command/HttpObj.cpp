@@ -67,10 +67,10 @@ const char* methodText(int method)
 // that is no URL.
 std::string parsedUrl(const std::string& text)
 {
-    if (platform::Url::parse(text))
+    if (platform::Url::isValid(text))
         return text;
     std::string escaped = platform::Url::escapeInvalidCharacters(text);
-    if (platform::Url::parse(escaped))
+    if (platform::Url::isValid(escaped))
         return escaped;
     RAVO_LOG_ERROR("URL error:%s", text.substr(0, text.find('?')).c_str());
     return {};

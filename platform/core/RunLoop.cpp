@@ -27,6 +27,14 @@ constexpr Clock::Duration kLongestWait = std::chrono::hours(1);
 constexpr Clock::Duration kMinimumRepeatInterval = std::chrono::milliseconds(1);
 constexpr double kWorkerDrainSeconds = 30;
 constexpr Clock::Duration kPredicateCheckInterval = std::chrono::milliseconds(10);
+// While work keeps a pass from waiting, the sockets are still looked at
+// this often (real time, whatever the loop's clock).
+constexpr std::chrono::steady_clock::duration kIoCheckInterval = std::chrono::microseconds(100);
+
+bool onLoopThread(const std::atomic<bool>& claimed, const std::atomic<std::thread::id>& thread)
+{
+    return claimed.load() && thread.load() == std::this_thread::get_id();
+}
 
 bool onProcessMainThread()
 {
@@ -137,6 +145,8 @@ bool RunLoop::isMainThread()
 
 struct RunLoop::Asio {
     asio::io_context context;
+    // When a pass last looked at the sockets; the loop's own thread only.
+    std::chrono::steady_clock::time_point lastIoCheck {};
     asio::executor_work_guard<asio::io_context::executor_type> workGuard { asio::make_work_guard(context) };
     std::unique_ptr<asio::signal_set> stopSignals;
     std::function<void(int)> onStopSignal;
@@ -197,10 +207,10 @@ void RunLoop::post(Task task)
         std::lock_guard lock(m_mutex);
         m_tasks.push_back(std::move(task));
     }
-    // A pass never blocks while tasks wait, so the loop's own thread finds
-    // its tasks without a wake-up; waking costs the reactor a system call
-    // and an extra turn, once per answer on the command path.
-    if (!m_mainThreadClaimed.load() || m_mainThread.load() != std::this_thread::get_id())
+    // A pass never blocks while work waits, so the loop's own thread finds
+    // it without a wake-up; waking costs the reactor a system call and an
+    // extra turn, once per answer on the command path.
+    if (!onLoopThread(m_mainThreadClaimed, m_mainThread))
         wake();
 }
 
@@ -357,7 +367,9 @@ std::size_t RunLoop::pass(std::optional<Clock::Duration> maxWait)
         sequenceLimit = m_lastSequence + 1; // timers made during this pass wait for the next
     }
     std::size_t count = 0;
-    if (maxWait && *maxWait > Clock::Duration::zero() && !hasReadyWork()) {
+    const bool ready = hasReadyWork();
+    const auto now = std::chrono::steady_clock::now();
+    if (maxWait && *maxWait > Clock::Duration::zero() && !ready) {
         Clock::Duration wait = std::min(*maxWait, kLongestWait);
         if (!Clock::isVirtual()) {
             if (auto due = nextTimerDue())
@@ -365,7 +377,13 @@ std::size_t RunLoop::pass(std::optional<Clock::Duration> maxWait)
         }
         count += m_asio->context.run_one_for(wait);
     }
-    count += m_asio->context.poll();
+    // Work that is ready runs without a look at the sockets when the last
+    // look was a moment ago: that look is a system call, and a command's
+    // answer and the next request would each pay for one that finds nothing.
+    if (!ready || now - m_asio->lastIoCheck >= kIoCheckInterval) {
+        count += m_asio->context.poll();
+        m_asio->lastIoCheck = std::chrono::steady_clock::now();
+    }
     count += runPostedTasks();
     count += fireDueTimers(sequenceLimit);
     return count;
@@ -481,8 +499,9 @@ void RunLoop::beginOutsideWork()
 
 void RunLoop::endOutsideWork()
 {
-    // A result handed back by post() is seen as ready work from here on.
-    if (--m_outsideWork == 0)
+    // A result handed back by post() is seen as ready work from here on;
+    // the loop's own thread sees it without a wake-up.
+    if (--m_outsideWork == 0 && !onLoopThread(m_mainThreadClaimed, m_mainThread))
         wake();
 }
 

@@ -154,12 +154,26 @@ int CurlMulti::timerCallback(CURLM*, long timeoutMs, void* self)
     }
     if (timeoutMs == 0) {
         // "As soon as possible", which curl asks for on every added handle: a
-        // posted task, not a timer, whose every re-arm is a system call.
+        // task of the run loop, not a timer, whose every re-arm is a system
+        // call, nor a handler of the reactor, which the loop's own thread
+        // would have to wake it for.
         multi->m_timer.cancel();
         if (!multi->m_timeoutPosted) {
             multi->m_timeoutPosted = true;
-            asio::post(RunLoop::main().context(), [weak = multi->weak_from_this()] {
-                if (auto self = weak.lock()) {
+            // A task the loop drops unrun (a test's reset) must not leave the
+            // flag set, or no later "as soon as possible" would be posted.
+            struct Posted {
+                std::weak_ptr<CurlMulti> multi;
+                bool ran { false };
+                ~Posted()
+                {
+                    if (auto self = multi.lock(); self && !ran)
+                        self->m_timeoutPosted = false;
+                }
+            };
+            RunLoop::main().post([posted = std::make_shared<Posted>(Posted { multi->weak_from_this() })] {
+                posted->ran = true;
+                if (auto self = posted->multi.lock()) {
                     self->m_timeoutPosted = false;
                     self->socketAction(CURL_SOCKET_TIMEOUT, 0);
                 }

@@ -1,5 +1,7 @@
 #include "platform/net/Url.h"
 
+#include "platform/net/CurlUrlHandle.h"
+
 #include <curl/curl.h>
 
 #include <cctype>
@@ -30,10 +32,6 @@ bool needsEscape(std::string_view text, std::size_t i)
     }
 }
 
-struct UrlHandleDeleter {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-
 std::optional<std::string> part(CURLU* handle, CURLUPart which)
 {
     char* value = nullptr;
@@ -46,23 +44,35 @@ std::optional<std::string> part(CURLU* handle, CURLUPart which)
 
 } // namespace
 
-std::optional<Url> Url::parse(std::string_view text)
+namespace {
+
+// libcurl's parse of an absolute URL with a scheme; none when parse() fails.
+CurlUrlHandle parsedHandle(std::string_view text, std::string* scheme)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (needsEscape(text, i))
-            return std::nullopt;
+            return nullptr;
     }
-    std::unique_ptr<CURLU, UrlHandleDeleter> handle(curl_url());
+    CurlUrlHandle handle(curl_url());
     if (!handle)
-        return std::nullopt;
+        return nullptr;
     const std::string copy(text);
-    if (curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(),
-                     CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) != CURLUE_OK)
-        return std::nullopt;
+    if (curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS)
+        != CURLUE_OK)
+        return nullptr;
+    *scheme = part(handle.get(), CURLUPART_SCHEME).value_or("");
+    if (scheme->empty())
+        return nullptr;
+    return handle;
+}
 
+} // namespace
+
+std::optional<Url> Url::parse(std::string_view text)
+{
     Url url;
-    url.scheme = part(handle.get(), CURLUPART_SCHEME).value_or("");
-    if (url.scheme.empty())
+    const CurlUrlHandle handle = parsedHandle(text, &url.scheme);
+    if (!handle)
         return std::nullopt;
     url.host = part(handle.get(), CURLUPART_HOST).value_or("");
     if (auto port = part(handle.get(), CURLUPART_PORT))
@@ -72,12 +82,23 @@ std::optional<Url> Url::parse(std::string_view text)
     return url;
 }
 
+bool Url::isValid(std::string_view text)
+{
+    std::string scheme;
+    return parsedHandle(text, &scheme) != nullptr;
+}
+
 std::string Url::escapeInvalidCharacters(std::string_view text)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t first = 0;
+    while (first < text.size() && !needsEscape(text, first))
+        ++first;
+    if (first == text.size())
+        return std::string(text);
+    std::string escaped(text.substr(0, first));
+    escaped.reserve(text.size() + 16);
+    for (std::size_t i = first; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (needsEscape(text, i)) {
             escaped += '%';

@@ -20,6 +20,8 @@ struct Url {
     // holds a byte that must be percent-encoded first (a space, a control
     // character, a non-ASCII byte, one of "<>\"^`{|}\\", or a stray "%").
     static std::optional<Url> parse(std::string_view text);
+    // Whether parse() would succeed, without taking the parts out.
+    static bool isValid(std::string_view text);
 
     // Percent-encodes (upper-case hex) every byte that parse() refuses and
     // keeps everything else, so existing "%XX" escapes survive and applying it

@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/CurlMulti.h"
+#include "platform/net/CurlUrlHandle.h"
 #include "platform/net/Url.h"
 #include "platform/text/AsciiCase.h"
 
@@ -39,36 +40,36 @@ std::string_view trim(std::string_view text)
 }
 
 // Scheme, host and port of an address, as libcurl reads it; `location` is
-// resolved against `base` when given.
+// resolved against `base` when given. `parsed` is the parse itself.
 struct Origin {
     std::string scheme;
     std::string host;
     std::string port;
+    CurlUrlHandle parsed;
 };
 
 std::optional<Origin> originOf(const char* base, const std::string* location = nullptr)
 {
-    CURLU* parts = curl_url();
+    CurlUrlHandle parts(curl_url());
     if (!parts)
         return std::nullopt;
     // The flags libcurl itself uses when it follows a Location.
-    bool ok = curl_url_set(parts, CURLUPART_URL, base, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    bool ok = curl_url_set(parts.get(), CURLUPART_URL, base, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
     if (ok && location) {
-        ok = curl_url_set(parts, CURLUPART_URL, location->c_str(),
+        ok = curl_url_set(parts.get(), CURLUPART_URL, location->c_str(),
                           CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
     }
     std::optional<Origin> origin;
     char* scheme = nullptr;
     char* host = nullptr;
     char* port = nullptr;
-    if (ok && curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
-        && curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK
-        && curl_url_get(parts, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
-        origin = Origin { scheme, host, port };
+    if (ok && curl_url_get(parts.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+        && curl_url_get(parts.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK
+        && curl_url_get(parts.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        origin = Origin { scheme, host, port, std::move(parts) };
     curl_free(scheme);
     curl_free(host);
     curl_free(port);
-    curl_url_cleanup(parts);
     return origin;
 }
 
@@ -169,7 +170,8 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
 void UrlConnection::Transfer::start(const UrlRequest& request)
 {
     url = Url::escapeInvalidCharacters(request.url);
-    // One parse, libcurl's own, so the origin is the one it will connect to.
+    // One parse, libcurl's own, which it is then handed: the origin is the
+    // one it will connect to, and it does not parse the address again.
     auto start = originOf(url.c_str());
     if (!start || start->host.empty())
         return fail(CURLE_URL_MALFORMAT, "bad URL");
@@ -206,7 +208,7 @@ CURLcode UrlConnection::Transfer::configure(const UrlRequest& request)
             code = set(option, value);
     };
 
-    apply(CURLOPT_URL, url.c_str());
+    apply(CURLOPT_CURLU, origin.parsed.get());
     apply(CURLOPT_PRIVATE, static_cast<CurlMulti::Client*>(this));
     apply(CURLOPT_ERRORBUFFER, errorBuffer);
     apply(CURLOPT_NOSIGNAL, 1L);
@@ -248,7 +250,7 @@ CURLcode UrlConnection::Transfer::configure(const UrlRequest& request)
         headerList = curl_slist_append(headerList, line.c_str());
     }
     // A body is sent at once instead of waiting for "100 Continue".
-    if (!hasExpect)
+    if (!hasExpect && (method == "POST" || sendsBody))
         headerList = curl_slist_append(headerList, "Expect:");
     apply(CURLOPT_HTTPHEADER, headerList);
 

@@ -27,6 +27,15 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_f
 
 using openssl::bytes;
 
+// Fetched once: handing the built-in cipher to an init call makes OpenSSL
+// look its implementation up again on every call, which costs more than
+// sealing a short value. Kept for the life of the process.
+const EVP_CIPHER* aes256Gcm()
+{
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return cipher;
+}
+
 // The sealed form is nonce, cipher text and tag; the item's name is the
 // associated data, so a value moved to another name does not open.
 std::optional<std::string> seal(const std::string& key, std::string_view name, std::string_view value)
@@ -39,8 +48,8 @@ std::optional<std::string> seal(const std::string& key, std::string_view name, s
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int length = 0;
     int finalLength = 0;
-    const bool ok = context
-        && EVP_EncryptInit_ex2(context.get(), EVP_aes_256_gcm(), bytes(key), bytes(nonce), nullptr) == 1
+    const bool ok = context && aes256Gcm()
+        && EVP_EncryptInit_ex2(context.get(), aes256Gcm(), bytes(key), bytes(nonce), nullptr) == 1
         && EVP_EncryptUpdate(context.get(), nullptr, &length, bytes(name), static_cast<int>(name.size())) == 1
         && EVP_EncryptUpdate(context.get(), cipher, &length, bytes(value), static_cast<int>(value.size())) == 1
         && EVP_EncryptFinal_ex(context.get(), cipher + length, &finalLength) == 1
@@ -63,8 +72,8 @@ std::optional<std::string> open(const std::string& key, std::string_view name, s
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int length = 0;
     int finalLength = 0;
-    const bool ok = context
-        && EVP_DecryptInit_ex2(context.get(), EVP_aes_256_gcm(), bytes(key), bytes(nonce), nullptr) == 1
+    const bool ok = context && aes256Gcm()
+        && EVP_DecryptInit_ex2(context.get(), aes256Gcm(), bytes(key), bytes(nonce), nullptr) == 1
         && EVP_DecryptUpdate(context.get(), nullptr, &length, bytes(name), static_cast<int>(name.size())) == 1
         && EVP_DecryptUpdate(context.get(), bytes(out), &length, bytes(cipher), static_cast<int>(cipher.size())) == 1
         && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, bytes(tag)) == 1
