@@ -89,7 +89,11 @@ std::string getPublicRequestParameter()
 
 std::string getTokenRequestParameter()
 {
-    return "&" + appendTokenRequestFirst();
+    // Appended rather than `"&" + ...`, whose inlined insert GCC 12 takes
+    // for an overlapping copy (-Wrestrict) in a release build.
+    std::string parameter = "&";
+    parameter += appendTokenRequestFirst();
+    return parameter;
 }
 
 std::string appendTokenRequestFirst()
