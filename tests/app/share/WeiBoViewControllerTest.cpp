@@ -74,11 +74,17 @@ public:
     }
 
     // The sharing screen pushed over a plain screen; its opening started.
-    std::shared_ptr<Share> open(int service, const std::string& image)
+    // `pushed`, when given, is called once the screen is on the stack and
+    // before the loop runs: what a screen does at once, not what an answer
+    // over the network makes of it.
+    std::shared_ptr<Share> open(int service, const std::string& image,
+                                const std::function<void(Share&)>& pushed = {})
     {
         auto screen = Share::initWithTextImagepathCvrWeiboType("分享的话", image, service);
         show(std::make_shared<ui::ViewController>());
         navigation->pushViewController(screen, false);
+        if (pushed)
+            pushed(*screen);
         drain();
         return screen;
     }
@@ -249,11 +255,13 @@ TEST_F(ShareScreenTest, TheFirstServiceOpensReadyOrLogsInWithTheService)
         if (c.keptUntil)
             storeEngineAuthorization(*c.keptUntil);
         c.arrange();
-        auto screen = open(Share::kServiceEngine);
+        // The log-in may well be answered while the loop drains.
+        bool shownWhenPushed = false;
+        auto screen = open(Share::kServiceEngine, picture, [&](Share& pushed) { shownWhenPushed = sendShown(pushed); });
         const auto& calls = MicroblogEngine::calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "logIn"), c.logsIn ? 1 : 0);
         if (c.logsIn) {
-            EXPECT_FALSE(sendShown(*screen)) << "hidden while logging in";
+            EXPECT_FALSE(shownWhenPushed) << "hidden while logging in";
             ASSERT_TRUE(until([&] { return !screen->weiBoEngine->isAuthorizePageShown(); }));
         }
         EXPECT_EQ(toastTexts(), c.toasts);
