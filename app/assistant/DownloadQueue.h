@@ -3,11 +3,9 @@
 // reports to an owner it must not keep alive (the owner holds the helper), the
 // place a new entry takes (right behind the download under way), the step to
 // the next download on a later pass of the main loop (so a long run of
-// failures never recurses), and the private write of a picture. Main thread.
+// failures never recurses). Main thread.
 
 #include "app/shell/DownloadHelper.h"
-#include "app/shell/PictureCheck.h"
-#include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 
 #include <algorithm>
@@ -76,5 +74,3 @@ void downLoadImageLater(const std::shared_ptr<Owner>& owner)
             alive->downLoadImage();
     });
 }
-
-using picturecheck::writePicture;

@@ -368,7 +368,6 @@ std::size_t RunLoop::pass(std::optional<Clock::Duration> maxWait)
     }
     std::size_t count = 0;
     const bool ready = hasReadyWork();
-    const auto now = std::chrono::steady_clock::now();
     if (maxWait && *maxWait > Clock::Duration::zero() && !ready) {
         Clock::Duration wait = std::min(*maxWait, kLongestWait);
         if (!Clock::isVirtual()) {
@@ -380,7 +379,7 @@ std::size_t RunLoop::pass(std::optional<Clock::Duration> maxWait)
     // Work that is ready runs without a look at the sockets when the last
     // look was a moment ago: that look is a system call, and a command's
     // answer and the next request would each pay for one that finds nothing.
-    if (!ready || now - m_asio->lastIoCheck >= kIoCheckInterval) {
+    if (!ready || std::chrono::steady_clock::now() - m_asio->lastIoCheck >= kIoCheckInterval) {
         count += m_asio->context.poll();
         m_asio->lastIoCheck = std::chrono::steady_clock::now();
     }

@@ -32,6 +32,15 @@ bool needsEscape(std::string_view text, std::size_t i)
     }
 }
 
+// The index of the first byte that needs escaping; the size when none does.
+std::size_t firstToEscape(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && !needsEscape(text, i))
+        ++i;
+    return i;
+}
+
 std::optional<std::string> part(CURLU* handle, CURLUPart which)
 {
     char* value = nullptr;
@@ -42,17 +51,11 @@ std::optional<std::string> part(CURLU* handle, CURLUPart which)
     return result;
 }
 
-} // namespace
-
-namespace {
-
 // libcurl's parse of an absolute URL with a scheme; none when parse() fails.
 CurlUrlHandle parsedHandle(std::string_view text, std::string* scheme)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (needsEscape(text, i))
-            return nullptr;
-    }
+    if (firstToEscape(text) != text.size())
+        return nullptr;
     CurlUrlHandle handle(curl_url());
     if (!handle)
         return nullptr;
@@ -91,9 +94,7 @@ bool Url::isValid(std::string_view text)
 std::string Url::escapeInvalidCharacters(std::string_view text)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::size_t first = 0;
-    while (first < text.size() && !needsEscape(text, first))
-        ++first;
+    const std::size_t first = firstToEscape(text);
     if (first == text.size())
         return std::string(text);
     std::string escaped(text.substr(0, first));

@@ -30,15 +30,6 @@ std::size_t g_largestBody = 0;
 
 static_assert(kUrlErrorTooLarge == CURLE_FILESIZE_EXCEEDED);
 
-std::string_view trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // Scheme, host and port of an address, as libcurl reads it; `location` is
 // resolved against `base` when given. `parsed` is the parse itself.
 struct Origin {
@@ -299,7 +290,7 @@ bool UrlConnection::Transfer::headerLine(std::string_view raw)
 {
     progressed();
     const bool continuation = !raw.empty() && (raw[0] == ' ' || raw[0] == '\t');
-    const std::string_view line = trim(raw);
+    const std::string_view line = text::trimmedAsciiSpace(raw);
     if (line.starts_with("HTTP/")) {
         // Every block starts afresh: interim responses leave nothing behind.
         response = UrlResponse {};
@@ -332,8 +323,8 @@ bool UrlConnection::Transfer::headerLine(std::string_view raw)
     const auto colon = line.find(':');
     if (colon == std::string_view::npos)
         return true;
-    const std::string name(trim(line.substr(0, colon)));
-    const std::string value(trim(line.substr(colon + 1)));
+    const std::string name(text::trimmedAsciiSpace(line.substr(0, colon)));
+    const std::string value(text::trimmedAsciiSpace(line.substr(colon + 1)));
     // curl follows the first one.
     if (location.empty() && text::equalsIgnoringAsciiCase(name, "Location"))
         location = value;

@@ -29,7 +29,8 @@ using openssl::bytes;
 
 // Fetched once: handing the built-in cipher to an init call makes OpenSSL
 // look its implementation up again on every call, which costs more than
-// sealing a short value. Kept for the life of the process.
+// sealing a short value. Kept for the life of the process; when the fetch
+// failed, the init calls refuse the null cipher.
 const EVP_CIPHER* aes256Gcm()
 {
     static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
@@ -48,7 +49,7 @@ std::optional<std::string> seal(const std::string& key, std::string_view name, s
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int length = 0;
     int finalLength = 0;
-    const bool ok = context && aes256Gcm()
+    const bool ok = context
         && EVP_EncryptInit_ex2(context.get(), aes256Gcm(), bytes(key), bytes(nonce), nullptr) == 1
         && EVP_EncryptUpdate(context.get(), nullptr, &length, bytes(name), static_cast<int>(name.size())) == 1
         && EVP_EncryptUpdate(context.get(), cipher, &length, bytes(value), static_cast<int>(value.size())) == 1
@@ -72,7 +73,7 @@ std::optional<std::string> open(const std::string& key, std::string_view name, s
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int length = 0;
     int finalLength = 0;
-    const bool ok = context && aes256Gcm()
+    const bool ok = context
         && EVP_DecryptInit_ex2(context.get(), aes256Gcm(), bytes(key), bytes(nonce), nullptr) == 1
         && EVP_DecryptUpdate(context.get(), nullptr, &length, bytes(name), static_cast<int>(name.size())) == 1
         && EVP_DecryptUpdate(context.get(), bytes(out), &length, bytes(cipher), static_cast<int>(cipher.size())) == 1

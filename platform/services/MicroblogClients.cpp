@@ -5,9 +5,9 @@
 #include "platform/core/RunLoop.h"
 #include "platform/security/Crypto.h"
 #include "platform/security/Keychain.h"
+#include "platform/services/JsonObject.h"
 #include "platform/services/ServiceSetting.h"
 #include "platform/text/QueryBuilder.h"
-#include "platform/services/JsonObject.h"
 
 #include <json/json.h>
 

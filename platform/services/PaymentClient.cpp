@@ -3,11 +3,11 @@
 #include "platform/core/Clock.h"
 #include "platform/security/Crypto.h"
 #include "platform/security/RsaKey.h"
+#include "platform/services/JsonObject.h"
 #include "platform/services/PaymentOrders.h"
 #include "platform/services/ServiceSetting.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/PercentEncoding.h"
-#include "platform/services/JsonObject.h"
 
 #include <json/reader.h>
 #include <json/writer.h>

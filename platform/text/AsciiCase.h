@@ -1,8 +1,8 @@
 #pragma once
 // Comparisons that ignore the case of ASCII letters only, as protocol names
 // (header fields, schemes, hosts, parameters) are compared; other bytes must
-// match exactly. Header only, so the loopback servers use it too. Pure
-// functions, any thread.
+// match exactly. Also the trimming of such text. Header only, so the loopback
+// servers use it too. Pure functions, any thread.
 
 #include <string>
 #include <string_view>
@@ -51,6 +51,16 @@ inline bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view 
 inline bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && equalsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// `text` without the spaces, tabs and line ends around it, as a header
+// field or a style declaration is read.
+inline std::string_view trimmedAsciiSpace(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 }  // namespace platform::text

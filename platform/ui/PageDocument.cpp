@@ -13,6 +13,8 @@
 namespace ui {
 namespace {
 
+using platform::text::trimmedAsciiSpace;
+
 constexpr std::size_t kMaxTagLength = 64;
 constexpr std::size_t kMaxAttributeNameLength = 256;
 
@@ -158,15 +160,6 @@ constexpr NamedColor kColorNames[] = {
     { "pink", 0xFFC0CB }, { "gold", 0xFFD700 }, { "cyan", 0x00FFFF }, { "magenta", 0xFF00FF },
 };
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The value of `property` in an inline style ("font-size:14px; color: #333").
 std::optional<std::string> styleValue(std::string_view style, std::string_view property)
 {
@@ -178,11 +171,11 @@ std::optional<std::string> styleValue(std::string_view style, std::string_view p
         const std::size_t colon = declaration.find(':');
         if (colon == std::string_view::npos)
             continue;
-        if (platform::text::asciiLowercase(trimmed(declaration.substr(0, colon))) == property) {
-            std::string value(trimmed(declaration.substr(colon + 1)));
+        if (platform::text::asciiLowercase(trimmedAsciiSpace(declaration.substr(0, colon))) == property) {
+            std::string value(trimmedAsciiSpace(declaration.substr(colon + 1)));
             // "!important" changes nothing for a page's own inline style.
             if (const std::size_t bang = value.find('!'); bang != std::string::npos)
-                value = std::string(trimmed(std::string_view(value).substr(0, bang)));
+                value = std::string(trimmedAsciiSpace(std::string_view(value).substr(0, bang)));
             found = std::move(value); // the last declaration wins
         }
     }
@@ -193,7 +186,7 @@ std::optional<std::string> styleValue(std::string_view style, std::string_view p
 
 std::optional<gfx::Color> PageDocument::parseColor(std::string_view text)
 {
-    const std::string value = platform::text::asciiLowercase(trimmed(text));
+    const std::string value = platform::text::asciiLowercase(trimmedAsciiSpace(text));
     if (value.empty())
         return std::nullopt;
     for (const NamedColor& named : kColorNames)
@@ -214,7 +207,7 @@ std::optional<gfx::Color> PageDocument::parseColor(std::string_view text)
             const std::size_t comma = i < 2 ? inside.find(',') : inside.size();
             if (comma == std::string_view::npos)
                 return std::nullopt;
-            const std::string part(trimmed(inside.substr(0, comma)));
+            const std::string part(trimmedAsciiSpace(inside.substr(0, comma)));
             if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](char c) {
                     return c >= '0' && c <= '9';
                 }))

@@ -95,8 +95,8 @@ void TextView::updateContentSize()
     // scrolling ends at the last line; an empty text still has the caret's
     // line, as the phone's text view does.
     const gfx::TextLayout layout = textLayout();
-    const double lines = layout.lineCount() > 0 ? layout.size().height : linePitch();
-    setContentSize({ bounds().width(), lines + 2 * kTextInset });
+    const double textHeight = layout.lineCount() > 0 ? layout.size().height : linePitch();
+    setContentSize({ bounds().width(), textHeight + 2 * kTextInset });
 }
 
 void TextView::layoutSubviews()

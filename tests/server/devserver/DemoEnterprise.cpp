@@ -1,5 +1,7 @@
 #include "tests/server/devserver/DemoEnterprise.h"
 
+#include "platform/text/HtmlText.h"
+
 #include <json/reader.h>
 #include <json/writer.h>
 #include <openssl/crypto.h>
@@ -28,7 +30,6 @@
 #include "tests/server/devserver/DemoInvite.h"
 #include "tests/server/devserver/DemoReminders.h"
 #include "tests/server/devserver/PictureFolder.h"
-#include "platform/text/HtmlText.h"
 
 namespace devserver {
 
@@ -891,7 +892,6 @@ Response downloadPage(State& state, const Request&) {
                                          "</p>\n<p>安装后使用企业名称、用户名和密码登录。客服电话 " +
                                          std::string(content::kServicePhone) + "。");
 }
-
 
 // The reply bar hands a reply to the page's getResult, which posts it with
 // the announcement's id and the token of its own address to the reply
