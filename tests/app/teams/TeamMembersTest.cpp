@@ -86,8 +86,11 @@ protected:
         TeamInfoViewController::setTeamScreenFactory(TeamInfoViewController::kProjectMembersScreen, nullptr);
         TeamInfoViewController::setTeamScreenFactory(TeamInfoViewController::kTeamManageScreen, nullptr);
         ui::ViewController::setRootViewController(*window, nullptr);
-        ContactsAdapter::resetForTesting();
+        // The adapter is the callback of a directory request still under way:
+        // it goes once the team fixture has let that answer in and deleted
+        // the commands.
         TeamScreenTest::TearDown();
+        ContactsAdapter::resetForTesting();
     }
 
     static void storeTeamRows(const std::string& createUser, const std::string& owner, const std::vector<Row>& rows,
