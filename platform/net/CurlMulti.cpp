@@ -30,6 +30,7 @@ struct CurlMulti::Watch {
     bool waitingToRead { false };
     bool waitingToWrite { false };
     bool waitedToWrite { false }; // a write wait was ever armed
+    bool waitedToRead { false }; // a read wait was ever armed: it connected
 };
 
 std::shared_ptr<CurlMulti> CurlMulti::shared()
@@ -87,9 +88,17 @@ CURL* CurlMulti::takeEasy()
 
 curl_socket_t CurlMulti::openSocket(void* self, curlsocktype, curl_sockaddr* address)
 {
+    auto* multi = static_cast<CurlMulti*>(self);
     const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (socket != CURL_SOCKET_BAD)
-        static_cast<CurlMulti*>(self)->m_ownSockets.insert(socket);
+    if (socket == CURL_SOCKET_BAD)
+        return socket;
+    // A watch left under this number belongs to a socket closed behind our
+    // back: its registration would swallow every wait of the new one.
+    if (auto stale = multi->m_watches.find(socket); stale != multi->m_watches.end()) {
+        stale->second->detach();
+        multi->m_watches.erase(stale);
+    }
+    multi->m_ownSockets.insert(socket);
     return socket;
 }
 
@@ -199,7 +208,10 @@ void CurlMulti::watchSocket(curl_socket_t socket, int what)
     if (what == CURL_POLL_REMOVE) {
         if (found == m_watches.end())
             return;
-        if (m_ownSockets.count(socket)) {
+        // curl closes a socket that never connected (a transfer removed
+        // while connecting) without the close callback: only one that was
+        // read from can be a kept connection.
+        if (m_ownSockets.count(socket) && found->second->waitedToRead) {
             // A kept connection: stop waiting, stay registered.
             asio::error_code ignored;
             found->second->wanted = 0;
@@ -208,6 +220,7 @@ void CurlMulti::watchSocket(curl_socket_t socket, int what)
         }
         found->second->detach();
         m_watches.erase(found);
+        m_ownSockets.erase(socket);
         return;
     }
     if (found == m_watches.end()) {
@@ -252,6 +265,7 @@ void CurlMulti::armWatch(curl_socket_t socket, const std::shared_ptr<Watch>& wat
                 self->armWatch(socket, watch);
         });
     };
+    watch->waitedToRead = watch->waitedToRead || (watch->wanted & CURL_POLL_IN);
     arm(CURL_POLL_IN, watch->waitingToRead, asio::posix::descriptor_base::wait_read, CURL_CSELECT_IN);
     watch->waitedToWrite = watch->waitedToWrite || (watch->wanted & CURL_POLL_OUT);
     arm(CURL_POLL_OUT, watch->waitingToWrite, asio::posix::descriptor_base::wait_write, CURL_CSELECT_OUT);

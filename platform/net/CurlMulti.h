@@ -77,9 +77,9 @@ private:
     std::vector<CURL*> m_keptEasy;
     std::map<curl_socket_t, std::shared_ptr<Watch>> m_watches;
     // Sockets opened through openSocket, which curl closes through
-    // closeSocket: their watches stay registered between transfers on a
-    // kept connection. Any other socket is let go when curl stops watching
-    // it, since it may be closed without a word.
+    // closeSocket once they connected: their watches stay registered between
+    // transfers on a kept connection. Any other socket is let go when curl
+    // stops watching it, since it may be closed without a word.
     std::set<curl_socket_t> m_ownSockets;
     // Handles in the multi, each outside work of the run loop until removed.
     std::set<CURL*> m_transfers;

@@ -557,6 +557,38 @@ TEST_F(UrlConnectionTest, CancelBeforeAnythingArrivedSilencesTheConnection)
     EXPECT_TRUE(recorder.calls.empty());
 }
 
+// A connection given up while it is still connecting is closed by libcurl
+// without the close callback; the next socket, which gets the same number,
+// must still be watched.
+TEST_F(UrlConnectionTest, CancelWhileConnectingLeavesTheNextRequestItsSocket)
+{
+    server.route("GET", "/hello", Response::text("hello"));
+    // A listener whose only queue place is taken: a further connect waits.
+    asio::ip::tcp::acceptor full(RunLoop::main().context());
+    const asio::ip::tcp::endpoint local(asio::ip::make_address("127.0.0.1"), 0);
+    full.open(local.protocol());
+    full.bind(local);
+    full.listen(0);
+    asio::ip::tcp::socket queued(RunLoop::main().context());
+    queued.connect(full.local_endpoint());
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ConnectionRecorder waiting;
+        const std::string target = "http://127.0.0.1:" + std::to_string(full.local_endpoint().port()) + "/";
+        auto stuck = std::make_unique<UrlConnection>(UrlRequest { .url = target }, &waiting);
+        stuck->start();
+        test::pumpUntil([] { return false; }, 0.05);
+        stuck->cancel();
+
+        recorder = ConnectionRecorder {};
+        auto next = start({ .url = url("/hello") });
+        ASSERT_TRUE(test::pumpUntil([&] { return recorder.ended(); }, 5));
+        EXPECT_EQ(recorder.sequence() + ":" + recorder.body, "response,data,finish:hello");
+        EXPECT_TRUE(waiting.calls.empty());
+    }
+}
+
 // A transfer holds the virtual clock while it runs, so its end comes before
 // a timer due meanwhile; however it ends, the clock then moves on.
 TEST_F(UrlConnectionTest, OnTheVirtualClockATransferEndsBeforeTheNextTimer)
