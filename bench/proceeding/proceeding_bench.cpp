@@ -153,20 +153,20 @@ void BM_FourWeeksAndReload(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(screenLoad());
 }
-BENCHMARK(BM_FourWeeksAndReload)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FourWeeksAndReload)->Unit(benchmark::kMillisecond);
 
 void BM_BareExpansion(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(bareExpansion());
 }
-BENCHMARK(BM_BareExpansion)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BareExpansion)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, 5);
     const bench::ScratchDevice device("proceeding", "Asia/Shanghai");
     if (!device.ready())
         return 1;
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int code = bench::checkTargets("proceeding_bench", reporter,
-                                         { { "BM_FourWeeksAndReload/min_time:1.000", "BM_BareExpansion/min_time:1.000", 3.0 } });
+                                         { { "BM_FourWeeksAndReload_median", "BM_BareExpansion_median", 3.0 } });
     gScreen.reset();
     Proceed::setSharedProceed(nullptr);
     ShortcutHandle::attemptDealloc();
