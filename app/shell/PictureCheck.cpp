@@ -56,15 +56,10 @@ void checkOnWorker(platform::Data bytes, std::string what,
         });
 }
 
-bool writePicture(const std::string& path, const platform::Data& data)
-{
-    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-    return platform::Files::writeAtomically(path, bytes, 0600, platform::Files::Parent::MakePrivate);
-}
-
 bool store(const std::string& path, const platform::Data& data, const std::string& address)
 {
-    if (!writePicture(path, data))
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    if (!platform::Files::writeAtomically(path, bytes, 0600, platform::Files::Parent::MakePrivate))
         return false;
     stored(address);
     return true;

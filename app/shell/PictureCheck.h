@@ -36,10 +36,8 @@ Checked decode(std::span<const std::uint8_t> bytes, std::string_view what);
 void checkOnWorker(platform::Data bytes, std::string what,
                    std::function<void(const Checked&, const platform::Data&)> done);
 
-// Replaces `path` with the picture, 0600, making its folders 0700.
-bool writePicture(const std::string& path, const platform::Data& data);
-// Writes the picture fetched from `address` to `path` and, once written,
-// lets the address be fetched again (see stored).
+// Replaces `path` with the picture fetched from `address` (0600, its folders
+// 0700) and, once written, lets the address be fetched again (see stored).
 bool store(const std::string& path, const platform::Data& data, const std::string& address);
 
 // The first fetch and one retry.
