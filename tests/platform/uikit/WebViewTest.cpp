@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -231,6 +232,36 @@ TEST_F(WebViewTest, ScriptsRunInThePageAndAreRecorded)
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "无脚本");
     auto fresh = std::make_shared<WebView>(ui::Rect { 0, 0, 320, 416 });
     EXPECT_EQ(fresh->stringByEvaluatingJavaScriptFromString("1"), "");
+}
+
+TEST_F(WebViewTest, AnAnswersHandlersRunOffTheMainThreadAndThePageStopsAtItsBudget)
+{
+    struct Budget {
+        Budget() { ui::PageHost::defaultLimits().scriptBudget = std::chrono::milliseconds(2500); }
+        ~Budget() { ui::PageHost::defaultLimits() = saved; }
+        const ui::PageHost::Limits saved = ui::PageHost::defaultLimits();
+    } budget;
+    // Each step works 900 ms in the handler of a failed request, then asks
+    // again; a page given as text reaches no origin, so every request fails.
+    web->loadHTMLString("<script>function ask() { var r = new XMLHttpRequest(); r.open('GET', '/again');"
+                        "r.onerror = function () { var t = Date.now(); while (Date.now() - t < 900) {} ask(); };"
+                        "r.send(); } ask();</script><p>页</p>");
+    // The main thread's own time: each pass of its loop, measured.
+    std::chrono::steady_clock::duration held {};
+    const auto begin = std::chrono::steady_clock::now();
+    auto stopped = [&] { return web->pageHost() && web->pageHost()->isStopped(); };
+    while (!stopped() && std::chrono::steady_clock::now() - begin < std::chrono::seconds(15)) {
+        const auto pass = std::chrono::steady_clock::now();
+        loop().runOnce(0);
+        held += std::chrono::steady_clock::now() - pass;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(stopped());
+    EXPECT_LT(held, std::chrono::milliseconds(2500));
+    // Its thread is gone once the page stopped.
+    EXPECT_TRUE(test::pumpUntil([] { return test::threadsNamed("page script").empty(); }, 1.0));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("1"), "");
+    EXPECT_EQ(web->shownText(), "页");
 }
 
 class FetchingWebViewTest : public WebViewTest {
