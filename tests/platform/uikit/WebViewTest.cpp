@@ -432,4 +432,35 @@ TEST_F(FetchingWebViewTest, APageScriptAddsWhatIsDrawnAndReachesOnlyItsOwnOrigin
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.childNodes === undefined"), "true");
 }
 
+TEST_F(FetchingWebViewTest, BodiesPastThePagesMemoryThrowInThePageAndWhatTheViewHoldsStaysWithinIt)
+{
+    struct SmallPage {
+        SmallPage() { ui::PageHost::defaultLimits().engineBytes = 2 * 1024 * 1024; }
+        ~SmallPage() { ui::PageHost::defaultLimits() = saved; }
+        const ui::PageHost::Limits saved = ui::PageHost::defaultLimits();
+    } small;
+    // The server never answers: every body stays with the view.
+    server.route("POST", "/slow", testserver::Response::stallAfterHeaders());
+    server.route("GET", "/bodies.html", [](const testserver::Request&) {
+        testserver::Response response;
+        response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+        response.body = "<html><body><p>页</p><script>var body = new Array(256 * 1024 + 1).join('x');"
+                        "var sent = 0, refused = 0;"
+                        "for (var i = 0; i < 30; i++) {"
+                        "  try { var r = new XMLHttpRequest(); r.open('POST', '/slow'); r.send(body); sent++; }"
+                        "  catch (e) { refused++; }"
+                        "}</script></body></html>";
+        return response;
+    });
+    web->loadRequest({ server.baseUrl() + "bodies.html" });
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(); }));
+    const int sent = std::stoi(web->stringByEvaluatingJavaScriptFromString("sent"));
+    EXPECT_GT(sent, 0);
+    EXPECT_GT(std::stoi(web->stringByEvaluatingJavaScriptFromString("refused")), 0);
+    EXPECT_EQ(web->requestsUnderWay(), std::size_t(sent));
+    EXPECT_EQ(web->requestBytesHeld(), std::size_t(sent) * 256 * 1024);
+    EXPECT_LE(web->requestBytesHeld(), ui::PageHost::defaultLimits().engineBytes);
+    EXPECT_EQ(web->pageHost()->requestBytesHeld(), web->requestBytesHeld());
+}
+
 } // namespace
