@@ -182,7 +182,112 @@ std::optional<std::string> styleValue(std::string_view style, std::string_view p
     return found;
 }
 
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isHtmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Where `</name` starts at or after `from`, case aside; npos if nowhere.
+std::size_t findEndTag(std::string_view html, const std::string& name, std::size_t from)
+{
+    for (std::size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 2)) {
+        const std::string_view tag = html.substr(at + 2, name.size());
+        if (tag.size() == name.size() && platform::text::equalsIgnoringAsciiCase(tag, name))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
+
+std::string PageDocument::withAttributesCapped(std::string_view html)
+{
+    std::string out;
+    out.reserve(html.size());
+    const std::size_t size = html.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const std::size_t open = html.find('<', i);
+        if (open == std::string_view::npos) {
+            out.append(html.substr(i));
+            break;
+        }
+        out.append(html.substr(i, open - i));
+        i = open;
+        if (html.substr(i, 4) == "<!--") {
+            const std::size_t close = html.find("-->", i + 4);
+            const std::size_t end = close == std::string_view::npos ? size : close + 3;
+            out.append(html.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (i + 1 >= size || !isAsciiLetter(html[i + 1])) {
+            out.push_back('<');
+            ++i;
+            continue;
+        }
+        // A start tag: its name, then its attributes as the reader splits them.
+        std::size_t at = i + 1;
+        while (at < size && !isHtmlSpace(html[at]) && html[at] != '/' && html[at] != '>')
+            ++at;
+        const std::string name = platform::text::asciiLowercase(html.substr(i + 1, at - i - 1));
+        out.append(html.substr(i, at - i));
+        std::size_t attributes = 0;
+        bool closed = false;
+        while (at < size) {
+            const char c = html[at];
+            if (isHtmlSpace(c) || c == '/') {
+                out.push_back(c);
+                ++at;
+                continue;
+            }
+            if (c == '>') {
+                out.push_back(c);
+                ++at;
+                closed = true;
+                break;
+            }
+            // A name runs to a blank, '/', '>' or '=' (a leading '=' is its
+            // own), then maybe "= value".
+            const std::size_t start = at;
+            ++at;
+            while (at < size && !isHtmlSpace(html[at]) && html[at] != '/' && html[at] != '>' && html[at] != '=')
+                ++at;
+            std::size_t look = at;
+            while (look < size && isHtmlSpace(html[look]))
+                ++look;
+            if (look < size && html[look] == '=') {
+                at = look + 1;
+                while (at < size && isHtmlSpace(html[at]))
+                    ++at;
+                if (at < size && (html[at] == '"' || html[at] == '\'')) {
+                    const std::size_t close = html.find(html[at], at + 1);
+                    at = close == std::string_view::npos ? size : close + 1;
+                } else {
+                    while (at < size && !isHtmlSpace(html[at]) && html[at] != '>')
+                        ++at;
+                }
+            }
+            if (++attributes <= kMaxAttributesPerElement)
+                out.append(html.substr(start, at - start));
+        }
+        i = at;
+        if (closed && isRawText(name)) {
+            // The reader takes a script's or style's text as it stands, up to
+            // its end tag.
+            const std::size_t end = findEndTag(html, name, i);
+            const std::size_t stop = end == std::string_view::npos ? size : end + 2;
+            out.append(html.substr(i, stop - i));
+            i = stop;
+        }
+    }
+    return out;
+}
 
 std::optional<gfx::Color> PageDocument::parseColor(std::string_view text)
 {
@@ -277,8 +382,8 @@ bool PageDocument::read(std::string_view html, NodeId under, bool fragment)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
-    const std::string text = fragment ? "<html><body><div>" + std::string(html) + "</div></body></html>"
-                                      : std::string(html);
+    const std::string capped = withAttributesCapped(html);
+    const std::string text = fragment ? "<html><body><div>" + capped + "</div></body></html>" : capped;
     if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX))
         return text.empty();
     htmlDocPtr doc = htmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",

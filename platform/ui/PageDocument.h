@@ -28,6 +28,14 @@ public:
     // order. An empty or unreadable text is an empty page with a body.
     explicit PageDocument(std::string_view html, std::size_t maxBytes = kDefaultMaxBytes);
 
+    // The HTML reader walks an element's attribute list for each attribute
+    // it adds, so an element keeps only its first attributes: the rest are
+    // dropped from the text before it is read.
+    static constexpr std::size_t kMaxAttributesPerElement = 256;
+    // `html` with every start tag cut to kMaxAttributesPerElement
+    // attributes, in one pass over the text.
+    static std::string withAttributesCapped(std::string_view html);
+
     NodeId root() const { return m_root; }
     NodeId body() const { return m_body; }
     bool isElement(NodeId node) const;

@@ -1,23 +1,31 @@
 #include "platform/ui/PageHost.h"
 
+#include "platform/core/RunLoop.h"
 #include "platform/core/SystemLog.h"
 #include "platform/net/Url.h"
+#include "platform/net/UrlConnection.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/PageDocument.h"
+#include "platform/ui/PageFetch.h"
 
 #include <duktape.h>
 #include <pthread.h>
+#include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 namespace ui {
 namespace {
+
+using PageClock = std::chrono::steady_clock;
 
 // The engine recurses on the C stack (the compiler, regular expressions,
 // natives calling back): a thread of its own with room for its limits.
@@ -25,16 +33,35 @@ constexpr std::size_t kWorkerStack = 64 * 1024 * 1024;
 // Requests sent and not yet answered, per page.
 constexpr int kMaxOutstandingRequests = 32;
 constexpr std::size_t kMaxLoggedError = 200;
+// How long the main thread waits past a call's own limit for the page's
+// thread to hand back a script the engine has ended.
+constexpr std::chrono::milliseconds kGrace { 250 };
 
 std::atomic<int> g_runaways { 0 };
 
 // Sends and answers a page's XMLHttpRequest objects; the page sees only the
-// constructor. `send` is the host's, the returned function takes answers.
-constexpr const char* kRequestBootstrap = R"JS((function (send, global) {
+// constructor. `send` and `sendAndWait` are the host's, the returned
+// function takes answers.
+constexpr const char* kRequestBootstrap = R"JS((function (send, sendAndWait, global) {
   var pending = {};
   function fire(request, name) {
     var handler = request[name];
     if (typeof handler === 'function') handler.call(request);
+  }
+  function finish(request, status, text) {
+    request._sent = false;
+    request.status = status;
+    request.responseText = text;
+    request.readyState = 4;
+    fire(request, 'onreadystatechange');
+    fire(request, status > 0 ? 'onload' : 'onerror');
+  }
+  function breaksLine(text) {
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charCodeAt(i);
+      if (c === 10 || c === 13 || c === 0) return true;
+    }
+    return false;
   }
   function XMLHttpRequest() {
     this.readyState = 0;
@@ -50,9 +77,9 @@ constexpr const char* kRequestBootstrap = R"JS((function (send, global) {
   XMLHttpRequest.prototype.open = function (method, url, async) {
     var verb = String(method).toUpperCase();
     if (verb !== 'GET' && verb !== 'POST') throw new Error('XMLHttpRequest: only GET and POST');
-    if (async === false) throw new Error('XMLHttpRequest: only asynchronous requests');
     this._method = verb;
     this._url = String(url);
+    this._async = async !== false;
     this._type = '';
     this._sent = false;
     this.readyState = 1;
@@ -62,11 +89,25 @@ constexpr const char* kRequestBootstrap = R"JS((function (send, global) {
   };
   XMLHttpRequest.prototype.setRequestHeader = function (name, value) {
     if (this.readyState !== 1 || this._sent) throw new Error('XMLHttpRequest: not opened');
-    if (String(name).toLowerCase() === 'content-type') this._type = String(value);
+    var key = String(name), text = String(value);
+    if (breaksLine(key) || breaksLine(text)) throw new Error('XMLHttpRequest: a header cannot hold CR, LF or NUL');
+    if (key.toLowerCase() === 'content-type') this._type = text;
   };
   XMLHttpRequest.prototype.send = function (body) {
     if (this.readyState !== 1 || this._sent) throw new Error('XMLHttpRequest: not opened');
     var text = body === undefined || body === null ? '' : String(body);
+    if (!this._async) {
+      this._sent = true;
+      var answer;
+      try {
+        answer = sendAndWait(this._method, this._url, text, this._type);
+      } catch (e) {
+        this._sent = false;
+        throw e;
+      }
+      finish(this, answer.status, answer.text);
+      return;
+    }
     var id = send(this._method, this._url, text, this._type);
     this._sent = true;
     pending[id] = this;
@@ -76,12 +117,7 @@ constexpr const char* kRequestBootstrap = R"JS((function (send, global) {
     var request = pending[id];
     if (!request) return;
     delete pending[id];
-    request._sent = false;
-    request.status = status;
-    request.responseText = text;
-    request.readyState = 4;
-    fire(request, 'onreadystatechange');
-    fire(request, status > 0 ? 'onload' : 'onerror');
+    finish(request, status, text);
   };
 }))JS";
 
@@ -144,6 +180,14 @@ bool hasScheme(std::string_view text)
             return false;
     }
     return true;
+}
+
+// Processor time of the calling thread.
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 } // namespace
@@ -210,54 +254,125 @@ struct PageHost::Job {
 };
 
 // What the page's thread shares with its host. The host touches the
-// document and the engine only through jobs, and never again once a job
-// ran past its deadline; the thread keeps the core alive until it ends.
+// document and the engine only through jobs; the thread keeps the core alive
+// until it ends.
 struct PageHost::Core {
-    Core(std::string_view html, std::string url, const Limits& limits)
-        : document(html, limits.documentBytes)
+    Core(std::string_view html, std::string url, const Limits& pageLimits)
+        : source(html)
+        , document({}, pageLimits.documentBytes)
         , pageUrl(std::move(url))
-        , engineLimit(limits.engineBytes)
+        , limits(pageLimits)
     {
     }
 
+    // Bytes the engine and the held bodies may still take.
+    std::size_t available() const
+    {
+        const std::size_t used = engineUsed + heldBodies.load();
+        return used >= limits.engineBytes ? 0 : limits.engineBytes - used;
+    }
+    // The engine's check, every so many instructions: true ends the script
+    // (and keeps ending it until it has unwound).
+    bool timedOut();
+    // The page runs nothing more; its thread ends after the job it is in.
+    // With the mutex held, or on the page's thread.
+    void markStopped();
+
+    std::string source; // the page's text until its thread read it
     PageDocument document;
     const std::string pageUrl;
-    const std::size_t engineLimit;
+    const Limits limits;
     std::size_t engineUsed { 0 };
+    std::atomic<std::size_t> heldBodies { 0 };
     duk_context* ctx { nullptr };
+    std::atomic<bool> stopped { false };
+    std::atomic<bool> inJob { false };
+    std::atomic<bool> countedRunaway { false };
+    // A waiting request's timeout, as the network's was at the last call.
+    std::atomic<std::chrono::milliseconds::rep> requestTimeout { 0 };
 
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
-    std::optional<Job> pending;
-    bool jobDone { false };
+    std::optional<Job> call; // the screen's own call goes first
+    std::deque<Job> answers;
+    bool read { false };
+    bool callDone { false };
     bool quit { false };
-    bool abandoned { false };
-    // The outcome of the last job.
+    bool threadEnded { false };
+    int answersUnderWay { 0 };
+    int answersHandled { 0 };
+    // Time the page's thread spent waiting on its own requests, and since
+    // when it waits now.
+    PageClock::duration blockedTotal {};
+    std::optional<PageClock::time_point> blockedSince;
+    // The outcome of the jobs since the host last looked.
     std::string value;
     std::vector<std::string> errors;
-    std::string shownText;
-    std::vector<PageDocument::StyledRun> shownRuns;
+    bool shownChanged { false };
+    PageDocument::Shown shown;
     std::string title;
     std::vector<RawRequest> requests;
+    std::string stopNote;
+    std::weak_ptr<std::function<void()>> listener;
 
     // The page's thread's own.
     std::string scratch;
+    int scratchStatus { 0 };
     std::vector<RawRequest> madeRequests;
     int nextRequestId { 1 };
     int outstanding { 0 };
     const Job* current { nullptr };
+    bool running { false };
+    PageClock::time_point jobStart;
+    PageClock::duration jobBlocked {};
+    std::chrono::nanoseconds cpuAtJobStart {};
+    std::chrono::nanoseconds cpuSpent {};
+    std::string pendingStopNote;
 
     // The host's own.
     pthread_t thread {};
 };
 
+bool PageHost::Core::timedOut()
+{
+    if (stopped.load())
+        return true;
+    if (!running)
+        return false;
+    if (PageClock::now() - jobStart - jobBlocked > limits.deadline) {
+        pendingStopNote = "a script ran past its deadline";
+        markStopped();
+        return true;
+    }
+    if (cpuSpent + (threadCpuTime() - cpuAtJobStart) > limits.scriptBudget) {
+        pendingStopNote = "the page's scripts used up their time";
+        markStopped();
+        return true;
+    }
+    return false;
+}
+
+void PageHost::Core::markStopped()
+{
+    if (!stopped.exchange(true) && inJob.load() && !countedRunaway.exchange(true))
+        ++g_runaways;
+}
+
+} // namespace ui
+
+extern "C" duk_bool_t pageScriptTimedOut(void* udata)
+{
+    return static_cast<ui::PageHost::Core*>(udata)->timedOut() ? 1 : 0;
+}
+
+namespace ui {
 namespace {
 
 using Core = PageHost::Core;
 
-// The engine's memory, counted against the page's cap. Each block carries
-// its size in front of it.
+// The engine's memory, counted against the page's cap together with the
+// request bodies it holds. Each block carries its size in front of it.
 struct alignas(std::max_align_t) BlockHeader {
     std::size_t size;
 };
@@ -265,7 +380,7 @@ struct alignas(std::max_align_t) BlockHeader {
 void* engineAlloc(void* udata, duk_size_t size)
 {
     auto* core = static_cast<Core*>(udata);
-    if (size > core->engineLimit - core->engineUsed)
+    if (size > core->available())
         return nullptr;
     auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     if (!header)
@@ -296,7 +411,7 @@ void* engineRealloc(void* udata, void* pointer, duk_size_t size)
     auto* core = static_cast<Core*>(udata);
     BlockHeader* header = static_cast<BlockHeader*>(pointer) - 1;
     const std::size_t old = header->size;
-    if (size > old && size - old > core->engineLimit - core->engineUsed)
+    if (size > old && size - old > core->available())
         return nullptr;
     auto* moved = static_cast<BlockHeader*>(std::realloc(header, sizeof(BlockHeader) + size));
     if (!moved)
@@ -561,7 +676,8 @@ duk_ret_t jsTagName(duk_context* ctx)
 }
 
 // The bootstrap's send(method, url, body, contentType): records the request
-// and answers its number.
+// and answers its number. Its body counts against the page's memory until
+// the answer is handed over.
 duk_ret_t jsSend(duk_context* ctx)
 {
     Core* core = coreOf(ctx);
@@ -571,15 +687,67 @@ duk_ret_t jsSend(duk_context* ctx)
     const std::string_view url = argument(ctx, 1);
     const std::string_view body = argument(ctx, 2);
     const std::string_view type = argument(ctx, 3);
+    if (body.size() > core->available())
+        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "XMLHttpRequest: the body passes the page's memory");
     const int id = core->nextRequestId;
     if (!guarded([&] {
             core->madeRequests.push_back(
                 { id, std::string(method), std::string(url), std::string(type), std::string(body) });
         }))
         return outOfMemory(ctx);
+    core->heldBodies += body.size();
     ++core->nextRequestId;
     ++core->outstanding;
     duk_push_int(ctx, id);
+    return 1;
+}
+
+// The bootstrap's sendAndWait(method, url, body, contentType): sends the
+// request from the page's thread and answers { status, text } (status 0 for
+// a request off the page's origin or one that failed). The time it waits
+// does not count as script time.
+duk_ret_t jsSendAndWait(duk_context* ctx)
+{
+    Core* core = coreOf(ctx);
+    const std::string_view method = argument(ctx, 0);
+    const std::string_view url = argument(ctx, 1);
+    const std::string_view body = argument(ctx, 2);
+    const std::string_view type = argument(ctx, 3);
+    if (body.size() > core->available())
+        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "XMLHttpRequest: the body passes the page's memory");
+    core->heldBodies += body.size();
+    const bool ran = guarded([&] {
+        core->scratchStatus = 0;
+        core->scratch.clear();
+        const auto target = PageHost::sameOriginUrl(core->pageUrl, url);
+        if (!target)
+            return;
+        const PageClock::time_point since = PageClock::now();
+        {
+            std::lock_guard lock(core->mutex);
+            core->blockedSince = since;
+        }
+        PageFetchAnswer answer = fetchForPage(method, *target, type, body,
+                                              std::chrono::milliseconds(core->requestTimeout.load()),
+                                              PageHost::kMaxAnswerBytes, core->stopped);
+        const PageClock::duration blocked = PageClock::now() - since;
+        core->jobBlocked += blocked;
+        {
+            std::lock_guard lock(core->mutex);
+            core->blockedTotal += blocked;
+            core->blockedSince.reset();
+        }
+        core->scratchStatus = answer.status;
+        core->scratch = std::move(answer.text);
+    });
+    core->heldBodies -= body.size();
+    if (!ran)
+        return outOfMemory(ctx);
+    duk_push_object(ctx);
+    duk_push_int(ctx, core->scratchStatus);
+    duk_put_prop_string(ctx, -2, "status");
+    pushScratch(ctx, core);
+    duk_put_prop_string(ctx, -2, "text");
     return 1;
 }
 
@@ -642,8 +810,9 @@ duk_ret_t setUpHost(duk_context* ctx, void* udata)
 
     duk_eval_string(ctx, kRequestBootstrap);
     duk_push_c_function(ctx, jsSend, 4);
-    duk_dup(ctx, -4);
-    duk_call(ctx, 2);
+    duk_push_c_function(ctx, jsSendAndWait, 4);
+    duk_dup(ctx, -5);
+    duk_call(ctx, 3);
     duk_put_prop_string(ctx, -2, "deliver");
     duk_pop_2(ctx);
     return 0;
@@ -693,10 +862,17 @@ void perform(Core& core, const PageHost::Job& job)
     if (!core.ctx) {
         errors.push_back("the script engine did not start");
     } else {
+        core.jobStart = PageClock::now();
+        core.jobBlocked = {};
+        core.cpuAtJobStart = threadCpuTime();
+        core.running = true;
         switch (job.kind) {
         case PageHost::Job::Kind::PageScripts:
-            for (const std::string& script : core.document.scripts())
+            for (const std::string& script : core.document.scripts()) {
+                if (core.stopped.load())
+                    break;
                 evaluateIn(core, script, errors);
+            }
             break;
         case PageHost::Job::Kind::Evaluate:
             value = evaluateIn(core, job.text, errors);
@@ -711,62 +887,141 @@ void perform(Core& core, const PageHost::Job& job)
             core.current = nullptr;
             break;
         }
+        core.running = false;
+        core.cpuSpent += threadCpuTime() - core.cpuAtJobStart;
+        // Work in the host's own calls counts too.
+        if (!core.stopped.load() && core.cpuSpent > core.limits.scriptBudget) {
+            core.pendingStopNote = "the page's scripts used up their time";
+            core.markStopped();
+        }
     }
     PageDocument::Shown shown = core.document.shown();
     std::string title = core.document.title();
     std::lock_guard lock(core.mutex);
     core.value = std::move(value);
-    core.errors = std::move(errors);
-    core.shownText = std::move(shown.text);
-    core.shownRuns = std::move(shown.runs);
+    for (std::string& error : errors)
+        core.errors.push_back(std::move(error));
+    core.shown = std::move(shown);
     core.title = std::move(title);
-    core.requests = std::move(core.madeRequests);
+    core.shownChanged = true;
+    for (RawRequest& request : core.madeRequests)
+        core.requests.push_back(std::move(request));
     core.madeRequests.clear();
+    if (core.stopped.load() && core.stopNote.empty())
+        core.stopNote = core.pendingStopNote.empty() ? std::string("the page was stopped") : core.pendingStopNote;
+}
+
+// Tells the host, on the main loop, that answers were handled.
+void notifyHost(Core& core)
+{
+    std::weak_ptr<std::function<void()>> listener;
+    {
+        std::lock_guard lock(core.mutex);
+        listener = core.listener;
+    }
+    platform::RunLoop::main().post([listener] {
+        if (auto handler = listener.lock())
+            (*handler)();
+    });
 }
 
 void* workerMain(void* argument)
 {
     std::unique_ptr<std::shared_ptr<Core>> holder(static_cast<std::shared_ptr<Core>*>(argument));
     Core& core = **holder;
-    core.ctx = duk_create_heap(engineAlloc, engineRealloc, engineFree, &core, engineFatal);
-    if (core.ctx && duk_safe_call(core.ctx, setUpHost, &core, 0, 1) != DUK_EXEC_SUCCESS) {
-        duk_destroy_heap(core.ctx);
-        core.ctx = nullptr;
-    } else if (core.ctx) {
-        duk_pop(core.ctx);
+    pthread_setname_np(pthread_self(), "page script");
+    // The page is read here: the reader cannot be interrupted, and the main
+    // thread waits for it only within the page's deadline.
+    core.inJob = true;
+    const bool readOk = guarded([&] { core.document = PageDocument(core.source, core.limits.documentBytes); });
+    std::string().swap(core.source);
+    PageDocument::Shown shown;
+    std::string title;
+    guarded([&] {
+        shown = core.document.shown();
+        title = core.document.title();
+    });
+    core.inJob = false;
+    {
+        std::lock_guard lock(core.mutex);
+        core.shown = std::move(shown);
+        core.title = std::move(title);
+        core.shownChanged = true;
+        core.read = true;
+        if (!readOk)
+            core.errors.push_back("page host: out of memory reading the page");
     }
-    bool abandoned = false;
+    core.finished.notify_all();
+
+    if (!core.stopped.load()) {
+        core.ctx = duk_create_heap(engineAlloc, engineRealloc, engineFree, &core, engineFatal);
+        if (core.ctx && duk_safe_call(core.ctx, setUpHost, &core, 0, 1) != DUK_EXEC_SUCCESS) {
+            duk_destroy_heap(core.ctx);
+            core.ctx = nullptr;
+        } else if (core.ctx) {
+            duk_pop(core.ctx);
+        }
+    }
     for (;;) {
         PageHost::Job job;
+        bool isCall = false;
         {
             std::unique_lock lock(core.mutex);
-            core.wake.wait(lock, [&] { return core.pending.has_value() || core.quit; });
-            if (!core.pending)
+            core.wake.wait(lock, [&] { return core.call || !core.answers.empty() || core.quit || core.stopped.load(); });
+            if (core.quit || core.stopped.load())
                 break;
-            job = std::move(*core.pending);
-            core.pending.reset();
+            if (core.call) {
+                job = std::move(*core.call);
+                core.call.reset();
+                isCall = true;
+            } else {
+                job = std::move(core.answers.front());
+                core.answers.pop_front();
+            }
+            core.inJob = true;
         }
         try {
             perform(core, job);
         } catch (...) {
             std::lock_guard lock(core.mutex);
             core.value.clear();
-            core.errors = { "page host: out of memory" };
+            core.errors.push_back("page host: out of memory");
         }
         {
             std::lock_guard lock(core.mutex);
-            core.jobDone = true;
-            abandoned = core.abandoned;
+            core.inJob = false;
+            if (isCall)
+                core.callDone = true;
+            else
+                ++core.answersHandled;
         }
-        core.finished.notify_all();
-        if (abandoned)
-            break;
+        if (isCall)
+            core.finished.notify_all();
+        else
+            notifyHost(core);
     }
+    // A stopped page lets go of its engine and memory now, not when the
+    // screen closes.
     if (core.ctx)
         duk_destroy_heap(core.ctx);
     core.ctx = nullptr;
-    if (abandoned)
-        --g_runaways;
+    bool dropped = false;
+    {
+        std::lock_guard lock(core.mutex);
+        core.threadEnded = true;
+        if (core.countedRunaway.exchange(false))
+            --g_runaways;
+        dropped = !core.answers.empty();
+        core.answersHandled += static_cast<int>(core.answers.size());
+        core.answers.clear();
+        if (core.call) {
+            core.call.reset();
+            core.callDone = true;
+        }
+    }
+    core.finished.notify_all();
+    if (dropped)
+        notifyHost(core);
     return nullptr;
 }
 
@@ -775,37 +1030,61 @@ void* workerMain(void* argument)
 PageHost::PageHost(std::string_view html, std::string pageUrl, Limits limits)
     : m_limits(limits)
     , m_pageUrl(std::move(pageUrl))
-    , m_core(std::make_shared<Core>(html, m_pageUrl, limits))
 {
-    PageDocument::Shown shown = m_core->document.shown();
-    m_shownText = std::move(shown.text);
-    m_shownRuns = std::move(shown.runs);
-    m_title = m_core->document.title();
+    m_core = std::make_shared<Core>(html, m_pageUrl, m_limits);
+    m_core->requestTimeout = std::min({ m_limits.requestTimeout, kMaxRequestTimeout,
+                                        platform::UrlConnection::defaultTimeout() }).count();
+    m_listener = std::make_shared<std::function<void()>>([this] {
+        collect();
+        if (m_changeHandler)
+            m_changeHandler();
+    });
+    m_core->listener = m_listener;
+    if (!ensureWorker()) {
+        m_stopped = true;
+        platform::SystemLog::write("web page: the script thread did not start");
+        return;
+    }
+    Core& core = *m_core;
+    bool read = false;
+    {
+        std::unique_lock lock(core.mutex);
+        read = core.finished.wait_for(lock, m_limits.deadline + kGrace, [&] { return core.read; });
+        if (!read && !core.threadEnded)
+            core.markStopped();
+    }
+    if (!read) {
+        m_stopped = true;
+        core.wake.notify_all();
+        platform::SystemLog::write("web page: the page was not read within its deadline; it shows nothing");
+        return;
+    }
+    collect();
 }
 
 PageHost::~PageHost()
 {
+    m_listener.reset();
     if (!m_workerStarted)
         return;
     {
         std::lock_guard lock(m_core->mutex);
         m_core->quit = true;
+        // A script still running is ended at its next check.
+        if (!m_core->threadEnded)
+            m_core->markStopped();
     }
     m_core->wake.notify_all();
-    // A thread still in a script ends by itself when the script does.
-    if (m_stopped)
-        pthread_detach(m_core->thread);
-    else
-        pthread_join(m_core->thread, nullptr);
+    pthread_detach(m_core->thread);
 }
 
-void PageHost::ensureWorker()
+bool PageHost::ensureWorker()
 {
     if (m_workerStarted)
-        return;
+        return true;
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
-        return;
+        return false;
     pthread_attr_setstacksize(&attributes, kWorkerStack);
     auto* holder = new std::shared_ptr<Core>(m_core);
     if (pthread_create(&m_core->thread, &attributes, workerMain, holder) == 0)
@@ -813,42 +1092,48 @@ void PageHost::ensureWorker()
     else
         delete holder;
     pthread_attr_destroy(&attributes);
+    return m_workerStarted;
 }
 
-bool PageHost::run(Job job, std::string& value)
+bool PageHost::isStopped() const
 {
-    value.clear();
-    if (m_stopped)
-        return false;
-    ensureWorker();
-    if (!m_workerStarted) {
-        platform::SystemLog::write("web page: the script thread did not start");
-        return false;
-    }
+    return m_stopped || (m_core && m_core->stopped.load());
+}
+
+void PageHost::setChangeHandler(std::function<void()> handler)
+{
+    m_changeHandler = std::move(handler);
+}
+
+int PageHost::answersUnderWay() const
+{
+    std::lock_guard lock(m_core->mutex);
+    return m_core->answersUnderWay;
+}
+
+std::size_t PageHost::requestBytesHeld() const
+{
+    return m_core->heldBodies.load();
+}
+
+void PageHost::collect()
+{
     Core& core = *m_core;
     std::vector<std::string> errors;
     std::vector<RawRequest> requests;
+    std::string stopNote;
     {
-        std::unique_lock lock(core.mutex);
-        core.pending = std::move(job);
-        core.jobDone = false;
-        core.wake.notify_one();
-        if (!core.finished.wait_for(lock, m_limits.deadline, [&] { return core.jobDone; })) {
-            core.abandoned = true;
-            m_stopped = true;
-            ++g_runaways;
-        } else {
-            value = std::move(core.value);
-            errors = std::move(core.errors);
-            m_shownText = std::move(core.shownText);
-            m_shownRuns = std::move(core.shownRuns);
+        std::lock_guard lock(core.mutex);
+        errors = std::exchange(core.errors, {});
+        requests = std::exchange(core.requests, {});
+        if (core.shownChanged) {
+            m_shownText = std::move(core.shown.text);
+            m_shownRuns = std::move(core.shown.runs);
             m_title = std::move(core.title);
-            requests = std::move(core.requests);
+            core.shownChanged = false;
         }
-    }
-    if (m_stopped) {
-        platform::SystemLog::write("web page: a script ran past its deadline; the page runs no more scripts");
-        return false;
+        core.answersUnderWay -= std::exchange(core.answersHandled, 0);
+        stopNote = core.stopNote;
     }
     for (const std::string& error : errors)
         platform::SystemLog::write("web page: script error: " + loggable(error));
@@ -858,9 +1143,75 @@ bool PageHost::run(Job job, std::string& value)
             request.url = std::move(*url);
             request.sameOrigin = true;
         }
+        m_heldBodies[request.id] = request.body.size();
         m_requests.push_back(std::move(request));
     }
-    return errors.empty();
+    if (!m_stopped && core.stopped.load()) {
+        m_stopped = true;
+        platform::SystemLog::write("web page: " + (stopNote.empty() ? std::string("the page was stopped") : stopNote)
+                                   + "; the page runs no more scripts");
+    }
+}
+
+bool PageHost::waitForCall()
+{
+    Core& core = *m_core;
+    const PageClock::time_point begin = PageClock::now();
+    std::unique_lock lock(core.mutex);
+    const PageClock::duration blockedBefore = core.blockedTotal;
+    for (;;) {
+        if (core.callDone)
+            return true;
+        // An answer's handler may be running ahead of the call: one deadline
+        // for it, one for the call, and whatever the call waits on its own
+        // request (which has its own timeout).
+        const PageClock::time_point now = PageClock::now();
+        PageClock::duration blocked = core.blockedTotal - blockedBefore;
+        if (core.blockedSince)
+            blocked += now - *core.blockedSince;
+        const PageClock::time_point allowed = begin + 2 * m_limits.deadline + kGrace + blocked;
+        if (now >= allowed) {
+            if (!core.threadEnded)
+                core.markStopped();
+            return false;
+        }
+        core.finished.wait_for(lock, std::min<PageClock::duration>(allowed - now, std::chrono::milliseconds(20)));
+    }
+}
+
+bool PageHost::run(Job job, std::string& value)
+{
+    value.clear();
+    if (isStopped() || !m_workerStarted)
+        return false;
+    Core& core = *m_core;
+    {
+        std::lock_guard lock(core.mutex);
+        if (core.threadEnded)
+            return false;
+        // The network's timeout as it is now (tests shorten it), never past
+        // the page's own.
+        core.requestTimeout = std::min({ m_limits.requestTimeout, kMaxRequestTimeout,
+                                         platform::UrlConnection::defaultTimeout() }).count();
+        core.call = std::move(job);
+        core.callDone = false;
+    }
+    core.wake.notify_all();
+    const bool answered = waitForCall();
+    bool threw = false;
+    {
+        std::lock_guard lock(core.mutex);
+        if (answered)
+            value = std::move(core.value);
+        threw = !core.errors.empty();
+    }
+    collect();
+    if (!answered) {
+        m_stopped = true;
+        platform::SystemLog::write("web page: a call into the page passed its deadline; the page runs no more scripts");
+        return false;
+    }
+    return !threw && !isStopped();
 }
 
 void PageHost::runPageScripts()
@@ -868,9 +1219,6 @@ void PageHost::runPageScripts()
     std::string ignored;
     Job job;
     job.kind = Job::Kind::PageScripts;
-    // A page without scripts needs no engine.
-    if (m_core && !m_workerStarted && m_core->document.scripts().empty())
-        return;
     run(std::move(job), ignored);
 }
 
@@ -887,13 +1235,25 @@ std::string PageHost::evaluate(std::string_view script)
 
 void PageHost::deliver(int id, int status, std::string_view text)
 {
-    std::string ignored;
+    if (auto held = m_heldBodies.find(id); held != m_heldBodies.end()) {
+        m_core->heldBodies -= held->second;
+        m_heldBodies.erase(held);
+    }
+    if (isStopped() || !m_workerStarted)
+        return;
     Job job;
     job.kind = Job::Kind::Deliver;
     job.id = id;
     job.status = status;
     job.text = text.substr(0, kMaxAnswerBytes);
-    run(std::move(job), ignored);
+    {
+        std::lock_guard lock(m_core->mutex);
+        if (m_core->threadEnded)
+            return;
+        m_core->answers.push_back(std::move(job));
+        ++m_core->answersUnderWay;
+    }
+    m_core->wake.notify_all();
 }
 
 std::vector<PageHost::Request> PageHost::takeRequests()

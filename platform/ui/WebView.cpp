@@ -215,7 +215,7 @@ void WebView::pageChanged()
         platform::UrlRequest sent { request.url, request.method };
         if (request.method == "POST") {
             sent.headers.emplace_back("Content-Type",
-                                      request.contentType.empty() ? "text/plain;charset=UTF-8" : request.contentType);
+                                      request.contentType.empty() ? PageHost::kDefaultContentType : request.contentType);
             sent.body.assign(request.body.begin(), request.body.end());
         }
         sent.maxBodyBytes = PageHost::kMaxAnswerBytes;
@@ -228,11 +228,23 @@ void WebView::pageChanged()
 
 void WebView::answer(int id, int status, const std::string& text)
 {
-    if (!m_host)
-        return;
-    auto keep = weak_from_this().lock();
-    m_host->deliver(id, status, text);
-    pageChanged();
+    // The page's handlers run on its own thread; the host calls back once
+    // they ran.
+    if (m_host)
+        m_host->deliver(id, status, text);
+}
+
+std::size_t WebView::requestsUnderWay() const
+{
+    return m_exchanges.size() + (m_host ? std::size_t(m_host->answersUnderWay()) : 0);
+}
+
+std::size_t WebView::requestBytesHeld() const
+{
+    std::size_t bytes = 0;
+    for (const auto& exchange : m_exchanges)
+        bytes += exchange->connection.request().body.size();
+    return bytes;
 }
 
 std::string WebView::pageTitle(const std::string& html)
@@ -346,6 +358,8 @@ void WebView::finishLoad(std::optional<platform::UrlError> error, std::string pa
     m_pageText = std::move(page);
     m_exchanges.clear();
     m_host = std::make_unique<PageHost>(m_pageText, pageUrl.empty() ? std::string("about:blank") : std::move(pageUrl));
+    // The host calls only while it lives, and the view owns it.
+    m_host->setChangeHandler([this] { pageChanged(); });
     if (m_javaScriptEnabled && !scriptEvaluator())
         m_host->runPageScripts();
     pageChanged();

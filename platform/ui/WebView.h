@@ -11,7 +11,8 @@
 // engine with a small document, location and XMLHttpRequest) before the
 // delegate hears the load finish. Requests its scripts make go through the
 // platform's URL loading, to the page's own origin only, and their answers
-// reach the page on later passes. What the page shows (its text without
+// reach the page on later passes; the page handles them on its own thread
+// and the view takes what changed when the host reports back. What the page shows (its text without
 // markup, title, scripts or styles, with what its scripts added) is drawn in
 // the frame and measured for the page scroll view's content size. The
 // delegate is not owned; no callback arrives after the view is gone. Main
@@ -113,8 +114,11 @@ public:
     const std::string& shownText() const { return m_shownText; }
     // The stretches of the shown text the page colours or makes links.
     const std::vector<PageDocument::StyledRun>& shownRuns() const { return m_shownRuns; }
-    // Requests of the page's scripts that have not been answered yet.
-    std::size_t requestsUnderWay() const { return m_exchanges.size(); }
+    // Requests of the page's scripts that have not been answered yet, or
+    // whose answer the page has not handled yet.
+    std::size_t requestsUnderWay() const;
+    // Body bytes of the page's requests being sent.
+    std::size_t requestBytesHeld() const;
     // The page host of the page shown; null before a load ends.
     const PageHost* pageHost() const { return m_host.get(); }
     // The page's <title>, and its text without markup, scripts or styles.

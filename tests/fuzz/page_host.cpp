@@ -37,14 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (url->rfind("http://127.0.0.1:8080/", 0) != 0)
             std::abort();
 
-    // A script that never ends keeps its thread: past two such, the inputs
-    // only read the page, so the search does not starve.
+    // A script that never ends is ended at its deadline; its thread goes
+    // then. Should that ever fail, the inputs only read the page.
     if (ui::PageHost::runawayScripts() >= 2)
         return 0;
     ui::PageHost::Limits limits;
     limits.engineBytes = 4 * 1024 * 1024;
     limits.documentBytes = 256 * 1024;
     limits.deadline = std::chrono::milliseconds(200);
+    limits.scriptBudget = std::chrono::milliseconds(400);
     ui::PageHost host(text, kPage, limits);
     host.runPageScripts();
     if (!call.empty())

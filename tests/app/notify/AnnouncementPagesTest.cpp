@@ -1,10 +1,11 @@
 // The announcement screens against the development server: the page fetched
-// with the signed-in user's token, a reply accepted by the page's own
-// function, and both pages drawn to pictures.
+// with the signed-in user's token, a reply that the page's own function
+// reports as the server answered it, and both pages drawn to pictures.
 
 #include "app/notify/AnnouncementDetailVC.h"
 #include "app/notify/AnnouncementsWebVC.h"
 
+#include "platform/net/UrlConnection.h"
 #include "platform/ui/TextView.h"
 #include "tests/app/notify/AnnouncementScreenFixture.h"
 #include "tests/server/HttpServer.h"
@@ -14,7 +15,9 @@
 #include "tests/server/devserver/test/DemoClient.h"
 #include "tests/server/devserver/test/TestSettings.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -28,7 +31,20 @@ public:
         AnnouncementScreenTest::SetUp();
         loop().useRealClock();
         ui::WebView::setFetchesPages(true);
-        enterprise = std::make_unique<devserver::DemoEnterprise>(server, pushServer.address(), devserver::test::testSettings());
+        startServer();
+    }
+    void TearDown() override
+    {
+        platform::UrlConnection::setDefaultTimeoutForTesting(std::chrono::milliseconds(0));
+        AnnouncementScreenTest::TearDown();
+    }
+
+    // A fresh development server, and the user signed in to it.
+    void startServer()
+    {
+        enterprise.reset();
+        server = std::make_unique<testserver::HttpServer>();
+        enterprise = std::make_unique<devserver::DemoEnterprise>(*server, pushServer.address(), devserver::test::testSettings());
         token = devserver::test::DemoClient(enterprise->apiAddress()).signIn("zhangsan", devserver::test::kTestPassword).token;
         ASSERT_FALSE(token.empty());
     }
@@ -36,7 +52,7 @@ public:
     // The page address as the announcements list composes it.
     std::string pageAddress(const std::string& id) const
     {
-        return server.baseUrl() + "notice/detail.html?id=" + id + "&version=2&token=" + token;
+        return server->baseUrl() + "notice/detail.html?id=" + id + "&version=2&token=" + token;
     }
 
     std::shared_ptr<AnnouncementsWebVC> openPage(const std::string& id)
@@ -49,7 +65,7 @@ public:
     }
 
     testserver::PushServer pushServer;
-    testserver::HttpServer server;
+    std::unique_ptr<testserver::HttpServer> server;
     std::unique_ptr<devserver::DemoEnterprise> enterprise;
     std::string token;
     std::shared_ptr<ui::NavigationController> navigation;
@@ -85,17 +101,74 @@ TEST_F(AnnouncementPagesTest, TheAnnouncementPageTakesAReplyAndIsDrawn)
     EXPECT_NE(again->_announcementWebView->shownText().find("回复：收到谢谢"), std::string::npos);
 }
 
-TEST_F(AnnouncementPagesTest, AReplyTheServerRefusesIsNotShownAsAccepted)
+TEST_F(AnnouncementPagesTest, TheReplyShowsAcceptedOnlyWhenTheServerTookIt)
 {
-    auto screen = openPage("1");
-    ui::WebView& web = *screen->_announcementWebView;
-    // Signing in again elsewhere retires the token the page carries.
-    ASSERT_FALSE(devserver::test::DemoClient(enterprise->apiAddress()).signIn("zhangsan", devserver::test::kTestPassword).token.empty());
-    screen->m_sendMessageTextView->setText("收到");
-    screen->sendMessage();
-    ASSERT_TRUE(test::pumpUntil([&] { return server.hits("POST", "/notice/reply.json") == 1 && web.requestsUnderWay() == 0; }));
-    EXPECT_TRUE(enterprise->announcementReplies("1").empty());
-    EXPECT_EQ(web.shownText().find("回复"), std::string::npos) << web.shownText();
+    enum class Server { Accepts, RetiredTheToken, Stalls, Gone, Offline };
+    struct Case {
+        Server server;
+        const char* name;
+        std::optional<std::string> toast; // none: only the network check's own
+        bool textKept;
+        int stored;
+    };
+    const Case cases[] = {
+        { Server::Accepts, "accepted", "提交成功", false, 1 },
+        { Server::RetiredTheToken, "refused", "提交失败", true, 0 },
+        { Server::Stalls, "timed out", "提交失败", true, 0 },
+        { Server::Gone, "unreachable", "提交失败", true, 0 },
+        { Server::Offline, "offline at the check", std::nullopt, true, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer();
+        delegate->online = true;
+        toasts.clear();
+        auto screen = openPage("1");
+        ui::WebView& web = *screen->_announcementWebView;
+        ASSERT_EQ(web.statusCode(), 200);
+        const int checks = delegate->topNetworkChecks;
+        switch (c.server) {
+        case Server::Accepts:
+            break;
+        case Server::RetiredTheToken:
+            // Signing in again elsewhere retires the token the page carries.
+            ASSERT_FALSE(devserver::test::DemoClient(enterprise->apiAddress()).signIn("zhangsan", devserver::test::kTestPassword).token.empty());
+            break;
+        case Server::Stalls:
+            platform::UrlConnection::setDefaultTimeoutForTesting(std::chrono::milliseconds(300));
+            server->script("POST", "/notice/reply.json", { testserver::Response::stallAfterHeaders() });
+            break;
+        case Server::Gone:
+            enterprise.reset();
+            server.reset();
+            break;
+        case Server::Offline:
+            delegate->online = false;
+            break;
+        }
+        screen->m_sendMessageTextView->becomeFirstResponder();
+        screen->m_sendMessageTextView->setText("收到");
+        screen->sendMessage();
+        EXPECT_EQ(delegate->topNetworkChecks, checks + 1);
+        if (c.toast) {
+            ASSERT_EQ(toasts.size(), 1u);
+            EXPECT_EQ(toasts.back().text, *c.toast);
+            EXPECT_EQ(web.evaluatedScripts().back(), "getResult('%E6%94%B6%E5%88%B0');");
+        } else {
+            EXPECT_TRUE(toasts.empty());
+            EXPECT_TRUE(web.evaluatedScripts().empty());
+        }
+        EXPECT_EQ(screen->m_sendMessageTextView->text(), c.textKept ? "收到" : "");
+        EXPECT_EQ(screen->m_sendMessageTextView->isFirstResponder(), c.textKept);
+        if (server) {
+            EXPECT_EQ(server->hits("POST", "/notice/reply.json"), c.server == Server::Offline ? 0 : 1);
+            EXPECT_EQ(enterprise->announcementReplies("1").size(), std::size_t(c.stored));
+        }
+        // What the page shows agrees with the toast.
+        EXPECT_EQ(web.shownText().find("回复：收到") != std::string::npos, c.stored == 1) << web.shownText();
+        screen->m_sendMessageTextView->resignFirstResponder();
+        platform::UrlConnection::setDefaultTimeoutForTesting(std::chrono::milliseconds(0));
+    }
 }
 
 TEST_F(AnnouncementPagesTest, AnUnknownAnnouncementPageOnlyRemovesTheOverlay)

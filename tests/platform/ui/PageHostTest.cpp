@@ -1,6 +1,9 @@
 #include "platform/ui/PageHost.h"
 
+#include "platform/core/RunLoop.h"
 #include "platform/core/SystemLog.h"
+#include "platform/net/UrlConnection.h"
+#include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -15,6 +19,8 @@ namespace {
 using ui::PageHost;
 
 constexpr const char* kPage = "http://127.0.0.1:8080/notice/detail.html?id=1&token=abc";
+// What the page host names its threads.
+constexpr const char* kPageThread = "page script";
 
 class PageHostTest : public testing::Test {
 public:
@@ -112,16 +118,22 @@ TEST_F(PageHostTest, RequestsAreCollectedCheckedForTheirOriginAndAnsweredLater)
     EXPECT_TRUE(host.takeRequests().empty());
     EXPECT_EQ(host.shownText(), "");
 
+    // Answers are queued for the page's thread; the host hears back on the
+    // main loop once the handlers ran.
+    int changes = 0;
+    host.setChangeHandler([&] { ++changes; });
     host.deliver(requests[0].id, 200, "accepted");
     host.deliver(requests[1].id, 0, "");
     host.deliver(requests[0].id, 200, "twice") /* a second answer finds no request */;
+    EXPECT_EQ(host.answersUnderWay(), 3);
+    ASSERT_TRUE(test::pumpUntil([&] { return host.answersUnderWay() == 0; }));
+    EXPECT_GE(changes, 1);
     EXPECT_EQ(host.shownText(), "200 accepted");
     EXPECT_EQ(host.evaluate("seen.join(',')"),
               "reply.json:1,http://127.0.0.1:9090/x:1,reply.json:4,http://127.0.0.1:9090/x:4,http://127.0.0.1:9090/x:error");
 
-    // Only GET and POST, only asynchronous.
+    // Only GET and POST, and only once opened.
     EXPECT_EQ(host.evaluate("new XMLHttpRequest().open('PUT', 'x')"), "");
-    EXPECT_EQ(host.evaluate("new XMLHttpRequest().open('GET', 'x', false)"), "");
     EXPECT_EQ(host.evaluate("new XMLHttpRequest().send()"), "");
     EXPECT_TRUE(host.takeRequests().empty());
 }
@@ -157,23 +169,63 @@ TEST_F(PageHostTest, OnlyThePagesOwnOriginIsReachable)
     }
 }
 
-TEST_F(PageHostTest, AScriptPastItsDeadlineStopsThePage)
+TEST_F(PageHostTest, AScriptPastItsDeadlineIsEndedAndLeavesNoThreadRunning)
 {
+    // However the script tries to carry on, the engine ends it at its
+    // deadline, the page stops, and its thread is gone soon after.
+    const char* const runaways[] = {
+        "while (true) {}",
+        "for (;;) { try { while (true) {} } catch (e) {} }",
+        "try { for (;;) {} } finally { for (;;) {} }",
+        "function again() { try { while (true) {} } catch (e) { again(); } } again();",
+    };
     PageHost::Limits limits;
     limits.deadline = std::chrono::milliseconds(200);
+    for (const char* script : runaways) {
+        SCOPED_TRACE(script);
+        PageHost host("<p>页</p>", kPage, limits);
+        EXPECT_EQ(host.evaluate("document.body.id = 'b'; 7"), "7");
+        EXPECT_GE(test::threadsNamed(kPageThread).size(), 1u);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(host.evaluate(script), "");
+        const auto deadline = std::chrono::steady_clock::now();
+        // The call ends within its limit, not when the script would.
+        EXPECT_LT(deadline - started, 2 * limits.deadline + std::chrono::milliseconds(500));
+        EXPECT_TRUE(host.isStopped());
+        // One second after the deadline no thread of the page runs.
+        while (!test::threadsNamed(kPageThread).empty()
+               && std::chrono::steady_clock::now() - deadline < std::chrono::seconds(1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(test::threadsNamed(kPageThread).empty());
+        EXPECT_EQ(PageHost::runawayScripts(), 0);
+        EXPECT_EQ(host.evaluate("1"), "");
+        host.runPageScripts();
+        EXPECT_EQ(host.shownText(), "页");
+        ASSERT_FALSE(logged().empty());
+        EXPECT_NE(logged().back().find("deadline"), std::string::npos) << logged().back();
+    }
+}
+
+TEST_F(PageHostTest, ThePagesScriptTimeIsCappedInTotalNotPerCall)
+{
+    PageHost::Limits limits;
+    limits.deadline = std::chrono::milliseconds(5000);
+    limits.scriptBudget = std::chrono::milliseconds(700);
     PageHost host("<p>页</p>", kPage, limits);
-    EXPECT_EQ(host.evaluate("document.body.id = 'b'; 7"), "7");
-    // Ends by itself a while after its deadline, so the thread goes too.
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(host.evaluate("var t = Date.now(); while (Date.now() - t < 2500) {} 1"), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    const std::string busy = "var t = Date.now(); while (Date.now() - t < 400) {} 'done'";
+    EXPECT_EQ(host.evaluate(busy), "done");
+    EXPECT_FALSE(host.isStopped());
+    // Each call is well within its deadline; together they pass the budget
+    // (processor time: a loaded machine may need a few more calls).
+    int calls = 1;
+    while (!host.isStopped() && calls < 20) {
+        host.evaluate(busy);
+        ++calls;
+    }
     EXPECT_TRUE(host.isStopped());
-    EXPECT_GE(PageHost::runawayScripts(), 1);
     EXPECT_EQ(host.evaluate("1"), "");
-    host.runPageScripts();
-    EXPECT_EQ(host.shownText(), "页");
     ASSERT_FALSE(logged().empty());
-    EXPECT_NE(logged().back().find("deadline"), std::string::npos);
+    EXPECT_NE(logged().back().find("used up their time"), std::string::npos) << logged().back();
 }
 
 TEST_F(PageHostTest, TheEngineAndTheDocumentStayWithinTheirCaps)
@@ -183,6 +235,7 @@ TEST_F(PageHostTest, TheEngineAndTheDocumentStayWithinTheirCaps)
     limits.documentBytes = 256 * 1024;
     // Not the deadline under test: a slow machine may take its time.
     limits.deadline = std::chrono::milliseconds(20000);
+    limits.scriptBudget = std::chrono::milliseconds(60000);
     PageHost engine("<p>页</p>", kPage, limits);
     std::size_t before = logged().size();
     EXPECT_EQ(engine.evaluate("(function () { var s = 'x'; for (;;) s = s + s; })()"), "");
@@ -198,6 +251,211 @@ TEST_F(PageHostTest, TheEngineAndTheDocumentStayWithinTheirCaps)
     EXPECT_EQ(logged().size() - before, 2u);
     EXPECT_EQ(document.shownText(), "页");
     EXPECT_FALSE(document.isStopped());
+}
+
+TEST_F(PageHostTest, ABodyPastThePagesMemoryThrowsInThePageAndTheBodiesHeldStayWithinIt)
+{
+    PageHost::Limits limits;
+    limits.engineBytes = 2 * 1024 * 1024;
+    limits.deadline = std::chrono::milliseconds(20000);
+    limits.scriptBudget = std::chrono::milliseconds(60000);
+    PageHost host("<p>页</p>", kPage, limits);
+    const std::string sendMany = "var body = new Array(256 * 1024 + 1).join('x'); var sent = 0, refused = 0;"
+                                 "for (var i = 0; i < 30; i++) {"
+                                 "  try { var r = new XMLHttpRequest(); r.open('POST', 'reply.json'); r.send(body); sent++; }"
+                                 "  catch (e) { refused++; }"
+                                 "}"
+                                 "sent + ' ' + refused";
+    const std::string counts = host.evaluate(sendMany);
+    ASSERT_FALSE(counts.empty());
+    const int sent = std::stoi(counts);
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, 30) << counts;
+    auto requests = host.takeRequests();
+    ASSERT_EQ(requests.size(), std::size_t(sent));
+    std::size_t bodies = 0;
+    for (const auto& request : requests)
+        bodies += request.body.size();
+    EXPECT_EQ(host.requestBytesHeld(), bodies);
+    EXPECT_LE(bodies, limits.engineBytes);
+    // Answered, the bodies are let go and the page may send again.
+    for (const auto& request : requests)
+        host.deliver(request.id, 0, "");
+    EXPECT_EQ(host.requestBytesHeld(), 0u);
+    ASSERT_TRUE(test::pumpUntil([&] { return host.answersUnderWay() == 0; }));
+    EXPECT_EQ(host.evaluate("var r = new XMLHttpRequest(); r.open('POST', 'reply.json'); r.send(body); 'again'"), "again");
+    EXPECT_FALSE(host.isStopped());
+}
+
+TEST_F(PageHostTest, AnElementKeepsItsFirstAttributesAndTheRestAreDroppedBeforeReading)
+{
+    std::string many = "<div id='x'";
+    for (int i = 0; i < 300; ++i)
+        many += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    many += ">text</div>";
+    struct Case {
+        std::string html;
+        std::string capped;
+    };
+    std::string first256 = "<div id='x'";
+    for (int i = 0; i < 255; ++i)
+        first256 += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    const Case cases[] = {
+        { "<p class=a title='b > c'>t</p>", "<p class=a title='b > c'>t</p>" },
+        { "a < b <3 <!-- <x y> --> </p>", "a < b <3 <!-- <x y> --> </p>" },
+        { "<script>if (a<b && c>d) x = '<i a b c>';</script>", "<script>if (a<b && c>d) x = '<i a b c>';</script>" },
+        { many, first256 + std::string(300 - 255, ' ') + ">text</div>" },
+        { "<p a b", "<p a b" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html.substr(0, 60));
+        EXPECT_EQ(ui::PageDocument::withAttributesCapped(c.html), c.capped);
+    }
+    PageHost host(many, kPage);
+    EXPECT_EQ(host.evaluate("var d = document.getElementById('x'); d.getAttribute('a254') + ',' + d.getAttribute('a255')"),
+              "254,null");
+}
+
+TEST_F(PageHostTest, APageOfSixtyThousandAttributesOpensWithinThePagesLimit)
+{
+    // About 650 KB: one element with 60,000 attributes, then the text.
+    std::string page = "<html><body><div";
+    for (int i = 0; i < 60000; ++i)
+        page += " at" + std::to_string(i) + "=12";
+    page += ">公告</div><p id='end'>正文</p></body></html>";
+    ASSERT_GT(page.size(), 600u * 1024);
+    const PageHost::Limits limits = PageHost::defaultLimits();
+    const auto started = std::chrono::steady_clock::now();
+    PageHost host(page, kPage, limits);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, limits.deadline);
+    EXPECT_FALSE(host.isStopped());
+    EXPECT_EQ(host.shownText(), "公告\n正文");
+    // innerHTML reads through the same reader, within the call's limit.
+    EXPECT_EQ(host.evaluate("document.getElementById('end').innerHTML = document.body.innerHTML; 'set'"), "set");
+    EXPECT_FALSE(host.isStopped());
+}
+
+// The page host's requests that wait, against a loopback server.
+class WaitingRequestTest : public PageHostTest {
+public:
+    void SetUp() override
+    {
+        PageHostTest::SetUp();
+        platform::RunLoop::main().useRealClock();
+        page = server.baseUrl() + "notice/detail.html?id=1";
+        server.route("*", "/echo", [](const testserver::Request& request) {
+            return testserver::Response::text(request.method + " " + request.body);
+        });
+    }
+    void TearDown() override
+    {
+        platform::UrlConnection::setDefaultTimeoutForTesting(std::chrono::milliseconds(0));
+        PageHostTest::TearDown();
+    }
+
+    static std::string waitFor(const std::string& method, const std::string& url, const std::string& body)
+    {
+        return "var r = new XMLHttpRequest(); var seen = [];"
+               "r.onreadystatechange = function () { seen.push(r.readyState); };"
+               "r.onload = function () { seen.push('load'); }; r.onerror = function () { seen.push('error'); };"
+               "r.open('" + method + "', '" + url + "', false); r.send(" + body + ");"
+               "r.status + ' ' + r.responseText + ' ' + seen.join(',')";
+    }
+
+    testserver::HttpServer server;
+    std::string page;
+};
+
+TEST_F(WaitingRequestTest, ARequestThatWaitsGetsItsAnswerUnderTheRulesOfTheOthers)
+{
+    testserver::HttpServer other;
+    other.route("*", "/echo", [](const testserver::Request&) { return testserver::Response::text("away"); });
+    server.route("GET", "/moved", testserver::Response::empty(302).withHeader("Location", other.baseUrl() + "echo"));
+    server.route("GET", "/large", testserver::Response::text(std::string(PageHost::kMaxAnswerBytes + 1, 'x')));
+    struct Case {
+        std::string script;
+        std::string answer;
+    };
+    const Case cases[] = {
+        { waitFor("POST", "/echo", "'a=1'"), "200 POST a=1 1,4,load" },
+        { waitFor("GET", "/echo?x=1", "null"), "200 GET  1,4,load" },
+        // Off the origin nothing is sent.
+        { waitFor("POST", other.baseUrl() + "echo", "'secret'"), "0  1,4,error" },
+        // A redirect is the answer, not followed.
+        { waitFor("GET", "/moved", "null"), "302  1,4,load" },
+        // An answer past the cap fails.
+        { waitFor("GET", "/large", "null"), "0  1,4,error" },
+    };
+    PageHost host("<p>页</p>", page);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(host.evaluate(c.script), c.answer);
+    }
+    EXPECT_EQ(other.requestCount(), 0u);
+    EXPECT_TRUE(host.takeRequests().empty());
+    EXPECT_EQ(host.requestBytesHeld(), 0u);
+    // A POST says what its body is: the script's type, or plain text.
+    host.evaluate("var r = new XMLHttpRequest(); r.open('POST', '/echo', false); r.send('b');");
+    EXPECT_EQ(server.lastRequestTo("/echo")->header("Content-Type"), std::optional<std::string>(PageHost::kDefaultContentType));
+    EXPECT_FALSE(host.isStopped());
+}
+
+TEST_F(WaitingRequestTest, TheCallWaitsForTheRequestPastTheScriptDeadlineButNotPastItsTimeout)
+{
+    PageHost::Limits limits;
+    limits.deadline = std::chrono::milliseconds(200);
+    server.script("POST", "/echo", { testserver::Response::text("slow").delayedBy(std::chrono::milliseconds(700)) });
+    PageHost host("<p>页</p>", page, limits);
+    // Waiting on its own request is not script time.
+    EXPECT_EQ(host.evaluate(waitFor("POST", "/echo", "'x'")), "200 slow 1,4,load");
+    EXPECT_FALSE(host.isStopped());
+
+    // The network's timeout, shortened here, ends the wait.
+    platform::UrlConnection::setDefaultTimeoutForTesting(std::chrono::milliseconds(300));
+    server.script("POST", "/echo", { testserver::Response::stallAfterHeaders() });
+    PageHost stalled("<p>页</p>", page, limits);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(stalled.evaluate(waitFor("POST", "/echo", "'x'")), "0  1,4,error");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(stalled.isStopped());
+}
+
+TEST_F(WaitingRequestTest, AHeaderThatBreaksTheLineThrowsAndNothingOfItGoesOut)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        { "Content-Type", "text/plain\\r\\nX-Injected: 1" },
+        { "Content-Type", "text/plain\\nPOST /echo HTTP/1.1" },
+        { "Content-Type", "text/plain\\rX: 1" },
+        { "Content-Type", "text/plain\\u0000X" },
+        { "X-Name\\r\\nX-Injected", "1" },
+    };
+    PageHost host("<p>页</p>", page);
+    for (const bool waits : { true, false }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ": " + c.value + (waits ? " (waits)" : ""));
+            const std::string script = std::string("var r = new XMLHttpRequest(); r.open('POST', '/echo', ")
+                                       + (waits ? "false" : "true") + ");"
+                                       + "try { r.setRequestHeader('" + c.name + "', '" + c.value
+                                       + "'); r.send('x'); 'sent' } catch (e) { 'threw' }";
+            EXPECT_EQ(host.evaluate(script), "threw");
+        }
+    }
+    EXPECT_TRUE(host.takeRequests().empty());
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    // Headers other than Content-Type are not sent.
+    EXPECT_EQ(host.evaluate("var r = new XMLHttpRequest(); r.open('POST', '/echo', false);"
+                            "r.setRequestHeader('X-Extra', '1'); r.setRequestHeader('Content-Type', 'application/json');"
+                            "r.send('{}'); r.status"),
+              "200");
+    const auto sent = server.lastRequestTo("/echo");
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(sent->header("X-Extra"), std::nullopt);
+    EXPECT_EQ(sent->header("Content-Type"), std::optional<std::string>("application/json"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -233,6 +234,36 @@ TEST_F(WebViewTest, ScriptsRunInThePageAndAreRecorded)
     EXPECT_EQ(fresh->stringByEvaluatingJavaScriptFromString("1"), "");
 }
 
+TEST_F(WebViewTest, AnAnswersHandlersRunOffTheMainThreadAndThePageStopsAtItsBudget)
+{
+    struct Budget {
+        Budget() { ui::PageHost::defaultLimits().scriptBudget = std::chrono::milliseconds(2500); }
+        ~Budget() { ui::PageHost::defaultLimits() = saved; }
+        const ui::PageHost::Limits saved = ui::PageHost::defaultLimits();
+    } budget;
+    // Each step works 900 ms in the handler of a failed request, then asks
+    // again; a page given as text reaches no origin, so every request fails.
+    web->loadHTMLString("<script>function ask() { var r = new XMLHttpRequest(); r.open('GET', '/again');"
+                        "r.onerror = function () { var t = Date.now(); while (Date.now() - t < 900) {} ask(); };"
+                        "r.send(); } ask();</script><p>页</p>");
+    // The main thread's own time: each pass of its loop, measured.
+    std::chrono::steady_clock::duration held {};
+    const auto begin = std::chrono::steady_clock::now();
+    auto stopped = [&] { return web->pageHost() && web->pageHost()->isStopped(); };
+    while (!stopped() && std::chrono::steady_clock::now() - begin < std::chrono::seconds(15)) {
+        const auto pass = std::chrono::steady_clock::now();
+        loop().runOnce(0);
+        held += std::chrono::steady_clock::now() - pass;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(stopped());
+    EXPECT_LT(held, std::chrono::milliseconds(2500));
+    // Its thread is gone once the page stopped.
+    EXPECT_TRUE(test::pumpUntil([] { return test::threadsNamed("page script").empty(); }, 1.0));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("1"), "");
+    EXPECT_EQ(web->shownText(), "页");
+}
+
 class FetchingWebViewTest : public WebViewTest {
 public:
     void SetUp() override
@@ -399,6 +430,37 @@ TEST_F(FetchingWebViewTest, APageScriptAddsWhatIsDrawnAndReachesOnlyItsOwnOrigin
     platform::SystemLog::endCapture();
     EXPECT_EQ(web->shownText(), "脚本写的一行字\n200已收到");
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.childNodes === undefined"), "true");
+}
+
+TEST_F(FetchingWebViewTest, BodiesPastThePagesMemoryThrowInThePageAndWhatTheViewHoldsStaysWithinIt)
+{
+    struct SmallPage {
+        SmallPage() { ui::PageHost::defaultLimits().engineBytes = 2 * 1024 * 1024; }
+        ~SmallPage() { ui::PageHost::defaultLimits() = saved; }
+        const ui::PageHost::Limits saved = ui::PageHost::defaultLimits();
+    } small;
+    // The server never answers: every body stays with the view.
+    server.route("POST", "/slow", testserver::Response::stallAfterHeaders());
+    server.route("GET", "/bodies.html", [](const testserver::Request&) {
+        testserver::Response response;
+        response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+        response.body = "<html><body><p>页</p><script>var body = new Array(256 * 1024 + 1).join('x');"
+                        "var sent = 0, refused = 0;"
+                        "for (var i = 0; i < 30; i++) {"
+                        "  try { var r = new XMLHttpRequest(); r.open('POST', '/slow'); r.send(body); sent++; }"
+                        "  catch (e) { refused++; }"
+                        "}</script></body></html>";
+        return response;
+    });
+    web->loadRequest({ server.baseUrl() + "bodies.html" });
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(); }));
+    const int sent = std::stoi(web->stringByEvaluatingJavaScriptFromString("sent"));
+    EXPECT_GT(sent, 0);
+    EXPECT_GT(std::stoi(web->stringByEvaluatingJavaScriptFromString("refused")), 0);
+    EXPECT_EQ(web->requestsUnderWay(), std::size_t(sent));
+    EXPECT_EQ(web->requestBytesHeld(), std::size_t(sent) * 256 * 1024);
+    EXPECT_LE(web->requestBytesHeld(), ui::PageHost::defaultLimits().engineBytes);
+    EXPECT_EQ(web->pageHost()->requestBytesHeld(), web->requestBytesHeld());
 }
 
 } // namespace

@@ -895,8 +895,9 @@ Response downloadPage(State& state, const Request&) {
 
 // The reply bar hands a reply to the page's getResult, which posts it with
 // the announcement's id and the token of its own address to the reply
-// route; the page shows the reply under the text once the server accepted
-// it. Replies stored earlier are part of the page.
+// route and waits for the answer: 1 when the server took the reply (result
+// code 0), which the page then shows under the text, else 0. Replies stored
+// earlier are part of the page.
 constexpr const char* kAnnouncementScript = R"JS(<script>
 function pageField(name) {
   var query = location.href.split('#')[0].split('?')[1] || '';
@@ -911,18 +912,21 @@ function getResult(reply) {
   var text = decodeURIComponent(reply);
   if (!text) return 0;
   var request = new XMLHttpRequest();
-  request.open('POST', '/notice/reply.json');
+  request.open('POST', '/notice/reply.json', false);
   request.setRequestHeader('Content-Type', 'application/x-www-form-urlencoded');
-  request.onload = function () {
-    if (request.status !== 200) return;
-    var answer = JSON.parse(request.responseText);
-    if (!answer.zumet || answer.zumet.result_code !== 0) return;
-    var line = document.createElement('p');
-    line.textContent = '回复：' + answer.zumet.reply;
-    document.getElementById('replies').appendChild(line);
-  };
   request.send('id=' + encodeURIComponent(pageField('id')) + '&token=' + encodeURIComponent(pageField('token')) +
                '&reply=' + encodeURIComponent(text));
+  if (request.status !== 200) return 0;
+  var answer;
+  try {
+    answer = JSON.parse(request.responseText);
+  } catch (e) {
+    return 0;
+  }
+  if (!answer || !answer.zumet || answer.zumet.result_code !== 0) return 0;
+  var line = document.createElement('p');
+  line.textContent = '回复：' + answer.zumet.reply;
+  document.getElementById('replies').appendChild(line);
   return 1;
 }
 </script>)JS";
