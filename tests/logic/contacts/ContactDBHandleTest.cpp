@@ -411,6 +411,23 @@ TEST_P(ContactDBHandleTest, TheDatabaseIsOpenedDistrustingItsSchemaAndCheckingCe
     EXPECT_EQ(checked->begin()->second, std::vector<std::string> { "1" });
 }
 
+TEST_P(ContactDBHandleTest, TheDatabaseIsOpenedDefensively)
+{
+    signIn(kEnterprise, fixtureDatabase());
+    // Defensive mode ignores the statements that let SQL rewrite the schema
+    // table by hand or run without a journal.
+    ASSERT_TRUE(queryMyDB("PRAGMA writable_schema = ON"));
+    const auto writable = queryMyDB("PRAGMA writable_schema");
+    ASSERT_TRUE(writable && writable->size() == 1);
+    EXPECT_EQ(writable->begin()->second, std::vector<std::string> { "0" });
+    const auto journal = queryMyDB("PRAGMA journal_mode = OFF");
+    ASSERT_TRUE(journal && journal->size() == 1);
+    ASSERT_EQ(journal->begin()->second.size(), 1u);
+    EXPECT_NE(journal->begin()->second[0], "off");
+    // Look-ups still work.
+    EXPECT_TRUE(queryEContactsByPhone(kZhangSan).found);
+}
+
 TEST_P(ContactDBHandleTest, HandOffFileHoldsTheDocumentAsOneBase64Line)
 {
     setEnterpriseName(kEnterprise);
