@@ -1,6 +1,8 @@
 #include "app/invite/GroupManageViewController.h"
 
 #include "app/invite/ContactsViewController.h"
+#include "app/invite/InviteAdapter.h"
+#include "app/shell/UserInfo.h"
 #include "tests/app/invite/GroupScreensFixture.h"
 
 #include <gtest/gtest.h>

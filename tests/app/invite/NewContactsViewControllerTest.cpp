@@ -1,5 +1,7 @@
 #include "app/invite/NewContactsViewController.h"
 
+#include "app/invite/InviteAdapter.h"
+#include "app/shell/UserInfo.h"
 #include "tests/app/invite/GroupScreensFixture.h"
 
 #include <gtest/gtest.h>

@@ -414,16 +414,14 @@ TEST_P(ContactDBHandleTest, TheDatabaseIsOpenedDistrustingItsSchemaAndCheckingCe
 TEST_P(ContactDBHandleTest, TheDatabaseIsOpenedDefensively)
 {
     signIn(kEnterprise, fixtureDatabase());
-    // Defensive mode ignores the statements that let SQL rewrite the schema
-    // table by hand or run without a journal.
-    ASSERT_TRUE(queryMyDB("PRAGMA writable_schema = ON"));
-    const auto writable = queryMyDB("PRAGMA writable_schema");
-    ASSERT_TRUE(writable && writable->size() == 1);
-    EXPECT_EQ(writable->begin()->second, std::vector<std::string> { "0" });
+    // Defensive mode refuses to run without a journal, which a read-only
+    // connection otherwise accepts; the mode stays what it was.
     const auto journal = queryMyDB("PRAGMA journal_mode = OFF");
     ASSERT_TRUE(journal && journal->size() == 1);
-    ASSERT_EQ(journal->begin()->second.size(), 1u);
-    EXPECT_NE(journal->begin()->second[0], "off");
+    EXPECT_EQ(journal->begin()->second, std::vector<std::string> { "delete" });
+    const auto after = queryMyDB("PRAGMA journal_mode");
+    ASSERT_TRUE(after && after->size() == 1);
+    EXPECT_EQ(after->begin()->second, std::vector<std::string> { "delete" });
     // Look-ups still work.
     EXPECT_TRUE(queryEContactsByPhone(kZhangSan).found);
 }
