@@ -9,6 +9,7 @@
 #include "app/assistant/AssistantSessionViewController.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/BlockAlertView.h"
+#include "app/shell/Utility.h"
 #include "foundation/ravo_log.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Files.h"
@@ -197,7 +198,7 @@ void AssistantSessionViewController::tailButtonItemClick(ui::Control& sender)
 void AssistantSessionViewController::phoneToAssistant()
 {
     const std::string number = serviceTelephoneNumber();
-    const std::string url = "tel:" + number;
+    const std::string url = "tel:" + Utility::telAddressNumber(number);
     if (!number.empty() && ui::Application::shared().canOpenURL(url) && m_callView) {
         platform::UrlRequest request;
         request.url = url;

@@ -5,6 +5,7 @@
 #include "app/shell/BlockAlertView.h"
 #include "app/shell/CorvelaWebViewController.h"
 #include "app/shell/NSLogEx.h"
+#include "app/shell/Utility.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
@@ -520,7 +521,7 @@ void TextDrawView::launchMailAppOnDevice(const std::string& address)
 
 void TextDrawView::tapPhone(const ShowNote& note)
 {
-    std::string url = "tel:" + note.textValue;
+    std::string url = "tel:" + Utility::telAddressNumber(note.textValue);
     auto& application = ui::Application::shared();
     if (application.canOpenURL(url)) {
         application.openURL(url);

@@ -1,6 +1,7 @@
 #include "app/callhistory/Custom_keyBorad.h"
 
 #include "app/shell/SkinManager.h"
+#include "app/shell/Utility.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/AlertView.h"
@@ -232,14 +233,7 @@ void Custom_keyBorad::delAllPhoneValue()
 
 std::string Custom_keyBorad::telAddress(std::string_view number)
 {
-    std::string address = "tel://";
-    for (const char c : number) {
-        if (c == '#')
-            address += "%23";
-        else
-            address += c;
-    }
-    return address;
+    return "tel://" + Utility::telAddressNumber(number);
 }
 
 void Custom_keyBorad::phoneCall()

@@ -35,8 +35,9 @@ public:
     enum Key { StarKey = 9, ZeroKey = 10, HashKey = 11, AddKey = 12, CallKey = 13, DeleteKey = 14, KeyCount = 15 };
 
     static std::shared_ptr<Custom_keyBorad> init();
-    // "tel://" and the number as typed, but "#" as "%23": a URL reader would
-    // take what follows it for a fragment and dial "*" of "*#06#".
+    // "tel://" and the number as typed, but "#" as "%23" (and "%" as "%25"):
+    // a URL reader would take what follows "#" for a fragment and dial "*"
+    // of "*#06#".
     static std::string telAddress(std::string_view number);
     Custom_keyBorad() = default;
     ~Custom_keyBorad() override;

@@ -69,9 +69,68 @@ void ContactsAdapter::resetForTesting()
     s_pContactsAdapter = nullptr;
 }
 
+void ContactsAdapter::setSharedForTesting(IContacts* contacts)
+{
+    resetForTesting();
+    s_pContactsAdapter = new ContactsAdapter(contacts);
+}
+
+ContactsAdapter::RequestId ContactsAdapter::newRequestId()
+{
+    // Counted for the process, so that an adapter made anew never hands out
+    // an id a browser still waits on.
+    static RequestId lastId = 0;
+    return ++lastId;
+}
+
+ContactsAdapter::RequestId ContactsAdapter::answeredRequest(const platform::Dictionary& info)
+{
+    const std::string text = userInfoText(info, kRequestIdKey);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::strtoull(text.c_str(), nullptr, 10);
+}
+
+// Receives the answer to one department request and hands it to the
+// adapter with the request's id.
+class ContactsAdapter::DepartmentAnswer : public ContactsAdapter {
+public:
+    DepartmentAnswer(ContactsAdapter* owner, RequestId asked)
+        : ContactsAdapter(nullptr), m_owner(owner), m_asked(asked)
+    {
+    }
+
+    void contactsStructureCallback(const int& code, const std::string& msg,
+                                   const ContactsStructureResponseStruct& response) override
+    {
+        ContactsAdapter* owner = m_owner;
+        const RequestId asked = m_asked;
+        const auto self = owner->releaseDepartmentAnswer(this);
+        owner->postStructure(code, msg, response, asked);
+    }
+
+private:
+    ContactsAdapter* m_owner;
+    RequestId m_asked;
+};
+
 ContactsAdapter::ContactsAdapter(IContacts* contacts)
     : contacts(contacts)
 {
+}
+
+ContactsAdapter::~ContactsAdapter() = default;
+
+std::unique_ptr<ContactsAdapter::DepartmentAnswer> ContactsAdapter::releaseDepartmentAnswer(DepartmentAnswer* answer)
+{
+    for (auto it = m_departmentAnswers.begin(); it != m_departmentAnswers.end(); ++it) {
+        if (it->get() == answer) {
+            std::unique_ptr<DepartmentAnswer> owned = std::move(*it);
+            m_departmentAnswers.erase(it);
+            return owned;
+        }
+    }
+    return nullptr;
 }
 
 void ContactsAdapter::contactsStructure(const IContacts::ContactsStructureRequestStruct& request)
@@ -104,9 +163,11 @@ void ContactsAdapter::contactsGetAccessiableResourcesy()
     contacts->contactsGetAccessiableResourcesy(this);
 }
 
-void ContactsAdapter::contactsDepartDetail(const IContacts::ContactsDepartDetailRequestStruct& request)
+void ContactsAdapter::contactsDepartDetail(const IContacts::ContactsDepartDetailRequestStruct& request,
+                                           RequestId asked)
 {
-    contacts->contactsDepartDetail(this, request);
+    m_departmentAnswers.push_back(std::make_unique<DepartmentAnswer>(this, asked));
+    contacts->contactsDepartDetail(m_departmentAnswers.back().get(), request);
 }
 
 void ContactsAdapter::contactsAccusation(const IContacts::ContactsAccusationRequestStruct& request)
@@ -132,11 +193,19 @@ void ContactsAdapter::contactsDownloadMyContacts(const IContacts::ContactsDownlo
 void ContactsAdapter::contactsStructureCallback(const int& code, const std::string& msg,
                                                 const ContactsStructureResponseStruct& response)
 {
+    postStructure(code, msg, response, 0);
+}
+
+void ContactsAdapter::postStructure(const int& code, const std::string& msg,
+                                    const ContactsStructureResponseStruct& response, RequestId asked)
+{
     if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     // Built whatever the code: a failure delivers the id "0" and no children.
     platform::Dictionary info = requestInfo(code, msg, response.result_code, response.desc);
     info["dataDetail"] = ContactDepartmentEntity::initWithContactsStructureResponseStruct(response);
+    if (asked != 0)
+        setUserInfoText(info, kRequestIdKey, std::to_string(asked));
     postUserInfo(kStructureNotification, std::move(info));
 }
 
@@ -199,7 +268,10 @@ void ContactsAdapter::contactsPersonDetailCallback(const int& code, const std::s
 void ContactsAdapter::contactsGetKeyCallback(const int& code, const std::string& msg,
                                              const ContactsGetKeyResponseStruct& response)
 {
-    if (code == 0 && response.result_code == 0) {
+    // Only an answer that carries both keys replaces the stored ones: an
+    // answer without them (its code read as 0) would leave keys that
+    // decrypt nothing.
+    if (code == 0 && response.result_code == 0 && !response.info_key.empty() && !response.phone_hash_key.empty()) {
         setInfoKeyValue(response.info_key.c_str());
         setHashKeyValue(response.phone_hash_key.c_str());
     }

@@ -12,7 +12,8 @@
 //
 // Notifications (codes and counts as decimal texts):
 //   "GET_CONTACTSSTRUCTURE_NOTIFICATION"   dataDetail (ContactDepartmentEntity), RequstResultCode,
-//                                          RequstResultDesc, strErrorMsg, iErrorCode
+//                                          RequstResultDesc, strErrorMsg, iErrorCode, requestID (the
+//                                          department request answered; none for a structure request)
 //   "GET_CONTACTSMYDEPARTMENT_NOTIFICATION" nothing
 //   "GET_CONTACTSSEARCH_NOTIFICATION"      dataList (ContactEntityData), RequstResultCode, RequstResultDesc,
 //                                          strErrorMsg, iErrorCode, total_count, total_pages, cur_page
@@ -28,7 +29,11 @@
 //                                          when the database was written)
 
 #include "logic/contacts/IContacts.h"
+#include "platform/core/Value.h"
 
+#include <cstdint>
+#include <list>
+#include <memory>
 #include <string>
 
 class ContactsAdapter : public IContactsCallback {
@@ -45,13 +50,26 @@ public:
     static constexpr const char* kDownloadNotification = "DOWNLOAD_CONTACTS_NOTIFICATION";
     static constexpr const char* kDownloadSucceededMessage = "来电数据下载成功";
     static constexpr const char* kDataErrorMessage = "数据错误,请重试";
+    static constexpr const char* kRequestIdKey = "requestID";
+
+    // Tells department answers apart: every browser observes the one
+    // notification. Never 0.
+    using RequestId = std::uint64_t;
+    // A new id for contactsDepartDetail; taken before the request, since a
+    // cached answer is posted during the call.
+    static RequestId newRequestId();
+    // The id under "requestID"; 0 when there is none.
+    static RequestId answeredRequest(const platform::Dictionary& info);
 
     // Made on the first call with the module manager's IContacts; never freed.
     static ContactsAdapter* sharedContactsAdapter();
     // Drops the shared adapter (the module manager was reset). Tests only.
     static void resetForTesting();
+    // Makes the shared adapter over `contacts` (not owned). Tests only.
+    static void setSharedForTesting(IContacts* contacts);
 
     explicit ContactsAdapter(IContacts* contacts);
+    ~ContactsAdapter() override;
 
     // Each sends the request with this adapter as callback; the record may
     // be dropped on return.
@@ -61,7 +79,8 @@ public:
     void contactsPersonDetail(const IContacts::ContactsPersonDetailRequestStruct& request);
     void contactsGetKey();
     void contactsGetAccessiableResourcesy();
-    void contactsDepartDetail(const IContacts::ContactsDepartDetailRequestStruct& request);
+    // The answer's notification carries `asked` (see newRequestId).
+    void contactsDepartDetail(const IContacts::ContactsDepartDetailRequestStruct& request, RequestId asked);
     void contactsAccusation(const IContacts::ContactsAccusationRequestStruct& request);
     void contactsGetStatus();
     void contactsGetMyContacts();
@@ -77,6 +96,8 @@ public:
                                 const ContactsSearchResponseStruct& response) override;
     void contactsPersonDetailCallback(const int& code, const std::string& msg,
                                       const ContactsPersonDetailResponseStruct& response) override;
+    // Stores the keys only from an answer without a failing code that
+    // carries both, neither empty; any other answer keeps the stored keys.
     void contactsGetKeyCallback(const int& code, const std::string& msg,
                                 const ContactsGetKeyResponseStruct& response) override;
     void contactsGetMyContactsUppackageCallback(const int& code, const std::string& msg,
@@ -97,7 +118,15 @@ public:
                                           const ContactsDownloadContactsResponseStruct& response) override;
 
 private:
+    class DepartmentAnswer;
+    void postStructure(const int& code, const std::string& msg, const ContactsStructureResponseStruct& response,
+                       RequestId asked);
+    std::unique_ptr<DepartmentAnswer> releaseDepartmentAnswer(DepartmentAnswer* answer);
+
     static ContactsAdapter* s_pContactsAdapter;
+
+    // One per department request under way; each goes with its answer.
+    std::list<std::unique_ptr<DepartmentAnswer>> m_departmentAnswers;
 
     IContacts* contacts { nullptr }; // the module manager's; not owned
 };

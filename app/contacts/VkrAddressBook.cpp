@@ -123,9 +123,10 @@ void VkrAddressBook::updateAllContacts()
 
 void VkrAddressBook::replaceHandleLocked(std::shared_ptr<platform::AddressBook> book)
 {
-    // Additions made on the old handle are kept, not dropped with it; the
-    // next synchronize reports it when they could not be.
-    if (m_addressBook && m_addressBook->hasUnsavedChanges() && !m_addressBook->save())
+    // Additions made on the old handle are kept, not dropped with it. When
+    // they could not be, the synchronize of the additions under way reports
+    // it; changes whose own synchronize already failed were reported there.
+    if (m_addressBook && m_addressBook->hasUnsavedChanges() && !m_addressBook->save() && m_additionsUnderWay)
         m_lostAdditions = true;
     m_addressBook = std::move(book);
 }
@@ -329,6 +330,7 @@ bool VkrAddressBook::addressBookSaveWithName(const std::string& name, const std:
     if (!m_addressBook || !m_allPeople)
         return false;
     m_addressBook->addRecord(person);
+    m_additionsUnderWay = true;
     return true;
 }
 
@@ -336,7 +338,10 @@ bool VkrAddressBook::synchronizeToAddressBook()
 {
     std::unique_lock lock(m_mutex);
     waitForReloadLocked(lock);
+    // The additions since the last synchronize are this call's: what
+    // happens to earlier ones was reported then.
     bool saved = !std::exchange(m_lostAdditions, false);
+    m_additionsUnderWay = false;
     if (m_addressBook && m_addressBook->hasUnsavedChanges() && !m_addressBook->save())
         saved = false;
     return saved;

@@ -93,8 +93,9 @@ public:
     // one got no access: the book would not keep the person.
     bool addressBookSaveWithName(const std::string& name, const std::string& department, const std::string& job,
                                  const std::vector<std::string>& phones, const std::vector<std::string>& emails);
-    // Saves the pending additions. False when they, or additions a reload
-    // tried to save since the last call, could not be written.
+    // Saves the pending additions. False when they, or the additions since
+    // the last call that a reload tried to save, could not be written;
+    // a failure reported to an earlier call is not reported again.
     bool synchronizeToAddressBook();
     void deleteAllContacts();
 
@@ -146,6 +147,9 @@ private:
     // Reloads under way (two threads may reload at once).
     int m_runningReloads { 0 };
     bool m_bNeedUpdateContactEntityArray { false };
-    // A reload could not save the additions pending on the handle it replaced.
+    // Additions were made since the last synchronize.
+    bool m_additionsUnderWay { false };
+    // A reload could not save the handle it replaced while additions since
+    // the last synchronize were on it.
     bool m_lostAdditions { false };
 };

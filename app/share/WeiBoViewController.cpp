@@ -421,7 +421,7 @@ void WeiBoViewController::connectionDidReceiveData(platform::MicroblogConnection
     responseData.append(data.begin(), data.end());
 }
 
-void WeiBoViewController::connectionDidFinishLoading(platform::MicroblogConnection&)
+void WeiBoViewController::connectionDidFinishLoading(platform::MicroblogConnection& finished)
 {
     auto keep = std::move(m_keepAlive);
     Json::Value reply;
@@ -429,14 +429,18 @@ void WeiBoViewController::connectionDidFinishLoading(platform::MicroblogConnecti
     std::string errors;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     const bool parsed = reader->parse(responseData.data(), responseData.data() + responseData.size(), &reply, &errors);
-    // Only a numeric "errcode" of 0 is a success; anything else failed.
+    // Only a numeric "errcode" of 0 with a 2xx status is a success; an
+    // error status fails whatever its body says.
     const bool numeric = parsed && reply.isObject() && reply.isMember("errcode") && reply["errcode"].isNumeric();
+    const int status = finished.statusCode();
+    const bool statusOk = status >= 200 && status <= 299;
+    const bool refused = numeric && reply["errcode"].asDouble() != 0;
+    const Json::Value* message = reply.isObject() && reply.isMember("msg") ? &reply["msg"] : nullptr;
     bool sent = false;
-    if (!numeric) {
+    if (!numeric || (!statusOk && !(refused && message && message->isString() && !message->asString().empty()))) {
         toastAtTop(kPageFailedText);
-    } else if (reply["errcode"].asDouble() != 0) {
-        const Json::Value& message = reply["msg"];
-        toastAtTop(std::string("发送失败:") + (message.isString() ? message.asString() : std::string()));
+    } else if (refused) {
+        toastAtTop(std::string("发送失败:") + (message && message->isString() ? message->asString() : std::string()));
     } else {
         toastAtTop(kPageSentText);
         sent = true;

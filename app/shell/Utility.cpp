@@ -234,6 +234,22 @@ bool Utility::isRightUserCode(std::string_view text)
     return characters.fullMatch(text) && length.fullMatch(text);
 }
 
+std::string Utility::telAddressNumber(std::string_view number)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char byte : number) {
+        if (byte == '#' || byte == '%' || byte <= 0x20 || byte >= 0x7F) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
 std::string Utility::handelTelephoneNumber(std::string_view text)
 {
     std::string number(text);

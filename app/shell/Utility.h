@@ -85,6 +85,11 @@ public:
     static bool isRightUserCode(std::string_view text);
     // Removes "+86", then "-", "(", ")" and " ".
     static std::string handelTelephoneNumber(std::string_view text);
+    // The number part of a "tel:" or "tel://" address: "#" (a URL reader
+    // takes what follows it for a fragment), "%" and every byte that cannot
+    // stand in an address (space, control, non-ASCII) percent-encoded; the
+    // rest, "*" and "+" among it, as it is.
+    static std::string telAddressNumber(std::string_view number);
 
     // Upper-cased pinyin without separators ("张三" -> "ZHANGSAN").
     static std::string pinyinFromChiniseString(std::string_view text);

@@ -128,6 +128,8 @@ public:
 
     void cancel();
     MicroblogConnectionDelegate* delegate() const { return m_delegate; }
+    // The answer's HTTP status; 0 before one came.
+    int statusCode() const { return m_status; }
     // REQUIRES: held by a std::shared_ptr. Posts `form` to `url`; an empty
     // url fails on a later pass.
     void start(const std::string& url, const std::string& form);

@@ -37,6 +37,19 @@ void toastFailure(const platform::Dictionary& info)
     ui::Toast::show(userInfoText(info, transport ? "strErrorMsg" : "RequstResultDesc"), ui::ToastPosition::Top, 70);
 }
 
+// The same for a department answer; one without a result code failed with
+// nothing to say, whatever its "desc" reads. The answer record keeps -1
+// when the code is missing or not a number.
+void toastDepartmentFailure(const platform::Dictionary& info)
+{
+    const bool transport = userInfoString(info, "iErrorCode") != std::string("0");
+    const auto code = userInfoString(info, "RequstResultCode");
+    if (!transport && (!code || *code == "-1"))
+        ui::Toast::show(ContactsAdapter::kDataErrorMessage, ui::ToastPosition::Top, 70);
+    else
+        toastFailure(info);
+}
+
 std::string withoutSpaces(std::string text)
 {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
@@ -279,7 +292,8 @@ void ContactsShowTableView::requestData()
         addWaitingView();
         IContacts::ContactsDepartDetailRequestStruct request;
         request.contacts_id = top->contact_id().value_or("");
-        ContactsAdapter::sharedContactsAdapter()->contactsDepartDetail(request);
+        m_departmentRequest = ContactsAdapter::newRequestId();
+        ContactsAdapter::sharedContactsAdapter()->contactsDepartDetail(request, m_departmentRequest);
         return;
     }
     case ContactEntityData::Person: {
@@ -448,6 +462,7 @@ void ContactsShowTableView::removeWaitingView()
     if (m_waitingView)
         m_waitingView->removeFromSuperview();
     m_theRequestEntity = nullptr;
+    m_departmentRequest = 0;
 }
 
 void ContactsShowTableView::setLocalContactsDatas()
@@ -527,9 +542,12 @@ void ContactsShowTableView::reloadSearchBarContanctsShowTableView(int layout)
 
 void ContactsShowTableView::receiveContactsStructure(const platform::Notification& notification)
 {
-    if (!m_theRequestEntity)
-        return;
     const auto& info = notification.userInfo;
+    // Every browser hears every department answer: only the one to this
+    // browser's own request is its to take.
+    if (!m_theRequestEntity || m_departmentRequest == 0
+        || ContactsAdapter::answeredRequest(info) != m_departmentRequest)
+        return;
     // The entry that did not open leaves the stack, so that the path bar
     // never names a department that did not open; the root stays.
     const auto notOpened = [this] {
@@ -540,7 +558,7 @@ void ContactsShowTableView::receiveContactsStructure(const platform::Notificatio
         updateUpButton();
     };
     if (!isSuccess(info)) {
-        toastFailure(info);
+        toastDepartmentFailure(info);
         notOpened();
         return;
     }

@@ -91,6 +91,9 @@ TEST_F(TailBarVoiceTest, TheCallButtonLoadsTheServiceNumberOrSaysItCannotCall)
     };
     const Case cases[] = {
         { "4008001234", true, "tel:4008001234" },
+        // "#" would end the address before it; "%" would escape what follows.
+        { "95588#1", true, "tel:95588%231" },
+        { "95588%231", true, "tel:95588%25231" },
         { "4008001234", false, nullptr },
         { "", true, nullptr }, // no built-in number
     };

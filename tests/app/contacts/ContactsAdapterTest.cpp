@@ -103,13 +103,17 @@ TEST_F(ContactsAdapterTest, DepartmentDetailArrivesAsAStructureNotification)
                                           + jsonList({ jsonNode("P1"), jsonNode("D1", "depart"), jsonNode("null") })
                                           + R"(,"parents":)" + jsonList({ jsonNode("D0", "depart", "总部") }) + "}}");
     server.route("POST", kStructurePath, Response::json(answer).inEnvelope());
-    const auto posted = postOf([] {
+    const ContactsAdapter::RequestId asked = ContactsAdapter::newRequestId();
+    const auto posted = postOf([asked] {
         IContacts::ContactsDepartDetailRequestStruct request;
         request.contacts_id = "D0";
-        adapter().contactsDepartDetail(request);
+        adapter().contactsDepartDetail(request, asked);
     });
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->name, ContactsAdapter::kStructureNotification);
+    // The answer names the request it answers.
+    EXPECT_NE(asked, 0u);
+    EXPECT_EQ(ContactsAdapter::answeredRequest(posted->userInfo), asked);
     EXPECT_EQ(field(*posted, "iErrorCode"), Value("0"));
     EXPECT_EQ(field(*posted, "RequstResultCode"), Value("0"));
     EXPECT_EQ(field(*posted, "RequstResultDesc"), Value("成功"));
@@ -277,6 +281,38 @@ TEST_F(ContactsAdapterTest, KeysAreStoredOnlyForAFullSuccessAndAlwaysPosted)
     EXPECT_EQ(getInfoKeyValue(), "i3");
     // No alert for an expired key answer.
     EXPECT_EQ(delegate->alerts, 0);
+}
+
+TEST_F(ContactsAdapterTest, AnAnswerWithoutBothKeysLeavesTheStoredKeys)
+{
+    setEnterpriseName("远景科技");
+    server.route("GET", "/contacts/get_key.json",
+                 Response::json(jsonAnswer(R"({"result_code":0,"phone_hash_key":"good-hash","info_key":"good-info"})")));
+    ASSERT_TRUE(postOf([] { adapter().contactsGetKey(); }));
+    ASSERT_EQ(getHasnKeyValue(), "good-hash");
+
+    struct Case {
+        const char* label;
+        std::string body;
+    };
+    const Case cases[] = {
+        // Read as code 0 and result code 0 with empty keys.
+        { "no zumet", R"({"code":0,"msg":"ok"})" },
+        { "no result code, no keys", jsonAnswer(R"({"desc":"成功"})") },
+        { "a success with no keys", jsonAnswer(R"({"result_code":0,"desc":"成功"})") },
+        { "one key empty", jsonAnswer(R"({"result_code":0,"phone_hash_key":"","info_key":"other-info"})") },
+        { "one key missing", jsonAnswer(R"({"result_code":0,"phone_hash_key":"other-hash"})") },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.label);
+        server.route("GET", "/contacts/get_key.json", Response::json(each.body));
+        const auto posted = postOf([] { adapter().contactsGetKey(); });
+        ASSERT_TRUE(posted);
+        EXPECT_EQ(field(*posted, "errorCode"), Value("0"));
+        EXPECT_EQ(getHasnKeyValue(), "good-hash");
+        EXPECT_EQ(getInfoKeyValue(), "good-info");
+        EXPECT_TRUE(isHaveKey());
+    }
 }
 
 TEST_F(ContactsAdapterTest, ResourcesAndStatusAndPackageAddressCarryTheirFields)

@@ -19,9 +19,12 @@ std::shared_ptr<ContactDepartmentEntity> departmentAnswer(const std::string& id,
     return detail;
 }
 
-void postStructure(std::shared_ptr<ContactDepartmentEntity> detail)
+// As the adapter posts the answer to request `asked` (0: to none).
+void postStructure(std::shared_ptr<ContactDepartmentEntity> detail, std::uint64_t asked = 0)
 {
     platform::Dictionary info = userInfoTexts({ { "iErrorCode", "0" }, { "RequstResultCode", "0" } });
+    if (asked != 0)
+        setUserInfoText(info, ContactsAdapter::kRequestIdKey, std::to_string(asked));
     info["dataDetail"] = std::move(detail);
     postUserInfo(ContactsAdapter::kStructureNotification, std::move(info));
 }
@@ -81,14 +84,133 @@ TEST_F(BrowserTest, RootOpensWithOneRequestAndDepartmentsOpenOnceFromMemory)
     EXPECT_EQ(pathTitles(second).size(), 2u);
 }
 
-TEST_F(BrowserTest, AnAnswerForAnotherDepartmentEndsTheWaitAndLateAnswersChangeNothing)
+// Holds the department requests until the test answers them, in the order
+// it chooses; nothing else is asked in these tests.
+class HeldDepartments : public IContacts {
+public:
+    struct Held {
+        IContactsCallback* callback;
+        std::string departmentId;
+    };
+
+    ICommand* contactsStructure(IContactsCallback*, const ContactsStructureRequestStruct&) override { return nullptr; }
+    ICommand* contactsMyDepartment(IContactsCallback*) override { return nullptr; }
+    ICommand* contactsSearch(IContactsCallback*, const ContactsSearchRequestStruct&) override { return nullptr; }
+    ICommand* contactsPersonDetail(IContactsCallback*, const ContactsPersonDetailRequestStruct&) override { return nullptr; }
+    ICommand* contactsGetKey(IContactsCallback*) override { return nullptr; }
+    ICommand* contactsGetMyContactsUppackage(IContactsCallback*, const std::string&) override { return nullptr; }
+    ICommand* contactsGetAccessiableResourcesy(IContactsCallback*) override { return nullptr; }
+    ICommand* contactsDepartDetail(IContactsCallback* callback, const ContactsDepartDetailRequestStruct& request) override
+    {
+        held.push_back({ callback, request.contacts_id });
+        return nullptr;
+    }
+    ICommand* contactsAccusation(IContactsCallback*, const ContactsAccusationRequestStruct&) override { return nullptr; }
+    ICommand* contactsGetStatus(IContactsCallback*) override { return nullptr; }
+    ICommand* contactsGetMyContacts(IContactsCallback*) override { return nullptr; }
+    ICommand* contactsDownloadMyContacts(IContactsCallback*, const ContactsDownloadRequestStruct&) override
+    {
+        return nullptr;
+    }
+
+    // Answers the request with a department whose parents end with
+    // `departmentId`, holding one person.
+    void answer(const Held& request, const std::string& departmentId)
+    {
+        IContactsCallback::ContactsStructureResponseStruct response;
+        response.result_code = 0;
+        response.desc = "成功";
+        IContactsCallback::EnterpriseContactStruct member;
+        member.id = "P-" + departmentId;
+        member.type = "person";
+        member.name = "成员" + departmentId;
+        IContactsCallback::EnterpriseContactStruct parent;
+        parent.id = departmentId;
+        parent.type = "depart";
+        parent.name = "部门" + departmentId;
+        response.contacts = { member };
+        response.parents = { parent };
+        request.callback->contactsStructureCallback(0, "ok", response);
+    }
+
+    std::vector<Held> held;
+};
+
+TEST_F(BrowserTest, TwoBrowsersEachTakeOnlyTheAnswerToTheirOwnRequestInEitherOrder)
+{
+    for (const bool pickerFirst : { false, true }) {
+        SCOPED_TRACE(pickerFirst ? "the picker's answer first" : "the directory's answer first");
+        ContactsAdapter::resetForTesting();
+        ui::Toast::reset();
+        EnterPriseGetContactsStruct::attemptDealloc();
+        // The directory tab and a reminder's contact picker, both at the root.
+        auto& directory = walk({});
+        auto& picker = place(ContactsShowTableView::initWithFrameForTeam(ui::Rect(0, 0, 320, 400)));
+        ASSERT_TRUE(settle(picker));
+
+        HeldDepartments held;
+        ContactsAdapter::setSharedForTesting(&held);
+        tap(directory, rowNamed(directory, "技术中心"));
+        tap(picker, rowNamed(picker, "运营中心"));
+        ASSERT_EQ(held.held.size(), 2u);
+        const auto directoryAsked = held.held[0];
+        const auto pickerAsked = held.held[1];
+        ASSERT_EQ(directoryAsked.departmentId, directory.m_dataList.back()->contact_id());
+        ASSERT_EQ(pickerAsked.departmentId, picker.m_dataList.back()->contact_id());
+
+        const auto answerAndCheck = [&](const HeldDepartments::Held& asked, ContactsShowTableView& answered,
+                                        ContactsShowTableView& other, const std::string& otherTop) {
+            held.answer(asked, asked.departmentId);
+            EXPECT_FALSE(pending(answered));
+            EXPECT_EQ(namesOf(answered.m_contactsDataArray), std::vector<std::string> { "成员" + asked.departmentId });
+            EXPECT_EQ(answered.m_dataList.size(), 2u);
+            // The other browser still waits for its own, its path unchanged.
+            EXPECT_TRUE(pending(other));
+            EXPECT_TRUE(overlayShown(other));
+            EXPECT_EQ(other.m_dataList.size(), 2u);
+            EXPECT_EQ(other.m_dataList.back()->contact_id(), otherTop);
+            EXPECT_TRUE(ui::Toast::visibleToasts().empty());
+        };
+        if (pickerFirst) {
+            answerAndCheck(pickerAsked, picker, directory, directoryAsked.departmentId);
+            held.answer(directoryAsked, directoryAsked.departmentId);
+        } else {
+            answerAndCheck(directoryAsked, directory, picker, pickerAsked.departmentId);
+            held.answer(pickerAsked, pickerAsked.departmentId);
+        }
+        for (const auto* list : { &directory, &picker }) {
+            EXPECT_FALSE(pending(*list));
+            EXPECT_FALSE(overlayShown(*list));
+            EXPECT_EQ(list->m_dataList.size(), 2u);
+        }
+        EXPECT_EQ(namesOf(directory.m_contactsDataArray), std::vector<std::string> { "成员" + directoryAsked.departmentId });
+        EXPECT_EQ(namesOf(picker.m_contactsDataArray), std::vector<std::string> { "成员" + pickerAsked.departmentId });
+        EXPECT_TRUE(ui::Toast::visibleToasts().empty());
+        ContactsAdapter::resetForTesting();
+    }
+}
+
+TEST_F(BrowserTest, AnAnswerForAnotherDepartmentEndsTheWaitAndOthersChangeNothing)
 {
     auto& list = walk({});
     const auto shown = list.m_contactsDataArray;
-    // Waiting for the root: an answer for another department cannot be
-    // shown, and the wait ends with the failed load's toast; the path stays.
-    list.addWaitingView();
-    postStructure(departmentAnswer("999", { node("x", ContactEntityData::Person, "外人") }));
+    HeldDepartments held;
+    ContactsAdapter::setSharedForTesting(&held);
+    tap(list, rowNamed(list, "技术中心"));
+    ASSERT_EQ(held.held.size(), 1u);
+
+    // Answers that are not this browser's: one with no request, one to a
+    // request it did not make.
+    postStructure(departmentAnswer(held.held[0].departmentId, { node("x", ContactEntityData::Person, "外人") }));
+    postStructure(departmentAnswer("999", { node("x", ContactEntityData::Person, "外人") }),
+                  list.m_departmentRequest + 1000);
+    EXPECT_TRUE(pending(list));
+    EXPECT_EQ(list.m_dataList.size(), 2u);
+    EXPECT_TRUE(ui::Toast::visibleToasts().empty());
+
+    // Its own answer, whose parents end with another department: it cannot
+    // be shown, and the wait ends with the failed load's toast.
+    held.answer(held.held[0], "999");
     EXPECT_FALSE(overlayShown(list));
     EXPECT_FALSE(pending(list));
     EXPECT_EQ(list.m_contactsDataArray, shown);
@@ -97,13 +219,14 @@ TEST_F(BrowserTest, AnAnswerForAnotherDepartmentEndsTheWaitAndLateAnswersChangeN
     EXPECT_EQ(ui::Toast::visibleToasts()[0]->text(), ContactsAdapter::kDataErrorMessage);
     EXPECT_EQ(ui::Toast::visibleToasts()[0]->offset(), 70);
 
-    // Nothing pending any more: even the right id is ignored.
-    list.addWaitingView();
+    // Nothing pending any more: a late answer changes nothing.
+    tap(list, rowNamed(list, "运营中心"));
+    ASSERT_EQ(held.held.size(), 2u);
     list.stopRequest();
     EXPECT_FALSE(overlayShown(list));
-    postStructure(departmentAnswer("0", { node("x", ContactEntityData::Person, "外人") }));
+    held.answer(held.held[1], held.held[1].departmentId);
     EXPECT_EQ(list.m_contactsDataArray, shown);
-    EXPECT_EQ(list.m_dataList.size(), 1u);
+    ContactsAdapter::resetForTesting();
 }
 
 TEST_F(BrowserTest, OfflineOpeningToastsAndTakesTheEntryOff)
@@ -138,8 +261,13 @@ TEST_F(BrowserTest, FailedAnswersToastAndTakeTheOpeningEntryOff)
                                        R"("contacts":{"contact":[]},"parents":{"contact":[{"id":"999","type":"depart","name":"别处"}]}}}})")
                 .inEnvelope(),
             ContactsAdapter::kDataErrorMessage },
+        // Whatever its "desc" says, an answer without a code has nothing to tell.
         { "without a result code",
-            testserver::Response::json(R"({"code":0,"zumet":{"desc":"成功","result":{}}})").inEnvelope(), "成功" },
+            testserver::Response::json(R"({"code":0,"zumet":{"desc":"成功","result":{}}})").inEnvelope(),
+            ContactsAdapter::kDataErrorMessage },
+        { "with a result code that is not a number",
+            testserver::Response::json(R"({"code":0,"zumet":{"result_code":"abc","desc":"成功","result":{}}})").inEnvelope(),
+            ContactsAdapter::kDataErrorMessage },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,7 +358,7 @@ TEST_F(BrowserTest, EmptyDepartmentToastsAtTheBottomAndIsPopped)
     const int before = server.hits("POST", kStructure);
     list.requestData();
     ASSERT_TRUE(pending(list));
-    postStructure(departmentAnswer("no-such", {}));
+    postStructure(departmentAnswer("no-such", {}), list.m_departmentRequest);
     EXPECT_FALSE(pending(list));
     ASSERT_TRUE(waitForHit("POST", kStructure, before));
     test::pumpUntil([] { return false; }, 0.1);

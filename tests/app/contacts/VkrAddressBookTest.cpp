@@ -235,13 +235,39 @@ TEST_F(VkrAddressBookTest, ASaveThatWritesNothingSaysSoAndANameIsSetOnlyWhenGive
     ASSERT_TRUE(bridge.addressBookSaveWithName("周九", "", "", { "13800000010" }, {}));
     AddressBook::setAuthorizationStatus(AddressBookAuthorization::Denied);
     EXPECT_FALSE(bridge.synchronizeToAddressBook());
-    // A reload in between could not save it either: the next save says so,
-    // once; the book without access takes no more additions.
+    // A reload in between could not save it either: that loss was the
+    // failed save's above, not the next one's. The book without access
+    // takes no more additions.
     bridge.updateAllContacts();
     EXPECT_FALSE(bridge.addressBookSaveWithName("吴十", "", "", { "13800000011" }, {}));
-    EXPECT_FALSE(bridge.synchronizeToAddressBook());
     EXPECT_TRUE(bridge.synchronizeToAddressBook());
     EXPECT_EQ(stored().size(), 1u);
+}
+
+TEST_F(VkrAddressBookTest, ALostAdditionIsReportedToTheSaveOfItsOwnAdditionsOnly)
+{
+    DeviceFacts::setSystemVersion("6.0");
+    bridge.updateAllContacts();
+    // A reload's failed save of additions whose own save already failed.
+    ASSERT_TRUE(bridge.addressBookSaveWithName("周九", "", "", { "13800000010" }, {}));
+    AddressBook::setAuthorizationStatus(AddressBookAuthorization::Denied);
+    EXPECT_FALSE(bridge.synchronizeToAddressBook());
+    bridge.updateAllContacts();
+    // A later restore, with access back, saves all it added and says so.
+    AddressBook::setAuthorizationStatus(AddressBookAuthorization::Authorized);
+    bridge.updateAllContacts();
+    ASSERT_TRUE(bridge.addressBookSaveWithName("郑十一", "", "", { "13800000012" }, {}));
+    EXPECT_TRUE(bridge.synchronizeToAddressBook());
+    EXPECT_EQ(storedFirstNames(), std::vector<std::string> { "郑十一" });
+
+    // Additions that a reload could not save are reported to their own save.
+    ASSERT_TRUE(bridge.addressBookSaveWithName("王十二", "", "", { "13800000013" }, {}));
+    AddressBook::setAuthorizationStatus(AddressBookAuthorization::Denied);
+    bridge.updateAllContacts();
+    AddressBook::setAuthorizationStatus(AddressBookAuthorization::Authorized);
+    EXPECT_FALSE(bridge.synchronizeToAddressBook());
+    EXPECT_TRUE(bridge.synchronizeToAddressBook());
+    EXPECT_EQ(storedFirstNames(), std::vector<std::string> { "郑十一" });
 }
 
 TEST_F(VkrAddressBookTest, AnAdditionDuringAReloadWaitsForItsEnd)

@@ -3,6 +3,7 @@
 #include "tests/app/delegate/ApplicationTeardown.h"
 
 #include "app/more/MoreViewController.h"
+#include "app/more/PasswordSettingViewController.h"
 #include "app/register/AccountViewController.h"
 #include "app/shell/SignUpHooks.h"
 #include "app/shell/UserDataRemovals.h"
@@ -184,6 +185,25 @@ TEST_F(AppDelegateTest, FirstLaunchShowsTheStartPageLaterLaunchesTheLoginScreen)
     launch();
     EXPECT_NE(dynamic_cast<LoginViewController*>(root()), nullptr);
     EXPECT_FALSE(delegate->isLoginStatue());
+}
+
+TEST_F(AppDelegateTest, AnAcceptedPasswordChangeIsTheOneTheLoginScreenSignsInWith)
+{
+    launch();
+    LoginViewController::changePassWord("old_pw1");
+    ASSERT_TRUE(platform::Keychain::shared().set("kToken", "tok"));
+    http.route("POST", "/account/update_userpsw.json",
+               testserver::Response::json(R"({"code":0,"msg":"ok","zumet":{"result_code":0,"desc":"done",)"
+                                          R"("uid":"u42","token":"tok2","remain_time":"7200"}})"));
+    auto screen = std::make_shared<PasswordSettingViewController>();
+    screen->view();
+    screen->m_oldPasswordField->setText("old_pw1");
+    screen->m_newPasswordField->setText("new_pw22");
+    screen->m_confirmField->setText("new_pw22");
+    test::PostRecorder answered({ PasswordSettingViewController::kUpdateNotification });
+    screen->submit();
+    ASSERT_TRUE(test::pumpUntil([&] { return !answered.posts.empty(); }));
+    EXPECT_EQ(platform::Keychain::shared().get(LoginViewController::kPasswordItem), "new_pw22");
 }
 
 TEST_F(AppDelegateTest, AfterTerminationTheDelegateGoesWithoutMakingAPushManager)

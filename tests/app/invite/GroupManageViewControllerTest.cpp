@@ -1,6 +1,8 @@
 #include "app/invite/GroupManageViewController.h"
 
 #include "app/invite/ContactsViewController.h"
+#include "app/invite/InviteAdapter.h"
+#include "app/shell/UserInfo.h"
 #include "tests/app/invite/GroupScreensFixture.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +167,38 @@ TEST_F(GroupManageViewControllerTest, RenamesAreSentRawAndAFailureRestoresTheSav
         EXPECT_FALSE(screen->loadingview);
         navigation->popToRootViewControllerAnimated(false);
     }
+}
+
+TEST_F(GroupManageViewControllerTest, ARenameTakesOnlyTheAnswerToItsOwnRequest)
+{
+    auto screen = openFamily("家人");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(settle());
+    toasts.clear();
+    tapEdit(*screen);
+    retype(*screen, "家 & 人");
+    tapEdit(*screen);
+    ASSERT_TRUE(screen->loadingview);
+
+    // Another screen's request under the same names is refused first.
+    platform::Dictionary foreign = errorCodeUserInfo(0, "ok");
+    setUserInfoNumber(foreign, "groupID", 5);
+    setUserInfoText(foreign, "groupName", "家 & 人");
+    setUserInfoNumber(foreign, "resultCode", 1);
+    setUserInfoText(foreign, InviteAdapter::kRequestGroupNameKey, "家 & 人");
+    setUserInfoText(foreign, InviteAdapter::kRequestIdKey, "999999999");
+    postUserInfo(InviteAdapter::kAddGroupNotification, std::move(foreign));
+    EXPECT_TRUE(screen->loadingview);
+    EXPECT_EQ(screen->txField->text(), "家 & 人");
+    EXPECT_EQ(screen->groupName, "家人");
+    EXPECT_TRUE(toasts.empty());
+
+    // Its own answer renames the group.
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(screen->loadingview);
+    EXPECT_EQ(screen->groupName, "家 & 人");
+    EXPECT_EQ(storedGroups(), (std::vector<std::pair<std::string, std::string>> { { "5", "家 & 人" } }));
+    EXPECT_EQ(toasts, std::vector<std::string> { "修改成功." });
 }
 
 TEST_F(GroupManageViewControllerTest, RemovalsSendTheFieldsNameAndAreRefusedWhileEditing)

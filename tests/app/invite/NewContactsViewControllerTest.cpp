@@ -1,5 +1,7 @@
 #include "app/invite/NewContactsViewController.h"
 
+#include "app/invite/InviteAdapter.h"
+#include "app/shell/UserInfo.h"
 #include "tests/app/invite/GroupScreensFixture.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,32 @@ TEST_F(NewContactsViewControllerTest, MembersNumbersAreLeftOutAndTheChoiceIsSent
     ASSERT_EQ(reloads.posts.size(), 1u);
     EXPECT_EQ(reloads.posts[0].userInfo.at("gid").string(), "5");
     EXPECT_EQ(listed(*members), (Names { "李四", "王五", "张三" }));
+}
+
+TEST_F(NewContactsViewControllerTest, AddingTakesOnlyTheAnswerToItsOwnRequest)
+{
+    toasts.clear();
+    choose(*adding, *adding->tableView, "王五");
+    pressDone();
+    ASSERT_TRUE(adding->loadingview);
+
+    // The new-group screen's addition to a group of this name is refused first.
+    platform::Dictionary foreign = errorCodeUserInfo(0, "ok");
+    setUserInfoNumber(foreign, "result_code", 1);
+    setUserInfoNumber(foreign, "membersCount", 0);
+    setUserInfoText(foreign, InviteAdapter::kRequestGroupNameKey, "家人");
+    setUserInfoText(foreign, InviteAdapter::kRequestIdKey, "999999999");
+    postUserInfo(InviteAdapter::kAddMembersNotification, std::move(foreign));
+    EXPECT_TRUE(adding->loadingview);
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_NE(ui::ScreenDriver::presentedScreen(*navigation), nullptr);
+
+    // Its own answer stores the member and closes the screen.
+    ASSERT_TRUE(settle());
+    ui::ScreenDriver::settle();
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_EQ(storedOrder(5), (Names { "张三", "王五" }));
+    EXPECT_EQ(ui::ScreenDriver::presentedScreen(*navigation), nullptr);
 }
 
 TEST_F(NewContactsViewControllerTest, ChoosingTheSameRecordAgainInASearchUnchecksIt)

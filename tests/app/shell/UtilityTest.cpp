@@ -140,6 +140,21 @@ TEST_F(UtilityTest, TelephoneNumbersLoseTheCountryPrefixAndPunctuation)
         EXPECT_EQ(Utility::handelTelephoneNumber(written), bare) << written;
 }
 
+TEST_F(UtilityTest, TelAddressNumbersEncodeWhatAnAddressWouldMisread)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "*#06#", "*%2306%23" },
+        { "10%23", "10%2523" },
+        { "+86-10,2;3", "+86-10,2;3" },
+        { "95588 1", "95588%201" },
+        { "1\n2", "1%0A2" },
+        { "张1", "%E5%BC%A01" },
+        { "", "" },
+    };
+    for (const auto& [number, encoded] : cases)
+        EXPECT_EQ(Utility::telAddressNumber(number), encoded) << number;
+}
+
 TEST_F(UtilityTest, SpacesAndIllegalCharacters)
 {
     EXPECT_TRUE(Utility::AllSpaceString(""));

@@ -378,6 +378,27 @@ TEST_F(StyleOneTest, StoredSavesKeepTheServerCopyInStep)
     ASSERT_TRUE(requestsSettled(1, 1));
 }
 
+TEST_F(StyleOneTest, ARunningUnchangedSaveSendsNothingWhateverItsDays)
+{
+    for (const char* extra : { "", R"({"btn0":"Monday","btn4":"Friday"})" }) {
+        SCOPED_TRACE(extra);
+        ShortcutDataHandle::removeAll();
+        server.clearRecords();
+        openStored("1", "900", extra);
+        save();
+        // Whatever the save handed to the main loop has run, and every
+        // command that went out has ended: none was sent.
+        platform::RunLoop::main().runVirtualUntil([] { return false; }, 1);
+        ASSERT_TRUE(requestsSettled(0, 0));
+        EXPECT_EQ(server.hits("POST", kAddPath), 0);
+        EXPECT_EQ(server.hits("GET", kDelPath), 0);
+        EXPECT_EQ(server.requestCount(), 0u);
+        const auto rows = ShortcutDataHandle::getShortcutList();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].at("shortcut_id").string(), "900");
+    }
+}
+
 TEST_F(StyleOneTest, SwitchAndDelete)
 {
     openStored("1");

@@ -411,6 +411,21 @@ TEST_P(ContactDBHandleTest, TheDatabaseIsOpenedDistrustingItsSchemaAndCheckingCe
     EXPECT_EQ(checked->begin()->second, std::vector<std::string> { "1" });
 }
 
+TEST_P(ContactDBHandleTest, TheDatabaseIsOpenedDefensively)
+{
+    signIn(kEnterprise, fixtureDatabase());
+    // Defensive mode refuses to run without a journal, which a read-only
+    // connection otherwise accepts; the mode stays what it was.
+    const auto journal = queryMyDB("PRAGMA journal_mode = OFF");
+    ASSERT_TRUE(journal && journal->size() == 1);
+    EXPECT_EQ(journal->begin()->second, std::vector<std::string> { "delete" });
+    const auto after = queryMyDB("PRAGMA journal_mode");
+    ASSERT_TRUE(after && after->size() == 1);
+    EXPECT_EQ(after->begin()->second, std::vector<std::string> { "delete" });
+    // Look-ups still work.
+    EXPECT_TRUE(queryEContactsByPhone(kZhangSan).found);
+}
+
 TEST_P(ContactDBHandleTest, HandOffFileHoldsTheDocumentAsOneBase64Line)
 {
     setEnterpriseName(kEnterprise);
