@@ -80,8 +80,9 @@ void CustomActionSheet::docancel()
 
 void CustomActionSheet::layoutBox(ui::Size size)
 {
+    // As tall as the platform makes a sheet of the blank buttons, as the
+    // phone does: the content area may reach below the screen's edge.
     ui::ActionSheet::layoutBox(size);
-    box().setFrame({ 0, size.height - m_height, size.width, m_height });
     // The bar and the content lie over the blank buttons.
     box().bringSubviewToFront(view.get());
     box().bringSubviewToFront(toolBar.get());

@@ -1,7 +1,8 @@
 #pragma once
 // A bottom sheet that hosts the owner's own picker: a bar of Cancel, title
 // and OK across the top and a content view below it. Blank buttons give the
-// sheet its height. OK posts "Notify_ActionSheetDone" after the sheet has
+// sheet its height, as the platform lays out a sheet of that many buttons;
+// the content view keeps the height asked for and may run past the screen. OK posts "Notify_ActionSheetDone" after the sheet has
 // gone; Cancel only dismisses. Main thread only.
 
 #include "platform/ui/ActionSheet.h"

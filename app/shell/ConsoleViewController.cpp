@@ -1,7 +1,6 @@
 #include "app/shell/ConsoleViewController.h"
 
 #include "app/shell/ConsoleBuffer.h"
-#include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
@@ -85,16 +84,9 @@ void ConsoleViewController::showBuffer()
     const std::string text = ConsoleBuffer::shareSingleton().text();
     _console->setText(text);
     _console->layoutIfNeeded();
-    // The height of the text as drawn: the view counts whole lines of its
-    // font, which a long log outgrows by pages and would show blank.
-    const double inset = ui::TextView::kTextInset;
-    const double drawn = text.empty()
-        ? _console->contentSize().height
-        : gfx::TextLayout::measure(text, _console->font(), { std::max(0.0, _console->bounds().width() - 2 * inset), 0 })
-                  .height
-            + 2 * inset;
-    // Negative when the text is shorter than the view: it then sits against
-    // the bottom edge.
-    const double y = drawn - _console->bounds().height();
+    // The view's content height counts its lines as it draws them; negative
+    // when the text is shorter than the view: it then sits against the
+    // bottom edge.
+    const double y = _console->contentSize().height - _console->bounds().height();
     _console->setContentOffset({ 0, y });
 }

@@ -473,7 +473,8 @@ bool revealInScroller(ui::View& view)
 {
     for (ui::View* up = view.superview(); up; up = up->superview()) {
         auto* scroller = dynamic_cast<ui::ScrollView*>(up);
-        if (!scroller)
+        // One that does not scroll under a finger is moved by an outer one.
+        if (!scroller || !scroller->isScrollEnabled())
             continue;
         // The view's frame in the table's content; the view itself may be a
         // reused cell's and go once the table scrolls.
@@ -482,9 +483,17 @@ bool revealInScroller(ui::View& view)
             ui::ScreenDriver::scrollTable(*table, frame.y());
             return true;
         }
-        // Any other scroll view (a path bar) moves as a drag would, just
-        // enough for all of the view to show.
-        const ui::Rect shown = scroller->bounds();
+        // Any other scroll view (a path bar, a form) moves as a drag would,
+        // just enough for all of the view to show: above the keyboard, where
+        // it covers the scroll view's foot.
+        ui::Rect shown = scroller->bounds();
+        if (ui::Keyboard::isVisible() && scroller->window()) {
+            const ui::Rect keyboard = ui::Keyboard::frame().offsetBy(
+                -scroller->window()->frame().minX(), -scroller->window()->frame().minY());
+            const double top = scroller->window()->convertRectToView(keyboard, scroller).minY();
+            if (top > shown.minY() && top < shown.maxY())
+                shown.size.height = top - shown.minY();
+        }
         ui::Point offset = scroller->contentOffset();
         if (frame.minX() < shown.minX())
             offset.x = frame.minX();

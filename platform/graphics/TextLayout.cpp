@@ -100,6 +100,22 @@ TextLayout::TextLayout(std::string_view text, const Font& font, Size bound, Line
         pango_layout_set_width(m_layout, static_cast<int>(bound.width * kUnit));
         pango_layout_set_wrap(m_layout, mode == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     }
+    m_bound = bound;
+    m_mode = mode;
+    m_numberOfLines = numberOfLines;
+    measureKeptLines();
+}
+
+void TextLayout::measureKeptLines()
+{
+    const Size bound = m_bound;
+    const LineBreakMode mode = m_mode;
+    const int numberOfLines = m_numberOfLines;
+    const bool singleClippedLine = numberOfLines == 1 && mode == LineBreakMode::Clip;
+    // Measured again after a change of faces: from the whole text.
+    pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_height(m_layout, -1);
+    m_truncated = m_clipToWidth = false;
 
     int total = pango_layout_get_line_count(m_layout);
     int keep = total;
@@ -167,6 +183,14 @@ void TextLayout::tintRange(std::size_t begin, std::size_t end, const Color& colo
         return;
     addAttributes(m_layout, begin, end,
         { pango_attr_foreground_new(channel(color.r()), channel(color.g()), channel(color.b())) });
+}
+
+void TextLayout::emboldenRange(std::size_t begin, std::size_t end)
+{
+    if (begin >= end || !pango_layout_get_character_count(m_layout))
+        return;
+    addAttributes(m_layout, begin, end, { pango_attr_weight_new(PANGO_WEIGHT_BOLD) });
+    measureKeptLines();
 }
 
 void TextLayout::draw(DrawingContext& context, const Rect& rect, const Color& color, TextAlignment alignment) const

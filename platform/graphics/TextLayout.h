@@ -56,6 +56,10 @@ public:
     // given.
     void tintRange(std::size_t begin, std::size_t end, const Color& color);
 
+    // Bytes [begin, end) are drawn in the bold face of the layout's font; the
+    // lines are laid out and measured again.
+    void emboldenRange(std::size_t begin, std::size_t end);
+
     // Draws the kept lines from the top of `rect`, each aligned in its width.
     void draw(DrawingContext& context, const Rect& rect, const Color& color,
         TextAlignment alignment = TextAlignment::Left) const;
@@ -65,7 +69,13 @@ public:
         LineBreakMode mode = LineBreakMode::WordWrap, int numberOfLines = 0);
 
 private:
+    // Keeps the lines the bound and number of lines allow, and measures them.
+    void measureKeptLines();
+
     PangoLayout* m_layout { nullptr };
+    Size m_bound;
+    LineBreakMode m_mode { LineBreakMode::WordWrap };
+    int m_numberOfLines { 0 };
     Size m_size;
     int m_lineCount { 0 };
     double m_firstBaseline { 0 };

@@ -241,26 +241,60 @@ std::vector<Keyboard::Key> Keyboard::keys(KeyboardType type, ReturnKeyType retur
         }
         return keys;
     }
-    // Letter rows as the phone lays them out on a 320-point screen: keys 26
-    // wide on a 32-point pitch, rows 54 apart.
+    // Rows as the phone lays them out on a 320-point screen: keys 26 wide on
+    // a 32-point pitch, rows 54 apart.
     const double pitch = width / 10, keyWidth = pitch - 6, keyHeight = 42, rowPitch = kHeight / 4;
     auto rowTop = [&](int row) { return 6 + row * rowPitch; };
-    const char* rows[] = { "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM" };
-    for (int row = 0; row < 3; ++row) {
-        const std::string letters = rows[row];
-        const double left = (width - letters.size() * pitch) / 2 + 3;
-        for (std::size_t i = 0; i < letters.size(); ++i)
-            keys.push_back({ std::string(1, letters[i]), { left + i * pitch, rowTop(row), keyWidth, keyHeight } });
+    // A row of equal keys, centred; `wide` keys take `span` pitches each.
+    auto addRow = [&](int row, const std::vector<std::string>& titles, double span) {
+        const double left = (width - titles.size() * span * pitch) / 2 + 3;
+        for (std::size_t i = 0; i < titles.size(); ++i)
+            keys.push_back({ titles[i], { left + i * span * pitch, rowTop(row), span * pitch - 6, keyHeight } });
+    };
+    const bool punctuation = type == KeyboardType::NumbersAndPunctuation;
+    if (punctuation) {
+        // The phone's page of digits and signs.
+        addRow(0, { "1", "2", "3", "4", "5", "6", "7", "8", "9", "0" }, 1);
+        addRow(1, { "-", "/", ":", ";", "(", ")", "$", "&", "@", "\"" }, 1);
+        addRow(2, { ".", ",", "?", "!", "'" }, 1.4);
+    } else {
+        const char* rows[] = { "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM" };
+        for (int row = 0; row < 3; ++row) {
+            std::vector<std::string> titles;
+            for (const char letter : std::string(rows[row]))
+                titles.emplace_back(1, letter);
+            addRow(row, titles, 1);
+        }
     }
     const double sideWidth = 1.5 * pitch - 6;
-    keys.push_back({ "shift", { 3, rowTop(2), sideWidth - 3, keyHeight }, true });
+    keys.push_back({ punctuation ? "#+=" : "shift", { 3, rowTop(2), sideWidth - 3, keyHeight }, true });
     keys.push_back({ "delete", { width - sideWidth, rowTop(2), sideWidth - 3, keyHeight }, true });
-    const bool letters = type != KeyboardType::NumbersAndPunctuation;
+    // The bottom row: the page key, then what the type asks for between it
+    // and the return key (the e-mail keyboard's "@" and ".", the address
+    // keyboard's "." "/" ".com" in place of the space bar).
     const double returnWidth = 2.5 * pitch - 6;
-    keys.push_back({ letters ? "123" : "ABC", { 3, rowTop(3), 1.25 * pitch - 6, keyHeight }, true });
-    const double spaceLeft = 1.25 * pitch + 3;
-    keys.push_back({ "空格", { spaceLeft, rowTop(3), width - returnWidth - 3 - 6 - spaceLeft, keyHeight } });
-    keys.push_back({ returnKeyTitle(returnKey), { width - returnWidth - 3, rowTop(3), returnWidth, keyHeight }, true });
+    const double returnLeft = width - returnWidth - 3;
+    keys.push_back({ punctuation ? "ABC" : "123", { 3, rowTop(3), 1.25 * pitch - 6, keyHeight }, true });
+    double left = 1.25 * pitch + 3;
+    std::vector<std::string> after;
+    if (type == KeyboardType::EmailAddress)
+        after = { "@", "." };
+    if (type == KeyboardType::URL) {
+        const double each = (returnLeft - 3 - left) / 3;
+        for (const char* title : { ".", "/", ".com" }) {
+            keys.push_back({ title, { left, rowTop(3), each - 6, keyHeight } });
+            left += each;
+        }
+    } else {
+        const double spaceRight = returnLeft - 6 - after.size() * pitch;
+        keys.push_back({ "空格", { left, rowTop(3), spaceRight - left, keyHeight } });
+        left = spaceRight + 6;
+        for (const std::string& title : after) {
+            keys.push_back({ title, { left, rowTop(3), keyWidth, keyHeight } });
+            left += pitch;
+        }
+    }
+    keys.push_back({ returnKeyTitle(returnKey), { returnLeft, rowTop(3), returnWidth, keyHeight }, true });
     return keys;
 }
 

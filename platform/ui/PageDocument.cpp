@@ -38,6 +38,20 @@ bool isBlock(const std::string& name)
                            "dl", "dt", "dd", "address", "figure", "figcaption", "main", "center" });
 }
 
+// Blocks a phone sets apart from their neighbours by a margin.
+bool isParagraph(const std::string& name)
+{
+    return isOneOf(name, { "p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "blockquote", "pre", "hr",
+                           "figure" });
+}
+
+// The line end a block's start or end makes: -2 for a paragraph's, which
+// leaves a gap, -1 for another's.
+int lineEndStyle(const std::string& name)
+{
+    return isParagraph(name) ? -2 : -1;
+}
+
 bool isVoid(const std::string& name)
 {
     return isOneOf(name, { "br", "hr", "img", "input", "meta", "link", "area", "base", "col", "embed", "param",
@@ -99,8 +113,10 @@ std::string attributeText(const xmlAttr* attribute)
 
 // Lines of text without markup: each run of white space one space, lines
 // trimmed, no empty lines. `styles` holds one style number per byte of
-// `flat`; `kept` gets the number of each byte of the result (a space the
-// number of the white space it stands for, a line end -1).
+// `flat` (a line end -1, or -2 for a paragraph's); `kept` gets the number of
+// each byte of the result (a space the number of the white space it stands
+// for, a line end -2 when any of the line ends it stands for is a
+// paragraph's, -1 otherwise).
 std::string collapsed(const std::string& flat, const std::vector<int>& styles, std::vector<int>& kept)
 {
     std::string out;
@@ -117,6 +133,8 @@ std::string collapsed(const std::string& flat, const std::vector<int>& styles, s
                 out += '\n';
                 kept.push_back(-1);
             }
+            if (!out.empty() && out.back() == '\n' && styles[i] == -2)
+                kept.back() = -2;
             newline = true;
             space = false;
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || noBreak) {
@@ -732,6 +750,8 @@ PageDocument::Shown PageDocument::shown() const
         std::optional<gfx::Color> color;
         bool link { false };
         std::optional<gfx::Color> linkColor; // the body's, for links inside it
+        bool bold { false };
+        int heading { 0 };
     };
     // Every style met, numbered; the open elements' styles as numbers.
     std::vector<Style> palette { Style {} };
@@ -752,7 +772,7 @@ PageDocument::Shown PageDocument::shown() const
                 return false;
             if (item.name == "br" || isBlock(item.name)) {
                 flat += '\n';
-                byteStyles.push_back(-1);
+                byteStyles.push_back(lineEndStyle(item.name));
             }
             Style style = palette[std::size_t(open.back())];
             bool changed = false;
@@ -773,6 +793,14 @@ PageDocument::Shown PageDocument::shown() const
                 style.link = true;
                 take(style.color, style.linkColor ? style.linkColor : std::optional<gfx::Color>(linkColor()));
             }
+            if (!style.bold && isOneOf(item.name, { "b", "strong", "h1", "h2", "h3", "h4", "h5", "h6" })) {
+                style.bold = true;
+                changed = true;
+            }
+            if (isOneOf(item.name, { "h1", "h2", "h3" })) {
+                style.heading = item.name[1] - '0';
+                changed = true;
+            }
             if (item.name == "font" && attribute(n, "color", value))
                 take(style.color, parseColor(value));
             if (attribute(n, "style", value))
@@ -788,7 +816,7 @@ PageDocument::Shown PageDocument::shown() const
         [&](NodeId n) {
             if (isBlock(m_nodes[std::size_t(n)].name)) {
                 flat += '\n';
-                byteStyles.push_back(-1);
+                byteStyles.push_back(lineEndStyle(m_nodes[std::size_t(n)].name));
             }
             if (!styled.empty() && styled.back() == n) {
                 styled.pop_back();
@@ -800,15 +828,20 @@ PageDocument::Shown PageDocument::shown() const
     std::vector<int> kept;
     result.text = collapsed(flat, byteStyles, kept);
     for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] == -2) {
+            result.runs.push_back({ i, i + 1, std::nullopt, false, false, 0, true });
+            continue;
+        }
         if (kept[i] <= 0)
             continue;
         const Style& style = palette[std::size_t(kept[i])];
-        if (!style.color && !style.link)
+        if (!style.color && !style.link && !style.bold && !style.heading)
             continue;
-        StyledRun run { i, i + 1, style.color, style.link };
-        if (!result.runs.empty() && result.runs.back().end == i && result.runs.back().color == run.color
-            && result.runs.back().link == run.link)
-            result.runs.back().end = i + 1;
+        StyledRun run { i, i + 1, style.color, style.link, style.bold, style.heading, false };
+        StyledRun* last = result.runs.empty() ? nullptr : &result.runs.back();
+        if (last && last->end == i && !last->paragraphBreak && last->color == run.color && last->link == run.link
+            && last->bold == run.bold && last->heading == run.heading)
+            last->end = i + 1;
         else
             result.runs.push_back(run);
     }

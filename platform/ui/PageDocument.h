@@ -78,14 +78,20 @@ public:
     std::string visibleText() const;
 
     // A stretch of the shown text that the page colours itself (its body's
-    // "text", a <font color>, an inline "color" style) or that is a link
+    // "text", a <font color>, an inline "color" style), that is a link
     // (inside an <a href>: the body's "link" colour, or the link blue, and
-    // underlined; a colour set on or inside the link wins).
+    // underlined; a colour set on or inside the link wins), that is bold
+    // (<b>, <strong>, <h1>-<h6>) or a heading (<h1>-<h3>); or a line end
+    // that closes or opens a paragraph (<p>, a heading, a list, ...), where
+    // the view leaves a gap, as against the line end of a <br> or a <div>.
     struct StyledRun {
         std::size_t begin { 0 }; // bytes of the shown text
         std::size_t end { 0 };
         std::optional<gfx::Color> color; // none: the view's own text colour
         bool link { false };
+        bool bold { false };
+        int heading { 0 }; // 1 to 3 for <h1> to <h3>
+        bool paragraphBreak { false }; // the run is one line end
         friend bool operator==(const StyledRun&, const StyledRun&) = default;
     };
     struct Shown {

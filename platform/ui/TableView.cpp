@@ -49,12 +49,25 @@ public:
         return std::min(int(m_titles.size()) - 1, int(y / slot()));
     }
 
+    // Where each title is drawn: centred in its slot, one line of the font.
+    std::vector<Rect> entryFrames() const
+    {
+        const double h = std::ceil(font().lineHeight());
+        std::vector<Rect> frames;
+        for (std::size_t i = 0; i < m_titles.size(); ++i) {
+            const Rect r = slotFrame(i);
+            frames.push_back({ r.x(), r.midY() - h / 2, r.width(), h });
+        }
+        return frames;
+    }
+
     void drawRect(gfx::DrawingContext& context, const Rect&) override
     {
-        Font font = Font::boldSystem(12);
+        const Font titleFont = font();
         Color color = Color::fromRGB255(100, 110, 125);
+        const std::vector<Rect> frames = entryFrames();
         for (std::size_t i = 0; i < m_titles.size(); ++i) {
-            Rect r { 0, double(i) * slot(), bounds().width(), slot() };
+            Rect r = slotFrame(i);
             if (m_titles[i] == TableView::kIndexSearch) {
                 // A magnifying glass: a ring with its handle down to the right.
                 const double d = std::min(7.0, r.height() - 3);
@@ -65,14 +78,28 @@ public:
                     1.8, color);
                 continue;
             }
-            double h = gfx::TextLayout::measure(m_titles[i], font).height;
-            context.drawText(m_titles[i], { r.x(), r.midY() - h / 2, r.width(), h }, font, color, TextAlignment::Center,
-                LineBreakMode::Clip, 1);
+            context.drawText(m_titles[i], frames[i], titleFont, color, TextAlignment::Center, LineBreakMode::Clip, 1);
         }
     }
 
 private:
     double slot() const { return bounds().height() / double(std::max<std::size_t>(1, m_titles.size())); }
+    Rect slotFrame(std::size_t i) const { return { 0, double(i) * slot(), bounds().width(), slot() }; }
+
+    // Twelve points where the slots allow, smaller where they are shorter
+    // than its lines, so that no title runs into the next.
+    Font font() const
+    {
+        const Font largest = Font::boldSystem(12);
+        const double line = std::ceil(largest.lineHeight());
+        if (line <= slot())
+            return largest;
+        // Half points down until a line fits its slot.
+        double size = std::floor(2 * 12 * slot() / line) / 2;
+        while (size > 4 && std::ceil(largest.withSize(size).lineHeight()) > slot())
+            size -= 0.5;
+        return largest.withSize(std::max(4.0, size));
+    }
 
     std::vector<std::string> m_titles;
 };
@@ -588,6 +615,16 @@ int TableView::numberOfRowsInSection(int section)
     if (section < 0 || section >= int(m_sections.size()))
         return 0;
     return int(m_sections[std::size_t(section)].rowTops.size());
+}
+
+std::vector<Rect> TableView::sectionIndexEntryFrames() const
+{
+    if (!m_indexView)
+        return {};
+    std::vector<Rect> frames = static_cast<const SectionIndexView*>(m_indexView.get())->entryFrames();
+    for (Rect& frame : frames)
+        frame = frame.offsetBy(m_indexView->frame().x(), m_indexView->frame().y());
+    return frames;
 }
 
 const std::vector<std::string>& TableView::sectionIndexTitles()

@@ -135,6 +135,9 @@ public:
     int numberOfSections();
     int numberOfRowsInSection(int section);
     const std::vector<std::string>& sectionIndexTitles();
+    // Where the index draws each of its titles, in the table's coordinates;
+    // empty without an index.
+    std::vector<Rect> sectionIndexEntryFrames() const;
 
     // A cell from the pool, or null. The cell has been prepared for reuse.
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);

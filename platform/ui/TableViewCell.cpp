@@ -128,6 +128,8 @@ void TableViewCell::setBackgroundView(std::shared_ptr<View> view)
         m_backgroundView->removeFromSuperview();
     m_backgroundView = std::move(view);
     if (m_backgroundView) {
+        if (backgroundColor() == Color::white())
+            setBackgroundColor(Color::clear());
         addBehindContent(m_backgroundView);
         sendSubviewToBack(m_backgroundView.get());
     }

@@ -53,7 +53,12 @@ public:
     void setAccessoryView(std::shared_ptr<View> view);
     TableViewCellSelectionStyle selectionStyle() const { return m_selectionStyle; }
     void setSelectionStyle(TableViewCellSelectionStyle style) { m_selectionStyle = style; }
-    // Fill the cell behind the content, the second one while selected.
+    // Fill the cell behind the content, the second one while selected. A
+    // cell given a background view no longer paints its default white under
+    // it (the view is its background, as on the phone, where a cell's own
+    // colour is clear): what the view leaves transparent, such as the corners
+    // of a rounded picture, shows what lies behind the cell. A colour set
+    // after the view still paints.
     const std::shared_ptr<View>& backgroundView() const { return m_backgroundView; }
     void setBackgroundView(std::shared_ptr<View> view);
     const std::shared_ptr<View>& selectedBackgroundView() const { return m_selectedBackgroundView; }

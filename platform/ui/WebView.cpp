@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <memory>
+#include <string_view>
 
 namespace ui {
 namespace {
@@ -44,6 +47,69 @@ const Font& bodyFont()
 {
     static const Font font = Font::system(16);
     return font;
+}
+
+// As a phone's browser draws them: two, one and a half and 1.17 times the
+// body's size, bold.
+Font headingFont(int level)
+{
+    const double scale = level == 1 ? 2 : level == 2 ? 1.5 : 1.17;
+    return Font::boldSystem(std::round(bodyFont().pointSize() * scale));
+}
+
+// The gap between paragraphs: one line's margin of the body's size.
+constexpr double kParagraphGap = 16;
+
+struct Paragraph {
+    WebView::ShownParagraph shown;
+    std::unique_ptr<gfx::TextLayout> layout;
+};
+
+// The shown text in paragraphs, each in its own font with the page's
+// colours, links and bold stretches, stacked from y 0 at `width`.
+std::vector<Paragraph> layOutPage(const std::string& text, const std::vector<PageDocument::StyledRun>& runs,
+    double width)
+{
+    std::vector<Paragraph> page;
+    double top = 0;
+    std::size_t begin = 0;
+    auto run = runs.begin();
+    while (begin < text.size()) {
+        auto breakRun = std::find_if(run, runs.end(), [](const auto& r) { return r.paragraphBreak; });
+        const std::size_t end = breakRun == runs.end() ? text.size() : breakRun->begin;
+        int heading = 0;
+        for (auto r = run; r != breakRun; ++r)
+            if (r->heading && r->begin <= begin && begin < r->end)
+                heading = r->heading;
+        const Font font = heading ? headingFont(heading) : bodyFont();
+        auto layout = std::make_unique<gfx::TextLayout>(std::string_view(text).substr(begin, end - begin), font,
+            Size { width, 0 });
+        // What the page colours in its own colour; links in theirs, underlined.
+        for (; run != breakRun; ++run) {
+            const std::size_t from = std::max(run->begin, begin) - begin;
+            const std::size_t to = std::min(run->end, end) - begin;
+            if (from >= to)
+                continue;
+            if (run->bold && !font.isBold())
+                layout->emboldenRange(from, to);
+            if (run->link)
+                layout->markRange(from, to, run->color.value_or(Color::black()));
+            else if (run->color)
+                layout->tintRange(from, to, *run->color);
+        }
+        const Size size = layout->size();
+        page.push_back({ { begin, end, font, Rect { 0, top, width, size.height } }, std::move(layout) });
+        top += size.height + kParagraphGap;
+        begin = end + 1;
+        if (breakRun != runs.end())
+            run = breakRun + 1;
+    }
+    return page;
+}
+
+double pageHeight(const std::vector<Paragraph>& page)
+{
+    return page.empty() ? 0 : page.back().shown.frame.maxY();
 }
 
 // Schemes the phone hands to another application.
@@ -257,13 +323,24 @@ std::string WebView::visibleText(const std::string& html)
     return PageDocument(html).visibleText();
 }
 
+std::vector<WebView::ShownParagraph> WebView::shownParagraphs() const
+{
+    const double inner = std::max(0.0, bounds().width() - 2 * kPageMargin);
+    std::vector<ShownParagraph> shown;
+    for (const Paragraph& paragraph : layOutPage(m_shownText, m_shownRuns, inner)) {
+        shown.push_back(paragraph.shown);
+        shown.back().frame = shown.back().frame.offsetBy(kPageMargin, kPageMargin);
+    }
+    return shown;
+}
+
 void WebView::updatePageSize()
 {
     double width = bounds().width();
     double inner = std::max(0.0, width - 2 * kPageMargin);
     double height = 0;
     if (!m_shownText.empty())
-        height = gfx::TextLayout::measure(m_shownText, bodyFont(), { inner, 0 }).height + 2 * kPageMargin;
+        height = pageHeight(layOutPage(m_shownText, m_shownRuns, inner)) + 2 * kPageMargin;
     m_scrollView->setContentSize({ width, height });
 }
 
@@ -278,17 +355,13 @@ void WebView::drawRect(gfx::DrawingContext& context, const Rect&)
     if (m_shownText.empty())
         return;
     double inner = std::max(0.0, bounds().width() - 2 * kPageMargin);
-    double y = kPageMargin - m_scrollView->contentOffset().y;
-    gfx::TextLayout text(m_shownText, bodyFont(), { inner, 0 });
-    // What the page colours in its own colour; links in theirs, underlined.
-    for (const PageDocument::StyledRun& run : m_shownRuns) {
-        const Color color = run.color.value_or(Color::black());
-        if (run.link)
-            text.markRange(run.begin, run.end, color);
-        else
-            text.tintRange(run.begin, run.end, color);
+    const double y = kPageMargin - m_scrollView->contentOffset().y;
+    for (const Paragraph& paragraph : layOutPage(m_shownText, m_shownRuns, inner)) {
+        const Rect frame = paragraph.shown.frame.offsetBy(kPageMargin, y);
+        if (frame.maxY() < 0 || frame.minY() > bounds().height())
+            continue;
+        paragraph.layout->draw(context, frame, Color::black());
     }
-    text.draw(context, { kPageMargin, y, inner, text.size().height }, Color::black());
 }
 
 void WebView::setLoadOutcome(LoadOutcome outcome)

@@ -114,6 +114,17 @@ public:
     const std::string& shownText() const { return m_shownText; }
     // The stretches of the shown text the page colours or makes links.
     const std::vector<PageDocument::StyledRun>& shownRuns() const { return m_shownRuns; }
+    // The shown text as the view lays it out: one entry a paragraph (the
+    // text between line ends that close or open a paragraph, a gap apart),
+    // its bytes of the shown text, its font (a heading's larger and bold) and
+    // its frame in the page's coordinates (the scroll view's content).
+    struct ShownParagraph {
+        std::size_t begin { 0 };
+        std::size_t end { 0 };
+        Font font;
+        Rect frame;
+    };
+    std::vector<ShownParagraph> shownParagraphs() const;
     // Requests of the page's scripts that have not been answered yet, or
     // whose answer the page has not handled yet.
     std::size_t requestsUnderWay() const;

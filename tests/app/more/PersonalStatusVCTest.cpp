@@ -183,7 +183,8 @@ TEST_F(PersonalStatusVCTest, TapsOfTheDemoRunReachTheDateSheet)
     ui::Driver::tapView(*row(0).Label);
     auto* sheet = dynamic_cast<CustomActionSheet*>(ui::ScreenDriver::presentedSheet());
     ASSERT_NE(sheet, nullptr);
-    ui::Driver::tap(*window, { 160, 394 });
+    // The row below the wheel's band.
+    ui::Driver::tap(*window, { 160, 450 });
     EXPECT_EQ(sheet->titleLabel->text(), "出差");
     ui::Driver::tapView(sheet->okButton());
     EXPECT_EQ(row(0).TextField->text(), "出差");
@@ -267,7 +268,9 @@ TEST_F(PersonalStatusVCTest, DateSheetIsAToolbarOverTheWheels)
 {
     open();
     CustomActionSheet& sheet = tapRow(1);
-    EXPECT_EQ(sheet.sheetFrame().height(), 288);
+    // As tall as a sheet of four buttons: 16 above them, 44 each and 8
+    // after each, and 8 below; the content area runs on past the screen.
+    EXPECT_EQ(sheet.sheetFrame().height(), 16 + 4 * (44 + 8) + 8);
     EXPECT_EQ(sheet.sheetFrame().maxY(), window->bounds().height());
     EXPECT_EQ(sheet.buttonTitles(), (std::vector<std::string>(4, " ")));
     EXPECT_EQ(sheet.toolBar->frame(), (ui::Rect { 0, 0, 320, 44 }));

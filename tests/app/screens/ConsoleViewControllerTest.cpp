@@ -10,6 +10,8 @@
 #include "platform/graphics/TextLayout.h"
 #include "tests/app/screens/ScreenFixture.h"
 
+#include <cmath>
+
 namespace {
 
 using screentest::countNear;
@@ -38,12 +40,14 @@ protected:
 
     bool consoleShown() { return ui::ScreenDriver::presentedScreen(*navigation) == console.get(); }
 
-    // The console's text as drawn, with the view's insets above and below.
+    // The console's text as the view draws it, whole lines of its font's
+    // height, with the view's insets above and below.
     static double drawnHeight(const ui::TextView& text)
     {
         const double inset = ui::TextView::kTextInset;
-        return gfx::TextLayout::measure(text.text(), text.font(), { text.bounds().width() - 2 * inset, 0 }).height
-            + 2 * inset;
+        const gfx::TextLayout layout(text.text(), text.font(), { text.bounds().width() - 2 * inset, 0 },
+            gfx::LineBreakMode::WordWrap, 0, std::ceil(text.font().lineHeight()));
+        return layout.size().height + 2 * inset;
     }
 
     std::shared_ptr<ConsoleViewController> console = ConsoleViewController::shareSingleton();
@@ -133,6 +137,15 @@ TEST_F(ConsoleTest, ALogOfThousandsOfLinesShowsItsLastLinesAgainstTheBottom)
     // The text view's lower band holds white text, and so does its upper band.
     EXPECT_GT(countNear(*picture, { 0, 330, 320, 100 }, ui::Color::white()), 200);
     EXPECT_GT(countNear(*picture, { 0, 20, 320, 100 }, ui::Color::white()), 200);
+    // The last line lies whole inside the text view, just above its bottom
+    // inset: no line runs on under the clear button.
+    ui::TextView& text = *console->console();
+    const double inset = ui::TextView::kTextInset;
+    const double lastLineBottom = drawnHeight(text) - inset - text.contentOffset().y;
+    EXPECT_LE(lastLineBottom, text.bounds().height() - inset);
+    EXPECT_GT(lastLineBottom, text.bounds().height() - inset - std::ceil(text.font().lineHeight()));
+    const double line = std::ceil(text.font().lineHeight());
+    EXPECT_GT(countNear(*picture, { 0, 430 - inset - line, 320, line }, ui::Color::white()), 20);
 }
 
 TEST_F(ConsoleTest, OnlyTheMostRecentLinesAreKept)

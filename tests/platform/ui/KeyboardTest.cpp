@@ -128,6 +128,72 @@ TEST_F(KeyboardTest, ReturnKeyTitleFollowsTheInput)
     }
 }
 
+TEST_F(KeyboardTest, EachTypeDrawsItsOwnLayout)
+{
+    using Type = ui::KeyboardType;
+    const auto titlesOf = [](const std::vector<Keyboard::Key>& keys) {
+        std::vector<std::string> titles;
+        for (const auto& k : keys)
+            titles.push_back(k.title);
+        return titles;
+    };
+    const auto has = [](const std::vector<std::string>& titles, const std::string& title) {
+        return std::find(titles.begin(), titles.end(), title) != titles.end();
+    };
+    const struct {
+        Type type;
+        std::vector<std::string> with;
+        std::vector<std::string> without;
+    } cases[] = {
+        { Type::Default, { "Q", "M", "空格", "123" }, { "@", "/", "1" } },
+        { Type::ASCIICapable, { "Q", "M", "空格" }, { "@", "/" } },
+        { Type::NamePhonePad, { "Q", "M", "空格" }, { "@", "/" } },
+        { Type::EmailAddress, { "Q", "M", "空格", "@", "." }, { "/", ".com" } },
+        { Type::URL, { "Q", "M", ".", "/", ".com" }, { "空格", "@" } },
+        { Type::NumbersAndPunctuation, { "1", "0", "-", "@", "?", "空格", "ABC", "#+=" }, { "Q", "M", "shift" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        const auto keys = Keyboard::keys(c.type, ui::ReturnKeyType::Done);
+        const auto titles = titlesOf(keys);
+        for (const auto& title : c.with)
+            EXPECT_TRUE(has(titles, title)) << title;
+        for (const auto& title : c.without)
+            EXPECT_FALSE(has(titles, title)) << title;
+        EXPECT_EQ(keys.back().title, "完成");
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_TRUE(Rect({ 0, 0, 320, 216 }).contains(keys[i].frame)) << keys[i].title;
+            EXPECT_GE(keys[i].frame.width(), 20) << keys[i].title;
+            for (std::size_t j = i + 1; j < keys.size(); ++j)
+                EXPECT_FALSE(keys[i].frame.intersects(keys[j].frame)) << keys[i].title << " " << keys[j].title;
+        }
+    }
+}
+
+TEST_F(KeyboardTest, TheEmailKeyboardHasAtAndDotBesideTheSpaceBar)
+{
+    field->setKeyboardType(ui::KeyboardType::EmailAddress);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto image = shot();
+    const auto keys = Keyboard::keys(ui::KeyboardType::EmailAddress, ui::ReturnKeyType::Default);
+    const Rect space = onScreen(key(keys, "空格").frame);
+    const Rect at = onScreen(key(keys, "@").frame);
+    const Rect dot = onScreen(key(keys, ".").frame);
+    const Rect enter = onScreen(key(keys, "换行").frame);
+    // On the bottom row, in the phone's order, each as wide as a letter key.
+    for (const Rect& r : { at, dot })
+        EXPECT_EQ(r.y(), space.y());
+    EXPECT_LT(space.maxX(), at.minX());
+    EXPECT_LT(at.maxX(), dot.minX());
+    EXPECT_LT(dot.maxX(), enter.minX());
+    EXPECT_EQ(at.width(), onScreen(key(keys, "Q").frame).width());
+    // Each drawn as a letter key with its sign in it.
+    for (const Rect& r : { at, dot }) {
+        EXPECT_TRUE(test::near(image->pixelAt(int(r.minX()) + 4, int(r.minY()) + 8), kLetterKey));
+        EXPECT_GT(test::pixelsDifferingFrom(*image, r.insetBy(4, 6), kLetterKey), 3);
+    }
+}
+
 TEST_F(KeyboardTest, NumberPadIsAGridOfDigits)
 {
     field->setKeyboardType(ui::KeyboardType::NumberPad);

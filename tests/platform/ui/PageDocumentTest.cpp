@@ -135,7 +135,8 @@ TEST(PageDocumentTest, ColoursAndLinksCoverTheirStretchesOfTheShownText)
     // The body's text colour covers every line; the line ends are not part of it.
     auto runs = runsOf("<BODY style=font-size:14px  text=gray><p>第一行</p><p>第二行</p></BODY>", text);
     EXPECT_EQ(text, "第一行\n第二行");
-    EXPECT_EQ(runs, (std::vector<Run> { { 0, 9, gray, false }, { 10, 19, gray, false } }));
+    const Run paragraphEnd { 9, 10, std::nullopt, false, false, 0, true };
+    EXPECT_EQ(runs, (std::vector<Run> { { 0, 9, gray, false }, paragraphEnd, { 10, 19, gray, false } }));
 
     // An inline colour inside it wins, and the body's comes back after it.
     runs = runsOf("<body text=\"#808080\">a <span style=\"font-weight:bold; COLOR: rgb(204, 0, 0)\">bc</span> d</body>",
@@ -151,6 +152,55 @@ TEST(PageDocumentTest, ColoursAndLinksCoverTheirStretchesOfTheShownText)
     runs = runsOf("<body link=red text=gray><a href=\"/x\">a</a><a href=\"/y\"><font color=green>b</font></a></body>", text);
     EXPECT_EQ(runs, (std::vector<Run> { { 0, 1, gfx::Color::fromHex(0xFF0000), true },
                                         { 1, 2, gfx::Color::fromHex(0x008000), true } }));
+}
+
+TEST(PageDocumentTest, HeadingsAndBoldTextAreMarkedAndParagraphsEndApart)
+{
+    using Run = PageDocument::StyledRun;
+    const auto shown = [](const std::string& html) { return PageDocument(html).shown(); };
+
+    // A heading is bold and of its level; the line ends around a paragraph
+    // are marked, a <br>'s and a <div>'s are not.
+    auto page = shown("<body><h1>标题</h1><p>第一段<br>下一行</p><div>块</div><div>又一块</div>"
+                      "<h3>小节</h3>正文 <b>粗</b> 和 <strong>强</strong></body>");
+    EXPECT_EQ(page.text, "标题\n第一段\n下一行\n块\n又一块\n小节\n正文 粗 和 强");
+    const auto at = [&](std::size_t byte) {
+        for (const Run& run : page.runs)
+            if (run.begin <= byte && byte < run.end)
+                return run;
+        return Run { byte, byte + 1, std::nullopt, false, false, 0, false };
+    };
+    const std::size_t line1 = page.text.find('\n');
+    EXPECT_EQ(at(0).heading, 1);
+    EXPECT_TRUE(at(0).bold);
+    EXPECT_EQ(at(0).end, line1);
+    EXPECT_TRUE(at(line1).paragraphBreak);
+    const std::size_t br = page.text.find('\n', line1 + 1);
+    EXPECT_FALSE(at(br).paragraphBreak);
+    EXPECT_FALSE(at(br + 1).bold);
+    // The end of the <p> is a paragraph's; between the two <div>s it is not.
+    const std::size_t pEnd = page.text.find('\n', br + 1);
+    EXPECT_TRUE(at(pEnd).paragraphBreak);
+    const std::size_t divs = page.text.find('\n', pEnd + 1);
+    EXPECT_FALSE(at(divs).paragraphBreak);
+    // The <h3> starts a paragraph after the <div>s and ends one.
+    const std::size_t h3 = page.text.find("小节");
+    EXPECT_TRUE(at(h3 - 1).paragraphBreak);
+    EXPECT_EQ(at(h3).heading, 3);
+    EXPECT_TRUE(at(h3 + std::string("小节").size()).paragraphBreak);
+    // <b> and <strong> are bold, not headings; the text between is neither.
+    const std::size_t bold = page.text.find("粗");
+    EXPECT_EQ(at(bold), (Run { bold, bold + 3, std::nullopt, false, true, 0, false }));
+    const std::size_t strong = page.text.find("强");
+    EXPECT_EQ(at(strong), (Run { strong, strong + 3, std::nullopt, false, true, 0, false }));
+    EXPECT_FALSE(at(page.text.find("和")).bold);
+
+    // Bold inside a coloured link keeps both.
+    page = shown("<body><a href=\"/x\"><b>链接</b></a></body>");
+    ASSERT_EQ(page.runs.size(), 1u);
+    EXPECT_TRUE(page.runs[0].bold);
+    EXPECT_TRUE(page.runs[0].link);
+    EXPECT_EQ(page.runs[0].color, PageDocument::linkColor());
 }
 
 TEST(PageDocumentTest, ReadsTheColoursPagesWrite)

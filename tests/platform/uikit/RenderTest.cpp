@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
@@ -49,6 +50,60 @@ public:
 
     std::shared_ptr<TableView> table;
     bool whiteCells { false }; // as screens that paint their cells white do
+};
+
+// The rows of the number report and resource upload screens: a plain table
+// with a clear background on a coloured screen, no separators, each cell's
+// background a picture of its part of a rounded box (top, middle, bottom),
+// its text label clear.
+class BoxedRowsScreen : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+public:
+    static constexpr double kRowHeight = 44;
+
+    void loadView() override
+    {
+        auto root = std::make_shared<ui::View>(ui::Rect { 0, 0, 320, 460 });
+        root->setBackgroundColor(kScreen);
+        table = std::make_shared<TableView>(ui::Rect { 10, 60, 300, 3 * kRowHeight }, ui::TableViewStyle::Plain);
+        table->setBackgroundColor(Color::clear());
+        table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+        table->setRowHeight(kRowHeight);
+        table->setDataSource(this);
+        table->setDelegate(this);
+        root->addSubview(table);
+        setView(root);
+    }
+
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 3; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& t, const IndexPath& path) override
+    {
+        auto cell = t.dequeueReusableCellWithIdentifier("Box");
+        if (!cell)
+            cell = std::make_shared<TableViewCell>(ui::TableViewCellStyle::Default, "Box");
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        cell->textLabel().setText(path.row == 0 ? "骚扰" : path.row == 1 ? "诈骗" : "广告");
+        cell->textLabel().setBackgroundColor(Color::clear());
+        cell->setBackgroundView(std::make_shared<ui::ImageView>(boxPart(path.row)));
+        return cell;
+    }
+
+    // A skin picture of one part of a white box with rounded corners,
+    // transparent outside them.
+    static std::shared_ptr<ui::Image> boxPart(int row)
+    {
+        auto part = std::make_shared<ui::View>(ui::Rect { 0, 0, 300, kRowHeight });
+        part->setBackgroundColor(Color::clear());
+        part->setClipsToBounds(true);
+        const double y = row == 0 ? 0 : row == 1 ? -10 : -20;
+        auto box = std::make_shared<ui::View>(ui::Rect { 0, y, 300, kRowHeight + 20 });
+        box->setBackgroundColor(Color::white());
+        box->setCornerRadius(row == 1 ? 0 : 8);
+        part->addSubview(box);
+        return ui::renderToImage(*part, 2);
+    }
+
+    static inline const Color kScreen = Color::fromRGB255(40, 90, 160);
+    std::shared_ptr<TableView> table;
 };
 
 class RenderTest : public test::UiKitTest { };
@@ -129,6 +184,29 @@ TEST_F(RenderTest, AGroupsRoundedCornersShowTheTableBackgroundNotWhite)
             EXPECT_EQ(differing(*image, onScreen({ first.midX() + 40, first.minY() + 2, 4, 4 }), Color::white()), 0);
         }
     }
+}
+
+TEST_F(RenderTest, RoundedBoxPicturesBehindPlainCellsShowTheScreenAtTheirCorners)
+{
+    auto screen = std::make_shared<BoxedRowsScreen>();
+    ui::ScreenDriver::show(*window, screen);
+    auto image = ui::renderToImage(*window, 2);
+    ASSERT_TRUE(image);
+    TableView& table = *screen->table;
+    // The table's rows in the window: the screen starts under the status bar.
+    auto onScreen = [&](ui::Rect r) { return r.offsetBy(table.frame().x(), table.frame().y() + 20); };
+    const ui::Rect first = table.rectForRowAtIndexPath({ 0, 0 });
+    const ui::Rect last = table.rectForRowAtIndexPath({ 0, 2 });
+    const ui::Rect corners[] = { { first.minX(), first.minY(), 1, 1 }, { first.maxX() - 1, first.minY(), 1, 1 },
+                                 { last.minX(), last.maxY() - 1, 1, 1 }, { last.maxX() - 1, last.maxY() - 1, 1, 1 } };
+    for (const ui::Rect& corner : corners)
+        EXPECT_EQ(differing(*image, onScreen(corner), BoxedRowsScreen::kScreen), 0)
+            << "corner " << corner.x() << "," << corner.y();
+    // The boxes themselves are white beside their texts, and the straight
+    // edges of the middle row reach the corners of its cell.
+    EXPECT_EQ(differing(*image, onScreen({ first.maxX() - 40, first.midY(), 4, 4 }), Color::white()), 0);
+    const ui::Rect middle = table.rectForRowAtIndexPath({ 0, 1 });
+    EXPECT_EQ(differing(*image, onScreen({ middle.minX(), middle.minY(), 1, 1 }), Color::white()), 0);
 }
 
 } // namespace

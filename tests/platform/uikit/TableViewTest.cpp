@@ -1,3 +1,4 @@
+#include <cmath>
 #include <numeric>
 
 #include "platform/ui/Button.h"
@@ -366,6 +367,51 @@ TEST_F(TableViewTest, SectionIndexJumpsToTheSection)
     // The last section starts too far down to reach the top.
     ScreenDriver::tapSectionIndex(*table, 3);
     EXPECT_EQ(table->contentOffset().y, 3 * 440 - 460);
+}
+
+TEST_F(TableViewTest, AllTwentyEightIndexEntriesFitTheirHeightWithoutOverlapping)
+{
+    // The directory's index: the search entry, A to Z and "#".
+    class Lettered : public Rows {
+    public:
+        Lettered()
+            : Rows(std::vector<int>(27, 1))
+        {
+        }
+        std::vector<std::string> sectionIndexTitlesForTableView(TableView&) override
+        {
+            std::vector<std::string> titles { TableView::kIndexSearch };
+            for (char c = 'A'; c <= 'Z'; ++c)
+                titles.emplace_back(1, c);
+            titles.emplace_back("#");
+            return titles;
+        }
+    } rows;
+    const double fullLine = std::ceil(ui::Font::boldSystem(12).lineHeight());
+    // The heights of the invitation lists (with and without their search
+    // bar), a whole screen's, and one above a keyboard.
+    for (const double height : { 460.0, 416.0, 372.0, 350.0, 200.0 }) {
+        SCOPED_TRACE(height);
+        auto table = makeTable(rows, ui::TableViewStyle::Plain, { 0, 0, 320, height });
+        table->layoutIfNeeded();
+        const auto frames = table->sectionIndexEntryFrames();
+        ASSERT_EQ(frames.size(), 28u);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_GE(frames[i].minY(), 0) << i;
+            EXPECT_LE(frames[i].maxY(), height) << i;
+            EXPECT_GT(frames[i].height(), 4) << i;
+            if (i + 1 < frames.size()) {
+                EXPECT_LE(frames[i].maxY(), frames[i + 1].minY() + 1e-9) << i;
+            }
+        }
+        // Twelve points where the slots allow; smaller only where they do not.
+        if (height / 28 >= fullLine) {
+            EXPECT_EQ(frames[1].height(), fullLine);
+        } else {
+            EXPECT_LT(frames[1].height(), fullLine);
+        }
+        table->removeFromSuperview();
+    }
 }
 
 TEST_F(TableViewTest, TableHeaderViewComesFirstAndReloadDropsTheSelection)

@@ -191,6 +191,61 @@ TEST_F(WebViewTest, DrawsThePageTextWithoutItsTitleAndMeasuresItForTheScrollView
     EXPECT_EQ(web->scrollView()->contentSize().width, 160);
 }
 
+TEST_F(WebViewTest, HeadingsAreLargerAndBoldBoldTextIsBoldAndParagraphsStandApart)
+{
+    const ui::Color white = ui::Color::white();
+    web->loadHTMLString("<body><h1>员工食堂</h1><p>第一段 <b>粗体</b> 普通</p><p>第二段</p><h3>小节</h3>"
+                        "<div>第一块</div><div>第二块</div></body>");
+    loop().poll();
+    ASSERT_EQ(delegate.events.back(), "finish");
+    const std::string& text = web->shownText();
+    const auto paragraphs = web->shownParagraphs();
+    ASSERT_EQ(paragraphs.size(), 5u);
+    const auto shows = [&](const WebView::ShownParagraph& p) { return text.substr(p.begin, p.end - p.begin); };
+    EXPECT_EQ(shows(paragraphs[0]), "员工食堂");
+    EXPECT_EQ(shows(paragraphs[1]), "第一段 粗体 普通");
+    EXPECT_EQ(shows(paragraphs[3]), "小节");
+    // The two <div>s are lines of one paragraph.
+    EXPECT_EQ(shows(paragraphs[4]), "第一块\n第二块");
+
+    // The headings in larger bold type; the body in its 16 points.
+    const ui::Font body = ui::Font::system(16);
+    EXPECT_TRUE(paragraphs[0].font.isBold());
+    EXPECT_GE(paragraphs[0].font.pointSize(), 2 * body.pointSize());
+    EXPECT_TRUE(paragraphs[3].font.isBold());
+    EXPECT_GT(paragraphs[3].font.pointSize(), body.pointSize());
+    EXPECT_LT(paragraphs[3].font.pointSize(), paragraphs[0].font.pointSize());
+    EXPECT_EQ(paragraphs[1].font, body);
+    EXPECT_GT(paragraphs[0].frame.height(), paragraphs[1].frame.height());
+    // A gap between paragraphs, none between the lines of one.
+    for (std::size_t i = 0; i + 1 < paragraphs.size(); ++i)
+        EXPECT_GE(paragraphs[i + 1].frame.minY() - paragraphs[i].frame.maxY(), 12) << i;
+    EXPECT_NEAR(paragraphs[4].frame.height(), 2 * paragraphs[2].frame.height(), 1);
+    EXPECT_EQ(web->scrollView()->contentSize().height, paragraphs.back().frame.maxY() + WebView::kPageMargin);
+
+    // Drawn so: the heading's ink is taller than a body line's, and the bold
+    // word darker than the same word plain.
+    auto image = ui::renderToImage(*web, 1);
+    const auto inkRows = [&](const ui::Rect& rect) {
+        int rows = 0;
+        for (int y = int(rect.minY()); y < int(rect.maxY()); ++y)
+            rows += test::countPixels(*image, { rect.minX(), double(y), rect.width(), 1 }, 1,
+                        [&](const ui::Color& c) { return !test::sameColor(c, white); })
+                > 0;
+        return rows;
+    };
+    EXPECT_GT(inkRows(paragraphs[0].frame), inkRows(paragraphs[2].frame) * 3 / 2);
+    const auto inkOf = [&](const ui::Rect& rect) {
+        return test::countPixels(*image, rect, 1, [&](const ui::Color& c) { return c.r() < 0.5; });
+    };
+    web->loadHTMLString("<body><p><b>粗体粗体粗体</b></p><p>粗体粗体粗体</p></body>");
+    loop().poll();
+    const auto plainAndBold = web->shownParagraphs();
+    ASSERT_EQ(plainAndBold.size(), 2u);
+    image = ui::renderToImage(*web, 1);
+    EXPECT_GT(inkOf(plainAndBold[0].frame), inkOf(plainAndBold[1].frame) * 11 / 10);
+}
+
 TEST_F(WebViewTest, ScriptsRunInThePageAndAreRecorded)
 {
     web->loadHTMLString("<script>function getResult(text) { return decodeURIComponent(text) ? 1 : 0; }</script><p>页</p>");

@@ -11,6 +11,7 @@
 #include "platform/storage/Bundle.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "tests/app/contacts/addressbook/TabFixture.h"
 
@@ -362,6 +363,39 @@ TEST_F(AddressBookTabTest, PhoneContactsShowTheStoresListsAfterEveryReload)
             rows += table.numberOfRowsInSection(section);
         EXPECT_EQ(rows, static_cast<int>(now.size()));
     }
+}
+
+TEST_F(AddressBookTabTest, MyDepartmentsPathBarShowsItsEnd)
+{
+    // The user and his department as the sign-in leaves them in the store,
+    // and the department's chain as the store has it once it was asked for.
+    auto self = node("10001", ContactEntityData::Person, "张三");
+    self->setUser_name("zhangsan");
+    self->setDetail(ContactPersonEntity::initWithContactData(*self));
+    store()->setSelfEntityData(self);
+    auto department = node("", ContactEntityData::Department, "研发部");
+    department->setDetail(std::make_shared<ContactDepartmentEntity>());
+    store()->setMyDepartment(department);
+    Tab& screen = open();
+    auto& asked = place(ContactsShowTableView::initWithContactsMyDepartmentView(Rect(0, 0, 320, 400)));
+    ASSERT_TRUE(test::pumpUntil([&] { return !overlayShown(asked); }));
+    click(screen.m_menuMiddle2Btn);
+    ASSERT_NE(screen.m_showLocationTableView, nullptr);
+    ContactsShowTableView& mine = *screen.m_showLocationTableView;
+    ASSERT_TRUE(settle(mine));
+    ASSERT_EQ(pathTitles(mine).back(), "研发部>");
+    const ui::ScrollView& bar = *mine.m_scrollerView;
+    ASSERT_GT(bar.contentSize().width, bar.bounds().width());
+    // Scrolled to its end: the last button, the user's department, shows
+    // whole, and the bar stays there once the screen has been laid out and
+    // drawn.
+    ui::ScreenDriver::settle();
+    screen.view()->layoutIfNeeded();
+    ui::renderToImage(*window, 1);
+    EXPECT_EQ(bar.contentOffset().x, bar.contentSize().width - bar.bounds().width());
+    const ui::Rect last = mine.m_rootBtnArray.back()->frame();
+    EXPECT_GE(last.minX(), bar.bounds().minX());
+    EXPECT_LE(last.maxX(), bar.bounds().maxX());
 }
 
 TEST_F(AddressBookTabTest, ADirectoryThatMayNotBeBrowsedShowsATipAndTheReportingLines)
