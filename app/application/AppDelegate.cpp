@@ -22,7 +22,6 @@
 #include "app/contacts/addressbook/FavoriteContactsCell.h"
 #include "app/invite/GroupViewController.h"
 #include "app/invite/InviteDataHandle.h"
-#include "app/contacts/ContactPersonDetailViewController.h"
 #include "app/contacts/ContactsAdapter.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/contacts/picker/ContactsSelectViewController.h"
@@ -57,10 +56,10 @@
 #include "app/shell/GlobalDB.h"
 #include "app/login/LoginViewController.h"
 #include "app/shell/MainViewController.h"
-#include "app/application/HomeGridSearchBar.h"
+#include "app/contacts/search/HomeGridSearchBar.h"
 #include "app/application/ModuleScreens.h"
 #include "app/shell/NSLogEx.h"
-#include "app/shell/SignUpHooks.h"
+#include "app/widgets/SignUpHooks.h"
 #include "app/shell/UserDataRemovals.h"
 #include "app/login/StartPageViewController.h"
 #include "app/share/WeiBoViewController.h"
@@ -290,11 +289,6 @@ void AppDelegate::installScreenEnvironments()
     // the grid are left as they are.
     MainViewController::Environment& grid = MainViewController::environment();
     grid.announcementUnreadCount = [] { return AnnouncementsDataHandle::getUnReadAnnouncementsCount(); };
-    grid.makePersonDetail = [](const std::shared_ptr<ContactEntityData>& node) {
-        auto card = ContactPersonDetailViewController::init();
-        card->setD_contactEntityData(node);
-        return std::static_pointer_cast<ui::ViewController>(card);
-    };
     AnnouncementsViewController::setEnvironment({
         [] { AppDelegateAdapter::getBroadcast(); },
         [] { AccountAdapter::sharedAccountAdapter()->verifyToken(nullptr); },

@@ -9,7 +9,7 @@
 #include "app/proceeding/ProceedingDataHandle.h"
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/shell/SelectedContactsOwner.h"
-#include "app/shell/SignUpHooks.h"
+#include "app/widgets/SignUpHooks.h"
 #include "app/widgets/CustomTabBarController.h"
 #include "foundation/ravo_log.h"
 #include "platform/core/RunLoop.h"

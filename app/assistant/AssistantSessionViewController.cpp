@@ -14,7 +14,7 @@
 #include "app/assistant/SessionDataHandle.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/PictureCheck.h"
-#include "app/shell/SignUpHooks.h"
+#include "app/widgets/SignUpHooks.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "app/widgets/CustomTabBarController.h"

@@ -28,21 +28,13 @@ std::shared_ptr<ABRecordWrapper> ABRecordWrapper::contactWithRecordID(std::int32
 
 std::shared_ptr<ABRecordWrapper> ABRecordWrapper::addressBookAdaptation(std::int32_t recordId)
 {
-    const platform::AddressBookAuthorization status = platform::AddressBook::authorizationStatus();
-    NSLOGEX("%s", VkrAddressBook::authorizationStatusText(status));
-    bool granted = status == platform::AddressBookAuthorization::Authorized;
     std::shared_ptr<platform::AddressBook> book;
-    if (platform::AddressBook::hasAccessRequest()) {
-        book = platform::AddressBook::create();
-        granted = book && VkrAddressBook::requestAccess(*book);
-    }
-    if (granted) {
-        if (book)
-            return wrap(*book, recordId);
-        NSLOGEX("copy address book failed! %p", static_cast<void*>(book.get()));
+    if (!VkrAddressBook::grantOrAlert(nullptr, [&book](std::shared_ptr<platform::AddressBook> handle) {
+            book = std::move(handle);
+        }))
         return nullptr;
-    }
-    if (Utility::getDeviceSystemVersion() >= 6.0)
-        VkrAddressBook::showAccessAlert(nullptr);
+    if (book)
+        return wrap(*book, recordId);
+    NSLOGEX("copy address book failed! %p", static_cast<void*>(book.get()));
     return nullptr;
 }

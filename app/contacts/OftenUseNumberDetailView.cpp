@@ -3,6 +3,7 @@
 #include "app/shell/SkinManager.h"
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/shell/BlockAlertView.h"
+#include "app/shell/Utility.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/storage/Bundle.h"
@@ -32,11 +33,6 @@ double measuredHeight(const std::string& text, double width)
     if (text.empty())
         return 0;
     return gfx::TextLayout::measure(text, ui::Font::system(14), { width, 1000 }).height;
-}
-
-void cannotDial()
-{
-    ui::AlertView::initWithTitle(localized("CVNote"), localized("CVNotFindSIMCard"), nullptr, localized("CVOK"))->show();
 }
 
 } // namespace
@@ -222,7 +218,7 @@ void OftenUseNumberDetailView::dialFirstValue(ContactOffer& offer, std::string_v
         return;
     // A server text is only dialled when it holds a number at all.
     if (std::none_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        cannotDial();
+        Utility::showNoSimAlert();
         return;
     }
     offer.call(number);

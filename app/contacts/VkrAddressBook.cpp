@@ -144,29 +144,35 @@ void VkrAddressBook::updateABRecordArrayLocked()
         m_allcontacts = *m_allPeople;
 }
 
-void VkrAddressBook::addressBookAdaptation()
+bool VkrAddressBook::grantOrAlert(ui::AlertViewDelegate* delegate,
+                                  const std::function<void(std::shared_ptr<platform::AddressBook>)>& keepHandle)
 {
-    NSLOGEX("%s", authorizationStatusText(platform::AddressBook::authorizationStatus()));
-    bool granted = platform::AddressBook::authorizationStatus() == platform::AddressBookAuthorization::Authorized;
+    const platform::AddressBookAuthorization status = platform::AddressBook::authorizationStatus();
+    NSLOGEX("%s", authorizationStatusText(status));
+    bool granted = status == platform::AddressBookAuthorization::Authorized;
     if (platform::AddressBook::hasAccessRequest()) {
         std::shared_ptr<platform::AddressBook> book = platform::AddressBook::create();
-        {
-            std::lock_guard lock(m_mutex);
-            replaceHandleLocked(book);
-        }
+        keepHandle(book);
         granted = book && requestAccess(*book);
     }
-    if (granted) {
+    if (!granted && systemIsSixOrLater())
+        showAccessAlert(delegate);
+    return granted;
+}
+
+void VkrAddressBook::addressBookAdaptation()
+{
+    const bool granted = grantOrAlert(this, [this](std::shared_ptr<platform::AddressBook> book) {
         std::lock_guard lock(m_mutex);
-        if (m_addressBook)
-            m_allPeople = m_addressBook->copyAllPeople();
-        else
-            NSLOGEX("copy address book failed! %p", static_cast<void*>(m_addressBook.get()));
+        replaceHandleLocked(std::move(book));
+    });
+    if (!granted)
         return;
-    }
-    if (!systemIsSixOrLater())
-        return;
-    showAccessAlert(this);
+    std::lock_guard lock(m_mutex);
+    if (m_addressBook)
+        m_allPeople = m_addressBook->copyAllPeople();
+    else
+        NSLOGEX("copy address book failed! %p", static_cast<void*>(m_addressBook.get()));
 }
 
 void VkrAddressBook::showAccessAlert(ui::AlertViewDelegate* delegate)

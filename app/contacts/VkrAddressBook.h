@@ -16,6 +16,7 @@
 #include <atomic>
 #include <map>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +64,12 @@ public:
     static bool requestAccess(platform::AddressBook& book);
     // Shows the alert that asks the user to allow access in the settings.
     static void showAccessAlert(ui::AlertViewDelegate* delegate);
+    // The access check of addressBookAdaptation and of a single record's
+    // look-up: logs the status; where the system asks for access, hands a
+    // fresh handle to `keepHandle` and asks on it; when refused on 6.0 and
+    // later, shows the access alert with `delegate`. Answers the grant.
+    static bool grantOrAlert(ui::AlertViewDelegate* delegate,
+                             const std::function<void(std::shared_ptr<platform::AddressBook>)>& keepHandle);
 
     // A copy of the records of the last reload (empty before it).
     std::vector<Record> allContacts();

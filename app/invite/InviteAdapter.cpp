@@ -107,6 +107,15 @@ InviteAdapter::NamedAnswer* InviteAdapter::namedAnswer(const std::string& groupN
     return m_namedAnswers.back().get();
 }
 
+InviteAdapter::RequestId InviteAdapter::sendNamed(const std::string& groupName,
+                                                  const std::function<void(NamedAnswer*)>& send)
+{
+    NamedAnswer* answer = namedAnswer(groupName);
+    const RequestId id = answer->id();
+    send(answer);
+    return id;
+}
+
 InviteAdapter::RequestId InviteAdapter::answeredRequest(const Dictionary& info)
 {
     const std::string text = userInfoText(info, kRequestIdKey);
@@ -144,10 +153,7 @@ void InviteAdapter::contactsSync(const IInvite::ContactsSyncRequestStruct& reque
 
 InviteAdapter::RequestId InviteAdapter::groupUpdate(const IInvite::GroupUpdateRequestStruct& request)
 {
-    NamedAnswer* answer = namedAnswer(request.group_name);
-    const RequestId id = answer->id();
-    m_pInvite->groupUpdate(answer, request);
-    return id;
+    return sendNamed(request.group_name, [&](NamedAnswer* answer) { m_pInvite->groupUpdate(answer, request); });
 }
 
 void InviteAdapter::groupDelete(const IInvite::GroupRequestStruct& request)
@@ -162,18 +168,12 @@ void InviteAdapter::groupListALL()
 
 InviteAdapter::RequestId InviteAdapter::getContactsByGroup(const IInvite::GroupRequestStruct& request)
 {
-    NamedAnswer* answer = namedAnswer(request.group_name);
-    const RequestId id = answer->id();
-    m_pInvite->getContactsByGroup(answer, request);
-    return id;
+    return sendNamed(request.group_name, [&](NamedAnswer* answer) { m_pInvite->getContactsByGroup(answer, request); });
 }
 
 InviteAdapter::RequestId InviteAdapter::addContactsToGroup(const IInvite::ContactsInGroupRequestStruct& request)
 {
-    NamedAnswer* answer = namedAnswer(request.group_name);
-    const RequestId id = answer->id();
-    m_pInvite->addContactsToGroup(answer, request);
-    return id;
+    return sendNamed(request.group_name, [&](NamedAnswer* answer) { m_pInvite->addContactsToGroup(answer, request); });
 }
 
 void InviteAdapter::deleteContactsFromGroup(const IInvite::ContactsInGroupRequestStruct& request)

@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -138,6 +139,9 @@ private:
     void postAddedMembers(const int& code, const std::string& msg, const AddContactsToGroupResponseStruct& result,
                           const Asked* asked);
     NamedAnswer* namedAnswer(const std::string& groupName);
+    // Sends a group request through `send` with a fresh answer that carries
+    // the group's name; answers the request's id.
+    RequestId sendNamed(const std::string& groupName, const std::function<void(NamedAnswer*)>& send);
     std::unique_ptr<NamedAnswer> releaseNamedAnswer(NamedAnswer* answer);
 
     static InviteAdapter* s_pInviteAdapter;

@@ -251,15 +251,6 @@ void MainViewController::modulePressed(int tag)
     navigation->pushViewController(screen, true);
 }
 
-void MainViewController::gotoPersonContactDetail(const std::shared_ptr<ContactEntityData>& node)
-{
-    if (!node || !environment().makePersonDetail)
-        return;
-    ui::NavigationController* navigation = navigationController();
-    if (auto screen = environment().makePersonDetail(node); screen && navigation)
-        navigation->pushViewController(screen, true);
-}
-
 void MainViewController::rightButtonAction()
 {
     auto localized = [](const char* key) { return platform::Bundle::localizedString(key); };

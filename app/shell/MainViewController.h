@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-class ContactEntityData;
 class IconView;
 
 namespace ui {
@@ -40,9 +39,6 @@ public:
         std::function<void(ui::ViewController& screen, int item)> selectContactItem;
         // The directory search bar in `frame`, with the grid as its delegate.
         std::function<std::shared_ptr<ui::View>(const ui::Rect& frame, MainViewController& grid)> makeSearchBar;
-        // The card screen of a person chosen in the directory search.
-        std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<ContactEntityData>& node)>
-            makePersonDetail;
         // Caller-data check.
         std::function<bool()> canReadCallLog;
         std::function<bool()> directoryExists;
@@ -86,8 +82,6 @@ public:
     void setProjectPopNum();
 
     void modulePressed(int tag);
-    // Pushes the card of a person chosen in the directory search.
-    void gotoPersonContactDetail(const std::shared_ptr<ContactEntityData>& node);
     void rightButtonAction();
     void pageControllPressed();
     void actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;

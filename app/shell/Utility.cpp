@@ -460,6 +460,11 @@ void Utility::telephoneSomeWithWebView(ui::Button* button, ui::WebView* webView)
         webView->loadRequest(request);
         return;
     }
+    showNoSimAlert();
+}
+
+void Utility::showNoSimAlert()
+{
     ui::AlertView::initWithTitle(platform::Bundle::localizedString("CVNote"),
         platform::Bundle::localizedString("CVNotFindSIMCard"), nullptr, platform::Bundle::localizedString("CVOK"))
         ->show();

@@ -147,6 +147,8 @@ public:
     // the no-SIM alert. An empty title, or no button or web view, does
     // nothing.
     static void telephoneSomeWithWebView(ui::Button* button, ui::WebView* webView);
+    // The alert that says the phone cannot dial: no SIM card found.
+    static void showNoSimAlert();
 
     // Pushes `controller` onto the navigation stack of `from`, or pops the
     // top screen of the stack that `controller` is on, without the stack's

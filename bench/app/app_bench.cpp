@@ -263,7 +263,7 @@ BENCHMARK(BM_PullOlderPageFew)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, 5);
     const bench::ScratchDevice device("app");
     // It says why when it is not ready.
     if (!device.ready())
@@ -271,8 +271,8 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     bench::silenceStandardOutput();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const int code = bench::checkTargets("app_bench", reporter, { { "BM_MeasureRichText", "BM_MeasureBare", 3.0 }, { "BM_CellHeights", "BM_CellHeightsBare", 4.0 },
-          { "BM_OpenConversation", "BM_OpenConversationFew", 1.5 }, { "BM_PullOlderPage", "BM_PullOlderPageFew", 1.5 } });
+    const int code = bench::checkTargets("app_bench", reporter, { { "BM_MeasureRichText_median", "BM_MeasureBare_median", 3.0 }, { "BM_CellHeights_median", "BM_CellHeightsBare_median", 4.0 },
+          { "BM_OpenConversation_median", "BM_OpenConversationFew_median", 1.5 }, { "BM_PullOlderPage_median", "BM_PullOlderPageFew_median", 1.5 } });
     benchmark::Shutdown();
     return code;
 }

@@ -328,7 +328,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--wrong=", 8) == 0)
             wrongMode = argv[i] + 8;
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, 5);
     const bench::ScratchDevice device("contacts");
     // It says why when it is not ready.
     if (!device.ready())
@@ -361,14 +361,14 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int code = bench::checkTargets("contacts_bench timings", reporter,
-                                   { { "BM_Import/iterations:5", "BM_BareImport/iterations:5", 1.25 },
-                                     { "BM_LookUpHit/min_time:0.500", "BM_BareLookUpHit/min_time:0.500", 2.0 },
-                                     { "BM_LookUpMiss/min_time:0.500", "BM_BareLookUpMiss/min_time:0.500", 2.0 } });
+                                   { { "BM_Import_median", "BM_BareImport_median", 1.25 },
+                                     { "BM_LookUpHit_median", "BM_BareLookUpHit_median", 2.0 },
+                                     { "BM_LookUpMiss_median", "BM_BareLookUpMiss_median", 2.0 } });
 
     std::ostream& out = reporter.out();
     char line[256];
-    const auto import = reporter.times.find("BM_Import/iterations:5");
-    const auto bare = reporter.times.find("BM_BareImport/iterations:5");
+    const auto import = reporter.times.find("BM_Import_median");
+    const auto bare = reporter.times.find("BM_BareImport_median");
     if (import != reporter.times.end() && bare != reporter.times.end() && import->second > 0) {
         const double speed = kPersons * 1000.0 / import->second;
         const double bareSpeed = kPersons * 1000.0 / bare->second;

@@ -162,7 +162,7 @@ BENCHMARK(BM_BareSelectOfTheSameRows)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     setenv("TZ", "Asia/Shanghai", 1);
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, 5);
     if (!fillStore()) {
         bench::complain("device_bench: the calendar could not be filled\n");
         return 1;
@@ -172,9 +172,9 @@ int main(int argc, char** argv)
     // The first use opens, reads and expands the store anew; it is shown
     // beside the long-lived store but has no target of its own.
     const int code = bench::checkTargets("device_bench", reporter,
-                                         { { "BM_FourWeeksOfDayQueries", "BM_BareSelectOfTheSameRows", 20 } });
-    const auto first = reporter.times.find("BM_FourWeeksOfDayQueriesFirstUse");
-    const auto bare = reporter.times.find("BM_BareSelectOfTheSameRows");
+                                         { { "BM_FourWeeksOfDayQueries_median", "BM_BareSelectOfTheSameRows_median", 20 } });
+    const auto first = reporter.times.find("BM_FourWeeksOfDayQueriesFirstUse_median");
+    const auto bare = reporter.times.find("BM_BareSelectOfTheSameRows_median");
     if (first != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
         reporter.out() << "BM_FourWeeksOfDayQueriesFirstUse / bare select: " << first->second / bare->second << "\n";
     std::filesystem::remove_all(setup().root);

@@ -252,14 +252,14 @@ void BM_FirstLoad(benchmark::State& state)
 }
 // Repeated, and judged by the median: one load commits to disk, and a
 // single disk wait would otherwise decide the figure.
-BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BareLoad(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(bareLoad());
 }
-BENCHMARK(BM_BareLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+BENCHMARK(BM_BareLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 bool answersAreRight()
 {
@@ -279,7 +279,7 @@ bool answersAreRight()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, 5);
     const bench::ScratchDevice device("invite");
     // It says why when it is not ready.
     if (!device.ready())
@@ -303,7 +303,7 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int code = bench::checkTargets("invite_bench", reporter,
-                                         { { "BM_Keystroke/min_time:0.500", "BM_BareKeystroke/min_time:0.500", 5.0 },
+                                         { { "BM_Keystroke_median", "BM_BareKeystroke_median", 5.0 },
                                            { "BM_FirstLoad_median", "BM_BareLoad_median", 3.0 } });
     SqlDabase::Destroy();
     benchmark::Shutdown();

@@ -342,7 +342,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--wrong=", 8) == 0)
             wrongMode = argv[i] + 8;
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, 5);
     const bench::ScratchDevice device("ringward");
     // It says why when it is not ready.
     if (!device.ready())
@@ -366,11 +366,11 @@ int main(int argc, char** argv)
             benchmark::RunSpecifiedBenchmarks(&reporter);
             code = bench::checkTargets(
                 "ringward_bench timings", reporter,
-                { { "BM_LookUpHit/min_time:0.500", "BM_BareLookUpHit/min_time:0.500", 2.0 },
-                  { "BM_LookUpMiss/min_time:0.500", "BM_BareLookUpMiss/min_time:0.500", 2.0 },
-                  { "BM_BlackListHit/min_time:0.500", "BM_BareBlackListHit/min_time:0.500", 2.0 },
-                  { "BM_BlackListMiss/min_time:0.500", "BM_BareBlackListMiss/min_time:0.500", 2.0 },
-                  { "BM_PostOtherName/min_time:0.500", "BM_BarePostOtherName/min_time:0.500", 2.0 } });
+                { { "BM_LookUpHit_median", "BM_BareLookUpHit_median", 2.0 },
+                  { "BM_LookUpMiss_median", "BM_BareLookUpMiss_median", 2.0 },
+                  { "BM_BlackListHit_median", "BM_BareBlackListHit_median", 2.0 },
+                  { "BM_BlackListMiss_median", "BM_BareBlackListMiss_median", 2.0 },
+                  { "BM_PostOtherName_median", "BM_BarePostOtherName_median", 2.0 } });
             reporter.out() << "cores: " << std::thread::hardware_concurrency() << "\n";
             reporter.out() << "ringward_bench: " << (code ? "FAIL" : "PASS") << std::endl;
         }

@@ -86,8 +86,6 @@ void BM_ApplicationToLoginScreen(benchmark::State& state)
 BENCHMARK(BM_ApplicationToLoginScreen)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(kRuns)
-    ->ReportAggregatesOnly(true)
     ->UseRealTime();
 
 void BM_BareFrameProgram(benchmark::State& state)
@@ -100,15 +98,13 @@ void BM_BareFrameProgram(benchmark::State& state)
 BENCHMARK(BM_BareFrameProgram)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(kRuns)
-    ->ReportAggregatesOnly(true)
     ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, kRuns);
     work = (std::filesystem::temp_directory_path() / ("corvela-startup-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);

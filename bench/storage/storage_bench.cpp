@@ -174,22 +174,55 @@ void BM_BareLookUp(benchmark::State& state)
 }
 BENCHMARK(BM_BareLookUp)->Unit(benchmark::kMillisecond);
 
+// Both files hold the rows before anything is timed: the repetitions run in
+// random order, so a look-up may come before any insert pass (each of which
+// ends with the same rows in place).
+bool fillBothFiles()
+{
+    for (const char* name : { "bench-wrapper.sqlite3", "bench-bare.sqlite3" }) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* insert = nullptr;
+        bool filled = sqlite3_open_v2(SqlDabase::dataFilePath(name).c_str(), &db,
+                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "DELETE FROM people; BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) == SQLITE_OK;
+        for (int i = 0; filled && i < kRows; ++i) {
+            sqlite3_bind_text(insert, 1, rowNames()[i].c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, rowSigns()[i].c_str(), -1, SQLITE_TRANSIENT);
+            filled = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        filled = filled && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close_v2(db);
+        if (!filled)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, 5);
     const bench::ScratchDevice device("storage");
     // It says why when it is not ready.
     if (!device.ready())
         return 1;
     std::filesystem::create_directories(platform::DeviceRoot::dataDirectory());
+    std::filesystem::create_directories(std::filesystem::path(SqlDabase::dataFilePath("x")).parent_path());
+    if (!fillBothFiles()) {
+        bench::complain("storage_bench: the tables could not be filled\n");
+        return 1;
+    }
     bench::RatioReporter reporter;
     bench::silenceStandardOutput();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int code = bench::checkTargets("storage_bench", reporter,
-                                         { { "BM_WrapperInsert", "BM_BareInsert", 1.3 },
-                                           { "BM_WrapperLookUp", "BM_BareLookUp", 1.3 } });
+                                         { { "BM_WrapperInsert_median", "BM_BareInsert_median", 1.3 },
+                                           { "BM_WrapperLookUp_median", "BM_BareLookUp_median", 1.3 } });
     benchmark::Shutdown();
     return code;
 }

@@ -149,7 +149,7 @@ BENCHMARK(BM_BareIndexedQuery)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeRepeated(&argc, argv, 5);
     const bench::ScratchDevice device("teams", "Asia/Shanghai");
     if (!device.ready())
         return 1;
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int code = bench::checkTargets(
-        "teams_bench", reporter, { { "BM_ReloadCachedPage/min_time:1.000", "BM_BareIndexedQuery/min_time:1.000", 3.0 } });
+        "teams_bench", reporter, { { "BM_ReloadCachedPage_median", "BM_BareIndexedQuery_median", 3.0 } });
     gScreen.reset();
     sqlite3_finalize(gBareQuery);
     sqlite3_close(gBare);

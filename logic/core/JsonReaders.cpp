@@ -1,6 +1,5 @@
 #include "logic/core/JsonReaders.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <limits>
 
@@ -20,15 +19,31 @@ bool isIntegerType(const Json::Value& value)
     return value.type() == Json::intValue || value.type() == Json::uintValue;
 }
 
-// atoi's reading (leading blanks, a sign, digits) without its overflow.
-std::int64_t leadingInteger(const Json::Value& text)
+// atoi's reading (leading blanks, a sign, digits) without its overflow;
+// `read`, when given, says whether there were digits to read.
+std::int64_t leadingInteger(const Json::Value& text, bool* read = nullptr)
 {
+    if (read)
+        *read = false;
     const char* begin = nullptr;
     const char* end = nullptr;
     if (!text.getString(&begin, &end))
         return 0;
     const std::string copy(begin, end);  // strtoll needs the NUL
-    return std::strtoll(copy.c_str(), nullptr, 10);  // saturates on overflow
+    char* stop = nullptr;
+    const std::int64_t value = std::strtoll(copy.c_str(), &stop, 10);  // saturates on overflow
+    if (read)
+        *read = stop != copy.c_str();
+    return value;
+}
+
+int clampedToInt(std::int64_t n)
+{
+    if (n > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (n < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(n);
 }
 
 }  // namespace
@@ -45,14 +60,8 @@ int JSON_GET_INT(const Json::Value& value, std::string_view name)
         return 0;
     if (isIntegerType(*m))
         return m->isInt() ? m->asInt() : 0;
-    if (m->isString()) {
-        const std::int64_t n = leadingInteger(*m);
-        if (n > std::numeric_limits<int>::max())
-            return std::numeric_limits<int>::max();
-        if (n < std::numeric_limits<int>::min())
-            return std::numeric_limits<int>::min();
-        return static_cast<int>(n);
-    }
+    if (m->isString())
+        return clampedToInt(leadingInteger(*m));
     return 0;
 }
 
@@ -99,20 +108,15 @@ bool JSON_GET_RESULT_CODE(const Json::Value& value, std::int32_t& out, std::stri
     const Json::Value* m = member(value, name);
     if (!m)
         return false;
-    bool usable = isIntegerType(*m) && m->isInt();
-    if (m->isString()) {
-        const char* begin = nullptr;
-        const char* end = nullptr;
-        m->getString(&begin, &end);
-        const std::string_view text(begin, static_cast<std::size_t>(end - begin));
-        std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
-        if (at != std::string_view::npos && (text[at] == '+' || text[at] == '-'))
-            ++at;
-        usable = at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+    if (isIntegerType(*m) && m->isInt()) {
+        out = m->asInt();
+        return true;
     }
-    if (usable)
-        out = JSON_GET_INT(value, name);
-    return usable;
+    bool read = false;
+    const std::int64_t n = m->isString() ? leadingInteger(*m, &read) : 0;
+    if (read)
+        out = clampedToInt(n);
+    return read;
 }
 
 void getErrorInfo(const Json::Value& root, int& code, std::string& message)

@@ -1,6 +1,5 @@
 #include "tests/server/MicroblogService.h"
 
-#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <stdexcept>
 
 #include "tests/server/Codec.h"
+#include "tests/server/Secrets.h"
 
 namespace testserver {
 
@@ -18,18 +18,6 @@ namespace {
 constexpr size_t kMaxPostBytes = 4000;
 constexpr size_t kMaxPicture = 10 * 1024 * 1024;
 constexpr size_t kMaxKept = 1000;
-
-std::string randomHex(size_t bytes) {
-  std::vector<unsigned char> raw(bytes);
-  if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1) throw std::runtime_error("no random bytes");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : raw) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0x0f];
-  }
-  return out;
-}
 
 std::string randomDigits(size_t count) {
   std::string out;
@@ -42,21 +30,12 @@ std::string randomDigits(size_t count) {
   return out;
 }
 
-bool same(std::string_view a, std::string_view b) {
-  return !a.empty() && a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
 int64_t now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 Response oauthError(int status, const std::string& error, int code) {
   return Response::json("{\"error\":" + jsonQuoted(error) + ",\"error_code\":" + std::to_string(code) + "}", status);
-}
-
-std::string htmlPage(const std::string& title, const std::string& text) {
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head>\n<body><h1>" + title +
-         "</h1>\n<p>" + text + "</p></body></html>\n";
 }
 
 bool plainToken(std::string_view token) {
@@ -111,8 +90,8 @@ struct MicroblogService::State {
 
   Response accessToken(const Request& request) {
     std::lock_guard lock(mutex);
-    if (logInRefused || !same(request.fieldValue("client_id"), appKey) ||
-        !same(request.fieldValue("client_secret"), appSecret))
+    if (logInRefused || !sameSecret(request.fieldValue("client_id"), appKey) ||
+        !sameSecret(request.fieldValue("client_secret"), appSecret))
       return oauthError(400, "invalid_client", 21324);
     if (authorizationDenied) return oauthError(400, "access_denied", 21330);
     const std::string token = randomHex(16);
@@ -126,7 +105,7 @@ struct MicroblogService::State {
     const auto pic = picture(request);
     std::lock_guard lock(mutex);
     const auto found = accessTokens.find(request.fieldValue("access_token"));
-    if (found == accessTokens.end() || !same(found->first, request.fieldValue("access_token")))
+    if (found == accessTokens.end() || !sameSecret(found->first, request.fieldValue("access_token")))
       return oauthError(401, "invalid_access_token", 21332);
     if (found->second <= now()) return oauthError(401, "expired_token", 21327);
     if (postsRefused) return oauthError(400, "refused", 20019);
@@ -137,8 +116,8 @@ struct MicroblogService::State {
 
   Response requestToken(const Request& request) {
     std::lock_guard lock(mutex);
-    if (logInRefused || !same(request.fieldValue("oauth_consumer_key"), consumerKey) ||
-        !same(request.fieldValue("oauth_consumer_secret"), consumerSecret))
+    if (logInRefused || !sameSecret(request.fieldValue("oauth_consumer_key"), consumerKey) ||
+        !sameSecret(request.fieldValue("oauth_consumer_secret"), consumerSecret))
       return Response::text("error=invalid_consumer", 401);
     const std::string token = randomHex(12);
     const std::string secret = randomHex(16);
@@ -177,10 +156,10 @@ struct MicroblogService::State {
   Response grant(const Request& request) {
     std::lock_guard lock(mutex);
     const auto found = requestTokens.find(request.fieldValue("oauth_token"));
-    if (!same(request.fieldValue("oauth_consumer_key"), consumerKey) ||
-        !same(request.fieldValue("oauth_consumer_secret"), consumerSecret) || found == requestTokens.end() ||
-        !same(found->second.secret, request.fieldValue("oauth_token_secret")) ||
-        !same(found->second.verifier, request.fieldValue("oauth_verifier")))
+    if (!sameSecret(request.fieldValue("oauth_consumer_key"), consumerKey) ||
+        !sameSecret(request.fieldValue("oauth_consumer_secret"), consumerSecret) || found == requestTokens.end() ||
+        !sameSecret(found->second.secret, request.fieldValue("oauth_token_secret")) ||
+        !sameSecret(found->second.verifier, request.fieldValue("oauth_verifier")))
       return Response::text("error=invalid_verifier", 401);
     requestTokens.erase(found);
     const std::string token = randomHex(12);
@@ -194,8 +173,8 @@ struct MicroblogService::State {
     const auto pic = picture(request);
     std::lock_guard lock(mutex);
     const auto found = grantedTokens.find(request.fieldValue("oauth_token"));
-    if (!same(request.fieldValue("oauth_consumer_key"), consumerKey) || found == grantedTokens.end() ||
-        !same(found->second, request.fieldValue("oauth_token_secret")))
+    if (!sameSecret(request.fieldValue("oauth_consumer_key"), consumerKey) || found == grantedTokens.end() ||
+        !sameSecret(found->second, request.fieldValue("oauth_token_secret")))
       return Response::json("{\"errcode\":4,\"msg\":\"token invalid\"}");
     if (publishErrcode != 0)
       return Response::json("{\"errcode\":" + std::to_string(publishErrcode) + ",\"msg\":" +

@@ -8,7 +8,7 @@
 #include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/SelectedContactsOwner.h"
-#include "app/shell/SignUpHooks.h"
+#include "app/widgets/SignUpHooks.h"
 #include "app/widgets/CustomTabBarController.h"
 #include "platform/device/AudioPlayer.h"
 #include "platform/graphics/Image.h"

@@ -1,5 +1,5 @@
 #include "app/shell/SkinManager.h"
-#include "app/application/HomeGridSearchBar.h"
+#include "app/contacts/search/HomeGridSearchBar.h"
 #include "app/application/ModuleScreens.h"
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactsStores.h"
@@ -330,10 +330,10 @@ TEST_F(SearchBarViewTest, TheHomeGridSearchesAndOpensAPersonsCard)
 {
     MainViewController::Environment env;
     env.makeSearchBar = [](const Rect& frame, MainViewController& grid) {
-        return std::static_pointer_cast<ui::View>(HomeGridSearchBar::make(frame, grid));
-    };
-    env.makePersonDetail = [](const std::shared_ptr<ContactEntityData>& person) {
-        return std::static_pointer_cast<ui::ViewController>(std::make_shared<CardScreen>(person));
+        return std::static_pointer_cast<ui::View>(
+            HomeGridSearchBar::make(frame, grid, [](const std::shared_ptr<ContactEntityData>& person) {
+                return std::static_pointer_cast<ui::ViewController>(std::make_shared<CardScreen>(person));
+            }));
     };
     MainViewController::setEnvironment(env);
     auto grid = MainViewController::initWithCustomConfig({});

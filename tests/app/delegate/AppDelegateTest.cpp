@@ -5,7 +5,7 @@
 #include "app/more/MoreViewController.h"
 #include "app/more/PasswordSettingViewController.h"
 #include "app/register/AccountViewController.h"
-#include "app/shell/SignUpHooks.h"
+#include "app/widgets/SignUpHooks.h"
 #include "app/shell/UserDataRemovals.h"
 #include "app/widgets/CustomTabBarController.h"
 #include "app/shell/CustomStatueBar.h"
@@ -30,6 +30,7 @@
 #include "app/contacts/ContactRootViewController.h"
 #include "app/contacts/ContactPersonDetailViewController.h"
 #include "app/contacts/ContactsStores.h"
+#include "app/contacts/search/HomeGridSearchBar.h"
 #include "app/contacts/EnterPriseGetContactsStruct.h"
 #include "app/more/MoreAdapter.h"
 #include "app/notify/AnnouncementAdapter.h"
@@ -413,7 +414,10 @@ TEST_F(AppDelegateTest, TheHomeGridOpensTheCardOfASearchedPerson)
     node->setType(ContactEntityData::Person);
     node->setName("李四");
     node->setDetail(std::make_shared<ContactPersonEntity>());
-    home->gotoPersonContactDetail(node);
+    // The grid's directory search bar hands a chosen person on.
+    auto* bar = ui::Driver::findFirst<HomeGridSearchBar>(*home->view());
+    ASSERT_NE(bar, nullptr);
+    bar->gotoPersonContactDetail(node);
     ui::ScreenDriver::settle();
     auto* card = dynamic_cast<ContactPersonDetailViewController*>(home->navigationController()->topViewController());
     ASSERT_NE(card, nullptr);

@@ -20,7 +20,7 @@
 #include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/GlobalDB.h"
-#include "app/shell/SignUpHooks.h"
+#include "app/widgets/SignUpHooks.h"
 #include "app/shell/UserDataRemovals.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/contacts/ContactDBHandle.h"

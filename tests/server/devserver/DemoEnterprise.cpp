@@ -4,8 +4,6 @@
 
 #include <json/reader.h>
 #include <json/writer.h>
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,6 +23,7 @@
 #include "tests/server/CallerDataRoutes.h"
 #include "tests/server/CallerDirectory.h"
 #include "tests/server/MicroblogService.h"
+#include "tests/server/Secrets.h"
 #include "tests/server/devserver/DemoDirectory.h"
 #include "tests/server/devserver/DemoEvents.h"
 #include "tests/server/devserver/DemoInvite.h"
@@ -112,23 +111,9 @@ constexpr size_t kMaxPushDevices = 1000;
 constexpr int kPhonePageSize = 20;
 constexpr const char* kCategoriesStamp = "1710000000";
 
-// Compares without an early exit, so the time taken says nothing about
-// how much of a secret matched.
-bool sameSecret(std::string_view a, std::string_view b) {
-  return !a.empty() && a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
+using testserver::sameSecret;
 
-std::string newToken() {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char byte : bytes) {
-    token += kHex[byte >> 4];
-    token += kHex[byte & 0x0f];
-  }
-  return token;
-}
+std::string newToken() { return testserver::randomHex(16); }
 
 int64_t leadingInteger(std::string_view text) {
   int64_t value = 0;
@@ -180,9 +165,7 @@ Response html(const std::string& title, const std::string& text, int status = 20
   Response response;
   response.status = status;
   response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
-  response.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
-                  "</title></head>\n<body><h1>" + title + "</h1>\n<p>" + text +
-                  "</p></body></html>\n";
+  response.body = testserver::htmlPage(title, text);
   return response;
 }
 
