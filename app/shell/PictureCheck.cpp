@@ -315,6 +315,7 @@ void forgetPictures()
     sharedCache().clear();
     headerSizes().clear();
     failed().clear();
+    pending().clear();
 }
 
 bool store(const std::string& path, const platform::Data& data, const std::string& address)

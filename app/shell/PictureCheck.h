@@ -124,8 +124,8 @@ std::string fileStamp(const std::string& path);
 // How many decodes `picture` has under way (tests wait for none).
 std::size_t pendingDecodes();
 
-// Forgets what the cache, the sizes and the failed files remember (a test's
-// fresh application).
+// Forgets what the cache, the sizes and the failed files remember, and the
+// decodes under way (a test's fresh application).
 void forgetPictures();
 
 // Replaces `path` with the picture fetched from `address` (0600, its folders
