@@ -1,8 +1,8 @@
 #include "app/assistant/AssistantGiftItem.h"
 
 #include "app/shell/PictureCheck.h"
-
 #include "app/shell/SkinManager.h"
+#include "platform/core/DeviceRoot.h"
 #include "app/assistant/AssistantGetGiftData.h"
 #include "app/shell/SqlDabase.h"
 #include "platform/core/Files.h"

@@ -3,6 +3,7 @@
 
 #include "tests/app/assistant/MessageCellFixture.h"
 #include "app/shell/PictureCheck.h"
+#include "tests/support/TestSupport.h"
 
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/Font.h"

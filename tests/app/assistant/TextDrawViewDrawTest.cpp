@@ -2,6 +2,7 @@
 
 #include "tests/app/assistant/TextDrawViewFixture.h"
 #include "app/shell/PictureCheck.h"
+#include "tests/support/TestSupport.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"

@@ -2,6 +2,7 @@
 
 #include "tests/app/assistant/TextDrawViewFixture.h"
 #include "app/shell/PictureCheck.h"
+#include "tests/support/TestSupport.h"
 #include "tests/app/support/RecordingAppDelegate.h"
 
 #include "app/shell/ConsoleBuffer.h"
