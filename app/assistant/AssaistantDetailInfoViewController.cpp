@@ -95,7 +95,7 @@ void AssaistantDetailInfoViewController::loadView()
     portrait->setBackgroundColor(ui::Color::clear());
     portrait->setUserInteractionEnabled(true);
     if (assistant)
-        portrait->setImage(AssistantEntity::getPrsPortraitImage(assistant));
+        AssistantEntity::showPortrait(*portrait, assistant);
     header->addSubview(portrait);
 
     auto nameLabel = std::make_shared<ui::Label>(ui::Rect { 60, 0, 150, 50 });

@@ -1,4 +1,7 @@
 #include "app/assistant/AssistantEntity.h"
+
+#include "app/shell/PictureCheck.h"
+#include "platform/ui/ImageView.h"
 #include "app/shell/SqlDabase.h"
 
 #include "app/shell/SkinManager.h"
@@ -13,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -65,10 +69,10 @@ bool fileExists(const std::string& path)
     return std::filesystem::exists(path, error);
 }
 
-std::shared_ptr<gfx::Image> pictureAt(const std::string& path)
+// A stored portrait whose header reads as a small picture.
+bool readablePortrait(const std::string& path)
 {
-    auto image = gfx::Image::fromFile(path);
-    return image && !image->isEmpty() ? image : nullptr;
+    return picturecheck::storedSize(path, gfx::ImageKind::Small).has_value();
 }
 
 } // namespace
@@ -215,7 +219,27 @@ std::string AssistantEntity::portraitFolder()
     return platform::DeviceRoot::documentsDirectory() + "/" + kPortraitFolderName;
 }
 
-std::shared_ptr<gfx::Image> AssistantEntity::getPrsPortraitImage(const std::shared_ptr<AssistantEntity>& entity)
+void AssistantEntity::showPortrait(ui::ImageView& view, const std::shared_ptr<AssistantEntity>& entity)
+{
+    // The latest entity asked of each view still waiting for its picture.
+    static std::map<const ui::ImageView*, std::string> latest;
+    std::weak_ptr<ui::ImageView> weak = std::static_pointer_cast<ui::ImageView>(view.shared_from_this());
+    const std::string id = entity ? entity->m_ua_id + "\n" + entity->m_head_img : std::string();
+    latest[&view] = id;
+    auto picture = getPrsPortraitImage(entity, [weak, id](std::shared_ptr<gfx::Image> ready) {
+        auto shown = weak.lock();
+        const auto found = latest.find(shown.get());
+        if (!shown || found == latest.end() || found->second != id)
+            return;
+        latest.erase(found);
+        if (ready)
+            shown->setImage(std::move(ready));
+    });
+    view.setImage(picture);
+}
+
+std::shared_ptr<gfx::Image> AssistantEntity::getPrsPortraitImage(const std::shared_ptr<AssistantEntity>& entity,
+                                                                 std::function<void(std::shared_ptr<gfx::Image>)> ready)
 {
     if (!entity)
         return nullptr;
@@ -231,17 +255,22 @@ std::shared_ptr<gfx::Image> AssistantEntity::getPrsPortraitImage(const std::shar
         addressFile = platform::isPlainFileComponent(last) ? std::optional<std::string>(folder + last) : std::nullopt;
     }
 
-    std::shared_ptr<gfx::Image> picture;
+    std::optional<std::string> stored;
     if (addressFile && fileExists(*addressFile)) {
-        picture = pictureAt(*addressFile);
-        if (!picture && idFile)
-            picture = pictureAt(*idFile);
-    } else if (idFile && fileExists(*idFile)) {
-        picture = pictureAt(*idFile);
+        if (readablePortrait(*addressFile))
+            stored = addressFile;
+        else if (idFile && readablePortrait(*idFile))
+            stored = idFile;
+    } else if (idFile && readablePortrait(*idFile)) {
+        stored = idFile;
     }
-    if (picture)
-        return picture;
-
+    if (stored) {
+        // Decoded on a worker; the skin picture stands in until then.
+        if (auto picture = picturecheck::picture(*stored, gfx::ImageKind::Small, kPortraitBox, std::move(ready)))
+            return picture;
+        return platform::isPlainFileComponent(entity->m_name) ? SkinManager::getImageWithName(entity->m_name + ".png")
+                                                              : nullptr;
+    }
     if (!entity->m_head_img.empty())
         AssistantPortraitQueue::insertIntoImageDownArray(entity);
     if (!platform::isPlainFileComponent(entity->m_name))

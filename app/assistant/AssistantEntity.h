@@ -10,10 +10,16 @@
 #include "logic/assistant/IAssistant.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
+#include "platform/graphics/Geometry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace ui {
+class ImageView;
+}
 
 namespace gfx {
 class Image;
@@ -63,8 +69,14 @@ public:
     // The portrait: the downloaded file named after the address's last
     // component, else the file "<id>.png"; without either the skin picture
     // "<name>.png", and an entity with an address is queued for download.
-    // Names that are not one plain file name count as missing.
-    static std::shared_ptr<gfx::Image> getPrsPortraitImage(const std::shared_ptr<AssistantEntity>& entity);
+    // Names that are not one plain file name count as missing. A stored
+    // portrait is decoded on a worker, at most kPortraitBox large: until it
+    // is ready the skin picture stands in and `ready` hears it later.
+    static std::shared_ptr<gfx::Image> getPrsPortraitImage(
+        const std::shared_ptr<AssistantEntity>& entity, std::function<void(std::shared_ptr<gfx::Image>)> ready = {});
+    // Sets `view` to the portrait now and again once it is decoded.
+    static void showPortrait(ui::ImageView& view, const std::shared_ptr<AssistantEntity>& entity);
+    static constexpr gfx::Size kPortraitBox { 60, 60 };
     // "<documents>/portrait".
     static std::string portraitFolder();
 

@@ -260,7 +260,8 @@ void AssistantGetAssistantData::didReceiveData(DownloadHelper& helper, const pla
                                 [weak, entity, index](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto self = weak.lock())
                                         self->pictureChecked(entity, index, bytes, checked.decodes());
-                                });
+                                },
+                                gfx::ImageKind::Small);
 }
 
 void AssistantGetAssistantData::pictureChecked(const std::shared_ptr<AssistantEntity>& entity, int index,

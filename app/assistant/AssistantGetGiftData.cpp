@@ -236,7 +236,8 @@ void AssistantGetGiftData::didReceiveData(DownloadHelper& helper, const platform
                                 [weak, gift, index](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto self = weak.lock())
                                         self->pictureChecked(gift, index, bytes, checked.decodes());
-                                });
+                                },
+                                gfx::ImageKind::Small);
 }
 
 void AssistantGetGiftData::pictureChecked(const std::shared_ptr<AssistantGiftItem>& gift, std::size_t index,

@@ -189,7 +189,8 @@ void AssistantGetPhizData::didReceiveData(DownloadHelper& helper, const platform
                                 [weak, url](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto self = weak.lock())
                                         self->pictureChecked(url, bytes, checked.decodes());
-                                });
+                                },
+                                gfx::ImageKind::Small);
 }
 
 void AssistantGetPhizData::pictureChecked(const std::string& url, const platform::Data& data, bool decodes)

@@ -277,31 +277,34 @@ void AssistantGetSessionData::didReceiveData(DownloadHelper& helper, const platf
     if (&helper != m_downloadHelper.get() || m_queue.empty())
         return;
     // The head stays queued while a worker decodes the picture once: what
-    // does not decode is never stored, so no row decodes it on the main
-    // thread.
+    // does not decode is never stored, and what does is handed to the
+    // conversation at the size it is drawn.
     m_checking = true;
     const auto item = m_queue.front();
     std::weak_ptr<AssistantGetSessionData> weak = weak_from_this();
     picturecheck::checkOnWorker(data, "picture of message " + item->message_id(),
                                 [weak, item](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto self = weak.lock())
-                                        self->pictureChecked(item, bytes, checked.decodes());
-                                });
+                                        self->pictureChecked(item, bytes, checked);
+                                },
+                                gfx::ImageKind::Photo, kPictureBox);
 }
 
 void AssistantGetSessionData::pictureChecked(
-    const std::shared_ptr<AssistantSessionItem>& item, const platform::Data& data, bool decodes)
+    const std::shared_ptr<AssistantSessionItem>& item, const platform::Data& data, const picturecheck::Checked& checked)
 {
     m_checking = false;
     if (!m_queue.empty() && m_queue.front() == item)
         m_queue.pop_front();
     downLoadImageLater(shared_from_this());
-    if (!decodes)
+    if (!checked.decodes())
         return;
-    if (!picturecheck::store(pictureFolder() + "/" + item->filename(), data, item->url())) {
+    const std::string path = pictureFolder() + "/" + item->filename();
+    if (!picturecheck::store(path, data, item->url())) {
         RAVO_LOG_ERROR("picture of message %s not written", item->message_id().c_str());
         return;
     }
+    picturecheck::sharedCache().keep(path, kPictureBox, checked.image);
     SessionDataHandle::updateRecordsReadStatuByItem(*item);
     platform::NotificationCenter::defaultCenter().post(kPictureNotification, { { "SessionItem", platform::Value(item) } });
 }

@@ -25,6 +25,8 @@ public:
     static constexpr const char* kHandled10Notification = "HANDLEDMESSAGE_10_NOTIFICATION";
     static constexpr const char* kHandled80Notification = "HANDLEDMESSAGE_80_NOTIFICATION";
     static constexpr const char* kPictureNotification = "RECEIVEIMAGENOTIFICATION";
+    // The box a message's picture is drawn within, its proportions kept.
+    static constexpr gfx::Size kPictureBox { 200, 300 };
 
     static std::shared_ptr<AssistantGetSessionData> shareAssistantGetSessionData();
     static void attemptDealloc();
@@ -72,7 +74,8 @@ private:
     static void markFailed(const std::string& clientMessId);
 
     // Stores the head's picture when the worker found it decodes.
-    void pictureChecked(const std::shared_ptr<AssistantSessionItem>& item, const platform::Data& data, bool decodes);
+    void pictureChecked(const std::shared_ptr<AssistantSessionItem>& item, const platform::Data& data,
+                        const picturecheck::Checked& checked);
 
     std::deque<std::shared_ptr<AssistantSessionItem>> m_queue;
     std::shared_ptr<DownloadHelper> m_downloadHelper;

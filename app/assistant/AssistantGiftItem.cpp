@@ -1,6 +1,8 @@
 #include "app/assistant/AssistantGiftItem.h"
 
+#include "app/shell/PictureCheck.h"
 #include "app/shell/SkinManager.h"
+#include "platform/core/DeviceRoot.h"
 #include "app/assistant/AssistantGetGiftData.h"
 #include "app/shell/SqlDabase.h"
 #include "platform/core/Files.h"
@@ -112,9 +114,12 @@ void AssistantGiftItem::buildTile()
 
 void AssistantGiftItem::refreshTile()
 {
+    // Decoded on a worker at the tile's size; empty until then.
     const std::string path = stillPicturePath();
-    auto picture = path.empty() ? nullptr : gfx::Image::fromFile(path);
-    m_picture->setImage(picture ? picture : gfx::Image::empty());
+    if (path.empty())
+        m_picture->setImage(gfx::Image::empty());
+    else
+        picturecheck::showIn(m_picture, path, gfx::ImageKind::Small, m_picture->frame().size);
     m_badge->setTitle(std::to_string(m_number), ui::Normal);
     m_badge->setHidden(!(m_price > 0));
     m_label->setText(tileTitle());

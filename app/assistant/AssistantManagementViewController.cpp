@@ -239,7 +239,7 @@ std::shared_ptr<ui::TableViewCell> AssistantManagementViewController::tableViewC
     mark->addTarget(this, ui::TouchUpInside, [this](ui::Control& sender, ui::ControlEvent) {
         defaultBtnClick(static_cast<ui::Button&>(sender));
     });
-    portrait->setImage(AssistantEntity::getPrsPortraitImage(entity));
+    AssistantEntity::showPortrait(*portrait, entity);
     mark->setHidden(entity->status() != 2);
     name->setText(entity->m_name);
     introduce->setText("特长:" + entity->m_introduce);

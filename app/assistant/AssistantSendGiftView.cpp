@@ -1,5 +1,7 @@
 #include "app/assistant/AssistantSendGiftView.h"
 
+#include "app/shell/PictureCheck.h"
+
 #include "app/shell/SkinManager.h"
 #include "app/assistant/AssistantGetGiftData.h"
 #include "app/shell/NSLogEx.h"
@@ -66,12 +68,23 @@ std::shared_ptr<ui::Label> infoLabel(const ui::Rect& frame, const std::string& t
     return label;
 }
 
-// The gift's still picture, or an empty one.
-std::shared_ptr<gfx::Image> stillPicture(const AssistantGiftItem& item)
+// The size of the gift's still picture from its header; empty for none.
+gfx::Size stillPictureSize(const AssistantGiftItem& item)
 {
     const std::string path = item.stillPicturePath();
-    auto picture = path.empty() ? nullptr : gfx::Image::fromFile(path);
-    return picture ? picture : gfx::Image::empty();
+    const auto size = path.empty() ? std::nullopt : picturecheck::storedSize(path, gfx::ImageKind::Small);
+    return size.value_or(gfx::Size {});
+}
+
+// Shows the gift's still picture at its own size, decoded on a worker.
+void showStillPicture(ui::ImageView& view, const AssistantGiftItem& item)
+{
+    const std::string path = item.stillPicturePath();
+    auto shared = std::static_pointer_cast<ui::ImageView>(view.shared_from_this());
+    if (path.empty())
+        shared->setImage(gfx::Image::empty());
+    else
+        picturecheck::showIn(shared, path, gfx::ImageKind::Small, stillPictureSize(item));
 }
 
 } // namespace
@@ -168,7 +181,7 @@ void AssistantSendGiftView::loadBuyGiftView(const AssistantGiftItem& item)
 {
     if (m_sheet) {
         if (auto* picture = dynamic_cast<ui::ImageView*>(m_sheet->viewWithTag(kBuyPictureTag)))
-            picture->setImage(stillPicture(item));
+            showStillPicture(*picture, item);
         if (auto* price = dynamic_cast<ui::Label*>(m_sheet->viewWithTag(kBuyPriceTag)))
             price->setText(unitPriceText(item.m_price));
         setShownCount(1);
@@ -197,11 +210,10 @@ void AssistantSendGiftView::loadBuyGiftView(const AssistantGiftItem& item)
     content->addSubview(imageView({ 0, 0, width, 240 }, "Corvela_assistant_Shop_bg.png", false));
     m_sheet->addSubview(content);
 
-    auto still = stillPicture(item);
-    const gfx::Size size = still->size();
+    const gfx::Size size = stillPictureSize(item);
     auto picture = std::make_shared<ui::ImageView>(
         ui::Rect { (width - size.width) / 2, (90 - size.height) / 2, size.width, size.height });
-    picture->setImage(still);
+    showStillPicture(*picture, item);
     picture->setTag(kBuyPictureTag);
     content->addSubview(picture);
 

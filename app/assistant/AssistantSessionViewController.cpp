@@ -632,8 +632,10 @@ void AssistantSessionViewController::showImage(const AssistantSessionItem& item)
         return;
     const ui::Rect screen = ui::Screen::main().bounds();
     auto picture = std::make_shared<ui::ImageView>(ui::Rect { 0, 60, screen.width(), screen.height() - 120 });
+    // The viewer's own copy at its size, decoded on a worker.
     if (platform::isPlainFileComponent(item.filename()))
-        picture->setImage(gfx::Image::fromFile(AssistantGetSessionData::pictureFolder() + "/" + item.filename()));
+        picturecheck::showIn(picture, AssistantGetSessionData::pictureFolder() + "/" + item.filename(),
+                             gfx::ImageKind::Photo, picture->frame().size);
     picture->setUserInteractionEnabled(false);
     if (m_imageCover)
         m_imageCover->removeFromSuperview();
@@ -689,7 +691,8 @@ void AssistantSessionViewController::didReceiveData(DownloadHelper& helper, cons
                                 [weak, gift](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto screen = weak.lock())
                                         screen->giftPictureChecked(gift, bytes, checked.decodes());
-                                });
+                                },
+                                gfx::ImageKind::Small);
 }
 
 void AssistantSessionViewController::giftPictureChecked(const std::shared_ptr<AssistantGiftItem>& gift,

@@ -6,6 +6,7 @@
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/assistant/AssistantSessionItem.h"
 #include "app/shell/NSLogEx.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/core/Clock.h"
@@ -22,9 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
-#include <filesystem>
-#include <map>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -71,74 +71,36 @@ long long integerPrefixOf(const std::string& text)
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
-// Pictures in documents folders, each decoded once for its size and its
-// drawing while the file keeps its time and length: a row's height question
-// and its layout share the one decode, and a file that does not decode is
-// not decoded again. The last few pictures stay decoded for the next layout.
-struct PictureEntry {
-    std::filesystem::file_time_type modified;
-    std::uintmax_t length { 0 };
-    std::optional<gfx::Size> size; // none: not a picture
-    std::weak_ptr<gfx::Image> image;
-};
-
-struct DocumentPicture {
-    std::optional<gfx::Size> size;
-    std::shared_ptr<gfx::Image> image;
-};
-
-constexpr std::size_t kKeptPictures = 8;
-constexpr std::size_t kMaxPictureEntries = 4096;
-
-DocumentPicture documentPicture(const std::string& folder, const std::string& name)
+// A picture in a documents folder; none when the name is not one plain
+// component.
+std::optional<std::string> documentPath(const std::string& folder, const std::string& name)
 {
     if (!platform::isPlainFileComponent(name))
-        return {};
-    const std::string path = folder + "/" + name;
-    std::error_code error;
-    const auto modified = std::filesystem::last_write_time(path, error);
-    if (error)
-        return {};
-    const auto length = std::filesystem::file_size(path, error);
-    if (error)
-        return {};
-    static std::map<std::string, PictureEntry> entries;
-    static std::deque<std::shared_ptr<gfx::Image>> kept;
-    auto found = entries.find(path);
-    if (found != entries.end() && found->second.modified == modified && found->second.length == length) {
-        if (!found->second.size)
-            return {};
-        if (auto image = found->second.image.lock())
-            return { found->second.size, std::move(image) };
-    }
-    PictureEntry entry { modified, length, std::nullopt, {} };
-    auto image = gfx::Image::fromFile(path);
-    if (image && !image->isEmpty()) {
-        entry.size = image->size();
-        entry.image = image;
-        kept.push_back(image);
-        if (kept.size() > kKeptPictures)
-            kept.pop_front();
-    } else {
-        image = nullptr;
-    }
-    if (entries.size() > kMaxPictureEntries)
-        entries.clear();
-    entries[path] = entry;
-    return { entry.size, std::move(image) };
+        return std::nullopt;
+    return folder + "/" + name;
 }
 
-// A picture in a documents folder, or none when the name is not one plain
-// component or the file does not decode.
-std::shared_ptr<gfx::Image> documentImage(const std::string& folder, const std::string& name)
+// The size of a stored picture from its header: a row is as high before its
+// picture is decoded, when it shows and after the cache let it go.
+std::optional<gfx::Size> documentImageSize(const std::string& folder, const std::string& name, gfx::ImageKind kind)
 {
-    return documentPicture(folder, name).image;
+    const auto path = documentPath(folder, name);
+    return path ? picturecheck::storedSize(*path, kind) : std::nullopt;
 }
 
-std::optional<gfx::Size> documentImageSize(const std::string& folder, const std::string& name)
+// A stored picture at the size drawn within `fit`, decoded on a worker: null
+// until it is ready (then `ready` hears it) or when it does not decode.
+std::shared_ptr<gfx::Image> documentImage(const std::string& folder, const std::string& name, gfx::ImageKind kind,
+                                          gfx::Size fit, std::function<void(std::shared_ptr<gfx::Image>)> ready)
 {
-    return documentPicture(folder, name).size;
+    const auto path = documentPath(folder, name);
+    return path ? picturecheck::picture(*path, kind, fit, std::move(ready)) : nullptr;
 }
+
+// The box a message's picture is drawn within (fittedPictureSize), and a
+// gift's frame.
+constexpr gfx::Size kPictureBox = AssistantGetSessionData::kPictureBox;
+constexpr gfx::Size kGiftBox { 60, 60 };
 
 gfx::Size appImageSize(const std::string& name)
 {
@@ -305,10 +267,11 @@ double AssistantShowTableViewCell::getCellHight(const platform::Dictionary& rowD
     } else if (isActionKind(kind)) {
         height = paddedHeight() + 60;
     } else if (kind == 11) {
-        const auto size = documentImageSize(AssistantGetSessionData::pictureFolder(), item->filename() + "0.png");
+        const auto size = documentImageSize(AssistantGetSessionData::pictureFolder(), item->filename() + "0.png",
+                                            gfx::ImageKind::Small);
         height = std::max(fittedPictureSize(size.value_or(gfx::Size {})).height, kMinBaseHeight) + 20;
     } else if (kind == 12) {
-        auto size = documentImageSize(AssistantGetSessionData::pictureFolder(), item->filename());
+        auto size = documentImageSize(AssistantGetSessionData::pictureFolder(), item->filename(), gfx::ImageKind::Photo);
         const gfx::Size picture = size ? *size : appImageSize("hotelImage.png");
         height = captionSizes(text).padded.height + fittedPictureSize(picture).height + 20;
     } else {
@@ -560,7 +523,14 @@ void AssistantShowTableViewCell::layoutGift(const AssistantSessionItem& item, do
 {
     const std::string folder = AssistantGetGiftData::pictureFolder();
     const std::string code = item.filename();
-    auto still = orEmpty(documentImage(folder, code + "0.png"));
+    // Pictures still on their way to a worker's decode show when ready.
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    const std::string messageId = item.message_id();
+    auto relayout = [weak, messageId](const std::shared_ptr<gfx::Image>& ready) {
+        if (auto cell = std::static_pointer_cast<AssistantShowTableViewCell>(weak.lock()); cell && ready)
+            cell->pictureReady(messageId);
+    };
+    auto still = orEmpty(documentImage(folder, code + "0.png", gfx::ImageKind::Small, kGiftBox, relayout));
     if (isSelf) {
         m_cellBackView->setFrame({ screenWidth() - 147, 5, 80, (rowH - kHeaderHeight) - 5 });
         m_cellPictureView->setFrame({ 8, 6, 60, 60 });
@@ -573,7 +543,8 @@ void AssistantShowTableViewCell::layoutGift(const AssistantSessionItem& item, do
     std::vector<std::shared_ptr<gfx::Image>> frames;
     const long long count = std::min<long long>(integerPrefixOf(item.url()), kMaxGiftFrames);
     for (long long i = 1; i <= count; ++i)
-        if (auto frame = documentImage(folder, code + std::to_string(i) + ".png"))
+        if (auto frame = documentImage(folder, code + std::to_string(i) + ".png", gfx::ImageKind::Small, kGiftBox,
+                                       relayout))
             frames.push_back(std::move(frame));
     m_cellPictureView->stopAnimating();
     m_cellPictureView->setImage(still);
@@ -597,18 +568,32 @@ void AssistantShowTableViewCell::layoutGift(const AssistantSessionItem& item, do
 void AssistantShowTableViewCell::layoutPicture(
     const std::shared_ptr<AssistantSessionItem>& item, const TextSizes& sizes, double rowH)
 {
-    auto image = documentImage(AssistantGetSessionData::pictureFolder(), item->filename());
-    if (!image) {
-        image = orEmpty(skinImage("hotelImage.png"));
-        // A name that is no plain file name is never fetched.
-        if (platform::isPlainFileComponent(item->filename())) {
-            if (pictureQueue())
-                pictureQueue()(item);
-            else
-                AssistantGetSessionData::shareAssistantGetSessionData()->insertIntoImageDownArray(item);
-        }
+    const std::string folder = AssistantGetSessionData::pictureFolder();
+    const auto stored = documentImageSize(folder, item->filename(), gfx::ImageKind::Photo);
+    std::shared_ptr<gfx::Image> image;
+    if (stored) {
+        std::weak_ptr<ui::View> weak = weak_from_this();
+        const std::string messageId = item->message_id();
+        image = documentImage(folder, item->filename(), gfx::ImageKind::Photo, kPictureBox,
+                              [weak, messageId](const std::shared_ptr<gfx::Image>& ready) {
+                                  auto cell = std::static_pointer_cast<AssistantShowTableViewCell>(weak.lock());
+                                  if (cell && ready)
+                                      cell->pictureReady(messageId);
+                              });
     }
-    const gfx::Size fitted = fittedPictureSize(image->size());
+    // Until the picture is decoded (or while it is fetched) the placeholder
+    // stands in its place; the row already has the picture's height.
+    const gfx::Size placeholder = appImageSize("hotelImage.png");
+    if (!image)
+        image = orEmpty(skinImage("hotelImage.png"));
+    if (!stored && platform::isPlainFileComponent(item->filename())) {
+        // A name that is no plain file name is never fetched.
+        if (pictureQueue())
+            pictureQueue()(item);
+        else
+            AssistantGetSessionData::shareAssistantGetSessionData()->insertIntoImageDownArray(item);
+    }
+    const gfx::Size fitted = fittedPictureSize(stored ? *stored : placeholder);
     // A caption wider than the picture widens the bubble; a short caption
     // padded past a small picture must not make the bubble narrower than it.
     const double inner
@@ -718,7 +703,14 @@ void AssistantShowTableViewCell::layoutPortrait(double rowH)
         m_assistantImageBtn->setFrame({ width - 62, rowH - 57, 52, 52 });
         return;
     }
-    auto portrait = AssistantEntity::getPrsPortraitImage(userInfoObject<AssistantEntity>(m_assistantData, "dataDetail"));
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    const std::string messageId = m_cellData && itemOf(*m_cellData) ? itemOf(*m_cellData)->message_id() : std::string();
+    auto portrait = AssistantEntity::getPrsPortraitImage(
+        userInfoObject<AssistantEntity>(m_assistantData, "dataDetail"),
+        [weak, messageId](const std::shared_ptr<gfx::Image>& ready) {
+            if (auto cell = std::static_pointer_cast<AssistantShowTableViewCell>(weak.lock()); cell && ready)
+                cell->pictureReady(messageId);
+        });
     const gfx::Size size = portrait ? portrait->size() : gfx::Size {};
     auto image = Utility::createRoundedRectImageSizeWithScale(portrait, size, 5);
     NSLOGEX("%f,%f", size.width, size.height);
@@ -738,6 +730,17 @@ void AssistantShowTableViewCell::receiveNotification(const platform::Notificatio
         return;
     const auto shown = itemOf(*m_cellData);
     if (!shown || shown->message_id() != arrived->message_id())
+        return;
+    if (auto table = m_tableView.lock())
+        table->reloadRowsAtIndexPaths({ m_cellIndexPath }, ui::TableViewRowAnimation::None);
+}
+
+void AssistantShowTableViewCell::pictureReady(const std::string& messageId)
+{
+    if (!m_cellData)
+        return;
+    const auto shown = itemOf(*m_cellData);
+    if (!shown || shown->message_id() != messageId)
         return;
     if (auto table = m_tableView.lock())
         table->reloadRowsAtIndexPaths({ m_cellIndexPath }, ui::TableViewRowAnimation::None);

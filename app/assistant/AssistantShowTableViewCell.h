@@ -89,6 +89,8 @@ public:
     void reloadCell(const std::optional<platform::Dictionary>& rowData);
 
     void receiveNotification(const platform::Notification& notification);
+    // A picture of the message `messageId` was decoded: its row is laid out again.
+    void pictureReady(const std::string& messageId);
     void assistantImageClick();
     void toCompleteInformation(ui::Button& button);
     void viewNoteClick(std::uint32_t noteType) override;

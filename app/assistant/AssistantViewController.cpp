@@ -380,7 +380,7 @@ std::shared_ptr<ui::TableViewCell> AssistantViewController::tableViewCellForRowA
     if (!portrait || !badge || !name || !time || !message)
         return cell;
 
-    portrait->setImage(AssistantEntity::getPrsPortraitImage(entity));
+    AssistantEntity::showPortrait(*portrait, entity);
     name->setTextColor(ui::Color::black());
     message->setTextColor(ui::Color::fromRGB255(153, 153, 153));
     badge->setHidden(entity->m_num < 1);
@@ -554,7 +554,8 @@ void AssistantViewController::didReceiveData(DownloadHelper& helper, const platf
                                 [weak, entity](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto screen = weak.lock())
                                         screen->portraitChecked(entity, bytes, checked.decodes());
-                                });
+                                },
+                                gfx::ImageKind::Small);
 }
 
 void AssistantViewController::portraitChecked(const std::shared_ptr<AssistantEntity>& entity,

@@ -1,5 +1,7 @@
 #include "app/assistant/TextDrawView.h"
 
+#include "app/shell/PictureCheck.h"
+
 #include "app/assistant/AssistantGetPhizData.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/BlockAlertView.h"
@@ -149,13 +151,32 @@ std::vector<std::string> storedPhizNames(const std::string& key)
     return names;
 }
 
-// A stored picture; a name that is not one plain file name loads nothing.
-std::shared_ptr<gfx::Image> storedPhizPicture(const std::string& name)
+// A stored picture's file; none for a name that is not one plain file name.
+std::optional<std::string> storedPhizPath(const std::string& name)
 {
     if (!platform::isPlainFileComponent(name))
-        return nullptr;
-    auto image = gfx::Image::fromFile(AssistantGetPhizData::pictureFolder() + "/" + name);
-    return image && !image->size().isEmpty() ? image : nullptr;
+        return std::nullopt;
+    return AssistantGetPhizData::pictureFolder() + "/" + name;
+}
+
+// A stored emoticon is drawn at its own size: its header's, so that a line
+// is measured the same before its picture is decoded (on a worker) and after.
+std::optional<gfx::Size> storedPhizSize(const std::string& name)
+{
+    const auto path = storedPhizPath(name);
+    const auto size = path ? picturecheck::storedSize(*path, gfx::ImageKind::Small) : std::nullopt;
+    return size && !size->isEmpty() ? size : std::nullopt;
+}
+
+// The bundle's own picture of an emoticon, read at its own size.
+std::shared_ptr<gfx::Image> bundlePhiz(const std::string& key)
+{
+    for (const std::string& name : { key + "0.png", key + "0.jpg" }) {
+        auto image = gfx::Image::named(name);
+        if (image && !image->size().isEmpty())
+            return image;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<ui::NavigationController> mainNavigationController()
@@ -322,13 +343,12 @@ gfx::Size TextDrawView::getHeightByText(std::string_view text)
     for (const ShowNote& note : getArray(text)) {
         if (note.noteType == ShowNote::Emoticon) {
             std::string key = emoticonKey(note);
-            if (auto image = phizImage(key)) {
-                gfx::Size size = image->size();
-                if (state.m_width + size.width > kMeasureWidth)
+            if (auto size = phizSize(key)) {
+                if (state.m_width + size->width > kMeasureWidth)
                     startMeasuredLine(state);
-                state.m_width += size.width;
+                state.m_width += size->width;
                 state.m_noteWidth = std::max(state.m_noteWidth, state.m_width);
-                state.m_noteHight = std::max(state.m_noteHight, size.height);
+                state.m_noteHight = std::max(state.m_noteHight, size->height);
             } else {
                 getHeightByTextEX(key, state);
             }
@@ -339,32 +359,71 @@ gfx::Size TextDrawView::getHeightByText(std::string_view text)
     return { state.m_noteWidth, state.m_hight + state.m_noteHight };
 }
 
-std::shared_ptr<gfx::Image> TextDrawView::phizImage(const std::string& key, bool* stored)
+std::optional<gfx::Size> TextDrawView::phizSize(const std::string& key, bool* stored)
 {
     std::vector<std::string> names = storedPhizNames(key);
     if (stored)
         *stored = !names.empty();
     if (!names.empty()) {
-        if (auto image = storedPhizPicture(names.front()))
-            return image;
+        if (auto size = storedPhizSize(names.front()))
+            return size;
     }
-    for (const std::string& name : { key + "0.png", key + "0.jpg" }) {
-        auto image = gfx::Image::named(name);
-        if (image && !image->size().isEmpty())
-            return image;
-    }
-    return nullptr;
+    if (auto image = bundlePhiz(key))
+        return image->size();
+    return std::nullopt;
 }
 
-std::vector<std::shared_ptr<gfx::Image>> TextDrawView::phizFrames(const std::string& key)
+std::shared_ptr<gfx::Image> TextDrawView::phizImage(const std::string& key,
+                                                    std::function<void(std::shared_ptr<gfx::Image>)> ready)
 {
     std::vector<std::string> names = storedPhizNames(key);
-    std::vector<std::shared_ptr<gfx::Image>> frames;
-    for (std::size_t i = 1; i < names.size(); ++i) {
-        if (auto image = storedPhizPicture(names[i]))
-            frames.push_back(std::move(image));
+    if (!names.empty()) {
+        if (auto size = storedPhizSize(names.front()))
+            return picturecheck::picture(*storedPhizPath(names.front()), gfx::ImageKind::Small, *size, std::move(ready));
     }
-    return frames;
+    return bundlePhiz(key);
+}
+
+void TextDrawView::phizFrames(const std::string& key,
+                              std::function<void(std::vector<std::shared_ptr<gfx::Image>>)> done)
+{
+    std::vector<std::string> names = storedPhizNames(key);
+    struct Gathering {
+        std::vector<std::shared_ptr<gfx::Image>> frames;
+        std::size_t waiting { 0 };
+        std::function<void(std::vector<std::shared_ptr<gfx::Image>>)> done;
+        void finish()
+        {
+            std::vector<std::shared_ptr<gfx::Image>> ready;
+            for (auto& frame : frames)
+                if (frame)
+                    ready.push_back(std::move(frame));
+            done(std::move(ready));
+        }
+    };
+    auto gathering = std::make_shared<Gathering>();
+    gathering->done = std::move(done);
+    // A frame that does not read is left out; the others still play.
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        const auto size = storedPhizSize(names[i]);
+        if (!size)
+            continue;
+        const std::size_t at = gathering->frames.size();
+        gathering->frames.push_back(nullptr);
+        ++gathering->waiting;
+        auto image = picturecheck::picture(*storedPhizPath(names[i]), gfx::ImageKind::Small, *size,
+                                           [gathering, at](std::shared_ptr<gfx::Image> frame) {
+                                               gathering->frames[at] = std::move(frame);
+                                               if (--gathering->waiting == 0)
+                                                   gathering->finish();
+                                           });
+        if (image) {
+            gathering->frames[at] = std::move(image);
+            --gathering->waiting;
+        }
+    }
+    if (gathering->waiting == 0)
+        gathering->finish();
 }
 
 std::shared_ptr<TextDrawView> TextDrawView::initWithFrameAndTextStrText(const gfx::Rect& frame, std::string text)
@@ -399,21 +458,23 @@ void TextDrawView::drawRect(gfx::DrawingContext& context, const gfx::Rect&)
         std::string key = emoticonKey(note);
         NSLOGEX("%s", note.textValue.c_str());
         bool stored = false;
-        auto image = phizImage(key, &stored);
+        const auto size = phizSize(key, &stored);
         if (!stored)
             AssistantGetPhizData::shareAssistantGetPhizData()->addPhiz(key);
-        if (!image) {
+        if (!size) {
             drawText(context, note, key);
             continue;
         }
-        gfx::Size size = image->size();
-        if (x + size.width > bounds().size.width)
+        if (x + size->width > bounds().size.width)
             newLine();
-        gfx::Rect rect { x, y, size.width, size.height };
+        gfx::Rect rect { x, y, size->width, size->height };
         note.rectArray.push_back(ShowNote::getStringFromCGRect(rect));
-        context.drawImage(*image, rect);
-        z = std::max(z, size.height);
-        x += size.width;
+        // Until a worker has decoded it the place stays empty; the next
+        // frame draws it once it is ready.
+        if (auto image = phizImage(key))
+            context.drawImage(*image, rect);
+        z = std::max(z, size->height);
+        x += size->width;
     }
 }
 
@@ -534,12 +595,15 @@ void TextDrawView::tapPhone(const ShowNote& note)
 
 void TextDrawView::tapEmoticon(const ShowNote& note)
 {
-    auto frames = phizFrames(emoticonKey(note));
-    if (frames.empty())
-        return;
-    if (delegate)
-        delegate->viewNoteClick(ShowNote::Emoticon);
-    playOverlay(std::move(frames));
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    phizFrames(emoticonKey(note), [weak](std::vector<std::shared_ptr<gfx::Image>> frames) {
+        auto view = std::static_pointer_cast<TextDrawView>(weak.lock());
+        if (!view || frames.empty())
+            return;
+        if (view->delegate)
+            view->delegate->viewNoteClick(ShowNote::Emoticon);
+        playOverlay(std::move(frames));
+    });
 }
 
 void TextDrawView::playOverlay(std::vector<std::shared_ptr<gfx::Image>> frames)

@@ -12,7 +12,9 @@
 #include "platform/ui/View.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,11 +65,17 @@ public:
     static void stopImageViewAnimation(const std::shared_ptr<ui::ImageView>& overlay);
     static void removeImageView(const std::shared_ptr<ui::ImageView>& overlay);
 
-    // The picture of an emoticon key ("[choumei]") and whether the store
-    // held a list for it; null when there is none anywhere.
-    static std::shared_ptr<gfx::Image> phizImage(const std::string& key, bool* stored = nullptr);
-    // The animation frames the store lists for `key`, those that load.
-    static std::vector<std::shared_ptr<gfx::Image>> phizFrames(const std::string& key);
+    // The size an emoticon key ("[choumei]") is drawn at, from its stored
+    // picture's header or the bundle's picture, and whether the store held a
+    // list for it; none when there is no picture anywhere.
+    static std::optional<gfx::Size> phizSize(const std::string& key, bool* stored = nullptr);
+    // The picture of an emoticon key: the bundle's, or a stored one once a
+    // worker has decoded it (null until then; `ready` hears it).
+    static std::shared_ptr<gfx::Image> phizImage(const std::string& key,
+                                                 std::function<void(std::shared_ptr<gfx::Image>)> ready = {});
+    // The animation frames the store lists for `key`, those that decode,
+    // handed to `done` once every one is decoded (on workers).
+    static void phizFrames(const std::string& key, std::function<void(std::vector<std::shared_ptr<gfx::Image>>)> done);
 
     std::vector<ShowNote> noteArray;
     TextDrawViewDelegate* delegate { nullptr };

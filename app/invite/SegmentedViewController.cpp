@@ -486,7 +486,7 @@ void SegmentedViewController::alphaView()
     name->setTextAlignment(ui::TextAlignment::Center);
     const auto chiefs = AssaistantDataHandle::getDefualtAssaistant();
     if (!chiefs.empty() && chiefs.front()) {
-        portrait->setImage(AssistantEntity::getPrsPortraitImage(chiefs.front()));
+        AssistantEntity::showPortrait(*portrait, chiefs.front());
         name->setText(chiefs.front()->m_name);
     }
     nextView->addSubview(portrait);

@@ -61,11 +61,13 @@ std::string localized(const char* key)
     return platform::Bundle::localizedString(key);
 }
 
-// The picture of `bytes`, none when they are no image.
-std::shared_ptr<ui::Image> aboutPictureFile(const std::string& path)
+// The code picture is drawn within its view's box.
+constexpr gfx::Size kAboutPictureBox { 100, 100 };
+
+// Whether a stored picture's header reads (its pixels are a worker's).
+bool aboutPictureStored(const std::string& path)
 {
-    auto image = ui::Image::fromFile(path);
-    return image && !image->isEmpty() ? image : nullptr;
+    return picturecheck::storedSize(path, gfx::ImageKind::Small).has_value();
 }
 
 std::shared_ptr<ui::Button> aboutButton(const ui::Rect& frame, double fontSize)
@@ -227,11 +229,10 @@ void AboutOursViewController::getAppInfor(const platform::Notification& notifica
         m_askedAgain = true;
         requestData();
     }
-    std::shared_ptr<ui::Image> onDisk;
-    if (haveCache && !version.empty() && aboutText(cached->dictionary(), "downloadversion") == version)
-        onDisk = aboutPictureFile(imageFilePath());
+    const bool onDisk = haveCache && !version.empty()
+        && aboutText(cached->dictionary(), "downloadversion") == version && aboutPictureStored(imageFilePath());
     if (onDisk)
-        downloadImageView->setImage(onDisk);
+        picturecheck::showIn(downloadImageView, imageFilePath(), gfx::ImageKind::Small, kAboutPictureBox);
     else
         startImageDownload(aboutText(info, "downloadimg"));
     saveData(info);
@@ -277,8 +278,8 @@ bool AboutOursViewController::loadData(const std::string& version)
 
 void AboutOursViewController::showInformation(const platform::Dictionary& info)
 {
-    if (auto image = aboutPictureFile(imageFilePath()))
-        downloadImageView->setImage(image);
+    if (aboutPictureStored(imageFilePath()))
+        picturecheck::showIn(downloadImageView, imageFilePath(), gfx::ImageKind::Small, kAboutPictureBox);
     teleButton->setTitle(kPhonePrefix + decodeText(aboutText(info, "downloadphone")), ui::Normal);
     emailButton->setTitle(kEmailPrefix + decodeText(aboutText(info, "downloademail")), ui::Normal);
     urlButton->setTitle(aboutText(info, "downloadurl"), ui::Normal);
@@ -318,7 +319,8 @@ void AboutOursViewController::didReceiveData(DownloadHelper& helper, const platf
                                 [weak, keep = downloadhelper](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto screen = weak.lock())
                                         screen->pictureChecked(keep, bytes, checked.image);
-                                });
+                                },
+                                gfx::ImageKind::Small, kAboutPictureBox);
 }
 
 void AboutOursViewController::pictureChecked(const std::shared_ptr<DownloadHelper>& helper,
@@ -333,6 +335,7 @@ void AboutOursViewController::pictureChecked(const std::shared_ptr<DownloadHelpe
         aboutToast(kAboutPictureFailed);
         return;
     }
+    picturecheck::sharedCache().keep(imageFilePath(), kAboutPictureBox, image);
     downloadImageView->setImage(image);
 }
 

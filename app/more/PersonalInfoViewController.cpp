@@ -45,11 +45,8 @@ std::string personalFolder(const std::string& root)
     return folder;
 }
 
-std::shared_ptr<ui::Image> readPhoto(const std::string& path)
-{
-    auto picture = ui::Image::fromFile(path);
-    return picture && !picture->isEmpty() ? picture : nullptr;
-}
+// The photo is drawn within its row's box.
+constexpr gfx::Size kPhotoBox { 70, 70 };
 
 // The downloader holds its delegate; the form may go first.
 class PhotoDownload : public DownloadHelperDelegate {
@@ -89,7 +86,7 @@ std::shared_ptr<PersonalInfoViewController> PersonalInfoViewController::initWith
     const std::optional<platform::XmlElement>&)
 {
     auto form = std::make_shared<PersonalInfoViewController>();
-    form->image = readPhoto(personalImg());
+    form->loadStoredPhoto();
     return form;
 }
 
@@ -162,7 +159,7 @@ void PersonalInfoViewController::viewDidLoad()
 
 void PersonalInfoViewController::loadData()
 {
-    image = readPhoto(personalImg());
+    loadStoredPhoto();
     // The stored fields are read with or without a photo: a form left empty
     // would save its empty rows over them. No request goes out, so there is
     // nothing to wait for when the file is missing.
@@ -643,6 +640,7 @@ void PersonalInfoViewController::storePhoto(const std::shared_ptr<ui::Image>& pi
     if (const double factor = photoScale(length); factor < 1.0)
         if (auto scaled = Utility::scaleImageToScale(photo, factor); scaled && !scaled->isEmpty())
             photo = scaled;
+    ++m_photoGeneration;
     image = photo->stretchable(5, 5);
     const std::vector<std::uint8_t> png = photo->pngData();
     const std::string path = personalImg();
@@ -671,6 +669,22 @@ void PersonalInfoViewController::imagePickerControllerDidCancel(ui::ImagePickerC
     imagePicker.reset();
 }
 
+void PersonalInfoViewController::loadStoredPhoto()
+{
+    // Decoded on a worker; the placeholder shows until then. A photo picked
+    // or fetched meanwhile is newer and stays.
+    const int generation = ++m_photoGeneration;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    image = picturecheck::picture(personalImg(), gfx::ImageKind::Small, kPhotoBox,
+                                  [weak, generation](std::shared_ptr<gfx::Image> ready) {
+                                      auto form = std::dynamic_pointer_cast<PersonalInfoViewController>(weak.lock());
+                                      if (!form || !ready || form->m_photoGeneration != generation)
+                                          return;
+                                      form->image = std::move(ready);
+                                      form->reloadPhotoRow();
+                                  });
+}
+
 void PersonalInfoViewController::reloadPhotoRow()
 {
     if (personalInforTableView)
@@ -684,7 +698,8 @@ void PersonalInfoViewController::didReceivePhoto(const std::string& address, con
                                 [weak, address](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto form = std::dynamic_pointer_cast<PersonalInfoViewController>(weak.lock()))
                                         form->photoChecked(address, bytes, checked.image);
-                                });
+                                },
+                                gfx::ImageKind::Small, kPhotoBox);
 }
 
 void PersonalInfoViewController::photoChecked(const std::string& address, const platform::Data& data,
@@ -694,6 +709,8 @@ void PersonalInfoViewController::photoChecked(const std::string& address, const 
         return; // a page of error text is no photo
     if (!picturecheck::store(personalImg(), data, address))
         return;
+    picturecheck::sharedCache().keep(personalImg(), kPhotoBox, picture);
+    ++m_photoGeneration;
     image = picture;
     reloadPhotoRow();
 }

@@ -160,6 +160,9 @@ private:
     void storePhoto(const std::shared_ptr<ui::Image>& picked);
     void removeDimmingLayer();
     void reloadPhotoRow();
+    // The stored photo from the cache, or from a worker's decode later.
+    void loadStoredPhoto();
+    int m_photoGeneration { 0 };
     std::shared_ptr<ui::TextField> makeField(const std::string& value, bool doneKey);
 
     std::shared_ptr<DownloadHelperDelegate> m_downloadDelegate;

@@ -171,21 +171,23 @@ void RecommendedSoftwareViewController::didReceiveData(DownloadHelper& helper, c
     picturecheck::checkOnWorker(data, "icon of software " + sortId,
                                 [weak, sortId, address](const picturecheck::Checked& checked, const platform::Data& bytes) {
                                     if (auto screen = weak.lock())
-                                        screen->iconChecked(sortId, address, bytes, checked.decodes());
-                                });
+                                        screen->iconChecked(sortId, address, bytes, checked);
+                                },
+                                gfx::ImageKind::Small, kIconBox);
 }
 
 void RecommendedSoftwareViewController::iconChecked(const std::string& sortId, const std::string& address,
-                                                    const platform::Data& data, bool decodes)
+                                                    const platform::Data& data, const picturecheck::Checked& checked)
 {
     if (const auto found = std::find(m_checkingIcons.begin(), m_checkingIcons.end(), sortId);
         found != m_checkingIcons.end())
         m_checkingIcons.erase(found);
     const std::optional<std::string> path = iconPath(sortId);
-    if (!decodes || !path)
+    if (!checked.decodes() || !path)
         return;
     if (!picturecheck::store(*path, data, address))
         return;
+    picturecheck::sharedCache().keep(*path, kIconBox, checked.image);
     if (softwareTableView)
         softwareTableView->reloadData();
 }
@@ -203,13 +205,15 @@ std::optional<std::string> RecommendedSoftwareViewController::iconPath(const std
     return Utility::getDocumentsDirectory() + "/" + kImageFolder + "/" + sortId + ".png";
 }
 
-std::shared_ptr<ui::Image> RecommendedSoftwareViewController::getSoftwareImage(const std::string& sortId)
+void RecommendedSoftwareViewController::showSoftwareImage(const std::shared_ptr<ui::ImageView>& icon,
+                                                          const std::string& sortId)
 {
     const std::optional<std::string> path = iconPath(sortId);
-    if (!path)
-        return nullptr;
-    auto image = ui::Image::fromFile(*path);
-    return image && !image->isEmpty() ? image : nullptr;
+    if (!path) {
+        icon->setImage(nullptr);
+        return;
+    }
+    picturecheck::showIn(icon, *path, gfx::ImageKind::Small, kIconBox);
 }
 
 double RecommendedSoftwareViewController::starWidth(const std::string& rating)
@@ -230,7 +234,7 @@ std::shared_ptr<ui::TableViewCell> RecommendedSoftwareViewController::recommedTa
     ui::View& content = cell->contentView();
 
     auto icon = std::make_shared<ui::ImageView>(ui::Rect(9, 10, 40, 40));
-    icon->setImage(getSoftwareImage(softwareText(record, "sort_id")));
+    showSoftwareImage(icon, softwareText(record, "sort_id"));
     content.addSubview(icon);
 
     // The empty stars show whole beyond their zero width; the filled ones

@@ -10,9 +10,11 @@
 // thread only.
 
 #include "app/shell/DownloadHelper.h"
+#include "app/shell/PictureCheck.h"
 #include "app/shell/RootViewController.h"
 #include "platform/core/Value.h"
 #include "platform/storage/XmlDocument.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
@@ -44,9 +46,10 @@ public:
 
     void recommendeSoftwareData(const platform::Notification& notification);
     void downLoadImage();
-    // The stored icon of `sortId`; none without one or for a sort id that
-    // is not a plain file name.
-    static std::shared_ptr<ui::Image> getSoftwareImage(const std::string& sortId);
+    // Shows the stored icon of `sortId` in `icon` once a worker decoded it;
+    // none without one or for a sort id that is not a plain file name.
+    static void showSoftwareImage(const std::shared_ptr<ui::ImageView>& icon, const std::string& sortId);
+    static constexpr gfx::Size kIconBox { 40, 40 };
     // Where the icon of `sortId` is kept; none for a sort id that is not one
     // plain file name.
     static std::optional<std::string> iconPath(const std::string& sortId);
@@ -76,7 +79,7 @@ private:
     void fetchIcons(bool onlyMissing);
     // Stores the icon of `sortId` when the worker found it decodes.
     void iconChecked(const std::string& sortId, const std::string& address, const platform::Data& data,
-                     bool decodes);
+                     const picturecheck::Checked& checked);
 
     std::vector<std::string> m_checkingIcons; // sort ids whose icon is being decoded
 };

@@ -4,8 +4,17 @@
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace picturecheck {
 
@@ -23,6 +32,84 @@ std::map<std::string, int>& counts()
     return byAddress;
 }
 
+// How many header sizes and failed files are remembered at most.
+constexpr std::size_t kMaxRemembered = 4096;
+
+struct HeaderSize {
+    std::string stamp;
+    std::optional<gfx::Size> size;
+};
+
+std::map<std::string, HeaderSize>& headerSizes()
+{
+    static std::map<std::string, HeaderSize> sizes;
+    return sizes;
+}
+
+std::set<std::string>& failed()
+{
+    static std::set<std::string> files;
+    if (files.size() > kMaxRemembered)
+        files.clear();
+    return files;
+}
+
+std::map<std::string, std::vector<std::function<void(std::shared_ptr<gfx::Image>)>>>& pending()
+{
+    static std::map<std::string, std::vector<std::function<void(std::shared_ptr<gfx::Image>)>>> byKey;
+    return byKey;
+}
+
+double screenScale()
+{
+    const double scale = ui::Screen::main().scale();
+    return scale > 0 ? scale : 1.0;
+}
+
+gfx::Size fitPixelsOf(gfx::Size fitPoints, double scale)
+{
+    return { std::ceil(fitPoints.width * scale), std::ceil(fitPoints.height * scale) };
+}
+
+// No stored picture comes near this; a larger file is not read.
+constexpr std::size_t kMaxPictureFileBytes = 64u << 20;
+
+std::optional<std::string> readPicture(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || std::size_t(info.st_size) > kMaxPictureFileBytes)
+        return std::nullopt;
+    return platform::Files::read(path);
+}
+
+std::span<const std::uint8_t> spanOf(const std::string& bytes)
+{
+    return { reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() };
+}
+
+std::string keyOf(const std::string& path, gfx::Size fitPoints)
+{
+    return path + "\n" + std::to_string(fitPoints.width) + "x" + std::to_string(fitPoints.height);
+}
+
+// Decoded to fit `fitPoints` (none: its own size) on a screen of `scale`
+// pixels per point: drawn at the size the box leaves its own (one pixel a
+// point), with as many pixels as the screen shows there.
+std::shared_ptr<gfx::Image> decodeAt(std::span<const std::uint8_t> bytes, gfx::ImageKind kind, gfx::Size fitPoints,
+                                     double scale, gfx::ImageProblem* problem)
+{
+    const bool fit = !fitPoints.isEmpty();
+    auto image = gfx::Image::decode(bytes, kind, fit ? fitPixelsOf(fitPoints, scale) : gfx::Size {}, 1.0, problem);
+    if (!fit || image->isEmpty())
+        return image;
+    const gfx::Size natural = gfx::Image::header(bytes, kind).size;
+    if (natural.isEmpty())
+        return image;
+    const double factor = std::min({ 1.0, fitPoints.width / natural.width, fitPoints.height / natural.height });
+    const double pointWidth = natural.width * factor;
+    return image->withScale(image->size().width / pointWidth);
+}
+
 const char* problemText(gfx::ImageProblem problem)
 {
     return problem == gfx::ImageProblem::TooLarge ? "too large" : "not a picture";
@@ -30,11 +117,12 @@ const char* problemText(gfx::ImageProblem problem)
 
 } // namespace
 
-Checked decode(std::span<const std::uint8_t> bytes, std::string_view what)
+Checked decode(std::span<const std::uint8_t> bytes, std::string_view what, gfx::ImageKind kind, gfx::Size fitPoints,
+               double scale)
 {
     Checked checked;
     checked.problem = gfx::ImageProblem::None;
-    auto image = gfx::Image::fromData(bytes, &checked.problem);
+    auto image = decodeAt(bytes, kind, fitPoints, scale, &checked.problem);
     if (checked.problem == gfx::ImageProblem::None && (!image || image->isEmpty()))
         checked.problem = gfx::ImageProblem::NotReadable;
     if (checked.decodes())
@@ -45,15 +133,189 @@ Checked decode(std::span<const std::uint8_t> bytes, std::string_view what)
 }
 
 void checkOnWorker(platform::Data bytes, std::string what,
-                   std::function<void(const Checked&, const platform::Data&)> done)
+                   std::function<void(const Checked&, const platform::Data&)> done, gfx::ImageKind kind,
+                   gfx::Size fitPoints)
 {
     auto shared = std::make_shared<const platform::Data>(std::move(bytes));
+    const double scale = screenScale();
     platform::RunLoop::main().runOnWorkerWithResult(
-        [shared, what = std::move(what)] { return decode(*shared, what); },
+        [shared, what = std::move(what), kind, fitPoints, scale] {
+            return decode(*shared, what, kind, fitPoints, scale);
+        },
         [shared, done = std::move(done)](Checked checked) {
             if (done)
                 done(checked, *shared);
         });
+}
+
+PictureCache::PictureCache(std::size_t budgetBytes)
+    : m_budget(budgetBytes)
+{
+}
+
+std::shared_ptr<gfx::Image> PictureCache::find(const std::string& path, gfx::Size fitPoints)
+{
+    const auto found = m_byKey.find(keyOf(path, fitPoints));
+    if (found == m_byKey.end())
+        return nullptr;
+    if (found->second->stamp != fileStamp(path)) {
+        m_bytes -= found->second->bytes;
+        m_entries.erase(found->second);
+        m_byKey.erase(found);
+        return nullptr;
+    }
+    m_entries.splice(m_entries.begin(), m_entries, found->second);
+    return found->second->image;
+}
+
+void PictureCache::keep(const std::string& path, gfx::Size fitPoints, std::shared_ptr<gfx::Image> image)
+{
+    if (!image || image->isEmpty())
+        return;
+    const std::string key = keyOf(path, fitPoints);
+    if (const auto found = m_byKey.find(key); found != m_byKey.end()) {
+        m_bytes -= found->second->bytes;
+        m_entries.erase(found->second);
+        m_byKey.erase(found);
+    }
+    const std::size_t bytes = std::size_t(image->pixelWidth()) * std::size_t(image->pixelHeight()) * 4;
+    if (bytes > m_budget)
+        return;
+    evictTo(m_budget - bytes);
+    m_entries.push_front({ key, fileStamp(path), std::move(image), bytes });
+    m_byKey[key] = m_entries.begin();
+    m_bytes += bytes;
+}
+
+void PictureCache::evictTo(std::size_t budget)
+{
+    while (m_bytes > budget && !m_entries.empty()) {
+        m_bytes -= m_entries.back().bytes;
+        m_byKey.erase(m_entries.back().key);
+        m_entries.pop_back();
+    }
+}
+
+void PictureCache::clear()
+{
+    m_entries.clear();
+    m_byKey.clear();
+    m_bytes = 0;
+}
+
+PictureCache& sharedCache()
+{
+    static PictureCache cache(kSharedCacheBytes);
+    return cache;
+}
+
+std::string fileStamp(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "."
+        + std::to_string(info.st_mtim.tv_nsec);
+}
+
+std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind, gfx::Size fitPoints,
+                                    std::function<void(std::shared_ptr<gfx::Image>)> ready)
+{
+    if (auto kept = sharedCache().find(path, fitPoints))
+        return kept;
+    const std::string stamp = fileStamp(path);
+    if (stamp.empty())
+        return nullptr;
+    const std::string key = keyOf(path, fitPoints);
+    if (failed().count(key + "\n" + stamp))
+        return nullptr;
+    auto& waiting = pending()[key];
+    const bool started = !waiting.empty();
+    waiting.push_back(std::move(ready));
+    if (started)
+        return nullptr;
+    const double scale = screenScale();
+    platform::RunLoop::main().runOnWorkerWithResult(
+        [path, kind, fitPoints, scale] {
+            const auto bytes = readPicture(path);
+            if (!bytes)
+                return std::shared_ptr<gfx::Image>();
+            auto image = decodeAt(spanOf(*bytes), kind, fitPoints, scale, nullptr);
+            return image->isEmpty() ? nullptr : image;
+        },
+        [path, key, stamp, fitPoints](std::shared_ptr<gfx::Image> image) {
+            if (image)
+                sharedCache().keep(path, fitPoints, image);
+            else
+                failed().insert(key + "\n" + stamp);
+            auto found = pending().find(key);
+            if (found == pending().end())
+                return;
+            const auto callbacks = std::move(found->second);
+            pending().erase(found);
+            for (const auto& callback : callbacks)
+                if (callback)
+                    callback(image);
+        });
+    return nullptr;
+}
+
+void showIn(const std::shared_ptr<ui::ImageView>& view, const std::string& path, gfx::ImageKind kind,
+            gfx::Size fitPoints, std::shared_ptr<gfx::Image> placeholder)
+{
+    if (!view)
+        return;
+    // The latest request of each view still waiting for its picture.
+    static std::map<const ui::ImageView*, std::string> latest;
+    const std::string key = keyOf(path, fitPoints);
+    latest[view.get()] = key;
+    std::weak_ptr<ui::ImageView> weak = view;
+    auto kept = picture(path, kind, fitPoints, [weak, key](std::shared_ptr<gfx::Image> image) {
+        auto shown = weak.lock();
+        const auto found = latest.find(shown.get());
+        if (!shown || found == latest.end() || found->second != key)
+            return;
+        latest.erase(found);
+        if (image)
+            shown->setImage(std::move(image));
+    });
+    if (kept)
+        latest.erase(view.get());
+    view->setImage(kept ? kept : placeholder ? placeholder : gfx::Image::empty());
+}
+
+std::optional<gfx::Size> storedSize(const std::string& path, gfx::ImageKind kind)
+{
+    const std::string stamp = fileStamp(path);
+    if (stamp.empty())
+        return std::nullopt;
+    const std::string key = path + "\n" + std::to_string(int(kind));
+    auto& sizes = headerSizes();
+    if (const auto found = sizes.find(key); found != sizes.end() && found->second.stamp == stamp)
+        return found->second.size;
+    std::optional<gfx::Size> size;
+    if (const auto bytes = readPicture(path)) {
+        const gfx::ImageHeader header = gfx::Image::header(spanOf(*bytes), kind);
+        if (header.problem == gfx::ImageProblem::None)
+            size = header.size;
+    }
+    if (sizes.size() > kMaxRemembered)
+        sizes.clear();
+    sizes[key] = { stamp, size };
+    return size;
+}
+
+std::size_t pendingDecodes()
+{
+    return pending().size();
+}
+
+void forgetPictures()
+{
+    sharedCache().clear();
+    headerSizes().clear();
+    failed().clear();
+    pending().clear();
 }
 
 bool store(const std::string& path, const platform::Data& data, const std::string& address)

@@ -1,9 +1,20 @@
 #pragma once
-// What every downloaded picture goes through before it is stored: the bytes
-// are decoded once, off the main thread, and only what decodes is stored, so
-// no row decodes a hostile file on the main thread and an error page never
-// replaces a good picture. Bytes that do not decode (no picture, or a header
-// naming more pixels than a picture may have) are logged once as a warning.
+// What every downloaded picture goes through before it is stored, and how a
+// screen shows a stored one.
+//
+// The bytes are decoded once on a worker, within the pixel cap of the
+// picture's kind, and only what decodes is stored: an error page never
+// replaces a good picture. Bytes that do not decode (no picture, a header
+// naming more pixels than the kind may have, a JPEG of too many scans) are
+// logged once as a warning.
+//
+// A screen never decodes a stored picture on the main thread. It asks
+// `picture` for the file at the size it draws: a copy at that size from the
+// shared cache, or nothing now and the copy later, decoded on a worker. The
+// cache is budgeted in bytes, so what the screens keep is what they draw,
+// not what the files hold. A row's height comes from `storedSize` (the
+// header alone), so it is the same before the picture is ready, when shown
+// and after the cache let it go.
 //
 // An address is fetched at most kMaxFetchesPerAddress times while the
 // application runs unless a fetch of it was stored: a picture that never
@@ -12,11 +23,19 @@
 #include "platform/core/Value.h"
 #include "platform/graphics/Image.h"
 
+#include <cstddef>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+namespace ui {
+class ImageView;
+}
 
 namespace picturecheck {
 
@@ -27,14 +46,87 @@ struct Checked {
     bool decodes() const { return problem == gfx::ImageProblem::None; }
 };
 
-// Any thread. Decodes `bytes`; when they do not decode, logs a warning that
-// names `what` (a picture's name or owner, never its address).
-Checked decode(std::span<const std::uint8_t> bytes, std::string_view what);
+// Any thread. Decodes `bytes` within the cap of `kind`; when they do not
+// decode, logs a warning that names `what` (a picture's name or owner, never
+// its address). With `fitPoints` the picture comes out drawn within that box
+// (its proportions kept, never enlarged) with the pixels a screen of `scale`
+// shows there; else at its own size.
+Checked decode(std::span<const std::uint8_t> bytes, std::string_view what,
+               gfx::ImageKind kind = gfx::ImageKind::Photo, gfx::Size fitPoints = {}, double scale = 1.0);
 
 // Decodes `bytes` on a worker and hands the outcome, with the bytes, to
-// `done` on the main thread. Call from the main thread.
+// `done` on the main thread. Call from the main thread. The picture handed
+// over is at most `fitPoints` large (points at the screen's scale), or at
+// its own size when that is empty.
 void checkOnWorker(platform::Data bytes, std::string what,
-                   std::function<void(const Checked&, const platform::Data&)> done);
+                   std::function<void(const Checked&, const platform::Data&)> done,
+                   gfx::ImageKind kind = gfx::ImageKind::Photo, gfx::Size fitPoints = {});
+
+// Decoded pictures kept by file and drawn size, within a budget of bytes:
+// the least recently used go first; one larger than the whole budget is
+// handed out but not kept. A file changed since (its time or length) is a
+// miss. Main thread.
+class PictureCache {
+public:
+    explicit PictureCache(std::size_t budgetBytes);
+
+    std::shared_ptr<gfx::Image> find(const std::string& path, gfx::Size fitPoints);
+    void keep(const std::string& path, gfx::Size fitPoints, std::shared_ptr<gfx::Image> image);
+    // Bytes of the kept pictures' pixels.
+    std::size_t bytes() const { return m_bytes; }
+    std::size_t budget() const { return m_budget; }
+    void clear();
+
+private:
+    struct Entry {
+        std::string key;
+        std::string stamp;
+        std::shared_ptr<gfx::Image> image;
+        std::size_t bytes { 0 };
+    };
+    void evictTo(std::size_t budget);
+
+    std::size_t m_budget;
+    std::size_t m_bytes { 0 };
+    std::list<Entry> m_entries; // most recent first
+    std::map<std::string, std::list<Entry>::iterator> m_byKey;
+};
+
+// The cache every screen of stored pictures shares: the conversation's
+// pictures, emoticons, gifts, portraits, icons and team pictures.
+constexpr std::size_t kSharedCacheBytes = 32u << 20;
+PictureCache& sharedCache();
+
+// The picture stored at `path` drawn within `fitPoints`: the kept copy when
+// there is one; else null, and a worker decodes the file at that size into
+// the shared cache and hands it to `ready` on the main thread (null when the
+// file does not decode; a file that did not is not tried again while it is
+// unchanged). Requests for one file and size share one decode. Main thread.
+std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind, gfx::Size fitPoints,
+                                    std::function<void(std::shared_ptr<gfx::Image>)> ready = {});
+
+// Shows the picture stored at `path` in `view`, drawn within `fitPoints`:
+// at once when the cache keeps it, else `placeholder` until a worker has
+// decoded it (and `placeholder` for good when it does not decode). A later
+// call for the same view wins over an earlier one still decoding.
+void showIn(const std::shared_ptr<ui::ImageView>& view, const std::string& path, gfx::ImageKind kind,
+            gfx::Size fitPoints, std::shared_ptr<gfx::Image> placeholder = nullptr);
+
+// The size of the picture stored at `path` in points (its pixels, turned as
+// its orientation turns them), from its header alone; none when there is no
+// file or it would not decode. Remembered while the file is unchanged.
+// Main thread.
+std::optional<gfx::Size> storedSize(const std::string& path, gfx::ImageKind kind);
+
+// The identity of a stored file: its time and length; empty when missing.
+std::string fileStamp(const std::string& path);
+
+// How many decodes `picture` has under way (tests wait for none).
+std::size_t pendingDecodes();
+
+// Forgets what the cache, the sizes and the failed files remember, and the
+// decodes under way (a test's fresh application).
+void forgetPictures();
 
 // Replaces `path` with the picture fetched from `address` (0600, its folders
 // 0700) and, once written, lets the address be fetched again (see stored).

@@ -319,18 +319,21 @@ void TeamInfoViewController::largerImage(ui::GestureRecognizer& recognizer)
     const std::string large = chatArray[row->row]->imagePath_l;
 
     std::shared_ptr<ui::Image> picture = SkinManager::getImageWithName("team_fail_image.png");
+    std::optional<gfx::Size> stored;
     if (!large.empty() && Utility::isFileExistAtPath(large)) {
         NSLOGEX("图像存在。");
-        // Straight from the file: a large picture is looked at once.
-        if (auto loaded = ui::Image::fromFile(large); !loaded->isEmpty())
-            picture = loaded;
+        // The header gives the viewer its size; a worker decodes the copy
+        // shown, at the viewer's size.
+        stored = picturecheck::storedSize(large, gfx::ImageKind::Photo);
     } else {
         NSLOGEX("图像不存在。");
     }
     if (!picture)
         picture = ui::Image::empty();
-    selectedImage = picture;
-    const double w = std::min(static_cast<double>(picture->pixelWidth()), kViewerWidth);
+    // Saving writes the stored picture itself, not the copy shown.
+    selectedImage = stored ? nullptr : picture;
+    viewedPicturePath = stored ? large : std::string();
+    const double w = std::min(stored ? stored->width : static_cast<double>(picture->pixelWidth()), kViewerWidth);
 
     const ui::Size screen = ui::Screen::main().bounds().size;
     if (pkView)
@@ -341,7 +344,10 @@ void TeamInfoViewController::largerImage(ui::GestureRecognizer& recognizer)
 
     auto pictureView = std::make_shared<ui::ImageView>(
         ui::Rect { (kViewerWidth - w) / 2, kTitleBarHeight, w, screen.height - 64 });
-    pictureView->setImage(picture);
+    if (stored)
+        picturecheck::showIn(pictureView, large, gfx::ImageKind::Photo, { w, screen.height - 64 });
+    else
+        pictureView->setImage(picture);
     pictureView->setContentMode(ui::ContentMode::ScaleAspectFit);
     pictureView->setBackgroundColor(ui::Color::clear());
     pkView->addSubview(pictureView);
@@ -390,10 +396,27 @@ void TeamInfoViewController::sheetActionTwo()
 void TeamInfoViewController::savedPhotosAlbum()
 {
     std::weak_ptr<TeamInfoViewController> weak = self();
-    ui::imageWriteToSavedPhotosAlbum(selectedImage, [weak](bool failed) {
-        if (auto screen = weak.lock())
-            screen->imageDidFinishSavingWithErrorContextInfo(failed);
-    });
+    auto write = [weak](const std::shared_ptr<ui::Image>& picture) {
+        ui::imageWriteToSavedPhotosAlbum(picture, [weak](bool failed) {
+            if (auto screen = weak.lock())
+                screen->imageDidFinishSavingWithErrorContextInfo(failed);
+        });
+    };
+    if (viewedPicturePath.empty()) {
+        write(selectedImage);
+        return;
+    }
+    // The stored picture at its own size, decoded on a worker within the
+    // photo cap.
+    platform::RunLoop::main().runOnWorkerWithResult(
+        [path = viewedPicturePath] {
+            const auto bytes = platform::Files::read(path);
+            if (!bytes)
+                return ui::Image::empty();
+            return gfx::Image::decode(
+                { reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size() }, gfx::ImageKind::Photo, {});
+        },
+        [write](std::shared_ptr<ui::Image> picture) { write(picture); });
 }
 
 void TeamInfoViewController::imageDidFinishSavingWithErrorContextInfo(bool failed)

@@ -4,6 +4,7 @@
 
 #include "app/teams/TeamInfoViewController.h"
 
+#include "app/shell/PictureCheck.h"
 #include "app/shell/SkinManager.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/NSLogEx.h"
@@ -218,14 +219,16 @@ TeamChatRecord TeamInfoViewController::pictureRow(const std::string& imagePath, 
     row->setBackgroundColor(ui::Color::clear());
     const double top = addTimeHeader(*row, date, false);
 
+    // The row takes the stored picture's size from its header; the pixels
+    // are decoded on a worker and shown once ready.
     std::shared_ptr<ui::Image> picture = SkinManager::getImageWithName("team_fail_image.png");
+    std::optional<gfx::Size> stored;
     if (!imagePath.empty() && Utility::isFileExistAtPath(imagePath)) {
-        if (auto loaded = SkinManager::getImageWithCustomPathName(imagePath); loaded && !loaded->isEmpty())
-            picture = loaded;
+        stored = picturecheck::storedSize(imagePath, gfx::ImageKind::Photo);
     } else if (own) {
         NSLOGEX("图像不存在。");
     }
-    const gfx::Size size = picture ? picture->size() : gfx::Size {};
+    const gfx::Size size = stored ? *stored : picture ? picture->size() : gfx::Size {};
     if (own)
         NSLOGEX("image W = %f H = %f", size.width, size.height);
     else
@@ -247,7 +250,10 @@ TeamChatRecord TeamInfoViewController::pictureRow(const std::string& imagePath, 
 
     auto pictureView = std::make_shared<ui::ImageView>(own ? ui::Rect { kNameSideEdge - w - 20, 5, w, h }
                                                            : ui::Rect { 84, 5, w, h });
-    pictureView->setImage(picture);
+    if (stored)
+        picturecheck::showIn(pictureView, imagePath, gfx::ImageKind::Photo, { w, h });
+    else
+        pictureView->setImage(picture);
     pictureView->setBackgroundColor(ui::Color::clear());
     pictureView->setCornerRadius(5);
     pictureView->setClipsToBounds(true);

@@ -309,6 +309,8 @@ public:
     // Copy menu and picture viewer.
     std::shared_ptr<ui::View> pkView;
     std::shared_ptr<ui::Image> selectedImage;
+    // The stored picture the viewer shows; empty when it shows the placeholder.
+    std::string viewedPicturePath;
 
     // Pictures.
     std::shared_ptr<ui::ImagePickerController> imagePC;

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/core/DeviceRoot.h"
@@ -103,7 +104,69 @@ bool isBundleRelative(std::string_view name)
     return true;
 }
 
+std::atomic<std::int64_t> g_liveBytes { 0 };
+cairo_user_data_key_t g_countedKey;
+
+void uncount(void* bytes)
+{
+    g_liveBytes -= static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(bytes));
+}
+
+// Counts a bitmap's bytes until the bitmap itself goes.
+void count(cairo_surface_t* surface)
+{
+    if (cairo_surface_get_user_data(surface, &g_countedKey))
+        return;
+    const std::int64_t bytes
+        = std::int64_t(cairo_image_surface_get_stride(surface)) * cairo_image_surface_get_height(surface);
+    if (bytes <= 0)
+        return;
+    if (cairo_surface_set_user_data(surface, &g_countedKey, reinterpret_cast<void*>(std::intptr_t(bytes)), uncount)
+        == CAIRO_STATUS_SUCCESS)
+        g_liveBytes += bytes;
+}
+
 } // namespace
+
+std::int64_t Image::liveBytes()
+{
+    return g_liveBytes.load();
+}
+
+std::int64_t Image::maxPixels(ImageKind kind, std::span<const std::uint8_t> bytes)
+{
+    if (kind == ImageKind::Small)
+        return kMaxSmallPixels;
+    return detail::isJPEG(bytes) ? kMaxPhotoJPEGPixels : kMaxPhotoPixels;
+}
+
+ImageHeader Image::header(std::span<const std::uint8_t> bytes, ImageKind kind)
+{
+    const detail::HeaderInfo info = detail::readHeader(bytes, maxPixels(kind, bytes));
+    ImageHeader out;
+    out.problem = info.problem;
+    if (info.problem == ImageProblem::None) {
+        const Size stored { double(info.width), double(info.height) };
+        out.size = swapsAxes(info.orientation) ? Size { stored.height, stored.width } : stored;
+    }
+    return out;
+}
+
+std::shared_ptr<Image> Image::decode(std::span<const std::uint8_t> bytes, ImageKind kind, Size fitPixels,
+                                     double scale, ImageProblem* problem)
+{
+    const bool fit = fitPixels.width >= 1 && fitPixels.height >= 1;
+    detail::Decoded decoded = detail::decodeImage(bytes, maxPixels(kind, bytes),
+                                                  fit ? int(std::ceil(fitPixels.width)) : 0,
+                                                  fit ? int(std::ceil(fitPixels.height)) : 0);
+    auto image = fromSurface(decoded.surface, scale, decoded.orientation);
+    if (decoded.surface)
+        cairo_surface_destroy(decoded.surface);
+    if (problem)
+        *problem = image->isEmpty() && decoded.problem == ImageProblem::None ? ImageProblem::NotReadable
+                                                                             : decoded.problem;
+    return image;
+}
 
 Image::~Image()
 {
@@ -124,6 +187,7 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale
         return image;
     }
     image->m_surface = cairo_surface_reference(surface);
+    count(image->m_surface);
     image->m_scale = scale > 0 ? scale : 1.0;
     image->m_orientation = orientation;
     return image;

@@ -31,6 +31,21 @@ enum class ImageProblem {
     NotReadable, // not a PNG, JPEG or GIF the decoder can read
 };
 
+// What a picture from outside is for, which sets how many pixels it may
+// have: small pictures (emoticons, portraits, gift frames, icons) are drawn
+// a few hundred points wide; photos (message and team pictures) are shown
+// whole by the viewer, and an ordinary phone photo must pass. A JPEG is
+// scaled while it loads, so it may name more pixels than a PNG or GIF,
+// which are decoded whole first.
+enum class ImageKind { Small, Photo };
+
+// A picture's size from its header alone: in pixels as shown (a Left or
+// Right orientation swaps width and height), or why it will not decode.
+struct ImageHeader {
+    ImageProblem problem { ImageProblem::NotReadable };
+    Size size;
+};
+
 class Image {
 public:
     ~Image();
@@ -40,6 +55,12 @@ public:
     // Decoded images larger than this many pixels are refused (read as empty).
     static constexpr std::int64_t kMaxPixels = 40'000'000;
 
+    static constexpr std::int64_t kMaxSmallPixels = 4'000'000;
+    static constexpr std::int64_t kMaxPhotoPixels = 16'000'000; // PNG, GIF
+    static constexpr std::int64_t kMaxPhotoJPEGPixels = kMaxPixels;
+    // The cap for `bytes` of `kind`.
+    static std::int64_t maxPixels(ImageKind kind, std::span<const std::uint8_t> bytes);
+
     static std::shared_ptr<Image> empty();
     // PNG, JPEG or GIF, told by the first bytes; anything else is empty. A JPEG's orientation tag becomes `orientation()`.
     // `problem`, when given, tells why the image is empty.
@@ -48,6 +69,15 @@ public:
     // What the header alone tells, without inflating a pixel: None when the
     // bytes may decode, TooLarge or NotReadable when they will not.
     static ImageProblem checkHeader(std::span<const std::uint8_t> bytes);
+    static ImageHeader header(std::span<const std::uint8_t> bytes, ImageKind kind);
+    // A picture from outside within the cap of its kind, scaled down (its
+    // proportions kept) to fit `fitPixels` when that is not empty, read at
+    // `scale` pixels per point.
+    static std::shared_ptr<Image> decode(std::span<const std::uint8_t> bytes, ImageKind kind, Size fitPixels,
+                                         double scale = 1.0, ImageProblem* problem = nullptr);
+    // Bytes of pixels held by live images, each bitmap counted once however
+    // many images share it. Tests and benchmarks.
+    static std::int64_t liveBytes();
     // A file of the application bundle, `name` relative to the bundle folder
     // (e.g. "skin2/title_bar.png"). A "name@2x.png" beside it is preferred and
     // read at scale 2. Names that leave the bundle folder read as missing.

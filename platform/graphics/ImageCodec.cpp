@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace gfx::detail {
@@ -16,6 +18,9 @@ namespace {
 struct SizeCheck {
     std::int64_t maxPixels = 0;
     bool tooLarge = false;
+    // Set for a JPEG to be scaled while it loads.
+    int width = 0;
+    int height = 0;
 };
 
 void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data)
@@ -25,7 +30,15 @@ void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
         check->tooLarge = true;
         // Zero tells the loader to allocate nothing further; it will fail.
         gdk_pixbuf_loader_set_size(loader, 0, 0);
+    } else if (check->width > 0 && check->height > 0 && (check->width < width || check->height < height)) {
+        gdk_pixbuf_loader_set_size(loader, check->width, check->height);
     }
+}
+
+bool swapsAxes(ImageOrientation o)
+{
+    return o == ImageOrientation::Left || o == ImageOrientation::Right || o == ImageOrientation::LeftMirrored
+        || o == ImageOrientation::RightMirrored;
 }
 
 ImageOrientation orientationFromTag(const char* tag)
@@ -142,9 +155,13 @@ const char* loaderTypeOf(std::span<const std::uint8_t> bytes)
 }
 
 // The size check above sees a GIF's screen size only; each frame names a
-// size of its own, and the loader decodes a frame of any size (a few bytes
-// naming a 20000 x 10000 frame cost seconds). True when every frame's pixels
-// are within `maxPixels`; the blocks are walked as the loader walks them.
+// size of its own, and the loader decodes every frame, of any size (a few
+// bytes naming a 20000 x 10000 frame cost seconds, and thousands of small
+// frames cost as much). True when the frames number at most kMaxGifFrames
+// and their pixels together are within `maxPixels`; the blocks are walked as
+// the loader walks them.
+constexpr int kMaxGifFrames = 500;
+
 bool gifFramesWithin(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
 {
     constexpr std::size_t kScreenEnd = 13; // signature and screen descriptor
@@ -158,6 +175,8 @@ bool gifFramesWithin(std::span<const std::uint8_t> bytes, std::int64_t maxPixels
             at += 1 + std::size_t(bytes[at]);
         return at + 1;
     };
+    std::int64_t pixels = 0;
+    int frames = 0;
     std::size_t at = kScreenEnd + colorTableBytes(bytes[10]);
     while (at < bytes.size()) {
         switch (bytes[at]) {
@@ -169,7 +188,8 @@ bool gifFramesWithin(std::span<const std::uint8_t> bytes, std::int64_t maxPixels
                 return true;
             const std::int64_t width = bytes[at + 5] | (bytes[at + 6] << 8);
             const std::int64_t height = bytes[at + 7] | (bytes[at + 8] << 8);
-            if (width * height > maxPixels)
+            pixels += width * height;
+            if (pixels > maxPixels || ++frames > kMaxGifFrames)
                 return false;
             // Local color table, the code size byte, then the data.
             at = skipSubBlocks(at + 10 + colorTableBytes(bytes[at + 9]) + 1);
@@ -216,13 +236,79 @@ HeaderInfo pngHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels
     return sized(bigEndian(bytes, 16, 4), bigEndian(bytes, 20, 4), maxPixels);
 }
 
-// Walks the JPEG markers up to the first frame header (SOF0..SOF15 but for
-// DHT, JPG and DAC), which names the height and width, the way the loader
-// walks them. A scan or the end
-// before any frame header, or a height of 0 (to be given later by a DNL
-// marker, which the loader does not read), is not a picture it can read.
+// The orientation tag (0x0112) of an Exif segment's first directory, as
+// the loader reads it; Up when there is none.
+ImageOrientation exifOrientation(std::span<const std::uint8_t> segment)
+{
+    if (segment.size() < 6 + 8 || !startsWith(segment, std::string_view("Exif\0\0", 6)))
+        return ImageOrientation::Up;
+    const auto tiff = segment.subspan(6);
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+        return ImageOrientation::Up;
+    auto number = [&](std::size_t at, int count) -> std::int64_t {
+        if (at + std::size_t(count) > tiff.size())
+            return -1;
+        std::int64_t value = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::size_t index = little ? at + std::size_t(count - 1 - i) : at + std::size_t(i);
+            value = (value << 8) | tiff[index];
+        }
+        return value;
+    };
+    const std::int64_t directory = number(4, 4);
+    const std::int64_t entries = directory < 0 ? -1 : number(std::size_t(directory), 2);
+    for (std::int64_t i = 0; i < entries; ++i) {
+        const std::size_t entry = std::size_t(directory) + 2 + std::size_t(i) * 12;
+        if (number(entry, 2) != 0x0112)
+            continue;
+        const std::int64_t value = number(entry + 8, 2);
+        const std::string tag = std::to_string(value);
+        return value < 0 ? ImageOrientation::Up : orientationFromTag(tag.c_str());
+    }
+    return ImageOrientation::Up;
+}
+
+// Skips a scan's entropy-coded data: up to the next marker that is neither
+// a stuffed 0xFF nor a restart marker. Returns the index of that marker's
+// 0xFF, or the end.
+std::size_t skipScanData(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    while (at < bytes.size()) {
+        if (bytes[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        std::size_t next = at + 1;
+        while (next < bytes.size() && bytes[next] == 0xFF)
+            ++next;
+        if (next >= bytes.size())
+            return bytes.size();
+        if (bytes[next] == 0x00 || (bytes[next] >= 0xD0 && bytes[next] <= 0xD7)) {
+            at = next + 1;
+            continue;
+        }
+        return at;
+    }
+    return at;
+}
+
+// Walks the JPEG markers the way the loader walks them: the frame header
+// (SOF0..SOF15 but for DHT, JPG and DAC) names the height and width, an
+// Exif segment before the first scan the orientation, and every scan costs
+// the decoder a pass over the whole picture (a progressive file of a
+// thousand empty scans is small and takes a minute), so a picture of more
+// than kMaxJpegScans scans is not read. A scan or the end before any frame
+// header, or a height of 0 (to be given later by a DNL marker, which the
+// loader does not read), is not a picture it can read either.
+constexpr int kMaxJpegScans = 32;
+
 HeaderInfo jpegHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
 {
+    std::optional<HeaderInfo> frame;
+    ImageOrientation orientation = ImageOrientation::Up;
+    bool orientationRead = false;
+    int scans = 0;
     std::size_t at = 2;
     while (at < bytes.size()) {
         // Bytes between segments are skipped to the next marker, as the
@@ -232,26 +318,51 @@ HeaderInfo jpegHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixel
         while (at < bytes.size() && bytes[at] == 0xFF)
             ++at;
         if (at >= bytes.size())
-            return kNotReadable;
+            break;
         const std::uint8_t marker = bytes[at++];
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             continue; // markers without a segment
-        if (marker == 0xD9 || marker == 0xDA)
-            return kNotReadable;
+        if (marker == 0xD9)
+            break;
         if (at + 2 > bytes.size())
-            return kNotReadable;
+            break;
         const std::size_t length = std::size_t(bigEndian(bytes, at, 2));
-        if (length < 2)
-            return kNotReadable;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
+        if (length < 2) {
+            if (!frame)
+                return kNotReadable;
+            break;
+        }
+        if (marker == 0xDA) {
+            if (!frame)
+                return kNotReadable;
+            if (++scans > kMaxJpegScans)
+                return kNotReadable;
+            orientationRead = true;
+            at = skipScanData(bytes, at + length);
+            continue;
+        }
+        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (isFrame && !frame) {
             if (length < 7 || at + 7 > bytes.size())
                 return kNotReadable;
-            return sized(bigEndian(bytes, at + 5, 2), bigEndian(bytes, at + 3, 2), maxPixels);
+            frame = sized(bigEndian(bytes, at + 5, 2), bigEndian(bytes, at + 3, 2), maxPixels);
+            if (frame->problem != ImageProblem::None)
+                return *frame;
+        } else if (marker == 0xE1 && !orientationRead) {
+            // The first Exif segment is the one the loader reads.
+            const std::size_t end = std::min(bytes.size(), at + length);
+            const auto segment = bytes.subspan(std::min(at + 2, end), end - std::min(at + 2, end));
+            if (startsWith(segment, "Exif")) {
+                orientation = exifOrientation(segment);
+                orientationRead = true;
+            }
         }
         at += length;
     }
-    return kNotReadable;
+    if (!frame)
+        return kNotReadable;
+    frame->orientation = orientation;
+    return *frame;
 }
 
 // The GIF screen (little-endian width and height after the signature) is the
@@ -274,6 +385,15 @@ constexpr std::size_t kSliceBytes = 64 * 1024;
 
 std::atomic<void (*)(std::span<const std::uint8_t>)> g_decodeObserver { nullptr };
 
+// A PNG or GIF over this many pixels is a large decode (16 MB and more).
+constexpr std::int64_t kLargeDecodePixels = 4'000'000;
+
+std::mutex& largeDecodeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 HeaderInfo readHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
@@ -294,7 +414,13 @@ void setDecodeObserver(void (*observer)(std::span<const std::uint8_t>))
     g_decodeObserver.store(observer);
 }
 
-Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
+bool isJPEG(std::span<const std::uint8_t> bytes)
+{
+    const char* type = loaderTypeOf(bytes);
+    return type && std::string_view(type) == "jpeg";
+}
+
+Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, int fitWidth, int fitHeight)
 {
     if (auto observer = g_decodeObserver.load())
         observer(bytes);
@@ -305,10 +431,31 @@ Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
         return out;
     }
     out.problem = ImageProblem::NotReadable;
+    // The stored size that fits the box, the box turned as the stored pixels are.
+    int width = int(header.width), height = int(header.height);
+    if (fitWidth > 0 && fitHeight > 0) {
+        if (swapsAxes(header.orientation))
+            std::swap(fitWidth, fitHeight);
+        const double factor = std::min({ 1.0, double(fitWidth) / double(header.width),
+                                         double(fitHeight) / double(header.height) });
+        width = std::max(1, int(std::lround(double(header.width) * factor)));
+        height = std::max(1, int(std::lround(double(header.height) * factor)));
+    }
+    const bool scaled = width != header.width || height != header.height;
+    const bool jpeg = isJPEG(bytes);
+    // A PNG or GIF is decoded whole before it is scaled: one large one at a
+    // time, so that its cost on the workers is one picture's at the cap.
+    std::unique_lock<std::mutex> largeDecode;
+    if (!jpeg && header.width * header.height > kLargeDecodePixels)
+        largeDecode = std::unique_lock(largeDecodeMutex());
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loaderTypeOf(bytes), nullptr);
     if (!loader)
         return out;
-    SizeCheck check { maxPixels, false };
+    SizeCheck check { maxPixels, false, 0, 0 };
+    if (jpeg && scaled) {
+        check.width = width;
+        check.height = height;
+    }
     g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &check);
     bool ok = true;
     for (std::size_t at = 0; ok && !check.tooLarge && at < bytes.size(); at += kSliceBytes) {
@@ -318,8 +465,15 @@ Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
     ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
     GdkPixbuf* pixbuf = ok && !check.tooLarge ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) {
-        out.surface = surfaceFromPixbuf(pixbuf);
-        out.orientation = orientationFromTag(gdk_pixbuf_get_option(pixbuf, "orientation"));
+        GdkPixbuf* fitted = nullptr;
+        if (scaled && (gdk_pixbuf_get_width(pixbuf) != width || gdk_pixbuf_get_height(pixbuf) != height))
+            fitted = gdk_pixbuf_scale_simple(pixbuf, width, height, GDK_INTERP_BILINEAR);
+        out.surface = surfaceFromPixbuf(fitted ? fitted : pixbuf);
+        // A copy the loader scaled may not carry the tag; the header has it.
+        const char* tag = gdk_pixbuf_get_option(pixbuf, "orientation");
+        out.orientation = tag ? orientationFromTag(tag) : header.orientation;
+        if (fitted)
+            g_object_unref(fitted);
     }
     if (out.surface)
         out.problem = ImageProblem::None;

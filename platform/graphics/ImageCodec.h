@@ -18,19 +18,26 @@ struct Decoded {
     ImageProblem problem { ImageProblem::None }; // why there is no surface
 };
 
-// What the header alone tells of a picture: its size in pixels, or why it
-// will not be decoded. Reads the PNG IHDR, the JPEG frame header (SOF) and
-// the GIF screen and frames; no pixel is inflated.
+// What the header alone tells of a picture: its stored size in pixels and
+// its orientation, or why it will not be decoded. Reads the PNG IHDR, the
+// JPEG markers (frame header, Exif orientation, the number of scans) and the
+// GIF screen and frames; no pixel is inflated.
 struct HeaderInfo {
     ImageProblem problem { ImageProblem::None };
     std::int64_t width { 0 };
     std::int64_t height { 0 };
+    ImageOrientation orientation { ImageOrientation::Up };
 };
 HeaderInfo readHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels);
 
 // Refuses a picture over `maxPixels` from its header, before the loader
-// sees a byte.
-Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels);
+// sees a byte. With a `fitWidth` and `fitHeight` (pixels, as shown: after
+// the orientation turns it), a larger picture comes out scaled down to fit
+// them, its proportions kept: a JPEG scaled while it loads, a PNG or GIF
+// decoded whole and scaled after, one such large decode at a time.
+Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, int fitWidth = 0,
+                    int fitHeight = 0);
+bool isJPEG(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> encodePNG(cairo_surface_t* surface);
 std::vector<std::uint8_t> encodeJPEG(cairo_surface_t* surface, double quality);
 // Called with the bytes of every decode, on the decoding thread; null for

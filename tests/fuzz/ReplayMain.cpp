@@ -2,19 +2,24 @@
 // corpus folders (or single files) named on the command line through the
 // harness once. A missing or empty folder fails, so a corpus that went
 // astray cannot pass unnoticed. Crashes and leaks are the sanitizers' to
-// report.
+// report; with -timeout=SECONDS first, an input that takes longer fails too.
 
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+double g_timeLimit = 0; // seconds per input; 0 for none
 
 bool runFile(const std::filesystem::path& path)
 {
@@ -27,7 +32,14 @@ bool runFile(const std::filesystem::path& path)
     // A copy of its own per input, so reads past the end are caught.
     std::vector<std::uint8_t> input(bytes.begin(), bytes.end());
     std::fprintf(stderr, "replay: %s (%zu bytes)\n", path.c_str(), input.size());
+    const auto start = std::chrono::steady_clock::now();
     LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    if (g_timeLimit > 0 && spent.count() > g_timeLimit) {
+        std::fprintf(stderr, "replay: slow input %s: %.2f s, the limit is %.2f s\n", path.c_str(), spent.count(),
+                     g_timeLimit);
+        return false;
+    }
     return true;
 }
 
@@ -36,11 +48,16 @@ bool runFile(const std::filesystem::path& path)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder or file>...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [-timeout=SECONDS] <corpus folder or file>...\n", argv[0]);
         return 2;
     }
     bool ok = true;
-    for (int i = 1; i < argc; ++i) {
+    int first = 1;
+    if (std::string_view(argv[1]).starts_with("-timeout=")) {
+        g_timeLimit = std::atof(argv[1] + 9);
+        ++first;
+    }
+    for (int i = first; i < argc; ++i) {
         const std::filesystem::path target(argv[i]);
         std::error_code error;
         if (std::filesystem::is_regular_file(target, error)) {

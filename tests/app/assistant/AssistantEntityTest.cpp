@@ -3,6 +3,7 @@
 // files.
 
 #include "app/shell/SkinManager.h"
+#include "app/shell/PictureCheck.h"
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantEntity.h"
@@ -392,6 +393,10 @@ TEST_F(PortraitTest, TheAddressFileComesFirstThenTheIdFileThenTheSkinPicture)
 
         auto entity = AssistantEntity::initEnterPriseAssistantWithDict(
             { { "ass_u_id", c.ua_id }, { "ass_name", "小薇" }, { "ass_icon", c.head_img } });
+        // A stored portrait is decoded on a worker; then it is kept.
+        AssistantEntity::getPrsPortraitImage(entity);
+        ASSERT_TRUE(test::pumpUntil([] { return picturecheck::pendingDecodes() == 0; }, 20));
+        queued.clear();
         const auto picture = AssistantEntity::getPrsPortraitImage(entity);
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->pixelWidth(), c.width);

@@ -3,6 +3,7 @@
 // quantity, cancel and buy, and the gifts of a list fetched from the server.
 
 #include "app/assistant/AssistantGetGiftData.h"
+#include "app/shell/PictureCheck.h"
 #include "app/assistant/AssistantGiftItem.h"
 #include "app/assistant/AssistantSendGiftView.h"
 #include "app/assistant/AssistantSessionViewController.h"
@@ -198,7 +199,8 @@ TEST_F(GiftPanelTest, TilesComeInPriceOrderWithNameAndPriceAndABadgeForPricedGif
         EXPECT_EQ(!item.m_giftNumBtnView()->isHidden(), cases[i].badge);
         EXPECT_EQ(item.m_giftNumBtnView()->titleForState(ui::Normal), cases[i].badgeText);
     }
-    // The stored picture shows; a gift without one shows an empty picture.
+    // The stored picture shows once decoded; a gift without one shows an empty picture.
+    ASSERT_TRUE(test::pumpUntil([] { return picturecheck::pendingDecodes() == 0; }, 20));
     EXPECT_FALSE(shown->dataArray[0]->m_giftImageView()->image()->isEmpty());
     EXPECT_TRUE(shown->dataArray[1]->m_giftImageView()->image()->isEmpty());
 }
@@ -288,6 +290,7 @@ TEST_F(GiftPanelTest, TheQuantityStaysWithinOneAndEightyAndASecondGiftStartsAgai
     auto* second = dynamic_cast<ui::ImageView*>(shown->m_buyGiftView()->viewWithTag(Panel::kBuyPictureTag));
     ASSERT_EQ(second, picture);
     EXPECT_EQ(frameOf(*second), "145,30,30,30");
+    ASSERT_TRUE(test::pumpUntil([] { return picturecheck::pendingDecodes() == 0; }, 20));
     EXPECT_DOUBLE_EQ(second->image()->size().width, 50);
     shown->numTextAdd();
     shown->buyBtnClick();
@@ -373,6 +376,7 @@ TEST_F(GiftPanelTest, APanelMadeAfterTheServersListShowsItsGiftsWithPictures)
     const auto& rose = *shown->dataArray[0];
     EXPECT_EQ(rose.m_giftLabel()->text(), "玫瑰(5元)");
     EXPECT_EQ(rose.m_giftNumBtnView()->titleForState(ui::Normal), "1");
+    ASSERT_TRUE(test::pumpUntil([] { return picturecheck::pendingDecodes() == 0; }, 20));
     ASSERT_FALSE(rose.m_giftImageView()->image()->isEmpty());
     EXPECT_DOUBLE_EQ(rose.m_giftImageView()->image()->size().width, 40);
 }

@@ -15,6 +15,8 @@
 #include "platform/core/Clock.h"
 #include "platform/graphics/ImageCodec.h"
 #include "tests/app/download/HostilePictures.h"
+#include "app/shell/PictureCheck.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/app/assistant/AssistantScreenFixture.h"
 
 #include <algorithm>
@@ -397,6 +399,8 @@ TEST_F(ConversationScreenTest, PictureShowsFullScreenOverTheBarsUntilTouched)
     for (const auto& view : cover->subviews())
         if (auto* candidate = dynamic_cast<ui::ImageView*>(view.get()); candidate && candidate->frame() == ui::Rect(0, 60, 320, 360))
             image = candidate;
+    // Decoded on a worker at the viewer's size; a smaller picture keeps its own.
+    ASSERT_TRUE(test::pumpUntil([] { return picturecheck::pendingDecodes() == 0; }, 20));
     ASSERT_TRUE(image && image->image());
     EXPECT_EQ(image->image()->size(), (ui::Size{40, 30}));
     cover->sendActionsForControlEvents(ui::TouchDown);
@@ -453,7 +457,7 @@ void countMainThreadDecodes(std::span<const std::uint8_t> bytes)
         ++g_mainThreadDecodes;
 }
 
-TEST_F(ConversationScreenTest, APushedPictureThatNeverDecodesIsFetchedTwiceAtMostAndDecodedOnMainOnceAtMost)
+TEST_F(ConversationScreenTest, APushedPictureThatNeverDecodesIsFetchedTwiceAtMostAndNeverDecodedOnMain)
 {
     g_watchedPicture = hostilePicture();
     gfx::detail::setDecodeObserver(&countMainThreadDecodes);
@@ -464,7 +468,8 @@ TEST_F(ConversationScreenTest, APushedPictureThatNeverDecodesIsFetchedTwiceAtMos
     };
     const Case cases[] = {
         { "fetched now", false, 0 },
-        { "stored by an earlier run", true, 1 },
+        // Decoded again on a worker, never on the main thread.
+        { "stored by an earlier run", true, 0 },
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -511,6 +516,154 @@ TEST_F(ConversationScreenTest, APushedPictureThatNeverDecodesIsFetchedTwiceAtMos
         EXPECT_EQ(platform::Files::read(file), c.storedBefore ? std::optional(g_watchedPicture) : std::nullopt);
     }
     gfx::detail::setDecodeObserver(nullptr);
+}
+
+// Pushes message `id` of assistant 7 naming the picture at `path` of the
+// test's server; returns the file it is stored as.
+std::string pushPicture(testserver::HttpServer& server, const std::string& id, const std::string& path)
+{
+    auto message = std::make_shared<Messager>();
+    message->msg_type = 10;
+    message->msg_id = id;
+    auto content = std::make_shared<MessagerContent10>();
+    content->ua_id = "7";
+    content->message = "看图" + id + "[img]" + server.baseUrl() + path.substr(1) + "[/img]";
+    message->msg_content = content;
+    const std::string file = AssistantGetSessionData::pictureFolder() + "/"
+                             + AssistantSessionItem::initTextReceiveItemWithMessage(*message)->filename();
+    AssistantGetSessionData::shareAssistantGetSessionData()->handleMESSAGE_10(
+        { { "kMessageContent", platform::Value(message) } });
+    return file;
+}
+
+// The pictures the conversation's cells show now.
+std::vector<std::shared_ptr<ui::Image>> shownPictures(Session& screen)
+{
+    std::vector<std::shared_ptr<ui::Image>> out;
+    ui::TableView& table = *screen.m_middelTableView();
+    for (int row = 0; row < table.numberOfRowsInSection(0); ++row) {
+        auto* cell = dynamic_cast<AssistantShowTableViewCell*>(table.cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));
+        if (cell && !cell->m_cellButton1->isHidden())
+            if (auto image = cell->m_cellButton1->backgroundImageForState(ui::Normal))
+                out.push_back(image);
+    }
+    return out;
+}
+
+TEST_F(ConversationScreenTest, EightPushedLargePicturesKeepTheConversationWithinItsBudgetAndOffTheMainThread)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> body;
+        bool stored;
+    };
+    const Case cases[] = {
+        // 160 MB decoded: over the photo cap, never stored.
+        { "1-bit png of 6300 x 6300", picturebytes::oneBitPng(6300, 6300), false },
+        // 64 MB decoded, within the cap: kept at the size drawn.
+        { "1-bit png of 4000 x 4000", picturebytes::oneBitPng(4000, 4000), true },
+    };
+    const std::size_t budget = picturecheck::sharedCache().budget();
+    ASSERT_EQ(budget, std::size_t(32) << 20);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        AssistantGetSessionData::attemptDealloc();
+        picturecheck::forgetPictures();
+        g_watchedPicture.assign(c.body.begin(), c.body.end());
+        g_mainThreadDecodes = 0;
+        gfx::detail::setDecodeObserver(&countMainThreadDecodes);
+        auto screen = open();
+        ui::ScreenDriver::settle();
+        const std::int64_t before = gfx::Image::liveBytes();
+        std::vector<std::string> files;
+        for (int n = 0; n < 8; ++n) {
+            const std::string path = "/pictures/large" + std::to_string(i) + "-" + std::to_string(n) + ".png";
+            server.route("GET", path, testserver::Response::text(g_watchedPicture));
+            files.push_back(pushPicture(server, "large" + std::to_string(i) + "-" + std::to_string(n), path));
+        }
+        ui::TableView& table = *screen->m_middelTableView();
+        ASSERT_TRUE(test::pumpUntil(
+            [] { return AssistantGetSessionData::shareAssistantGetSessionData()->downLoadingArray().empty(); }, 120));
+        // Every row laid out, and each shown picture decoded, once.
+        for (int n = 0; n < 8; ++n) {
+            table.scrollToRowAtIndexPath(ui::IndexPath::forRow(n, 0), ui::TableViewScrollPosition::Top, false);
+            ui::ScreenDriver::settle();
+            if (c.stored) {
+                ASSERT_TRUE(test::pumpUntil([&] {
+                    ui::ScreenDriver::settle();
+                    for (const auto& shown : shownPictures(*screen))
+                        if (shown->size() == ui::Size { 200, 200 })
+                            return true;
+                    return false;
+                }, 60));
+            }
+        }
+        settle();
+        gfx::detail::setDecodeObserver(nullptr);
+        EXPECT_EQ(g_mainThreadDecodes.load(), 0);
+        for (const std::string& file : files)
+            EXPECT_EQ(platform::Files::read(file).has_value(), c.stored);
+        EXPECT_LE(picturecheck::sharedCache().bytes(), budget);
+        EXPECT_LE(gfx::Image::liveBytes() - before, std::int64_t(budget));
+        if (c.stored) {
+            EXPECT_GT(picturecheck::sharedCache().bytes(), 0u);
+            // A picture shows at its drawn size: 200 points, 400 pixels.
+            const auto shown = shownPictures(*screen);
+            ASSERT_FALSE(shown.empty());
+            const auto drawn = std::find_if(shown.begin(), shown.end(),
+                                            [](const auto& image) { return image->size() == ui::Size { 200, 200 }; });
+            ASSERT_NE(drawn, shown.end());
+            EXPECT_EQ((*drawn)->pixelWidth(), 400);
+        }
+    }
+}
+
+TEST_F(ConversationScreenTest, APictureRowIsAsHighBeforeItsPictureIsReadyWhenShownAndAfterEviction)
+{
+    ASSERT_TRUE(platform::Files::makeDirectories(AssistantGetSessionData::pictureFolder()));
+    // 400 x 300 stored, tagged to be turned a quarter: shown 300 x 400.
+    auto jpeg = ui::Image::filled(ui::Color::red(), { 400, 300 })->jpegData(0.9);
+    const std::uint8_t exif[] = { 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                                  0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0 };
+    jpeg.insert(jpeg.begin() + 2, std::begin(exif), std::end(exif));
+    ASSERT_TRUE(platform::Files::writeAtomically(AssistantGetSessionData::pictureFolder() + "/late.png",
+                                                 std::string(jpeg.begin(), jpeg.end())));
+    const auto picture = storeLatePicture(7, at(0));
+    auto screen = open();
+    ui::TableView& table = *screen->m_middelTableView();
+    const ui::IndexPath first = ui::IndexPath::forRow(0, 0);
+    const platform::Dictionary row = screen->m_sessionDataArray()[0];
+    auto cell = [&] { return dynamic_cast<AssistantShowTableViewCell*>(table.cellForRowAtIndexPath(first)); };
+    // Shown 300 x 400, fitted into 200 x 300: 200 x 266.7 points.
+    auto fitsShown = [](ui::Size size) {
+        return std::abs(size.width - 200) < 0.01 && std::abs(size.height - 800.0 / 3) < 0.01;
+    };
+    auto showsPicture = [&] {
+        ui::ScreenDriver::settle();
+        auto* shown = cell();
+        const auto image = shown ? shown->m_cellButton1->backgroundImageForState(ui::Normal) : nullptr;
+        return image && fitsShown(image->size());
+    };
+    const double height = AssistantShowTableViewCell::getCellHight(row);
+    EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath(first).height(), height);
+    ASSERT_NE(cell(), nullptr);
+    EXPECT_TRUE(fitsShown(cell()->m_cellButton1->frame().size));
+
+    ASSERT_TRUE(test::pumpUntil(showsPicture, 20));
+    EXPECT_DOUBLE_EQ(AssistantShowTableViewCell::getCellHight(row), height);
+    EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath(first).height(), height);
+
+    // Evicted: the row keeps its height and the picture comes back.
+    picturecheck::sharedCache().clear();
+    table.reloadData();
+    ui::ScreenDriver::settle();
+    EXPECT_DOUBLE_EQ(AssistantShowTableViewCell::getCellHight(row), height);
+    EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath(first).height(), height);
+    ASSERT_NE(cell(), nullptr);
+    EXPECT_TRUE(fitsShown(cell()->m_cellButton1->frame().size));
+    ASSERT_TRUE(test::pumpUntil(showsPicture, 20));
+    EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath(first).height(), height);
 }
 
 TEST_F(ConversationScreenTest, PushesStillShowAfterAMemoryWarningUnload)

@@ -2,6 +2,8 @@
 // picture of a cell of each kind.
 
 #include "tests/app/assistant/MessageCellFixture.h"
+#include "app/shell/PictureCheck.h"
+#include "tests/support/TestSupport.h"
 
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/Font.h"
@@ -114,6 +116,9 @@ TEST_F(MessageCellTest, AGiftPlaysItsFramesTwice)
         auto gift = makeItem(11, "[玫瑰]", true);
         gift->setFilename("rose");
         gift->setUrl(c.url);
+        // The frames are decoded on a worker; the row is laid out again then.
+        laidOut(rowOf(gift));
+        ASSERT_TRUE(test::pumpUntil([] { return picturecheck::pendingDecodes() == 0; }, 20));
         auto cell = laidOut(rowOf(gift));
         EXPECT_EQ(cell->m_cellBackView->frame(), (gfx::Rect { kScreenWidth - 147, 25, 80, 75 }));
         EXPECT_EQ(cell->m_cellPictureView->frame(), (gfx::Rect { 8, 6, 60, 60 }));

@@ -36,6 +36,7 @@ protected:
     void SetUp() override
     {
         picturecheck::forgetFetches();
+        picturecheck::forgetPictures();
         auto& defaults = platform::UserDefaults::standard();
         defaults.setObjectForKey(server.baseUrl(), "kAddress");
         defaults.setObjectForKey("u1", "kUserID");

@@ -4,6 +4,7 @@
 // time pinned, and a recording delegate and picture queue.
 
 #include "app/shell/SkinManager.h"
+#include "app/shell/PictureCheck.h"
 #include "app/assistant/AssistantGetGiftData.h"
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/assistant/AssistantSessionItem.h"
@@ -65,6 +66,7 @@ protected:
                                   std::filesystem::copy_options::recursive);
         platform::DeviceRoot::setBundleDirectory(m_bundle.path());
         SkinManager::resetCache();
+        picturecheck::forgetPictures();
         skinPicture("hotelImage.png", kHotelSize);
         skinPicture("unsuccese.png", { 30, 30 });
         skinPicture("me_pic.png", { 80, 80 });

@@ -1,6 +1,8 @@
 // Measuring and drawing of the rich-text view.
 
 #include "tests/app/assistant/TextDrawViewFixture.h"
+#include "app/shell/PictureCheck.h"
+#include "tests/support/TestSupport.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
@@ -234,6 +236,9 @@ TEST_F(Draw, EmoticonPicturesAreDrawnAtTheirSizeAndBreakLinesAsMeasured)
     bundlePhiz("[small]", { 16, 16 });
     auto view = TextDrawView::initWithFrameAndTextStrText({}, "ab[big][small]\nc");
     EXPECT_EQ(view->frame().size.height, 50);
+    // The stored picture is decoded on a worker; the place is kept meanwhile.
+    ui::renderToImage(*view, 1);
+    ASSERT_TRUE(test::pumpUntil([] { return picturecheck::pendingDecodes() == 0; }, 20));
     auto image = ui::renderToImage(*view, 1);
     if (const char* keep = std::getenv("CORVELA_RENDER_DIR"))
         image->writePNG(std::string(keep) + "/richtext-emoticons.png");

@@ -4,6 +4,7 @@
 // picture of one colour and size.
 
 #include "app/assistant/AssistantGetPhizData.h"
+#include "app/shell/PictureCheck.h"
 #include "app/assistant/TextDrawView.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
@@ -25,6 +26,7 @@ protected:
     {
         m_savedBundle = platform::DeviceRoot::bundleDirectory();
         platform::DeviceRoot::setBundleDirectory(m_bundle.path());
+        picturecheck::forgetPictures();
     }
     void TearDown() override
     {

@@ -1,6 +1,8 @@
 // Taps on the rich-text view and the emoticon overlay.
 
 #include "tests/app/assistant/TextDrawViewFixture.h"
+#include "app/shell/PictureCheck.h"
+#include "tests/support/TestSupport.h"
 #include "tests/app/support/RecordingAppDelegate.h"
 
 #include "app/shell/ConsoleBuffer.h"
@@ -69,6 +71,8 @@ protected:
     {
         gfx::Rect rect = ShowNote::getCGRectFromString(view.noteArray.at(span).rectArray.at(item));
         ui::Driver::tap(view, { rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2 });
+        // An emoticon's frames are decoded on a worker before they play.
+        ASSERT_TRUE(test::pumpUntil([] { return picturecheck::pendingDecodes() == 0; }, 20));
     }
     std::size_t stackSize() const { return shell->navigation->viewControllers().size(); }
     // Nothing of what a tap can do happened.

@@ -151,6 +151,7 @@ public:
         DisMissKeyboard::attemptDealloc();
         ConsoleBuffer::shareSingleton().clearConsole();
         picturecheck::forgetFetches();
+        picturecheck::forgetPictures();
     }
 
     test::TempDir bundle;

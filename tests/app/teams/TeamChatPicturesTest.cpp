@@ -760,4 +760,44 @@ TEST_F(TeamChatPicturesTest, ViewerFramesTheLargePictureAndSavesIt)
     }
 }
 
+TEST_F(TeamChatPicturesTest, TheViewerShowsAScreenSizedCopyAndSavesTheStoredPictureAtItsOwnSize)
+{
+    const std::string dir = platform::DeviceRoot::temporaryDirectory();
+    ASSERT_TRUE(quarters(1000, 800)->writePNG(dir + "/big_l.jpg"));
+    ASSERT_TRUE(quarters(80, 60)->writePNG(dir + "/thumb.jpg"));
+    Store::insertTeamMessagesWithAct_codeAct_contentAct_extraReceive_timeReceive_time_formatMsg_idMsg_typeMsg_is_selfMsg_show_typeGroup_idFromTextTypeImagePathImagePath_lImageName(
+        "", "", "", "1700000000.000000", "2023-11-14 22:13:20", "P-big", "", "0", "2", kTeam, "李娜", "1",
+        dir + "/thumb.jpg", dir + "/big_l.jpg", "thumb.jpg");
+    auto chat = open();
+    const int row = rowOf(*chat, "P-big");
+    ASSERT_GE(row, 0);
+    chat->tableV->scrollToRowAtIndexPath({ 0, row }, ui::TableViewScrollPosition::Bottom, false);
+    ui::ImageView* picture = nullptr;
+    for (ui::ImageView* v : Driver::findAll<ui::ImageView>(*chat->chatArray[row]->chatView))
+        if (!v->gestureRecognizers().empty() && v != chat->chatArray[row]->failView.get())
+            picture = v;
+    ASSERT_NE(picture, nullptr);
+    Driver::tapView(*picture);
+    auto* shown = Driver::findFirst<ui::ImageView>(*chat->pkView);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->frame(), (ui::Rect { 0, 44, 320, 416 }));
+    // The copy shown is decoded on a worker at the viewer's size.
+    ASSERT_TRUE(test::pumpUntil([&] { return shown->image() && !shown->image()->isEmpty(); }));
+    EXPECT_LE(shown->image()->pixelWidth(), 640);
+
+    const auto before = platform::PhotoLibrary::shared().pictures();
+    chat->sheetActionTwo();
+    ASSERT_TRUE(ScreenDriver::pressSheetButton(0));
+    ASSERT_TRUE(test::pumpUntil([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toastTexts(), (std::vector<std::string> { TeamInfoViewController::kSavedText }));
+    const auto after = platform::PhotoLibrary::shared().pictures();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    std::string saved;
+    for (const std::string& path : after)
+        if (std::find(before.begin(), before.end(), path) == before.end())
+            saved = path;
+    const auto written = ui::Image::fromFile(saved);
+    EXPECT_EQ(written->size(), (ui::Size { 1000, 800 }));
+}
+
 } // namespace teampictures
