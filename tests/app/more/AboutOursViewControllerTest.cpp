@@ -356,6 +356,45 @@ TEST_F(AboutOursViewControllerTest, APictureThatDoesNotDecodeIsNotStoredAndFetch
     }
 }
 
+TEST_F(AboutOursViewControllerTest, APictureWhoseFetchFailedOnTheWayIsFetchedAgainAfterAPauseAndShown)
+{
+    struct Case {
+        const char* name;
+        Response failure;
+    };
+    const Case cases[] = {
+        { "no connection", Response::closeWithoutAnswer() },
+        { "a status other than 200", Response::text("busy", 503) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        picturecheck::forgetFetches();
+        std::filesystem::remove(AboutOursViewController::imageFilePath());
+        const std::string path = std::string("/pictures/") + (c.failure.status == 503 ? "busy" : "closed") + ".png";
+        answerWith("1", path);
+        server.route("GET", path, c.failure);
+        // More failed rounds than the cap allows fetches of an answer that
+        // does not decode: none of them counts against the address.
+        const int rounds = picturecheck::kMaxFetchesPerAddress + 1;
+        for (int round = 1; round <= rounds; ++round) {
+            SCOPED_TRACE(round);
+            openAndSettle();
+            EXPECT_FALSE(showsPicture());
+            EXPECT_EQ(server.hits("GET", path), round);
+            // Within the pause the address is not asked again.
+            platform::RunLoop::main().advance(picturecheck::kPauseAfterFailedFetch - 1);
+            openAndSettle();
+            EXPECT_EQ(server.hits("GET", path), round);
+            platform::RunLoop::main().advance(1);
+        }
+        server.route("GET", path, pictureAnswer(codePng));
+        openAndSettle();
+        EXPECT_EQ(server.hits("GET", path), rounds + 1);
+        EXPECT_TRUE(showsPicture());
+        EXPECT_EQ(pictureOnDisk(), codePng);
+    }
+}
+
 TEST_F(AboutOursViewControllerTest, DialsTheNumberOrSaysThereIsNoSim)
 {
     appDelegate->online = false;
