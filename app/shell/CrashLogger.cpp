@@ -150,8 +150,8 @@ void stacktrace(int signalNumber, siginfo_t*, void*)
     const int savedErrno = errno;
     const bool fault = isFaultSignal(signalNumber);
     // The lines that explain a crash may still wait for the log's writer
-    // thread; they go first. After a signal the program survives, that
-    // thread writes them as usual.
+    // thread; they go first. After a signal the program survives (SIGPIPE,
+    // SIGALRM), the writer thread writes them as usual.
     if (fault)
         ravo_log_write_waiting_from_signal();
     int fd = ravo_log_signal_fd();
