@@ -433,25 +433,36 @@ void write_text(const char* text, size_t length, bool toConsole)
 
 // Deferred lines: in a release build the lines of INFO and below (one per
 // request and answer) are not written on the caller's path. They gather in a
-// buffer that a writer thread writes out, console and file, at most
-// kDeferredDelay after the first of them, so a burst of lines costs two
+// fixed ring of bytes that a writer thread writes out, console and file, at
+// most kDeferredDelay after the first of them, so a burst of lines costs two
 // writes instead of two per line and the caller no system call at all. A
 // line of WARN and above first writes what waits, then itself, in the order
-// logged; so do ravo_log_flush and the shutdown at exit. Lines still waiting
-// when the process dies of a signal are lost (kDeferredDelay's worth at most).
+// logged; so do ravo_log_flush and the shutdown at exit. A line that finds
+// the ring full is written the same way. The ring is plain memory between
+// two atomic positions, so that a crash handler can write what waits with
+// write(2) alone (ravo_log_write_waiting_from_signal).
 constexpr auto kDeferredDelay = std::chrono::milliseconds(50);
-// A buffer this full is written at once.
+// This much waiting is written at once.
 constexpr size_t kDeferredHighWater = 256 * 1024;
+constexpr size_t kRingBytes = 1024 * 1024;
+// Before each line: 'c' (console and file) or 'f' (file only), then its
+// length in four bytes, least significant first.
+constexpr size_t kHeaderBytes = 5;
+static_assert(kRingBytes >= kDeferredHighWater + RAVO_LOG_LINE_MAX + kHeaderBytes);
+
+char g_ring[kRingBytes];
+// Positions in the stream of bytes ever stored (a byte lives at its position
+// modulo kRingBytes; 64 bits never wrap). Producers store bytes, then advance
+// `g_ring_end`, under Deferred::mutex; whoever writes the waiting lines holds
+// the log mutex and advances `g_ring_written` only after writing them, so no
+// producer reuses bytes that are not written yet.
+std::atomic<uint64_t> g_ring_end {0};
+std::atomic<uint64_t> g_ring_written {0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "read in signal handlers");
 
 struct Deferred {
     std::mutex mutex;
     std::condition_variable wake;
-    std::string console;  // lines for standard output and the file
-    std::string fileOnly; // lines for the file only, in order with the others
-    // Each pending line goes to one of the two buffers; the order between
-    // them is kept by writing `order` (one byte per line, 'c' or 'f').
-    std::string order;
-    std::vector<size_t> lengths;
     bool writerStarted = false;
     bool lingering = false; // the writer is waiting out kDeferredDelay
 };
@@ -482,21 +493,59 @@ bool deferring()
     return mode == 1;
 }
 
+uint64_t waiting_bytes()
+{
+    return g_ring_end.load(std::memory_order_acquire) - g_ring_written.load(std::memory_order_acquire);
+}
+
+void ring_copy_in(uint64_t at, const char* from, size_t length)
+{
+    const size_t offset = static_cast<size_t>(at % kRingBytes);
+    const size_t first = std::min(length, kRingBytes - offset);
+    std::memcpy(g_ring + offset, from, first);
+    std::memcpy(g_ring, from + first, length - first);
+}
+
+void ring_copy_out(uint64_t at, char* to, size_t length)
+{
+    const size_t offset = static_cast<size_t>(at % kRingBytes);
+    const size_t first = std::min(length, kRingBytes - offset);
+    std::memcpy(to, g_ring + offset, first);
+    std::memcpy(to + first, g_ring, length - first);
+}
+
+// Plain loops: also read by the signal handler.
+void ring_header_at(uint64_t at, char& kind, uint32_t& length)
+{
+    unsigned char header[kHeaderBytes];
+    for (size_t i = 0; i < kHeaderBytes; ++i)
+        header[i] = static_cast<unsigned char>(g_ring[(at + i) % kRingBytes]);
+    kind = static_cast<char>(header[0]);
+    length = uint32_t(header[1]) | uint32_t(header[2]) << 8 | uint32_t(header[3]) << 16 | uint32_t(header[4]) << 24;
+}
+
 // REQUIRES: the log mutex is held (so that no other line is written between
 // taking the waiting lines and writing them).
 void write_waiting_lines()
 {
-    Deferred& state = deferred();
+    const uint64_t from = g_ring_written.load(std::memory_order_acquire);
+    const uint64_t to = g_ring_end.load(std::memory_order_acquire);
+    if (from == to)
+        return;
     std::string console, fileOnly, order;
     std::vector<size_t> lengths;
-    {
-        std::lock_guard guard(state.mutex);
-        if (state.order.empty())
-            return;
-        console.swap(state.console);
-        fileOnly.swap(state.fileOnly);
-        order.swap(state.order);
-        lengths.swap(state.lengths);
+    console.reserve(static_cast<size_t>(to - from));
+    for (uint64_t at = from; at < to;) {
+        char kind = 0;
+        uint32_t length = 0;
+        ring_header_at(at, kind, length);
+        std::string& into = kind == 'c' ? console : fileOnly;
+        const size_t old = into.size();
+        into.resize(old + length);
+        ring_copy_out(at + kHeaderBytes, into.data() + old, length);
+        order.push_back(kind);
+        lengths.push_back(length);
+        at += kHeaderBytes + length;
     }
     // Runs of console lines are written in one piece.
     size_t atConsole = 0, atFile = 0, i = 0;
@@ -513,6 +562,7 @@ void write_waiting_lines()
             atFile += run;
         }
     }
+    g_ring_written.store(to, std::memory_order_release);
 }
 
 void writer_loop()
@@ -522,10 +572,9 @@ void writer_loop()
         {
             std::unique_lock guard(state.mutex);
             state.lingering = false;
-            state.wake.wait(guard, [&] { return !state.order.empty(); });
+            state.wake.wait(guard, [] { return waiting_bytes() != 0; });
             state.lingering = true;
-            state.wake.wait_for(guard, kDeferredDelay,
-                                [&] { return state.console.size() + state.fileOnly.size() >= kDeferredHighWater; });
+            state.wake.wait_for(guard, kDeferredDelay, [] { return waiting_bytes() >= kDeferredHighWater; });
         }
         Locked lock;
         write_waiting_lines();
@@ -538,9 +587,11 @@ void flush_at_exit()
     write_waiting_lines();
 }
 
-void defer_line(const char* line, size_t length, bool toConsole)
+// False when the ring has no room for the line.
+bool defer_line(const char* line, size_t length, bool toConsole)
 {
     Deferred& state = deferred();
+    const size_t stored = kHeaderBytes + length;
     bool notify = false;
     {
         std::lock_guard guard(state.mutex);
@@ -549,28 +600,55 @@ void defer_line(const char* line, size_t length, bool toConsole)
             std::thread(writer_loop).detach();
             std::atexit(flush_at_exit);
         }
-        const bool wasEmpty = state.order.empty();
-        (toConsole ? state.console : state.fileOnly).append(line, length);
-        state.order.push_back(toConsole ? 'c' : 'f');
-        state.lengths.push_back(length);
-        notify = (wasEmpty && !state.lingering)
-            || state.console.size() + state.fileOnly.size() >= kDeferredHighWater;
+        const uint64_t end = g_ring_end.load(std::memory_order_relaxed);
+        const uint64_t written = g_ring_written.load(std::memory_order_acquire);
+        if (end - written + stored > kRingBytes)
+            return false;
+        const auto size = static_cast<uint32_t>(length);
+        const char header[kHeaderBytes] = {toConsole ? 'c' : 'f', static_cast<char>(size & 0xff),
+                                           static_cast<char>(size >> 8 & 0xff), static_cast<char>(size >> 16 & 0xff),
+                                           static_cast<char>(size >> 24 & 0xff)};
+        ring_copy_in(end, header, kHeaderBytes);
+        ring_copy_in(end + kHeaderBytes, line, length);
+        g_ring_end.store(end + stored, std::memory_order_release);
+        notify = (end == written && !state.lingering) || end + stored - written >= kDeferredHighWater;
     }
     if (notify)
         state.wake.notify_one();
+    return true;
 }
 
 void write_any_line(const char* line, bool toConsole, bool deferrable)
 {
     if (!line)
         return;
-    if (deferrable && deferring()) {
-        defer_line(line, std::strlen(line), toConsole);
+    if (deferrable && deferring() && defer_line(line, std::strlen(line), toConsole))
         return;
-    }
     Locked lock;
     write_waiting_lines();
     write_text(line, std::strlen(line), toConsole);
+}
+
+// Signal-safe: write(2) until done, retrying interrupted calls.
+void write_all(int fd, const char* bytes, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::write(fd, bytes, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void write_ring_to(int fd, uint64_t at, size_t length)
+{
+    const size_t offset = static_cast<size_t>(at % kRingBytes);
+    const size_t first = length < kRingBytes - offset ? length : kRingBytes - offset;
+    write_all(fd, g_ring + offset, first);
+    write_all(fd, g_ring, length - first);
 }
 
 } // namespace
@@ -639,6 +717,33 @@ void ravo_open_log_file()
 int ravo_log_signal_fd()
 {
     return g_signal_fd.load();
+}
+
+void ravo_log_write_waiting_from_signal()
+{
+    const int savedErrno = errno;
+    const int fd = g_signal_fd.load();
+    const uint64_t to = g_ring_end.load(std::memory_order_acquire);
+    uint64_t at = g_ring_written.load(std::memory_order_acquire);
+    // Positions read while another thread moved them may not match; then
+    // nothing is trusted.
+    if (to < at || to - at > kRingBytes) {
+        errno = savedErrno;
+        return;
+    }
+    while (to - at >= kHeaderBytes) {
+        char kind = 0;
+        uint32_t length = 0;
+        ring_header_at(at, kind, length);
+        if ((kind != 'c' && kind != 'f') || length >= RAVO_LOG_LINE_MAX || to - at - kHeaderBytes < length)
+            break;
+        if (kind == 'c')
+            write_ring_to(STDOUT_FILENO, at + kHeaderBytes, length);
+        if (fd >= 0)
+            write_ring_to(fd, at + kHeaderBytes, length);
+        at += kHeaderBytes + length;
+    }
+    errno = savedErrno;
 }
 
 void del_char_fun(void* name)

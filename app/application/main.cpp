@@ -162,9 +162,7 @@ int main(int argc, char** argv)
     // Screens and services go while the rest of the process is still whole.
     runner.reset();
     application.reset();
-    if (stopSignal != 0) {
-        std::signal(stopSignal, SIG_DFL);
-        std::raise(stopSignal);
-    }
+    if (stopSignal != 0)
+        endBySignal(stopSignal);
     return failures == 0 ? 0 : 1;
 }

@@ -296,6 +296,7 @@ void AssistantGetAssistantData::dataDownloadFailed(DownloadHelper& helper, const
     if (&helper != m_downloadHelper.get() || m_queue.empty())
         return;
     RAVO_LOG_WARN("assistant picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
+    picturecheck::fetchFailed(helper.urlString());
     dropHeadAndContinueLater();
 }
 

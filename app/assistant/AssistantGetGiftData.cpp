@@ -273,6 +273,7 @@ void AssistantGetGiftData::dataDownloadFailed(DownloadHelper& helper, const std:
     if (&helper != m_downloadHelper.get() || m_queue.empty())
         return;
     RAVO_LOG_WARN("gift picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
+    picturecheck::fetchFailed(helper.urlString());
     dropHeadAndContinueLater();
 }
 

@@ -212,5 +212,6 @@ void AssistantGetPhizData::dataDownloadFailed(DownloadHelper& helper, const std:
     if (&helper != m_downloadHelper.get())
         return;
     RAVO_LOG_WARN("emoticon picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
+    picturecheck::fetchFailed(helper.urlString());
     downLoadImageLater(shared_from_this());
 }

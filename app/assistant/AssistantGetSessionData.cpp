@@ -314,6 +314,7 @@ void AssistantGetSessionData::dataDownloadFailed(DownloadHelper& helper, const s
     if (&helper != m_downloadHelper.get() || m_queue.empty())
         return;
     RAVO_LOG_WARN("picture of message %s not fetched: %s", m_queue.front()->message_id().c_str(), reason.c_str());
+    picturecheck::fetchFailed(helper.urlString());
     m_queue.pop_front();
     downLoadImageLater(shared_from_this());
 }

@@ -712,8 +712,10 @@ void AssistantSessionViewController::giftPictureChecked(const std::shared_ptr<As
 void AssistantSessionViewController::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
 {
     // The failed gift stays at the head and nothing more is fetched.
-    if (&helper == m_giftDownload.get())
-        RAVO_LOG_WARN("gift picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
+    if (&helper != m_giftDownload.get())
+        return;
+    RAVO_LOG_WARN("gift picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
+    picturecheck::fetchFailed(helper.urlString());
 }
 
 void AssistantSessionViewController::addSendItem(std::shared_ptr<AssistantSendItem> item)

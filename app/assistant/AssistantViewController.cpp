@@ -584,6 +584,7 @@ void AssistantViewController::dataDownloadFailed(DownloadHelper& helper, const s
     if (&helper != m_connection.get() || m_queue.empty())
         return;
     RAVO_LOG_WARN("portrait %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
+    picturecheck::fetchFailed(helper.urlString());
     m_queue.pop_front();
     downLoadImageLater(self());
 }

@@ -343,6 +343,7 @@ void AboutOursViewController::dataDownloadFailed(DownloadHelper& helper, const s
 {
     if (&helper != downloadhelper.get())
         return;
+    picturecheck::fetchFailed(m_pictureAddress);
     removeWaitingView();
     aboutToast(kAboutPictureFailed);
 }

@@ -60,6 +60,10 @@ public:
         if (auto form = std::dynamic_pointer_cast<PersonalInfoViewController>(m_form.lock()))
             form->didReceivePhoto(helper.urlString(), data);
     }
+    void dataDownloadFailed(DownloadHelper& helper, const std::string&) override
+    {
+        picturecheck::fetchFailed(helper.urlString());
+    }
 
 private:
     std::weak_ptr<ui::ViewController> m_form;

@@ -195,6 +195,7 @@ void RecommendedSoftwareViewController::iconChecked(const std::string& sortId, c
 void RecommendedSoftwareViewController::dataDownloadFailed(DownloadHelper& helper, const std::string&)
 {
     auto keep = helper.shared_from_this();
+    picturecheck::fetchFailed(helper.urlString());
     forget(helper);
 }
 

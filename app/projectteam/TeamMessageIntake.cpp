@@ -234,6 +234,7 @@ public:
 
     void dataDownloadFailed(DownloadHelper& helper, const std::string&) override
     {
+        picturecheck::fetchFailed(m_row.sourceUrl);
         finishImage(m_row);
         release(helper);
     }

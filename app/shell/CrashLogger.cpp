@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "foundation/ravo_log.h"
+#include "foundation/ravo_log_flush.h"
 
 namespace {
 
@@ -147,6 +148,12 @@ void installAlternateStack()
 void stacktrace(int signalNumber, siginfo_t*, void*)
 {
     const int savedErrno = errno;
+    const bool fault = isFaultSignal(signalNumber);
+    // The lines that explain a crash may still wait for the log's writer
+    // thread; they go first. After a signal the program survives (SIGPIPE,
+    // SIGALRM), the writer thread writes them as usual.
+    if (fault)
+        ravo_log_write_waiting_from_signal();
     int fd = ravo_log_signal_fd();
     if (fd < 0)
         fd = STDERR_FILENO;
@@ -166,7 +173,7 @@ void stacktrace(int signalNumber, siginfo_t*, void*)
         backtrace_symbols_fd(frames + i, 1, fd);
     }
 
-    if (isFaultSignal(signalNumber)) {
+    if (fault) {
         // Resuming would run the faulting code again.
         struct sigaction fallback { };
         fallback.sa_handler = SIG_DFL;
@@ -175,6 +182,13 @@ void stacktrace(int signalNumber, siginfo_t*, void*)
         raise(signalNumber);
     }
     errno = savedErrno;
+}
+
+void endBySignal(int signalNumber)
+{
+    ravo_log_flush();
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
 }
 
 void MyUncaughtExceptionHandler(std::exception_ptr exception)

@@ -14,6 +14,11 @@
 // program continues.
 void stacktrace(int signalNumber, siginfo_t* info, void* context);
 
+// Ends the process by `signalNumber` with its default action, once the
+// application has stopped on it (SIGINT, SIGTERM): the log's waiting lines
+// are written first. Not for use inside a signal handler.
+void endBySignal(int signalNumber);
+
 // Prints "uncaught <name>" for the exception.
 void MyUncaughtExceptionHandler(std::exception_ptr exception);
 

@@ -1,6 +1,7 @@
 #include "app/shell/PictureCheck.h"
 
 #include "foundation/ravo_log.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 
@@ -108,6 +109,32 @@ std::shared_ptr<gfx::Image> decodeAt(std::span<const std::uint8_t> bytes, gfx::I
     const double factor = std::min({ 1.0, fitPoints.width / natural.width, fitPoints.height / natural.height });
     const double pointWidth = natural.width * factor;
     return image->withScale(image->size().width / pointWidth);
+}
+
+// When each address that failed on the way may be fetched again.
+std::map<std::string, platform::Clock::Duration>& pauses()
+{
+    static std::map<std::string, platform::Clock::Duration> byAddress;
+    return byAddress;
+}
+
+// REQUIRES: countsMutex() is held.
+bool restingLocked(const std::string& address)
+{
+    const auto found = pauses().find(address);
+    if (found == pauses().end())
+        return false;
+    if (platform::Clock::monotonic() < found->second)
+        return true;
+    pauses().erase(found);
+    return false;
+}
+
+// REQUIRES: countsMutex() is held.
+int fetchesLocked(const std::string& address)
+{
+    const auto found = counts().find(address);
+    return found == counts().end() ? 0 : found->second;
 }
 
 const char* problemText(gfx::ImageProblem problem)
@@ -330,6 +357,8 @@ bool store(const std::string& path, const platform::Data& data, const std::strin
 bool beginFetch(const std::string& address)
 {
     std::lock_guard lock(countsMutex());
+    if (restingLocked(address))
+        return false;
     int& fetches = counts()[address];
     if (fetches >= kMaxFetchesPerAddress)
         return false;
@@ -337,28 +366,38 @@ bool beginFetch(const std::string& address)
     return true;
 }
 
+void fetchFailed(const std::string& address)
+{
+    std::lock_guard lock(countsMutex());
+    if (const auto found = counts().find(address); found != counts().end() && --found->second <= 0)
+        counts().erase(found);
+    pauses()[address] = platform::Clock::monotonic() + platform::Clock::fromSeconds(kPauseAfterFailedFetch);
+}
+
 bool mayFetch(const std::string& address)
 {
-    return fetchesOf(address) < kMaxFetchesPerAddress;
+    std::lock_guard lock(countsMutex());
+    return !restingLocked(address) && fetchesLocked(address) < kMaxFetchesPerAddress;
 }
 
 void stored(const std::string& address)
 {
     std::lock_guard lock(countsMutex());
     counts().erase(address);
+    pauses().erase(address);
 }
 
 int fetchesOf(const std::string& address)
 {
     std::lock_guard lock(countsMutex());
-    const auto found = counts().find(address);
-    return found == counts().end() ? 0 : found->second;
+    return fetchesLocked(address);
 }
 
 void forgetFetches()
 {
     std::lock_guard lock(countsMutex());
     counts().clear();
+    pauses().clear();
 }
 
 } // namespace picturecheck

@@ -18,7 +18,11 @@
 //
 // An address is fetched at most kMaxFetchesPerAddress times while the
 // application runs unless a fetch of it was stored: a picture that never
-// decodes cannot make its row ask again and again.
+// decodes cannot make its row ask again and again. Only answers that arrived
+// count; a fetch that failed on the way (no connection, a timeout, a status
+// other than 200) does not, and the address may be asked for again once
+// kPauseAfterFailedFetch has passed, so a picture shows when the network is
+// back while a failing server is not asked in a loop.
 
 #include "platform/core/Value.h"
 #include "platform/graphics/Image.h"
@@ -135,9 +139,17 @@ bool store(const std::string& path, const platform::Data& data, const std::strin
 // The first fetch and one retry.
 constexpr int kMaxFetchesPerAddress = 2;
 
+// Seconds on the run loop's clock.
+constexpr double kPauseAfterFailedFetch = 60;
+
 // Counts a fetch of `address` about to start; false, counting nothing, when
-// it was fetched kMaxFetchesPerAddress times already without being stored.
+// it was fetched kMaxFetchesPerAddress times already without being stored, or
+// while the pause after a failed fetch of it lasts.
 bool beginFetch(const std::string& address);
+// The fetch of `address` that beginFetch counted failed on the way and
+// brought nothing to decode: it stops counting, and the address rests for
+// kPauseAfterFailedFetch.
+void fetchFailed(const std::string& address);
 // Whether beginFetch would let `address` be fetched.
 bool mayFetch(const std::string& address);
 // A picture fetched from `address` was stored: the address may be fetched

@@ -60,6 +60,8 @@ std::shared_ptr<TeamManageViewController> TeamManageViewController::initWithGrou
 TeamManageViewController::~TeamManageViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (textField)
+        textField->setDelegate(nullptr);
     if (tableV) {
         tableV->setDataSource(nullptr);
         tableV->setDelegate(nullptr);
@@ -106,6 +108,7 @@ void TeamManageViewController::viewDidLoad()
     textField->setBackgroundColor(ui::Color::clear());
     textField->setUserInteractionEnabled(false);
     textField->setText(group_name);
+    textField->setDelegate(this);
     header->addSubview(textField);
     editeButton = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect { width - 58, 7, 48, 27 });
     editeButton->setBackgroundColor(ui::Color::clear());
@@ -212,6 +215,12 @@ void TeamManageViewController::editeAction()
     request.group_member = members;
     ProjectTeamAdapter::sharedProjectTeamAdapter()->updateGroup(request);
     textField->becomeFirstResponder();
+}
+
+bool TeamManageViewController::textFieldShouldReturn(ui::TextField& field)
+{
+    field.resignFirstResponder();
+    return true;
 }
 
 void TeamManageViewController::addMemberButtonAction()

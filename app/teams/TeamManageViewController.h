@@ -10,6 +10,7 @@
 #include "platform/core/Value.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 
 #include <memory>
 #include <string>
@@ -19,13 +20,13 @@ class LoadingView;
 
 namespace ui {
 class Button;
-class TextField;
 }
 
 class TeamManageViewController : public RootViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
-                                 public ui::AlertViewDelegate {
+                                 public ui::AlertViewDelegate,
+                                 public ui::TextFieldDelegate {
 public:
     static constexpr const char* kClassName = "TeamManageViewController";
     static constexpr const char* kTitle = "管理项目组";
@@ -57,6 +58,8 @@ public:
     void addMemberButtonAction();
     void disbandTeamAction();
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
+    // The return key puts the keyboard away; the screen itself never does.
+    bool textFieldShouldReturn(ui::TextField& field) override;
     void updateGroup(const platform::Notification& notification);
     void deleteAmemberCallBack(const platform::Notification& notification);
     void disbandTeamNotification(const platform::Notification& notification);

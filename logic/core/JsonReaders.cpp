@@ -119,6 +119,15 @@ bool JSON_GET_RESULT_CODE(const Json::Value& value, std::int32_t& out, std::stri
     return read;
 }
 
+bool JSON_GET_RESULT_CODE_OR(const Json::Value& value, std::int32_t& out, std::int32_t whenMissing)
+{
+    if (!member(value, "result_code")) {
+        out = whenMissing;
+        return true;
+    }
+    return JSON_GET_RESULT_CODE(value, out);
+}
+
 void getErrorInfo(const Json::Value& root, int& code, std::string& message)
 {
     code = JSON_GET_INT(root, "code");

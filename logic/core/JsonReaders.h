@@ -28,6 +28,10 @@ bool JSON_GET_BOOL(const Json::Value& value, std::string_view name);
 // false: records start from a code that is no success, so an answer that
 // does not say it succeeded never reads as if it did.
 bool JSON_GET_RESULT_CODE(const Json::Value& value, std::int32_t& out, std::string_view name = "result_code");
+// For the few answers whose missing code has a meaning of its own: `out`
+// becomes `whenMissing` when `value` has no "result_code" (or is no object),
+// and is read as JSON_GET_RESULT_CODE reads it otherwise.
+bool JSON_GET_RESULT_CODE_OR(const Json::Value& value, std::int32_t& out, std::int32_t whenMissing);
 
 // code = JSON_GET_INT of "code"; message = JSON_GET_STRING of "msg".
 void getErrorInfo(const Json::Value& root, int& code, std::string& message);

@@ -15,7 +15,8 @@ namespace {
 void readSingleGroup(const Json::Value& zumet, MemberWalk walk,
                      IProjectTeamCallback::getSingleGroupResponseStruct& response)
 {
-    JSON_GET_RESULT_CODE(zumet, response.result_code);
+    // Unlike the listing, these operations report success by naming no code.
+    JSON_GET_RESULT_CODE_OR(zumet, response.result_code, 0);
     response.timestamp = JSON_GET_INT(zumet, "timestamp");
     response.uid = JSON_GET_INT(zumet, "uid");
     response.desc = JSON_GET_STRING(zumet, "desc");
@@ -23,9 +24,10 @@ void readSingleGroup(const Json::Value& zumet, MemberWalk walk,
         response.group = parseGroupResponse(logic::memberOf(zumet, "result"), walk);
 }
 
+// Disband, quit and the creator's quit: no code named is success too.
 void readResult(const Json::Value& zumet, IProjectTeamCallback::deleteGroupResponseStruct& response)
 {
-    JSON_GET_RESULT_CODE(zumet, response.result_code);
+    JSON_GET_RESULT_CODE_OR(zumet, response.result_code, 0);
     response.desc = JSON_GET_STRING(zumet, "desc");
 }
 
@@ -44,6 +46,7 @@ void GetGroupAndMemberCommand::onResponse(const HttpHeaders&, const char* body, 
     answer(body, length, response, &IProjectTeamCallback::getGroupAndMemberCallback, [&](const Json::Value& zumet) {
         if (zumet.isNull())
             RAVO_LOG_ERROR("server error.....");
+        // Only the listing keeps its failure code when the server names none.
         JSON_GET_RESULT_CODE(zumet, response.result_code);
         response.desc = JSON_GET_STRING(zumet, "desc");
         response.timestamp = JSON_GET_INT(zumet, "timestamp");

@@ -16,7 +16,8 @@ constexpr std::string_view kCrLf = "\r\n";
 template <class Response>
 void readSent(const Json::Value& zumet, Response& response)
 {
-    JSON_GET_RESULT_CODE(zumet, response.result_code);
+    // A send the server answers without a code went through.
+    JSON_GET_RESULT_CODE_OR(zumet, response.result_code, 0);
     response.timestamp = JSON_GET_INT(zumet, "timestamp");
     response.uid = JSON_GET_INT(zumet, "uid");
     response.desc = JSON_GET_STRING(zumet, "desc");

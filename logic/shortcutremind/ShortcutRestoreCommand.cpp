@@ -30,10 +30,16 @@ void readPage(const Json::Value& zumet, Response& out)
     const Json::Value& result = logic::memberOf(zumet, "result");
     if (!JSON_IsMember(result, "shortcuts"))
         return;
-    // The page's own result replaces the envelope's, missing keys included.
+    // The page's own result replaces the envelope's. A page that names no
+    // code keeps the envelope's, and with none there either it is 0: the
+    // adapter asks for the next page on that.
     const Json::Value& shortcuts = logic::memberOf(result, "shortcuts");
-    out.result_code = Response().result_code;
-    JSON_GET_RESULT_CODE(shortcuts, out.result_code);
+    if (JSON_IsMember(shortcuts, "result_code")) {
+        out.result_code = Response().result_code;
+        JSON_GET_RESULT_CODE(shortcuts, out.result_code);
+    } else if (!JSON_IsMember(zumet, "result_code")) {
+        out.result_code = 0;
+    }
     out.desc = JSON_GET_STRING(shortcuts, "desc");
     out.count = JSON_GET_INT(shortcuts, "count");
     logic::forEachElement(logic::memberOf(shortcuts, "shortcut"),

@@ -557,6 +557,52 @@ TEST_F(RavoLog, EightThreadsLeaveEveryLineWhole)
     }
 }
 
+// Deferred lines wait in a fixed buffer; far more than it holds, from many
+// threads at once, still arrive whole, once each and in each thread's order.
+TEST_F(RavoLog, DeferredLinesBeyondTheBufferArriveWholeAndInOrder)
+{
+    struct Deferred {
+        Deferred() { ravo_log_set_deferred(true); }
+        ~Deferred() { ravo_log_set_deferred(false); }
+    } deferred;
+    ASSERT_EQ(ravo_log_init(logDir().c_str()), 0);
+    constexpr int kThreads = 8;
+    constexpr int kLines = 2500; // about 5 MiB in all
+    const std::string padding(200, 'y');
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &padding] {
+            for (int i = 0; i < kLines; ++i) {
+                if (i % 500 == 0)
+                    ravo_log_file_only("f.cpp", "fn", 1, RAVO_LOG_LEVEL_DEBUG, "file only %d %d", t, i);
+                RAVO_LOG_INFO("worker %d line %d %s", t, i, padding.c_str());
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ravo_log_flush();
+
+    for (const bool file : {true, false}) {
+        std::vector<std::string> lines = crlfLines(file ? read_file(livePath()) : console());
+        ASSERT_EQ(lines.size(), size_t(kThreads * kLines + (file ? kThreads * kLines / 500 : 0)));
+        std::vector<int> next(kThreads, 0);
+        for (const std::string& line : lines) {
+            std::optional<LogLine> parsed = parseLogLine(line);
+            ASSERT_TRUE(parsed) << line;
+            if (parsed->message.rfind("file only", 0) == 0)
+                continue;
+            int t = -1, i = -1;
+            ASSERT_EQ(std::sscanf(parsed->message.c_str(), "worker %d line %d", &t, &i), 2) << line;
+            ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+            ASSERT_EQ(i, next[t]) << line;
+            ASSERT_EQ(parsed->message, "worker " + std::to_string(t) + " line " + std::to_string(i) + " " + padding);
+            ++next[t];
+        }
+        EXPECT_EQ(next, std::vector<int>(kThreads, kLines));
+    }
+}
+
 // Restores the process-wide level the test changed.
 class RavoLogLevel : public RavoLog {
 protected:

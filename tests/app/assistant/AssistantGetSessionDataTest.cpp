@@ -419,6 +419,40 @@ TEST_F(PictureQueueTest, WhatDoesNotDecodeIsNotStoredAndAnAddressIsFetchedTwiceA
     EXPECT_FALSE(contents(Store::pictureFolder() + "/" + big->filename()));
 }
 
+TEST_F(PictureQueueTest, APictureWhoseFetchFailedOnTheWayIsFetchedAgainAfterAPauseAndStored)
+{
+    const std::string P = png(gfx::Color::red());
+    server.route("GET", "/pictures/late.png", testserver::Response::closeWithoutAnswer());
+    const auto item = pictureMessage("i1", address("late.png"));
+    test::PostRecorder arrived({ Store::kPictureNotification });
+    // Offline more often than the cap allows answers that do not decode.
+    for (int round = 0; round <= Store::kMaxFetchesPerAddress; ++round) {
+        SCOPED_TRACE(round);
+        const int before = fetches("late.png");
+        store()->insertIntoImageDownArray(item);
+        ASSERT_TRUE(test::pumpUntil([&] { return drained(); }));
+        settle();
+        EXPECT_GT(fetches("late.png"), before);
+        // Asked for again within the pause: not fetched.
+        const int failed = fetches("late.png");
+        platform::RunLoop::main().advance(picturecheck::kPauseAfterFailedFetch / 2);
+        store()->insertIntoImageDownArray(item);
+        ASSERT_TRUE(test::pumpUntil([&] { return drained(); }));
+        settle();
+        EXPECT_EQ(fetches("late.png"), failed);
+        platform::RunLoop::main().advance(picturecheck::kPauseAfterFailedFetch);
+    }
+    EXPECT_TRUE(arrived.posts.empty());
+
+    // The server answers again: the picture arrives.
+    server.route("GET", "/pictures/late.png", testserver::Response::text(P));
+    store()->insertIntoImageDownArray(item);
+    ASSERT_TRUE(test::pumpUntil([&] { return drained(); }));
+    settle();
+    EXPECT_EQ(contents(Store::pictureFolder() + "/" + item->filename()), P);
+    EXPECT_EQ(arrived.posts.size(), 1u);
+}
+
 TEST_F(PictureQueueTest, AThousandUnusableAddressesDrainOnePassAtATime)
 {
     for (int i = 0; i < 1000; ++i) {

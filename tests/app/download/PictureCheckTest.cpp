@@ -72,4 +72,38 @@ TEST_F(PictureCheckTest, AnAddressIsFetchedTwiceUntilAPictureFromItIsStored)
     EXPECT_EQ(picturecheck::fetchesOf(a), 1);
 }
 
+TEST_F(PictureCheckTest, AFetchThatFailedOnTheWayDoesNotCountAndTheAddressRestsAMinute)
+{
+    const std::string a = "http://127.0.0.1:1/a.png";
+    const std::string b = "http://127.0.0.1:1/b.png";
+    platform::RunLoop& loop = platform::RunLoop::main();
+    ASSERT_GE(picturecheck::kPauseAfterFailedFetch, 60);
+    // More failures than the cap allows fetches: none of them counts.
+    for (int round = 0; round < picturecheck::kMaxFetchesPerAddress + 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(picturecheck::beginFetch(a));
+        picturecheck::fetchFailed(a);
+        EXPECT_EQ(picturecheck::fetchesOf(a), 0);
+        EXPECT_FALSE(picturecheck::mayFetch(a));
+        loop.advance(picturecheck::kPauseAfterFailedFetch - 1);
+        EXPECT_FALSE(picturecheck::beginFetch(a)); // still resting, and nothing counted
+        EXPECT_EQ(picturecheck::fetchesOf(a), 0);
+        EXPECT_TRUE(picturecheck::mayFetch(b)); // per address
+        loop.advance(1);
+        EXPECT_TRUE(picturecheck::mayFetch(a));
+    }
+    // An answer that arrived and did not decode still counts: after a failure
+    // on the way, two such answers end the address's fetches.
+    ASSERT_TRUE(picturecheck::beginFetch(a));
+    ASSERT_TRUE(picturecheck::beginFetch(a));
+    EXPECT_FALSE(picturecheck::beginFetch(a));
+    loop.advance(picturecheck::kPauseAfterFailedFetch * 10);
+    EXPECT_FALSE(picturecheck::beginFetch(a));
+    // A stored picture ends a rest too.
+    ASSERT_TRUE(picturecheck::beginFetch(b));
+    picturecheck::fetchFailed(b);
+    picturecheck::stored(b);
+    EXPECT_TRUE(picturecheck::beginFetch(b));
+}
+
 } // namespace

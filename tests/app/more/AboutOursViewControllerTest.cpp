@@ -331,6 +331,8 @@ TEST_F(AboutOursViewControllerTest, PictureFailureKeepsTheOldFile)
         EXPECT_EQ(ui::ScreenDriver::toasts(), (std::vector<std::string> { "加载二维码图片失败" }));
         EXPECT_EQ(pictureOnDisk(), otherPng);
         EXPECT_EQ(screen->loadingview, nullptr);
+        // A 404 rests the address for a while.
+        platform::RunLoop::main().advance(picturecheck::kPauseAfterFailedFetch);
     }
     // No earlier file: an HTML page writes none.
     std::filesystem::remove(AboutOursViewController::imageFilePath());
@@ -353,6 +355,48 @@ TEST_F(AboutOursViewControllerTest, APictureThatDoesNotDecodeIsNotStoredAndFetch
             EXPECT_EQ(screen->loadingview, nullptr);
         }
         EXPECT_EQ(server.hits("GET", path), picturecheck::kMaxFetchesPerAddress);
+    }
+}
+
+TEST_F(AboutOursViewControllerTest, APictureWhoseFetchFailedOnTheWayIsFetchedAgainAfterAPauseAndShown)
+{
+    struct Case {
+        const char* name;
+        Response failure;
+    };
+    const Case cases[] = {
+        { "no connection", Response::closeWithoutAnswer() },
+        { "a status other than 200", Response::text("busy", 503) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        picturecheck::forgetFetches();
+        std::filesystem::remove(AboutOursViewController::imageFilePath());
+        const std::string path = std::string("/pictures/") + (c.failure.status == 503 ? "busy" : "closed") + ".png";
+        answerWith("1", path);
+        server.route("GET", path, c.failure);
+        // More failed rounds than the cap allows fetches of an answer that
+        // does not decode: none of them counts against the address. (Opening
+        // the screen moves the clock a little; the pauses leave room for it.)
+        for (int round = 0; round <= picturecheck::kMaxFetchesPerAddress; ++round) {
+            SCOPED_TRACE(round);
+            const int before = server.hits("GET", path);
+            openAndSettle();
+            EXPECT_GT(server.hits("GET", path), before);
+            EXPECT_FALSE(showsPicture());
+            // Within the pause the address is not asked again.
+            const int failed = server.hits("GET", path);
+            platform::RunLoop::main().advance(picturecheck::kPauseAfterFailedFetch / 2);
+            openAndSettle();
+            EXPECT_EQ(server.hits("GET", path), failed);
+            platform::RunLoop::main().advance(picturecheck::kPauseAfterFailedFetch);
+        }
+        server.route("GET", path, pictureAnswer(codePng));
+        const int before = server.hits("GET", path);
+        openAndSettle();
+        EXPECT_GT(server.hits("GET", path), before);
+        EXPECT_TRUE(showsPicture());
+        EXPECT_EQ(pictureOnDisk(), codePng);
     }
 }
 

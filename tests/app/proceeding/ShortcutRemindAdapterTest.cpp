@@ -13,6 +13,7 @@
 #include <json/writer.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace shortcutadaptertest {
@@ -63,13 +64,17 @@ std::string readAnswer(const Reminder& r, int resultCode = 0)
     return text(root);
 }
 
-std::string restorePage(int count, int firstId, int lastId, int resultCode = 0)
+// A page's codes, each left out when none.
+std::string restorePage(int count, int firstId, int lastId, std::optional<int> resultCode = 0,
+                        std::optional<int> envelopeCode = 0)
 {
     Json::Value root;
     root["code"] = 0;
-    root["zumet"]["result_code"] = 0;
+    if (envelopeCode)
+        root["zumet"]["result_code"] = *envelopeCode;
     Json::Value& page = root["zumet"]["result"]["shortcuts"];
-    page["result_code"] = resultCode;
+    if (resultCode)
+        page["result_code"] = *resultCode;
     page["count"] = count;
     page["shortcut"] = Json::Value(Json::arrayValue);
     for (int id = firstId; id <= lastId; ++id)
@@ -417,6 +422,22 @@ TEST_F(ShortcutRemindAdapterTest, ARestorePagesUntilItsEnd)
         { "a page that brings no higher id", { restorePage(45, 1, 20), restorePage(45, 5, 9) }, { "", "20" },
           { "20", "5" }, { "20", "25" }, 20 },
         { "a result code ends it", { restorePage(45, 1, 20, 3) }, { "" }, { "20" }, { "20" }, 20 },
+        { "pages that name no code of their own",
+          { restorePage(45, 1, 20, std::nullopt), restorePage(45, 21, 40, std::nullopt),
+            restorePage(45, 41, 45, std::nullopt) },
+          { "", "20", "40" },
+          { "20", "20", "5" },
+          { "20", "40", "45" },
+          45 },
+        { "pages that name no code anywhere",
+          { restorePage(45, 1, 20, std::nullopt, std::nullopt), restorePage(45, 21, 40, std::nullopt, std::nullopt),
+            restorePage(45, 41, 45, std::nullopt, std::nullopt) },
+          { "", "20", "40" },
+          { "20", "20", "5" },
+          { "20", "40", "45" },
+          45 },
+        { "a page without its code takes the envelope's", { restorePage(45, 1, 20, std::nullopt, 3) }, { "" },
+          { "20" }, { "20" }, 20 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

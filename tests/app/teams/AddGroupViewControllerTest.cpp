@@ -163,6 +163,8 @@ TEST_F(AddGroupViewControllerTest, AnswersForStoredTeamsAndRefusals)
           AddGroupViewController::kCreatedText, 1, 0, 1 },
         { "a stored team gets only its missing members", answer(0, teamJson(kCreated)), true,
           AddGroupViewController::kCreatedText, 1, 3, 1 },
+        { "an answer that names no code is a team made", answerWithoutCode(teamJson(kCreated)), false,
+          AddGroupViewController::kCreatedText, 1, 3, 1 },
         { "refused", answer(1, "{}"), false, AddGroupViewController::kRefusedText, 0, 0, 0 },
     };
     for (const Case& c : cases) {

@@ -504,6 +504,23 @@ TEST_F(TeamChatTest, SendPostsTheRawTextStoresTheOwnRowAndEmptiesTheInput)
     EXPECT_TRUE(toasts.empty());
 }
 
+TEST_F(TeamChatTest, AnAnswerThatNamesNoCodeLeavesTheTextSent)
+{
+    server.route("POST", kChatPath, answerWithoutCode(R"({"event_id":7})"));
+    auto chat = open();
+    chat->textView->setText("收到");
+    chat->sendButtonAction();
+    ASSERT_TRUE(settleSends(1));
+
+    const auto rows = Store::selectMessagesWithGroup_idLimitOffset(kTeam, 10, 0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(userInfoText(rows[0], "textType"), "");
+    ASSERT_EQ(chat->chatArray.size(), 1u);
+    EXPECT_TRUE(chat->chatArray[0]->failView->isHidden());
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_EQ(requestsTo(kChatPath), 1u);
+}
+
 TEST_F(TeamChatTest, NothingButSpacesAndLineFeedsIsNotSent)
 {
     auto chat = open();

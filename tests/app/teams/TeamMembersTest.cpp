@@ -296,6 +296,41 @@ TEST_F(SelectMemberTest, TheManagersChoiceIsSentAsTheTeamsWholeList)
     EXPECT_EQ(memberIdsOf(manage->allMembers), std::vector<std::string> { "u42" });
 }
 
+TEST_F(SelectMemberTest, AfterARenameTheReturnKeyPutsTheKeyboardAwayAndTheAddButtonTakesTaps)
+{
+    // Enough members that the bar under the list lies where the keyboard is.
+    const std::vector<Row> team { { "u42", "阿明" }, { "11", "李娜" }, { "12", "王伟" }, { "13", "赵敏" } };
+    storeTeamRows("u42", "1", team);
+    server.route("POST", kUpdatePath, updateAnswer("B", team));
+    auto manage = push(TeamManageViewController::initWithGroupIDGroupName(kTeam, "A"));
+    ui::Driver::tapView(*manage->editeButton);
+    ASSERT_TRUE(manage->textField->isFirstResponder());
+    manage->textField->setText("B");
+    ui::Driver::tapView(*manage->editeButton);
+    ASSERT_TRUE(waitForUpdate(1));
+    ScreenDriver::settle();
+    EXPECT_EQ(manage->editeButton->titleForState(ui::Normal), "编辑");
+
+    // The screen leaves the keyboard up, over the add button.
+    ASSERT_TRUE(ui::Keyboard::isVisible());
+    const ui::Rect button = manage->addButton->convertRectToView(manage->addButton->bounds(), nullptr);
+    ASSERT_TRUE(ui::Keyboard::frame().contains(button.center())) << "the case needs the button under the keyboard";
+    ui::Driver::tapView(*manage->addButton);
+    ScreenDriver::settle();
+    EXPECT_EQ(presentedSelection(*manage), nullptr);
+
+    // The return key puts it away; the button then takes the tap.
+    ui::Driver::typeText(*manage->textField, "\n");
+    ScreenDriver::settle();
+    EXPECT_FALSE(manage->textField->isFirstResponder());
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_EQ(manage->textField->text(), "B");
+    EXPECT_EQ(requestsTo(kUpdatePath), 1u);
+    ui::Driver::tapView(*manage->addButton);
+    ScreenDriver::settle();
+    EXPECT_NE(presentedSelection(*manage), nullptr);
+}
+
 TEST_F(SelectMemberTest, InTheDomainOnlyTheSearchBarAndItsHintShow)
 {
     for (bool domain : { false, true }) {

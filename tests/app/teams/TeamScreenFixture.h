@@ -75,6 +75,12 @@ inline testserver::Response answer(int resultCode, const std::string& result)
                                       + R"(,"desc":"d","result":)" + result + "}}");
 }
 
+// An answer whose "zumet" names no result code.
+inline testserver::Response answerWithoutCode(const std::string& result)
+{
+    return testserver::Response::json(R"({"code":0,"msg":"ok","zumet":{"desc":"d","result":)" + result + "}}");
+}
+
 inline testserver::Response teamsAnswer(const std::vector<Team>& teams)
 {
     std::string list;

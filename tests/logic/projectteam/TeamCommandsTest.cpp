@@ -199,13 +199,17 @@ TEST_F(TeamCommandsTest, ResultCodesFollowEachCommandsRules)
     };
     std::vector<Case> cases;
     for (const char* op : { "list", "add", "update", "del", "creator_quit", "note", "chat" }) {
-        // An answer that names no result code did not succeed.
-        cases.push_back({ op, R"({"code":0,"msg":"ok","zumet":{"desc":"d"}})", 0, "ok", -1 });
+        // Only the listing keeps its failure code when the server names none;
+        // the operations and the sends read it as done.
+        const bool listing = op == std::string("list");
+        cases.push_back({ op, R"({"code":0,"msg":"ok","zumet":{"desc":"d"}})", 0, "ok", listing ? -1 : 0 });
+        // A code that is there but no number is no success anywhere.
+        cases.push_back({ op, R"({"code":0,"msg":"ok","zumet":{"result_code":"ok","desc":"d"}})", 0, "ok", -1 });
         cases.push_back({ op, "{}", 0, "", -1 });
         cases.push_back({ op, "", -1, kDataError, -1 });
         cases.push_back({ op, R"({"code":3,"msg":"refused","zumet":{"result_code":0}})", 3, "refused", -1 });
     }
-    cases.push_back({ "quit", R"({"code":0,"msg":"ok","zumet":{"desc":"d"}})", 0, "ok", -1 });
+    cases.push_back({ "quit", R"({"code":0,"msg":"ok","zumet":{"desc":"d"}})", 0, "ok", 0 });
     cases.push_back({ "quit", R"({"code":0,"msg":"ok","zumet":{"result_code":4,"desc":"d"}})", 0, "ok", 4 });
     cases.push_back({ "quit", "{}", -1, kDataError, -1 });
     cases.push_back({ "quit", "", -1, kDataError, -1 });
@@ -238,7 +242,7 @@ TEST_F(TeamCommandsTest, CreateWithANullPayloadReportsAnEmptyTeam)
         const auto a = answerTo(op, R"({"code":0,"msg":"ok","zumet":null})");
         ASSERT_TRUE(a);
         EXPECT_EQ(a->code, 0);
-        EXPECT_EQ(a->single.result_code, -1);
+        EXPECT_EQ(a->single.result_code, 0);
         EXPECT_EQ(a->single.group.group_id, 0);
         EXPECT_EQ(a->single.group.group_name, "");
         EXPECT_TRUE(a->single.group.members.empty());

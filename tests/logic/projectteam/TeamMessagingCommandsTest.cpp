@@ -56,7 +56,8 @@ TEST_F(TeamMessagingTest, ChatReportsTheEventIdOfItsAnswer)
     const std::vector<Case> cases = {
         { R"({"code":0,"msg":"ok","zumet":{"result_code":0,"timestamp":5,"uid":"12","result":{"event_id":812}}})", 0, 812 },
         { R"({"code":0,"msg":"ok","zumet":{"result_code":0,"timestamp":5}})", 0, 0 },
-        { R"({"code":0,"msg":"ok","zumet":{"result":{"event_id":"813"}}})", -1, 813 },
+        { R"({"code":0,"msg":"ok","zumet":{"result":{"event_id":"813"}}})", 0, 813 }, // no code: sent
+        { R"({"code":0,"msg":"ok","zumet":{"result_code":"","result":{"event_id":814}}})", -1, 814 },
         { "{}", -1, 0 },
     };
     for (const Case& c : cases) {

@@ -188,12 +188,18 @@ TEST_F(ShortcutReadRestoreTest, ARestoreDescriptionComesFromMessThenFromTheShort
     };
     const Case cases[] = {
         { "no shortcuts", R"({"result_code":3,"mess":"无数据","desc":"不读"})", 3, "无数据", 0, 0 },
+        // Shortcuts without a code of their own take the envelope's, or 0.
         { "shortcuts without their result", R"({"result_code":3,"mess":"无数据","result":{"shortcuts":{"count":2}}})",
-          -1, "", 2, 0 },
-        { "shortcut as an object", R"({"result":{"shortcuts":{"shortcut":{"b":{"shortcut_id":"2"},"a":{}}}}})", -1, "",
+          3, "", 2, 0 },
+        { "neither names a result", R"({"mess":"有","result":{"shortcuts":{"count":2}}})", 0, "", 2, 0 },
+        { "the envelope's code no number", R"({"result_code":"x","result":{"shortcuts":{"count":2}}})", -1, "", 2, 0 },
+        { "the shortcuts' code no number", R"({"result_code":0,"result":{"shortcuts":{"result_code":"x"}}})", -1, "",
+          0, 0 },
+        { "the shortcuts' code wins", R"({"result_code":0,"result":{"shortcuts":{"result_code":5}}})", 5, "", 0, 0 },
+        { "shortcut as an object", R"({"result":{"shortcuts":{"shortcut":{"b":{"shortcut_id":"2"},"a":{}}}}})", 0, "",
           0, 2 },
-        { "shortcut a text", R"({"result":{"shortcuts":{"desc":"ok","shortcut":"1"}}})", -1, "ok", 0, 0 },
-        { "count as a real", R"({"result":{"shortcuts":{"count":4.5}}})", -1, "", 0, 0 },
+        { "shortcut a text", R"({"result":{"shortcuts":{"desc":"ok","shortcut":"1"}}})", 0, "ok", 0, 0 },
+        { "count as a real", R"({"result":{"shortcuts":{"count":4.5}}})", 0, "", 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
