@@ -380,9 +380,9 @@ bool UrlCache::takesPart(const UrlRequest& request)
     return directivesOf(request.headers).count("no-store") == 0;
 }
 
-bool UrlCache::mayStore(const UrlRequest& request, const std::string& requestUrl, const UrlResponse& response)
+bool UrlCache::mayStore(const UrlRequest& request, const UrlResponse& response)
 {
-    if (!takesPart(request) || !isStorableStatus(response.statusCode) || response.url != requestUrl)
+    if (!takesPart(request) || !isStorableStatus(response.statusCode))
         return false;
     const auto directives = directivesOf(response.headers);
     if (directives.count("no-store"))
@@ -450,7 +450,7 @@ void UrlCache::store(const std::string& url, const UrlRequest& request, const Ur
                      double requestTime, double responseTime)
 {
     const std::string key = sha256Hex(url);
-    if (!mayStore(request, url, response)) {
+    if (!mayStore(request, response)) {
         dropFromMemory(key);
         dropFromDisk(key);
         return;
@@ -486,7 +486,7 @@ UrlCache::Entry UrlCache::refresh(const std::string& url, const UrlRequest& requ
     entry.responseTime = responseTime;
     UrlResponse updated = responseOf(entry, url);
     const std::string key = sha256Hex(url);
-    if (mayStore(request, url, updated)) {
+    if (mayStore(request, updated)) {
         entry.varyKey = varyKeyOf(entry.headers, request);
         keep(key, entry);
     } else {

@@ -155,6 +155,7 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     std::string method;            // of the request being sent
     bool sendsBody { false };      // whether that request carries a body
     bool stoppedAtRedirect { false };
+    bool redirected { false };     // a redirect was followed
 
     Clock::Duration timeout {};
     Clock::Duration lastProgress {};
@@ -363,8 +364,10 @@ bool UrlConnection::Transfer::headerLine(std::string_view raw)
             reportResponse();
             return true;
         }
-        if (mayFollowRedirect())
+        if (mayFollowRedirect()) {
+            redirected = true;
             return true; // curl goes on to the next block
+        }
         // Refused: the redirect is the answer, and curl must not follow it.
         reportResponse();
         stoppedAtRedirect = true;
@@ -431,7 +434,7 @@ void UrlConnection::Transfer::reportResponse()
         response.url = effective;
     else
         response.url = url;
-    collecting = cache && method == "GET" && UrlCache::mayStore(cacheRequest, url, response);
+    collecting = cache && !redirected && UrlCache::mayStore(cacheRequest, response);
     queue(response);
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+namespace urlcachetest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -156,6 +157,19 @@ TEST_F(UrlCacheTest, OnlyCompleteStorableAnswersAreServedWithoutASecondRequest)
         EXPECT_EQ(second.body, first.body);
         EXPECT_EQ(second.response->statusCode, c.answer.status);
     }
+}
+
+// The connection follows redirects itself; what came after one is not kept
+// under the first address.
+TEST_F(UrlCacheTest, AnAnswerThatCameAfterARedirectIsNotKept)
+{
+    server.route("GET", "/old", Response::empty(302).withHeader("Location", "/new"));
+    server.route("GET", "/new", Response::text("moved").withHeader("Cache-Control", "max-age=600"));
+    install();
+    EXPECT_EQ(get("/old").body, "moved");
+    EXPECT_EQ(get("/old").body, "moved");
+    EXPECT_EQ(server.hits("GET", "/old"), 2);
+    EXPECT_EQ(server.hits("GET", "/new"), 2);
 }
 
 TEST_F(UrlCacheTest, NothingIsKeptOfAnAnswerThatMayNotBeStored)
@@ -429,3 +443,4 @@ TEST_F(UrlCacheTest, RemovingTheSharedContentsEmptiesMemoryAndFolder)
 }
 
 } // namespace
+} // namespace urlcachetest

@@ -16,7 +16,7 @@
 #include "tests/server/test/CurlSession.h"
 #include "tests/support/Fixtures.h"
 
-namespace devserver::test {
+namespace devserver::test::cacheheaders {
 namespace {
 
 using testserver::client::CurlSession;
@@ -79,8 +79,8 @@ class CachedPagesTest : public ::testing::Test {
 
   testserver::PushServer push_;
   testserver::HttpServer server_;
-  DemoEnterprise enterprise_{server_, push_.address(), testSettings()};
-  DemoClient client_{enterprise_.apiAddress()};
+  DemoEnterprise enterprise_{server_, push_.address(), devserver::test::testSettings()};
+  devserver::test::DemoClient client_{enterprise_.apiAddress()};
 };
 
 // A page is asked about on every load; a 304 only while it is unchanged.
@@ -89,7 +89,7 @@ TEST_F(CachedPagesTest, PagesAreAlwaysRevalidatedAndAChangedPageComesWhole) {
   enterprise_.setObserver([&](const auto& request, const auto& response) {
     if (request.path.ends_with(".html")) served.note(request, response);
   });
-  const std::string token = client_.signIn("zhangsan", kTestPassword).token;
+  const std::string token = client_.signIn("zhangsan", devserver::test::kTestPassword).token;
   const std::string pages[] = {"help/index.html", "download/index.html",
                                "notice/detail.html?id=1&version=2&token=" + token};
   CurlSession session;
@@ -130,4 +130,4 @@ TEST_F(CachedPagesTest, RefusedPagesAndDataAnswersCarryNoValidators) {
 }
 
 }  // namespace
-}  // namespace devserver::test
+}  // namespace devserver::test::cacheheaders
