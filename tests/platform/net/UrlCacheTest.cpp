@@ -252,6 +252,10 @@ TEST_F(UrlCacheTest, CutOrFailedAnswersAreNotKept)
 {
     const std::string big(4000, 'b');
     server.route("GET", "/cut", Response::text(big).withHeader("Cache-Control", "max-age=600"));
+    // Small on the wire: cut only once its first decoded bytes came.
+    Response inflating = Response::text(big).withHeader("Cache-Control", "max-age=600");
+    inflating.gzip = true;
+    server.route("GET", "/inflated", inflating);
     server.script("GET", "/broken", { Response::stallAfterHeaders(10).withHeader("Cache-Control", "max-age=600"),
                                       Response::text("whole").withHeader("Cache-Control", "max-age=600") });
     const auto cache = install();
@@ -259,6 +263,10 @@ TEST_F(UrlCacheTest, CutOrFailedAnswersAreNotKept)
     const Outcome cut = fetch({ .url = url("/cut"), .maxBodyBytes = 1000 });
     ASSERT_TRUE(cut.error);
     EXPECT_EQ(cut.error->code, platform::kUrlErrorTooLarge);
+    const Outcome inflated = fetch({ .url = url("/inflated"), .maxBodyBytes = 1000 });
+    ASSERT_TRUE(inflated.error);
+    EXPECT_EQ(inflated.error->code, platform::kUrlErrorTooLarge);
+    EXPECT_TRUE(inflated.response);
 
     UrlConnection::setDefaultTimeoutForTesting(std::chrono::milliseconds(2000));
     Outcome broken;
@@ -275,6 +283,8 @@ TEST_F(UrlCacheTest, CutOrFailedAnswersAreNotKept)
     EXPECT_EQ(cache->diskUsage(), 0u);
     EXPECT_EQ(get("/cut").body, big);
     EXPECT_EQ(get("/broken").body, "whole");
+    EXPECT_EQ(get("/inflated").body, big);
+    EXPECT_EQ(server.hits("GET", "/inflated"), 2);
     EXPECT_EQ(server.hits("GET", "/cut"), 2);
     EXPECT_EQ(server.hits("GET", "/broken"), 2);
 }
