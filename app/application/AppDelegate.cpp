@@ -69,6 +69,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/device/DeviceToken.h"
+#include "platform/net/UrlCache.h"
 #include "platform/device/LocalNotifications.h"
 #include "platform/device/PushRegistration.h"
 #include "platform/services/PaymentClient.h"
@@ -279,6 +280,8 @@ void AppDelegate::installScreenEnvironments()
     UserDataRemovals::add("conversations", [] { SessionDataHandle::removeAllRecords(); });
     UserDataRemovals::add("profile", [] { PersonalProfileVC::removePersonalInfor(); });
     UserDataRemovals::add("announcements", [] { AnnouncementsDataHandle::removeAll(); });
+    // Pages and pictures fetched while signed in, some at addresses with the token.
+    UserDataRemovals::add("URL cache", [] { platform::UrlCache::removeSharedContents(); });
 
     // The picker hands its chosen colleagues to a conversation with the chief assistant.
     SegmentedViewController::setConversationFactory([](const platform::Array& invitees) {

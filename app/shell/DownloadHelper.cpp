@@ -3,6 +3,7 @@
 #include "app/shell/NSLogEx.h"
 #include "app/shell/Utility.h"
 #include "platform/net/Url.h"
+#include "platform/net/UrlCache.h"
 #include "platform/security/Crypto.h"
 #include "platform/core/Files.h"
 #include "platform/text/AsciiCase.h"
@@ -144,6 +145,9 @@ void DownloadHelper::callback(Call call)
 void DownloadHelper::start()
 {
     const auto self = shared_from_this();
+    // The process's URL requests use it from here on; installed again with
+    // the same capacities it keeps what it holds.
+    platform::UrlCache::installShared(kSharedCacheMemoryBytes, kSharedCacheDiskBytes);
     m_isDownloading = false;
     ++m_run;
     m_urlconnection.reset();

@@ -8,7 +8,9 @@
 // cap (on the decoded bytes), follows redirects only to the same scheme (and
 // from https only to the same host), and only a complete 200 answer counts as data (and, when a destination
 // path is set, is written there atomically). An answer without a length is
-// accepted; its progress is then unknown and not reported.
+// accepted; its progress is then unknown and not reported. Each start
+// installs the process's shared URL cache (platform::UrlCache), which every
+// URL request of the default cache policy uses from then on.
 //
 // Main thread only. The caller owns the helper (std::shared_ptr) until a final
 // callback arrives; a delegate may drop it from inside a callback.
@@ -47,6 +49,9 @@ public:
     // An image or picture; a directory package sets its own larger cap.
     static constexpr std::size_t kDefaultMaxBytes = 10 * 1024 * 1024;
     static constexpr std::chrono::milliseconds kDefaultTimeout { 20000 };
+    // The process's shared URL cache that start installs.
+    static constexpr std::size_t kSharedCacheMemoryBytes = 1048576;
+    static constexpr std::size_t kSharedCacheDiskBytes = 10485760;
 
     static std::shared_ptr<DownloadHelper> initWithUrl(std::string urlString);
     DownloadHelper(Passkey, std::string urlString);

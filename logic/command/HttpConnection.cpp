@@ -66,6 +66,9 @@ void HttpConnection::sendHttpRequest(const std::string& url, const std::string& 
     // A command's answer comes from the address it asked; a redirect is
     // reported as an answer other than 200.
     request.redirects = platform::RedirectPolicy::None;
+    // A command's answer always comes from the server, and carries personal
+    // data or follows a change on the server: nothing of it is kept either.
+    request.cachePolicy = platform::UrlCachePolicy::IgnoreLocalCache;
     m_connection = std::make_unique<platform::UrlConnection>(std::move(request), this);
 
     // Armed before the connection's own limit, so that with equal limits an

@@ -4,6 +4,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/CurlMulti.h"
 #include "platform/net/CurlUrlHandle.h"
+#include "platform/net/UrlCache.h"
 #include "platform/net/Url.h"
 #include "platform/text/AsciiCase.h"
 
@@ -15,6 +16,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace platform {
@@ -105,6 +107,9 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     ~Transfer() override { releaseCurl(); }
 
     void start(const UrlRequest& request);
+    // Delivers a kept answer as if it had arrived; too large for the
+    // request's cap, it fails as a large answer does.
+    void serveKept(const UrlCache::Entry& entry);
     void cancel();
     void transferDone(CURLcode result) override;
 
@@ -117,6 +122,9 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     bool isRedirect() const;
     bool mayFollowRedirect();
     void reportResponse();
+    // Hands a complete answer to the cache, which keeps it or forgets what
+    // it kept for the address.
+    void keepAnswer();
     void progressed() { lastProgress = Clock::monotonic(); }
     void armIdleTimer(Clock::Duration delay);
     void idleTimerFired();
@@ -147,10 +155,21 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     std::string method;            // of the request being sent
     bool sendsBody { false };      // whether that request carries a body
     bool stoppedAtRedirect { false };
+    bool redirected { false };     // a redirect was followed
 
     Clock::Duration timeout {};
     Clock::Duration lastProgress {};
     TimerId idleTimer { 0 };
+
+    // The shared cache while this exchange may use it, and what it needs.
+    std::shared_ptr<UrlCache> cache;
+    UrlRequest cacheRequest;          // the caller's request, without its body
+    UrlCache::Headers conditions;     // sent to revalidate `kept`
+    std::optional<UrlCache::Entry> kept;
+    bool notModified { false };       // the server confirmed `kept`
+    bool collecting { false };        // the body is gathered to be kept
+    Data collected;
+    double requestTime { 0 };
 
     std::deque<Event> events;
     bool deliveryPosted { false };
@@ -173,6 +192,27 @@ void UrlConnection::Transfer::start(const UrlRequest& request)
     redirects = request.redirects;
     method = request.method;
     sendsBody = !request.body.empty() && method != "GET" && method != "HEAD";
+    requestTime = Clock::now();
+
+    if (request.cachePolicy == UrlCachePolicy::UseSharedCache)
+        cache = UrlCache::shared();
+    if (cache && UrlCache::takesPart(request)) {
+        cacheRequest = request;
+        cacheRequest.body.clear();
+        UrlCache::Lookup found = cache->lookup(url, request, requestTime);
+        if (found.kind == UrlCache::Lookup::Kind::Fresh)
+            return serveKept(found.entry);
+        if (found.kind == UrlCache::Lookup::Kind::Revalidate) {
+            kept = std::move(found.entry);
+            conditions = std::move(found.conditions);
+        }
+    } else if (cache && method != "GET" && method != "HEAD") {
+        // A request that may change what the address answers.
+        cacheRequest = request;
+        cacheRequest.body.clear();
+    } else {
+        cache.reset();
+    }
 
     timeout = Clock::fromSeconds(std::chrono::duration<double>(
         request.timeout.count() > 0 ? request.timeout : g_defaultTimeout).count());
@@ -234,11 +274,13 @@ CURLcode UrlConnection::Transfer::configure(const UrlRequest& request)
     }
 
     bool hasExpect = false;
-    for (const auto& [name, value] : request.headers) {
-        hasExpect = hasExpect || text::equalsIgnoringAsciiCase(name, "Expect");
-        // "Name;" is curl's way of sending a header with an empty value.
-        const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        headerList = curl_slist_append(headerList, line.c_str());
+    for (const UrlCache::Headers* fields : { &request.headers, &std::as_const(conditions) }) {
+        for (const auto& [name, value] : *fields) {
+            hasExpect = hasExpect || text::equalsIgnoringAsciiCase(name, "Expect");
+            // "Name;" is curl's way of sending a header with an empty value.
+            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            headerList = curl_slist_append(headerList, line.c_str());
+        }
     }
     // A body is sent at once instead of waiting for "100 Continue".
     if (!hasExpect && (method == "POST" || sendsBody))
@@ -280,6 +322,15 @@ size_t UrlConnection::Transfer::writeCallback(char* buffer, size_t size, size_t 
     }
     transfer->bodyBytes += length;
     g_largestBody = std::max(g_largestBody, transfer->bodyBytes);
+    if (transfer->collecting) {
+        // Past the disk capacity it could not be kept anyway.
+        if (transfer->collected.size() + length > transfer->cache->diskCapacity()) {
+            transfer->collecting = false;
+            transfer->collected = Data();
+        } else {
+            transfer->collected.insert(transfer->collected.end(), bytes, bytes + length);
+        }
+    }
     if (!transfer->responseReported)
         transfer->reportResponse();
     transfer->queue(Data(bytes, bytes + length));
@@ -304,12 +355,19 @@ bool UrlConnection::Transfer::headerLine(std::string_view raw)
     if (line.empty()) {
         if (response.statusCode < 200 || responseReported)
             return true;
+        if (kept && response.statusCode == 304) {
+            // The kept answer is served once the exchange ends.
+            notModified = true;
+            return true;
+        }
         if (!isRedirect()) {
             reportResponse();
             return true;
         }
-        if (mayFollowRedirect())
+        if (mayFollowRedirect()) {
+            redirected = true;
             return true; // curl goes on to the next block
+        }
         // Refused: the redirect is the answer, and curl must not follow it.
         reportResponse();
         stoppedAtRedirect = true;
@@ -376,7 +434,39 @@ void UrlConnection::Transfer::reportResponse()
         response.url = effective;
     else
         response.url = url;
+    collecting = cache && !redirected && UrlCache::mayStore(cacheRequest, response);
     queue(response);
+}
+
+void UrlConnection::Transfer::serveKept(const UrlCache::Entry& entry)
+{
+    if (entry.body.size() > maxBody)
+        return fail(CURLE_FILESIZE_EXCEEDED, "The answer is larger than " + std::to_string(maxBody) + " bytes.");
+    response = UrlCache::responseOf(entry, url);
+    responseReported = true;
+    queue(response);
+    if (!entry.body.empty()) {
+        bodyBytes = entry.body.size();
+        g_largestBody = std::max(g_largestBody, bodyBytes);
+        queue(entry.body);
+    }
+    queue(Finished {});
+    done = true;
+}
+
+void UrlConnection::Transfer::keepAnswer()
+{
+    if (!cache || !responseReported)
+        return;
+    if (cacheRequest.method == "GET") {
+        if (collecting)
+            cache->store(url, cacheRequest, response, std::move(collected), requestTime, Clock::now());
+        else
+            cache->remove(url);
+    } else if (response.statusCode >= 200 && response.statusCode < 400) {
+        cache->remove(url);
+    }
+    collected = Data();
 }
 
 void UrlConnection::Transfer::transferDone(CURLcode result)
@@ -387,9 +477,17 @@ void UrlConnection::Transfer::transferDone(CURLcode result)
         result = CURLE_FILESIZE_EXCEEDED;
     if (result == CURLE_FILESIZE_EXCEEDED) {
         fail(result, "The answer is larger than " + std::to_string(maxBody) + " bytes.");
+    } else if (result == CURLE_OK && notModified) {
+        const UrlCache::Entry entry
+            = cache->refresh(url, cacheRequest, std::move(*kept), response, requestTime, Clock::now());
+        RunLoop::main().cancel(idleTimer);
+        idleTimer = 0;
+        releaseCurl();
+        return serveKept(entry);
     } else if (result == CURLE_OK) {
         if (!responseReported && response.statusCode > 0)
             reportResponse();
+        keepAnswer();
         queue(Finished {});
         done = true;
     } else {

@@ -29,6 +29,15 @@ enum class RedirectPolicy {
     SameScheme,
 };
 
+enum class UrlCachePolicy {
+    // The process's shared URL cache (UrlCache), when one is installed, with
+    // the rules of a private HTTP cache.
+    UseSharedCache,
+    // The answer comes from the server, and is not kept either: for answers
+    // that carry personal data or requests that change state on the server.
+    IgnoreLocalCache,
+};
+
 inline constexpr std::size_t kDefaultMaxBodyBytes = 10 * 1024 * 1024;
 
 struct UrlRequest {
@@ -44,6 +53,7 @@ struct UrlRequest {
     // past the cap is delivered or kept.
     std::size_t maxBodyBytes { kDefaultMaxBodyBytes };
     RedirectPolicy redirects { RedirectPolicy::SameScheme };
+    UrlCachePolicy cachePolicy { UrlCachePolicy::UseSharedCache };
 };
 
 struct UrlResponse {

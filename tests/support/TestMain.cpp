@@ -1,12 +1,13 @@
 // gtest main for test executables linked with test_support: every test runs
 // in a fresh temporary device root, on the virtual clock, with no observers
-// left over from an earlier test in the same process.
+// and no shared URL cache left over from an earlier test in the same process.
 
 #include "tests/support/TestSupport.h"
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/UrlCache.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,10 @@ void resetSharedState()
 {
     platform::RunLoop::main().reset();
     platform::NotificationCenter::defaultCenter().reset();
+    // No case sees what another kept; the next install takes the folder of
+    // the device root of its own case.
+    platform::UrlCache::removeSharedContents();
+    platform::UrlCache::setShared(nullptr);
 }
 
 class IsolationListener : public testing::EmptyTestEventListener {

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers for tests linked with test_support. Its main() gives every test a
 // fresh temporary device root (removed afterwards), the main run loop on the
-// virtual clock at kVirtualEpoch, and an empty notification centre.
+// virtual clock at kVirtualEpoch, an empty notification centre, and no
+// shared URL cache (its folder follows the device root when installed).
 
 #include "tests/support/Fixtures.h"
 

@@ -11,6 +11,8 @@
 #include "app/shell/CustomStatueBar.h"
 #include "app/teams/ProjectTeamViewController.h"
 
+#include "platform/net/UrlCache.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -838,7 +840,7 @@ TEST_F(AppDelegateTest, ClearingTheUsersLocalDataRunsTheRemovalOfEachArea)
 {
     AppDelegate& app = signedIn();
     EXPECT_EQ(UserDataRemovals::names(),
-              (std::vector<std::string> { "assistants", "conversations", "profile", "announcements" }));
+              (std::vector<std::string> { "assistants", "conversations", "profile", "announcements", "URL cache" }));
     const std::vector<std::string> tables { "Assaistant_u42", "Contacts_u42", "Session_u42",
                                             "Announcements_table_u42" };
     const auto count = [](const std::string& table) {
@@ -855,8 +857,13 @@ TEST_F(AppDelegateTest, ClearingTheUsersLocalDataRunsTheRemovalOfEachArea)
     // Another user's rows are not this user's data.
     GlobalDB::shareDB().CreateTableWithName("Session_u7");
     ASSERT_TRUE(SqlDabase::Instance()->execute("INSERT INTO \"Session_u7\" DEFAULT VALUES"));
+    // What the URL cache kept: it is not installed yet in this run.
+    const std::string kept = platform::UrlCache::defaultDirectory() + "/" + std::string(64, 'a');
+    std::filesystem::create_directories(platform::UrlCache::defaultDirectory());
+    std::ofstream(kept) << "kept answer";
 
     AccountViewController::shareController()->clearLocationData();
+    EXPECT_FALSE(std::filesystem::exists(kept));
     for (const auto& table : tables)
         EXPECT_EQ(count(table), "0") << table;
     EXPECT_FALSE(std::filesystem::exists(profile));

@@ -3,6 +3,8 @@
 #include "app/shell/ConsoleBuffer.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Files.h"
+#include "platform/core/DeviceRoot.h"
+#include "platform/net/UrlCache.h"
 #include "tests/platform/net/TlsServer.h"
 #include "tests/server/Codec.h"
 #include "tests/server/HttpServer.h"
@@ -127,6 +129,31 @@ TEST_F(DownloadHelperTest, KnownLengthReportsRisingProgressUpToOneThenTheData)
     EXPECT_EQ(recorder->events.front(), "filename");
     EXPECT_EQ(recorder->events.back(), "data");
     EXPECT_EQ(helper, nullptr);
+}
+
+// Each start installs the process's shared URL cache; installing it again
+// keeps what it holds, so a picture the server lets keep is fetched once.
+TEST_F(DownloadHelperTest, StartInstallsTheSharedUrlCacheThatKeepsAFreshPicture)
+{
+    server.route("GET", "/pictures/face.png",
+                 Response::text("picture").withHeader("Cache-Control", "max-age=3600").withHeader("ETag", "\"f\""));
+    ASSERT_EQ(platform::UrlCache::shared(), nullptr);
+    auto helper = helperFor("pictures/face.png");
+    run(*helper);
+    const auto cache = platform::UrlCache::shared();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->memoryCapacity(), 1048576u);
+    EXPECT_EQ(cache->diskCapacity(), 10485760u);
+    EXPECT_EQ(cache->directory().rfind(platform::DeviceRoot::path() + "/", 0), 0u) << cache->directory();
+
+    recorder = std::make_shared<Recorder>();
+    auto again = helperFor("pictures/face.png", "d2");
+    run(*again);
+    EXPECT_EQ(platform::UrlCache::shared(), cache);
+    ASSERT_EQ(recorder->finished.size(), 1u);
+    EXPECT_EQ(recorder->finished[0].data, "picture");
+    EXPECT_EQ(recorder->finished[0].id, "d2");
+    EXPECT_EQ(server.hits("GET", "/pictures/face.png"), 1);
 }
 
 TEST_F(DownloadHelperTest, ChunkedAnswerWithoutLengthCompletesWithoutProgress)

@@ -1,6 +1,7 @@
 #include "logic/command/HttpConnection.h"
 #include "logic/command/HttpModule.h"
 #include "logic/command/HttpObj.h"
+#include "platform/net/UrlCache.h"
 
 #include "CommandTestSupport.h"
 #include "tests/server/Codec.h"
@@ -435,6 +436,25 @@ TEST_F(HttpTransportTest, HeaderValueLookup)
     EXPECT_EQ(value, "404");
     EXPECT_FALSE(HttpModule::getHeaderValue(headers, "messageType", value));
     EXPECT_EQ(value, "");
+}
+
+// A command's answer comes from the server every time, and nothing of it is
+// kept, whatever the server says about caching it.
+TEST_F(HttpTransportTest, CommandRequestsNeitherTakeFromNorLeaveInTheUrlCache)
+{
+    const auto cache = platform::UrlCache::installShared(1048576, 10485760);
+    server.route("GET", "/policy", Response::text("{\"a\":1}").withHeader("Cache-Control", "max-age=600")
+                                       .withHeader("ETag", "\"p\""));
+    for (int round = 1; round <= 3; ++round) {
+        recorder.calls.clear();
+        start(url("policy?token=secret"));
+        ASSERT_TRUE(runToEnd());
+        EXPECT_EQ(recorder.only().kind, "response");
+        EXPECT_EQ(server.hits("GET", "/policy"), round);
+        EXPECT_FALSE(server.lastRequest()->header("If-None-Match"));
+    }
+    EXPECT_EQ(cache->diskUsage(), 0u);
+    EXPECT_EQ(cache->memoryUsage(), 0u);
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "tests/server/devserver/DemoEvents.h"
 #include "tests/server/devserver/DemoInvite.h"
 #include "tests/server/devserver/DemoReminders.h"
+#include "tests/server/devserver/CacheHeaders.h"
 #include "tests/server/devserver/PictureFolder.h"
 
 namespace devserver {
@@ -983,6 +984,8 @@ void addRoute(testserver::HttpServer& server, const std::shared_ptr<State>& stat
   server.route(method, path, [state, access, handler = std::move(handler)](const Request& request) {
     std::optional<Response> refused = accessRefusal(*state, access, request);
     Response response = refused ? std::move(*refused) : handler(request);
+    // A page changes with what the server holds: asked about on every load.
+    if (request.method == "GET" && isPage(response)) response = pageAnswer(request, std::move(response));
     DemoEnterprise::Observer observer;
     {
       std::lock_guard lock(state->mutex);

@@ -1,5 +1,7 @@
 #include "tests/server/devserver/PictureFolder.h"
 
+#include "tests/server/devserver/CacheHeaders.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -50,8 +52,14 @@ std::string PictureFolder::treeFolder() {
   return CORVELA_DEVSERVER_PICTURES;
 }
 
-void PictureFolder::install(testserver::HttpServer& server) const {
-  for (const auto& [path, response] : pictures_) server.route("GET", path, response);
+void PictureFolder::install(testserver::HttpServer& server, Observer observer) const {
+  for (const auto& [path, picture] : pictures_) {
+    server.route("GET", path, [picture, observer](const testserver::Request& request) {
+      testserver::Response response = pictureAnswer(request, picture);
+      if (observer) observer(request, response);
+      return response;
+    });
+  }
 }
 
 }  // namespace devserver

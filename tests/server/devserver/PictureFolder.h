@@ -4,7 +4,9 @@
 // there is served at "/pictures/<its path in the folder>". Only the files
 // listed when the folder is read are served, so a request never names a file
 // to open. Picture names are plain (letters, digits, "_", "-", ".", "/").
+// Each is fresh for an hour and carries an ETag (304 when the client holds it).
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,7 +25,10 @@ class PictureFolder {
   // The folder in this source tree.
   static std::string treeFolder();
 
-  void install(testserver::HttpServer& server) const;
+  // Told of every picture served, with its answer (200 or 304).
+  using Observer = std::function<void(const testserver::Request&, const testserver::Response&)>;
+
+  void install(testserver::HttpServer& server, Observer observer = {}) const;
   bool serves(std::string_view path) const { return pictures_.count(std::string(path)) != 0; }
   size_t size() const { return pictures_.size(); }
 

@@ -202,10 +202,13 @@ int run(const Options& options) {
 
   devserver::DemoEnterprise enterprise(http, push.address(), *settings);
   const devserver::PictureFolder pictures(devserver::PictureFolder::treeFolder());
-  pictures.install(http);
-  enterprise.setObserver([](const testserver::Request& request, const testserver::Response& response) {
+  // Every page and picture served is logged with its status, so a run shows
+  // what a client fetched (200) and what its cache only asked about (304).
+  const auto logServed = [](const testserver::Request& request, const testserver::Response& response) {
     logLine(devserver::requestLogLine(request, response.status));
-  });
+  };
+  pictures.install(http, logServed);
+  enterprise.setObserver(logServed);
 
   const std::string ready = "http=" + http.baseUrl() + "\npush=" + push.address() +
                             "\napi=" + enterprise.apiAddress() +

@@ -1,0 +1,456 @@
+#include "platform/net/UrlCache.h"
+
+#include "platform/core/DeviceRoot.h"
+#include "platform/core/RunLoop.h"
+#include "tests/server/HttpServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace urlcachetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+using platform::Data;
+using platform::RunLoop;
+using platform::UrlCache;
+using platform::UrlConnection;
+using platform::UrlError;
+using platform::UrlRequest;
+using platform::UrlResponse;
+using testserver::Response;
+
+// What one exchange reported.
+struct Outcome : platform::UrlConnectionDelegate {
+    void connectionDidReceiveResponse(UrlConnection&, const UrlResponse& value) override { response = value; }
+    void connectionDidReceiveData(UrlConnection&, const Data& chunk) override { body.append(chunk.begin(), chunk.end()); }
+    void connectionDidFinishLoading(UrlConnection&) override { finished = true; }
+    void connectionDidFailWithError(UrlConnection&, const UrlError& value) override { error = value; }
+
+    bool ended() const { return finished || error.has_value(); }
+
+    std::optional<UrlResponse> response;
+    std::string body;
+    bool finished { false };
+    std::optional<UrlError> error;
+};
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file())
+            files.push_back(it->path().string());
+    }
+    return files;
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class UrlCacheTest : public testing::Test {
+protected:
+    std::string url(const std::string& path) const { return server.baseUrl() + path.substr(1); }
+
+    // One exchange to its end.
+    Outcome fetch(UrlRequest request)
+    {
+        Outcome outcome;
+        UrlConnection connection(std::move(request), &outcome);
+        connection.start();
+        EXPECT_TRUE(test::pumpUntil([&] { return outcome.ended(); }));
+        return outcome;
+    }
+    Outcome get(const std::string& path) { return fetch({ .url = url(path) }); }
+
+    std::shared_ptr<UrlCache> install(std::size_t memory = 1 << 20, std::size_t disk = 10 << 20)
+    {
+        return UrlCache::installShared(memory, disk);
+    }
+
+    testserver::HttpServer server;
+};
+
+TEST_F(UrlCacheTest, WithoutAnInstalledCacheEveryRequestReachesTheServer)
+{
+    server.route("GET", "/a", Response::text("a").withHeader("Cache-Control", "max-age=600"));
+    ASSERT_EQ(UrlCache::shared(), nullptr);
+    get("/a");
+    get("/a");
+    EXPECT_EQ(server.hits("GET", "/a"), 2);
+}
+
+TEST_F(UrlCacheTest, InstallingAgainWithTheSameCapacitiesKeepsWhatItHolds)
+{
+    server.route("GET", "/a", Response::text("a").withHeader("Cache-Control", "max-age=600"));
+    const auto first = install(1048576, 10485760);
+    EXPECT_EQ(first->directory(), platform::DeviceRoot::homeDirectory() + "/Library/Caches/UrlCache");
+    get("/a");
+    EXPECT_EQ(install(1048576, 10485760), first);
+    EXPECT_EQ(get("/a").body, "a");
+    EXPECT_EQ(server.hits("GET", "/a"), 1);
+
+    const auto other = install(2048, 10485760);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(UrlCache::shared(), other);
+    EXPECT_EQ(other->memoryCapacity(), 2048u);
+}
+
+// Which answers are kept and served again without asking.
+TEST_F(UrlCacheTest, OnlyCompleteStorableAnswersAreServedWithoutASecondRequest)
+{
+    struct Case {
+        const char* name;
+        Response answer;
+        std::string method;
+        std::vector<std::pair<std::string, std::string>> requestHeaders;
+        int expectedHits; // after two requests
+    };
+    const Case cases[] = {
+        { "fresh by max-age", Response::text("x").withHeader("Cache-Control", "max-age=600"), "GET", {}, 1 },
+        { "fresh by Expires", Response::text("x").withHeader("Date", "Tue, 14 Nov 2023 22:13:20 GMT")
+                                  .withHeader("Expires", "Tue, 14 Nov 2023 23:13:20 GMT"), "GET", {}, 1 },
+        { "a 404 with max-age", Response::text("gone", 404).withHeader("Cache-Control", "max-age=600"), "GET", {}, 1 },
+        { "no-store", Response::text("x").withHeader("Cache-Control", "max-age=600, no-store"), "GET", {}, 2 },
+        { "request with no-store", Response::text("x").withHeader("Cache-Control", "max-age=600"), "GET",
+          { { "Cache-Control", "no-store" } }, 2 },
+        { "POST", Response::text("x").withHeader("Cache-Control", "max-age=600"), "POST", {}, 2 },
+        { "neither freshness nor validator", Response::text("x"), "GET", {}, 2 },
+        { "max-age=0 without validator", Response::text("x").withHeader("Cache-Control", "max-age=0"), "GET", {}, 2 },
+        { "expired Expires", Response::text("x").withHeader("Expires", "0"), "GET", {}, 2 },
+        { "a 500 with max-age", Response::text("x", 500).withHeader("Cache-Control", "max-age=600"), "GET", {}, 2 },
+        { "Vary: *", Response::text("x").withHeader("Cache-Control", "max-age=600").withHeader("Vary", "*"), "GET", {}, 2 },
+        { "the caller's own condition", Response::text("x").withHeader("Cache-Control", "max-age=600"), "GET",
+          { { "If-None-Match", "\"z\"" } }, 2 },
+    };
+    const auto cache = install();
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/case" + std::to_string(index++);
+        server.route("*", path, c.answer);
+        UrlRequest request { .url = url(path), .method = c.method, .headers = c.requestHeaders };
+        if (c.method == "POST")
+            request.body = Data { 'a' };
+        const Outcome first = fetch(request);
+        const Outcome second = fetch(request);
+        EXPECT_EQ(server.hits("*", path), c.expectedHits);
+        ASSERT_TRUE(second.finished);
+        EXPECT_EQ(second.body, first.body);
+        EXPECT_EQ(second.response->statusCode, c.answer.status);
+    }
+}
+
+// The connection follows redirects itself; what came after one is not kept
+// under the first address.
+TEST_F(UrlCacheTest, AnAnswerThatCameAfterARedirectIsNotKept)
+{
+    server.route("GET", "/old", Response::empty(302).withHeader("Location", "/new"));
+    server.route("GET", "/new", Response::text("moved").withHeader("Cache-Control", "max-age=600"));
+    install();
+    EXPECT_EQ(get("/old").body, "moved");
+    EXPECT_EQ(get("/old").body, "moved");
+    EXPECT_EQ(server.hits("GET", "/old"), 2);
+    EXPECT_EQ(server.hits("GET", "/new"), 2);
+}
+
+TEST_F(UrlCacheTest, NothingIsKeptOfAnAnswerThatMayNotBeStored)
+{
+    server.route("GET", "/a", Response::text("x").withHeader("Cache-Control", "no-store"));
+    server.route("GET", "/b", Response::text("x"));
+    server.route("POST", "/c", Response::text("x").withHeader("Cache-Control", "max-age=600"));
+    const auto cache = install();
+    get("/a");
+    get("/b");
+    fetch({ .url = url("/c"), .method = "POST", .body = Data { 'a' } });
+    EXPECT_EQ(cache->memoryUsage(), 0u);
+    EXPECT_EQ(cache->diskUsage(), 0u);
+    EXPECT_TRUE(filesIn(cache->directory()).empty());
+}
+
+// A kept answer goes stale with the run loop's clock.
+TEST_F(UrlCacheTest, StaleOrNoCacheAnswersAreAskedAboutAndA304ServesTheKeptBody)
+{
+    struct Case {
+        const char* name;
+        Response answer;
+        double waitSeconds;
+        const char* conditionField;
+        const char* conditionValue;
+    };
+    const Case cases[] = {
+        { "stale with an ETag", Response::text("body").withHeader("Cache-Control", "max-age=60").withHeader("ETag", "\"v1\""),
+          61, "If-None-Match", "\"v1\"" },
+        { "stale with Last-Modified", Response::text("body").withHeader("Cache-Control", "max-age=60")
+                                          .withHeader("Last-Modified", "Tue, 14 Nov 2023 20:00:00 GMT"),
+          61, "If-Modified-Since", "Tue, 14 Nov 2023 20:00:00 GMT" },
+        { "no-cache while fresh", Response::text("body").withHeader("Cache-Control", "no-cache, max-age=600")
+                                      .withHeader("ETag", "\"v2\""),
+          0, "If-None-Match", "\"v2\"" },
+        { "a validator alone", Response::text("body").withHeader("ETag", "\"v3\""), 0, "If-None-Match", "\"v3\"" },
+    };
+    install();
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/case" + std::to_string(index++);
+        server.script("GET", path, { c.answer, Response::empty(304).withHeader("X-Checked", "yes") });
+        get(path);
+        RunLoop::main().advance(c.waitSeconds);
+        const Outcome second = get(path);
+        ASSERT_EQ(server.hits("GET", path), 2);
+        EXPECT_EQ(server.lastRequestTo(path)->header(c.conditionField), c.conditionValue);
+        ASSERT_TRUE(second.finished);
+        EXPECT_EQ(second.response->statusCode, 200);
+        EXPECT_EQ(second.body, "body");
+        // The 304's fields update the kept ones.
+        ASSERT_NE(second.response->header("X-Checked"), nullptr);
+        EXPECT_EQ(*second.response->header("X-Checked"), "yes");
+        EXPECT_EQ(*second.response->header("Content-Length"), "4");
+    }
+}
+
+TEST_F(UrlCacheTest, A304RenewsFreshnessAndANewAnswerReplacesTheKeptOne)
+{
+    const auto tagged = [](const char* body, const char* tag) {
+        return Response::text(body).withHeader("Cache-Control", "max-age=60").withHeader("ETag", tag);
+    };
+    server.script("GET", "/a", { tagged("one", "\"1\""), Response::empty(304), tagged("two", "\"2\"") });
+    install();
+    get("/a");
+    RunLoop::main().advance(61);
+    EXPECT_EQ(get("/a").body, "one"); // 304
+    RunLoop::main().advance(30);
+    EXPECT_EQ(get("/a").body, "one"); // fresh again: not asked
+    EXPECT_EQ(server.hits("GET", "/a"), 2);
+    RunLoop::main().advance(31);
+    EXPECT_EQ(get("/a").body, "two"); // stale: asked, and a new answer came
+    RunLoop::main().advance(30);
+    EXPECT_EQ(get("/a").body, "two");
+    EXPECT_EQ(server.hits("GET", "/a"), 3);
+}
+
+TEST_F(UrlCacheTest, CutOrFailedAnswersAreNotKept)
+{
+    const std::string big(4000, 'b');
+    server.route("GET", "/cut", Response::text(big).withHeader("Cache-Control", "max-age=600"));
+    // Small on the wire: cut only once its first decoded bytes came.
+    Response inflating = Response::text(big).withHeader("Cache-Control", "max-age=600");
+    inflating.gzip = true;
+    server.route("GET", "/inflated", inflating);
+    server.script("GET", "/broken", { Response::stallAfterHeaders(10).withHeader("Cache-Control", "max-age=600"),
+                                      Response::text("whole").withHeader("Cache-Control", "max-age=600") });
+    const auto cache = install();
+
+    const Outcome cut = fetch({ .url = url("/cut"), .maxBodyBytes = 1000 });
+    ASSERT_TRUE(cut.error);
+    EXPECT_EQ(cut.error->code, platform::kUrlErrorTooLarge);
+    const Outcome inflated = fetch({ .url = url("/inflated"), .maxBodyBytes = 1000 });
+    ASSERT_TRUE(inflated.error);
+    EXPECT_EQ(inflated.error->code, platform::kUrlErrorTooLarge);
+    EXPECT_TRUE(inflated.response);
+
+    UrlConnection::setDefaultTimeoutForTesting(std::chrono::milliseconds(2000));
+    Outcome broken;
+    {
+        UrlConnection connection({ .url = url("/broken") }, &broken);
+        connection.start();
+        ASSERT_TRUE(test::pumpUntil([&] { return broken.response.has_value(); }));
+        RunLoop::main().advance(3);
+        ASSERT_TRUE(test::pumpUntil([&] { return broken.ended(); }));
+    }
+    UrlConnection::setDefaultTimeoutForTesting(std::chrono::milliseconds(0));
+    EXPECT_TRUE(broken.error);
+
+    EXPECT_EQ(cache->diskUsage(), 0u);
+    EXPECT_EQ(get("/cut").body, big);
+    EXPECT_EQ(get("/broken").body, "whole");
+    EXPECT_EQ(get("/inflated").body, big);
+    EXPECT_EQ(server.hits("GET", "/inflated"), 2);
+    EXPECT_EQ(server.hits("GET", "/cut"), 2);
+    EXPECT_EQ(server.hits("GET", "/broken"), 2);
+}
+
+TEST_F(UrlCacheTest, AKeptAnswerStillObeysTheRequestsSizeCap)
+{
+    server.route("GET", "/a", Response::text(std::string(500, 'a')).withHeader("Cache-Control", "max-age=600"));
+    install();
+    get("/a");
+    const Outcome capped = fetch({ .url = url("/a"), .maxBodyBytes = 499 });
+    ASSERT_TRUE(capped.error);
+    EXPECT_EQ(capped.error->code, platform::kUrlErrorTooLarge);
+    EXPECT_FALSE(capped.response);
+    EXPECT_TRUE(capped.body.empty());
+    EXPECT_EQ(fetch({ .url = url("/a"), .maxBodyBytes = 500 }).body.size(), 500u);
+    EXPECT_EQ(server.hits("GET", "/a"), 1);
+}
+
+TEST_F(UrlCacheTest, RequestsThatIgnoreTheCacheNeitherTakeNorLeaveAnything)
+{
+    server.route("GET", "/a", Response::text("a").withHeader("Cache-Control", "max-age=600"));
+    const auto cache = install();
+    const UrlRequest ignoring { .url = url("/a"), .cachePolicy = platform::UrlCachePolicy::IgnoreLocalCache };
+    fetch(ignoring);
+    EXPECT_EQ(cache->diskUsage(), 0u);
+    get("/a");
+    fetch(ignoring);
+    EXPECT_EQ(server.hits("GET", "/a"), 3);
+}
+
+TEST_F(UrlCacheTest, EvictionKeepsEachCapacityLeastRecentlyUsedFirst)
+{
+    // Each answer costs about 1100 bytes in memory and 1350 on disk: three
+    // fit in memory, five on disk.
+    for (int i = 0; i < 6; ++i)
+        server.route("GET", "/p" + std::to_string(i),
+                     Response::text(std::string(1000, char('a' + i))).withHeader("Cache-Control", "max-age=600"));
+    server.route("GET", "/mid", Response::text(std::string(5000, 'm')).withHeader("Cache-Control", "max-age=600"));
+    server.route("GET", "/huge", Response::text(std::string(9000, 'h')).withHeader("Cache-Control", "max-age=600"));
+    const auto cache = std::make_shared<UrlCache>(3800, 7500, platform::DeviceRoot::homeDirectory() + "/cache");
+    UrlCache::setShared(cache);
+
+    get("/p0");
+    get("/p1");
+    get("/p2");
+    get("/p0"); // used again: p1 is now the least recently used
+    for (int i = 3; i < 6; ++i) {
+        get("/p" + std::to_string(i));
+        EXPECT_LE(cache->memoryUsage(), 3800u);
+        EXPECT_LE(cache->diskUsage(), 7500u);
+    }
+    EXPECT_GT(cache->memoryUsage(), 2000u);
+    EXPECT_GT(cache->diskUsage(), 5000u);
+    EXPECT_EQ(server.hits("GET", "/p0"), 1);
+    // p1 went first though p0 was kept earlier.
+    get("/p0");
+    get("/p1");
+    EXPECT_EQ(server.hits("GET", "/p0"), 1);
+    EXPECT_EQ(server.hits("GET", "/p1"), 2);
+    // Served without asking: the latest ones, from memory or from disk.
+    get("/p5");
+    get("/p3");
+    EXPECT_EQ(server.hits("GET", "/p5"), 1);
+    EXPECT_EQ(server.hits("GET", "/p3"), 1);
+
+    // Larger than the memory capacity: on disk only, and served from there.
+    get("/mid");
+    EXPECT_LE(cache->memoryUsage(), 3800u);
+    EXPECT_LE(cache->diskUsage(), 7500u);
+    EXPECT_GT(cache->diskUsage(), 5000u);
+    EXPECT_EQ(get("/mid").body, std::string(5000, 'm'));
+    EXPECT_EQ(server.hits("GET", "/mid"), 1);
+
+    // Larger than the disk capacity: not kept at all.
+    get("/huge");
+    EXPECT_EQ(get("/huge").body.size(), 9000u);
+    EXPECT_EQ(server.hits("GET", "/huge"), 2);
+    EXPECT_LE(cache->diskUsage(), 7500u);
+}
+
+// A new cache on the same folder, as in the next run of the application.
+TEST_F(UrlCacheTest, ADamagedFileIsAMissAndIsRemoved)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> damage;
+        int expectedHits;
+    };
+    const Case cases[] = {
+        { "intact", [](const std::string&) {}, 1 },
+        { "truncated", [](const std::string& file) { fs::resize_file(file, fs::file_size(file) - 3); }, 2 },
+        { "cut in its fields", [](const std::string& file) { fs::resize_file(file, 40); }, 2 },
+        { "garbage", [](const std::string& file) {
+              std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(300, '\x7f');
+          }, 2 },
+        { "one byte changed", [](const std::string& file) {
+              std::string text = contentsOf(file);
+              text[text.size() - 1] ^= 1;
+              std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+          }, 2 },
+        { "empty", [](const std::string& file) { fs::resize_file(file, 0); }, 2 },
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = platform::DeviceRoot::homeDirectory() + "/cache" + std::to_string(index);
+        const std::string path = "/case" + std::to_string(index++);
+        server.route("GET", path, Response::text("kept body").withHeader("Cache-Control", "max-age=600"));
+        UrlCache::setShared(std::make_shared<UrlCache>(4096, 65536, folder));
+        get(path);
+        const auto files = filesIn(folder);
+        ASSERT_EQ(files.size(), 1u);
+        c.damage(files[0]);
+
+        const auto next = std::make_shared<UrlCache>(4096, 65536, folder);
+        UrlCache::setShared(next);
+        const auto lookup = next->lookup(url(path), { .url = url(path) }, platform::Clock::now());
+        EXPECT_EQ(lookup.kind == UrlCache::Lookup::Kind::Fresh, c.expectedHits == 1);
+        if (c.expectedHits == 2) {
+            EXPECT_FALSE(fs::exists(files[0]));
+        }
+        const Outcome again = get(path);
+        EXPECT_EQ(again.body, "kept body");
+        EXPECT_EQ(server.hits("GET", path), c.expectedHits);
+    }
+}
+
+TEST_F(UrlCacheTest, NoCacheFileHoldsTheTokenOrTheAddressAndFilesArePrivate)
+{
+    const std::string token = "T0KEN5ecret";
+    server.route("GET", "/pictures/face.png", Response::text("picture").withHeader("Cache-Control", "max-age=600")
+                                                  .withHeader("ETag", "\"f\""));
+    const auto cache = install();
+    get("/pictures/face.png?token=" + token + "&id=7");
+    EXPECT_EQ(server.hits("GET", "/pictures/face.png"), 1);
+    get("/pictures/face.png?token=" + token + "&id=7");
+    EXPECT_EQ(server.hits("GET", "/pictures/face.png"), 1);
+
+    const auto files = filesIn(cache->directory());
+    ASSERT_EQ(files.size(), 1u);
+    for (const std::string& file : files) {
+        const std::string text = contentsOf(file);
+        EXPECT_EQ(text.find(token), std::string::npos) << file;
+        EXPECT_EQ(text.find("face.png"), std::string::npos) << file;
+        EXPECT_EQ(file.find(token), std::string::npos);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    struct stat folder {};
+    ASSERT_EQ(::stat(cache->directory().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+}
+
+TEST_F(UrlCacheTest, RemovingTheSharedContentsEmptiesMemoryAndFolder)
+{
+    server.route("GET", "/a", Response::text("a").withHeader("Cache-Control", "max-age=600"));
+    const auto cache = install();
+    get("/a");
+    ASSERT_FALSE(filesIn(cache->directory()).empty());
+    UrlCache::removeSharedContents();
+    EXPECT_FALSE(fs::exists(cache->directory()));
+    EXPECT_EQ(cache->memoryUsage(), 0u);
+    get("/a");
+    EXPECT_EQ(server.hits("GET", "/a"), 2);
+}
+
+} // namespace
+} // namespace urlcachetest
