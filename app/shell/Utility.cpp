@@ -236,18 +236,11 @@ bool Utility::isRightUserCode(std::string_view text)
 
 std::string Utility::telAddressNumber(std::string_view number)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char byte : number) {
-        if (byte == '#' || byte == '%' || byte <= 0x20 || byte >= 0x7F) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += static_cast<char>(byte);
-        }
-    }
-    return out;
+    // "#" would end the address and "%" start an escape; spaces, controls
+    // and non-ASCII bytes have no place in it either.
+    return platform::text::percentEncode(number, [](unsigned char byte) {
+        return byte > 0x20 && byte < 0x7F && byte != '#' && byte != '%';
+    });
 }
 
 std::string Utility::handelTelephoneNumber(std::string_view text)

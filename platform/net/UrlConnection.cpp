@@ -4,6 +4,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/CurlMulti.h"
 #include "platform/net/CurlUrlHandle.h"
+#include "platform/net/NoProxy.h"
 #include "platform/net/UrlCache.h"
 #include "platform/net/Url.h"
 #include "platform/text/AsciiCase.h"
@@ -64,17 +65,6 @@ std::optional<Origin> originOf(const char* base, const std::string* location = n
     curl_free(host);
     curl_free(port);
     return origin;
-}
-
-// Loopback never goes through a proxy, whatever the environment says.
-std::string noProxyList()
-{
-    std::string list = "localhost,127.0.0.1,::1";
-    for (const char* name : { "no_proxy", "NO_PROXY" }) {
-        if (const char* value = std::getenv(name); value && *value)
-            return list + "," + value;
-    }
-    return list;
 }
 
 CURLcode addTrustAnchors(CURL*, void* sslContext, void* files)

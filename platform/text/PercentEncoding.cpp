@@ -27,12 +27,17 @@ int hexValue(char c)
 
 std::string percentEncode(std::string_view text)
 {
+  return percentEncode(text, &isUnreserved);
+}
+
+std::string percentEncode(std::string_view text, bool (*keep)(unsigned char))
+{
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size() * 3);
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if (isUnreserved(c)) {
+    if (keep(c)) {
       out += ch;
     } else {
       out += '%';

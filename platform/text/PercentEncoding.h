@@ -11,6 +11,8 @@
 namespace platform::text {
 
 std::string percentEncode(std::string_view text);
+// The same with the bytes that `keep` accepts left as they are.
+std::string percentEncode(std::string_view text, bool (*keep)(unsigned char));
 
 enum class PlusMeans { Plus, Space };  // Space for application/x-www-form-urlencoded
 

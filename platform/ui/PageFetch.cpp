@@ -1,9 +1,10 @@
 #include "platform/ui/PageFetch.h"
 
+#include "platform/net/NoProxy.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 namespace ui {
@@ -29,17 +30,6 @@ size_t takeAnswerBytes(char* data, size_t size, size_t count, void* user)
 int stopWhenAsked(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return static_cast<WaitingExchange*>(user)->stop->load() ? 1 : 0;
-}
-
-// Loopback never goes through a proxy, whatever the environment says.
-std::string loopbackWithoutProxy()
-{
-    std::string list = "localhost,127.0.0.1,::1";
-    for (const char* name : { "no_proxy", "NO_PROXY" }) {
-        if (const char* value = std::getenv(name); value && *value)
-            return list + "," + value;
-    }
-    return list;
 }
 
 struct EasyHandleDeleter {
@@ -79,7 +69,7 @@ PageFetchAnswer fetchForPage(std::string_view method, const std::string& url, st
         if (!headers)
             return answer;
     }
-    const std::string noProxy = loopbackWithoutProxy();
+    const std::string noProxy = platform::noProxyList();
     CURL* handle = easy.get();
     CURLcode code = CURLE_OK;
     auto apply = [&](CURLoption option, auto value) {

@@ -675,6 +675,26 @@ duk_ret_t jsTagName(duk_context* ctx)
     return pushScratch(ctx, core);
 }
 
+// The bootstrap's (method, url, body, contentType) of a request; views of
+// strings on the engine's stack.
+struct RequestArguments {
+    std::string_view method;
+    std::string_view url;
+    std::string_view body;
+    std::string_view type;
+};
+
+RequestArguments requestArguments(duk_context* ctx)
+{
+    return { argument(ctx, 0), argument(ctx, 1), argument(ctx, 2), argument(ctx, 3) };
+}
+
+// A body the page's memory cannot hold throws in the page.
+duk_ret_t bodyTooLarge(duk_context* ctx)
+{
+    return duk_error(ctx, DUK_ERR_RANGE_ERROR, "XMLHttpRequest: the body passes the page's memory");
+}
+
 // The bootstrap's send(method, url, body, contentType): records the request
 // and answers its number. Its body counts against the page's memory until
 // the answer is handed over.
@@ -683,19 +703,16 @@ duk_ret_t jsSend(duk_context* ctx)
     Core* core = coreOf(ctx);
     if (core->outstanding >= kMaxOutstandingRequests)
         return duk_error(ctx, DUK_ERR_ERROR, "XMLHttpRequest: too many requests under way");
-    const std::string_view method = argument(ctx, 0);
-    const std::string_view url = argument(ctx, 1);
-    const std::string_view body = argument(ctx, 2);
-    const std::string_view type = argument(ctx, 3);
-    if (body.size() > core->available())
-        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "XMLHttpRequest: the body passes the page's memory");
+    const RequestArguments request = requestArguments(ctx);
+    if (request.body.size() > core->available())
+        return bodyTooLarge(ctx);
     const int id = core->nextRequestId;
     if (!guarded([&] {
-            core->madeRequests.push_back(
-                { id, std::string(method), std::string(url), std::string(type), std::string(body) });
+            core->madeRequests.push_back({ id, std::string(request.method), std::string(request.url),
+                                           std::string(request.type), std::string(request.body) });
         }))
         return outOfMemory(ctx);
-    core->heldBodies += body.size();
+    core->heldBodies += request.body.size();
     ++core->nextRequestId;
     ++core->outstanding;
     duk_push_int(ctx, id);
@@ -709,17 +726,14 @@ duk_ret_t jsSend(duk_context* ctx)
 duk_ret_t jsSendAndWait(duk_context* ctx)
 {
     Core* core = coreOf(ctx);
-    const std::string_view method = argument(ctx, 0);
-    const std::string_view url = argument(ctx, 1);
-    const std::string_view body = argument(ctx, 2);
-    const std::string_view type = argument(ctx, 3);
-    if (body.size() > core->available())
-        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "XMLHttpRequest: the body passes the page's memory");
-    core->heldBodies += body.size();
+    const RequestArguments request = requestArguments(ctx);
+    if (request.body.size() > core->available())
+        return bodyTooLarge(ctx);
+    core->heldBodies += request.body.size();
     const bool ran = guarded([&] {
         core->scratchStatus = 0;
         core->scratch.clear();
-        const auto target = PageHost::sameOriginUrl(core->pageUrl, url);
+        const auto target = PageHost::sameOriginUrl(core->pageUrl, request.url);
         if (!target)
             return;
         const PageClock::time_point since = PageClock::now();
@@ -727,7 +741,7 @@ duk_ret_t jsSendAndWait(duk_context* ctx)
             std::lock_guard lock(core->mutex);
             core->blockedSince = since;
         }
-        PageFetchAnswer answer = fetchForPage(method, *target, type, body,
+        PageFetchAnswer answer = fetchForPage(request.method, *target, request.type, request.body,
                                               std::chrono::milliseconds(core->requestTimeout.load()),
                                               PageHost::kMaxAnswerBytes, core->stopped);
         const PageClock::duration blocked = PageClock::now() - since;
@@ -740,7 +754,7 @@ duk_ret_t jsSendAndWait(duk_context* ctx)
         core->scratchStatus = answer.status;
         core->scratch = std::move(answer.text);
     });
-    core->heldBodies -= body.size();
+    core->heldBodies -= request.body.size();
     if (!ran)
         return outOfMemory(ctx);
     duk_push_object(ctx);

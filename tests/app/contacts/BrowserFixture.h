@@ -187,6 +187,19 @@ protected:
         return entry;
     }
 
+    // Leaves the store as the sign-in does for 张三: his own entry with its
+    // card, and 研发部 as his department.
+    static void storeSignedInUser()
+    {
+        auto self = node("10001", ContactEntityData::Person, "张三");
+        self->setUser_name("zhangsan");
+        self->setDetail(ContactPersonEntity::initWithContactData(*self));
+        store()->setSelfEntityData(self);
+        auto department = node("", ContactEntityData::Department, "研发部");
+        department->setDetail(std::make_shared<ContactDepartmentEntity>());
+        store()->setMyDepartment(department);
+    }
+
     std::shared_ptr<ui::ViewController> host;
     RecordingBrowserDelegate opened;
     // The toasts of the network check.

@@ -11,13 +11,7 @@ protected:
     void SetUp() override
     {
         BrowserTest::SetUp();
-        auto self = node("10001", ContactEntityData::Person, "张三");
-        self->setUser_name("zhangsan");
-        self->setDetail(ContactPersonEntity::initWithContactData(*self));
-        store()->setSelfEntityData(self);
-        auto department = node("", ContactEntityData::Department, "研发部");
-        department->setDetail(std::make_shared<ContactDepartmentEntity>());
-        store()->setMyDepartment(department);
+        storeSignedInUser();
     }
 };
 

@@ -4,85 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
+#include "tests/support/ChildProgram.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
-constexpr int kGuardMilliseconds = 10000; // against a hang only
-
-struct ProgramRun {
-    int status = -1; // the wait status; -1 when the program hung or did not start
-    std::string output;
-};
-
-bool readUntil(int fd, std::string& output, const std::string& until)
-{
-    while (output.find(until) == std::string::npos) {
-        pollfd waiting { fd, POLLIN, 0 };
-        if (poll(&waiting, 1, kGuardMilliseconds) <= 0)
-            return false;
-        char buffer[512];
-        const ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n <= 0)
-            return false;
-        output.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Runs the program on `folder`; in "stop" mode sends `signalNumber` once it
 // is ready.
-ProgramRun runProgram(const std::string& folder, const char* mode, int signalNumber = 0)
+test::ChildRun runProgram(const std::string& folder, const char* mode, int signalNumber = 0)
 {
-    ProgramRun run;
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    char program[] = LOG_THEN_END_PROGRAM;
-    std::string folderText = folder;
-    std::string modeText = mode;
-    char* argv[] = { program, folderText.data(), modeText.data(), nullptr };
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawned != 0) {
-        close(pipeEnds[0]);
-        return run;
-    }
-    if (signalNumber != 0 && readUntil(pipeEnds[0], run.output, "ready\n"))
-        kill(pid, signalNumber);
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMilliseconds);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            close(pipeEnds[0]);
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    readUntil(pipeEnds[0], run.output, "\x01"); // the rest, until the end closes
-    close(pipeEnds[0]);
-    run.status = status;
-    return run;
+    return test::runChildProgram({ LOG_THEN_END_PROGRAM, folder, mode }, signalNumber);
 }
 
 std::size_t positionOf(const std::string& log, const std::string& text)
@@ -93,7 +28,7 @@ std::size_t positionOf(const std::string& log, const std::string& text)
 TEST(LastLogLines, ACrashLogsTheWaitingLinesBeforeItsStack)
 {
     test::TempDir logs;
-    const ProgramRun run = runProgram(logs.path(), "crash");
+    const test::ChildRun run = runProgram(logs.path(), "crash");
     ASSERT_NE(run.status, -1) << run.output;
     ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGSEGV) << run.status;
 
@@ -121,7 +56,7 @@ TEST(LastLogLines, AStopBySignalLogsEveryLineBeforeTheProcessEnds)
     for (const int signalNumber : { SIGTERM, SIGINT }) {
         SCOPED_TRACE(signalNumber);
         test::TempDir logs;
-        const ProgramRun run = runProgram(logs.path(), "stop", signalNumber);
+        const test::ChildRun run = runProgram(logs.path(), "stop", signalNumber);
         ASSERT_NE(run.status, -1) << run.output;
         ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signalNumber) << run.status;
 

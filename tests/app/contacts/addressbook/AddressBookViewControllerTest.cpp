@@ -369,13 +369,7 @@ TEST_F(AddressBookTabTest, MyDepartmentsPathBarShowsItsEnd)
 {
     // The user and his department as the sign-in leaves them in the store,
     // and the department's chain as the store has it once it was asked for.
-    auto self = node("10001", ContactEntityData::Person, "张三");
-    self->setUser_name("zhangsan");
-    self->setDetail(ContactPersonEntity::initWithContactData(*self));
-    store()->setSelfEntityData(self);
-    auto department = node("", ContactEntityData::Department, "研发部");
-    department->setDetail(std::make_shared<ContactDepartmentEntity>());
-    store()->setMyDepartment(department);
+    storeSignedInUser();
     Tab& screen = open();
     auto& asked = place(ContactsShowTableView::initWithContactsMyDepartmentView(Rect(0, 0, 320, 400)));
     ASSERT_TRUE(test::pumpUntil([&] { return !overlayShown(asked); }));
