@@ -142,8 +142,10 @@ double ProceedCellOfTable::cellHeightWith(const Proceed& proceed)
     height += 8 + 7 + 18 + 7;
     height += proceed.position.empty() ? 18 : measuredNotes(proceed.position, width - 135).height;
     height += 7;
-    const double notes = measuredNotes(proceed.notes, width - 135).height;
-    height += notes > kHeightFoldHeight && proceed.unfold ? notes : 18;
+    // A folded row shows one line of notes whatever their length: measure
+    // them only when the row is open.
+    const double notes = proceed.unfold ? measuredNotes(proceed.notes, width - 135).height : 0;
+    height += notes > kHeightFoldHeight ? notes : 18;
     return height + 8;
 }
 

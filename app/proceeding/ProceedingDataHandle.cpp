@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -455,18 +456,27 @@ void ProceedingDataHandle::calendarDataOfFourWeeksWithTag(int tag, std::vector<W
     const auto accessories = getProceedingEventsForWeek(tag);
     WeekEntry week;
     ProceedList group;
+    // The events of a day share its start: its texts are formatted once.
+    std::optional<double> dayStart;
+    std::string dayText;
+    std::string weekDayText;
     for (const auto& accessory : accessories) {
         auto record = std::make_shared<Proceed>();
         const auto& event = accessory.anEKEvent;
         record->eventIdentifier = event.eventIdentifier;
         record->title = event.title.empty() ? "无" : event.title;
-        record->date = Utility::stringFromDate(accessory.startDate);
         record->weekDate = accessory.startDate;
+        if (dayStart != accessory.startDate) {
+            dayStart = accessory.startDate;
+            dayText = Utility::stringFromDate(accessory.startDate);
+            weekDayText = record->weekDayOfDate();
+        }
+        record->date = dayText;
+        record->weekDay = weekDayText;
         record->startDate = event.startDate;
         record->endDate = event.endDate;
         record->position = event.location.empty() ? "无" : event.location;
         record->notes = event.notes.empty() ? "无" : event.notes;
-        record->weekDayOfDate();
         if (!group.empty() && group.back()->date != record->date) {
             week.push_back(std::move(group));
             group.clear();

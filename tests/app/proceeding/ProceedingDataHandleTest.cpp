@@ -1,5 +1,6 @@
 #include "app/proceeding/ProceedingDataHandle.h"
 
+#include "platform/text/DateFormatter.h"
 #include "tests/app/proceeding/ProceedingTablesSupport.h"
 
 #include <atomic>
@@ -255,6 +256,12 @@ TEST_F(ProceedingDataHandleTest, TheComingWeekStartsTodayAndSkipsWhatHasEnded)
     EXPECT_NE(first.weekDay, coming[1][0]->weekDay);
     EXPECT_EQ(coming[0][1]->position, "无");
     EXPECT_EQ(coming[0][1]->notes, "无");
+    // Every row of a day carries the day's texts, not only its first row.
+    for (const auto& group : coming)
+        for (const auto& row : group) {
+            EXPECT_EQ(row->date, platform::text::formatDate(row->weekDate, "yyyy-MM-dd")) << row->title;
+            EXPECT_EQ(row->weekDay, platform::text::formatDate(row->weekDate, "EEEE")) << row->title;
+        }
     EXPECT_EQ(describe(week(2)), "2023-11-19:下周日");
 
     const auto four = H::datasourceWeeklyProceed(true);
