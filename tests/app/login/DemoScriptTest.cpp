@@ -614,22 +614,54 @@ protected:
     int removed { 0 };
 };
 
-TEST_F(DemoScriptWithoutSkinsTest, EveryScriptPlaysToItsEnd)
+// A step the run without skin pictures may miss: the script and line, the
+// picture the step needs (its control shows nothing else), and why.
+struct AllowedMiss {
+    const char* script;
+    int line;
+    const char* picture;
+    const char* why;
+};
+
+// None today: every control a step taps keeps a drawn look or its place
+// without its picture.
+const std::vector<AllowedMiss> kAllowedMissesWithoutSkins {};
+
+TEST_F(DemoScriptWithoutSkinsTest, EveryScriptReachesItsScreens)
 {
     ASSERT_GT(removed, 300);
     EXPECT_TRUE(SkinManager::getImageWithName("title_bar.png")->isEmpty());
-    // Every bundled script, in the order `make run` plays them. Taps by
-    // position may land elsewhere when controls are sized by their pictures,
-    // so a step may miss; the run must still reach its end, and every picture
-    // be saved.
+    // Every bundled script, in the order `make run` plays them.
     const std::vector<std::string> scripts { "demo.script", "contacts.script", "announcements.script",
                                              "reminders.script", "more.script" };
     play(scripts);
     if (HasFatalFailure())
         return;
+    // The runner reports each step it could not do as "<script>:<line>: why".
+    const std::string folder = std::string(CORVELA_SOURCE_DIR) + "/app/run/";
+    std::vector<std::string> reported;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(folder, 0) == 0)
+            reported.push_back(line.substr(folder.size()));
+    EXPECT_EQ(failures, static_cast<int>(reported.size())) << err;
+    std::vector<std::string> unexpected;
+    for (const std::string& miss : reported) {
+        const bool allowed = std::any_of(kAllowedMissesWithoutSkins.begin(), kAllowedMissesWithoutSkins.end(),
+                                         [&](const AllowedMiss& entry) {
+                                             return miss.rfind(std::string(entry.script) + ":" + std::to_string(entry.line) + ":", 0) == 0;
+                                         });
+        if (!allowed)
+            unexpected.push_back(miss);
+    }
+    std::string listed;
+    for (const std::string& miss : unexpected)
+        listed += miss + "\n";
+    EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " step(s) failed without skin pictures:\n" << listed;
+    // Every picture is still saved.
     for (const std::string& script : scripts) {
-        std::istringstream lines(platform::Files::read(std::string(CORVELA_SOURCE_DIR) + "/app/run/" + script).value_or(""));
-        for (std::string line; std::getline(lines, line);) {
+        std::istringstream steps(platform::Files::read(folder + script).value_or(""));
+        for (std::string line; std::getline(steps, line);) {
             if (line.rfind("shot ", 0) == 0) {
                 EXPECT_FALSE(ui::Image::fromFile(shots.file(line.substr(5) + ".png"))->isEmpty()) << line;
             }
