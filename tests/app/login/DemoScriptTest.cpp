@@ -614,26 +614,15 @@ protected:
     int removed { 0 };
 };
 
-// A step the run without skin pictures may miss: the script and line, the
-// picture the step needs (its control shows nothing else), and why.
-struct AllowedMiss {
-    const char* script;
-    int line;
-    const char* picture;
-    const char* why;
-};
-
-// None today: every control a step taps keeps a drawn look or its place
-// without its picture.
-const std::vector<AllowedMiss> kAllowedMissesWithoutSkins {};
-
 TEST_F(DemoScriptWithoutSkinsTest, EveryScriptReachesItsScreens)
 {
     ASSERT_GT(removed, 300);
     EXPECT_TRUE(SkinManager::getImageWithName("title_bar.png")->isEmpty());
-    // Every bundled script, in the order `make run` plays them.
-    const std::vector<std::string> scripts { "demo.script", "contacts.script", "announcements.script",
-                                             "reminders.script", "more.script" };
+    // The scripts whose screens this delegate builds, in the order `make run`
+    // plays them (the contacts area is the application's own: the program's
+    // run without skin pictures plays it).
+    const std::vector<std::string> scripts { "demo.script", "announcements.script", "reminders.script",
+                                             "more.script" };
     play(scripts);
     if (HasFatalFailure())
         return;
@@ -644,20 +633,11 @@ TEST_F(DemoScriptWithoutSkinsTest, EveryScriptReachesItsScreens)
     for (std::string line; std::getline(lines, line);)
         if (line.rfind(folder, 0) == 0)
             reported.push_back(line.substr(folder.size()));
-    EXPECT_EQ(failures, static_cast<int>(reported.size())) << err;
-    std::vector<std::string> unexpected;
-    for (const std::string& miss : reported) {
-        const bool allowed = std::any_of(kAllowedMissesWithoutSkins.begin(), kAllowedMissesWithoutSkins.end(),
-                                         [&](const AllowedMiss& entry) {
-                                             return miss.rfind(std::string(entry.script) + ":" + std::to_string(entry.line) + ":", 0) == 0;
-                                         });
-        if (!allowed)
-            unexpected.push_back(miss);
-    }
+    EXPECT_EQ(failures, 0) << err;
     std::string listed;
-    for (const std::string& miss : unexpected)
+    for (const std::string& miss : reported)
         listed += miss + "\n";
-    EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " step(s) failed without skin pictures:\n" << listed;
+    EXPECT_TRUE(reported.empty()) << reported.size() << " step(s) failed without skin pictures:\n" << listed;
     // Every picture is still saved.
     for (const std::string& script : scripts) {
         std::istringstream steps(platform::Files::read(folder + script).value_or(""));
