@@ -23,6 +23,8 @@ namespace {
 constexpr double kColumnWidth = 290;
 constexpr double kNameSideEdge = 220; // own rows: the bubble's right edge
 constexpr double kMarkerSide = 30;
+// The size of the placeholder a row shows while its picture is missing.
+constexpr gfx::Size kPlaceholderSize { 80, 60 };
 
 double screenWidth() { return ui::Screen::main().bounds().size.width; }
 
@@ -225,7 +227,10 @@ TeamChatRecord TeamInfoViewController::pictureRow(const std::string& imagePath, 
     } else if (own) {
         NSLOGEX("图像不存在。");
     }
-    const gfx::Size size = picture ? picture->size() : gfx::Size {};
+    // Without the placeholder picture the row keeps a drawn box of its size,
+    // so the picture can still be opened.
+    const bool drawn = !picture || picture->isEmpty();
+    const gfx::Size size = drawn ? kPlaceholderSize : picture->size();
     if (own)
         NSLOGEX("image W = %f H = %f", size.width, size.height);
     else
@@ -248,7 +253,7 @@ TeamChatRecord TeamInfoViewController::pictureRow(const std::string& imagePath, 
     auto pictureView = std::make_shared<ui::ImageView>(own ? ui::Rect { kNameSideEdge - w - 20, 5, w, h }
                                                            : ui::Rect { 84, 5, w, h });
     pictureView->setImage(picture);
-    pictureView->setBackgroundColor(ui::Color::clear());
+    pictureView->setBackgroundColor(drawn ? ui::Color::lightGray() : ui::Color::clear());
     pictureView->setCornerRadius(5);
     pictureView->setClipsToBounds(true);
     pictureView->setUserInteractionEnabled(true);
