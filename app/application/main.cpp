@@ -1,10 +1,12 @@
 // The corvela process: crash logger first, then the application with its
 // delegate on the main run loop.
 //
-//   corvela [--device-root DIR] [--seed DIR] [--script FILE] [--screens DIR]
+//   corvela [--device-root DIR] [--bundle DIR] [--seed DIR] [--script FILE] [--screens DIR]
 //
 // --device-root  the folder that stands for the phone (default: under the
 //                user's data home, or $CORVELA_DEVICE_ROOT)
+// --bundle       the application's bundled files (pictures, skins, texts) in
+//                place of the source tree's resources/
 // --seed         demo data (see DemoSeed.h) loaded into a fresh device root
 //                before launch; a root that holds anything gains nothing
 // --script       a user's steps to play (see app/shell/ScriptRunner.h); may
@@ -39,6 +41,7 @@
 namespace {
 
 struct Options {
+    std::string bundle;
     std::string seed;
     std::vector<std::string> scripts;
     std::string screens;
@@ -46,7 +49,7 @@ struct Options {
 
 void printUsage(std::FILE* to, const char* program)
 {
-    std::fprintf(to, "usage: %s [--device-root DIR] [--seed DIR] [--script FILE] [--screens DIR]\n", program);
+    std::fprintf(to, "usage: %s [--device-root DIR] [--bundle DIR] [--seed DIR] [--script FILE] [--screens DIR]\n", program);
 }
 
 // Every argument is one of the options, as "--name VALUE" or "--name=VALUE";
@@ -65,7 +68,9 @@ std::optional<Options> parseOptions(int argc, char** argv)
             value = argv[++i];
         else
             return std::nullopt;
-        if (name == "--seed")
+        if (name == "--bundle")
+            options.bundle = value;
+        else if (name == "--seed")
             options.seed = value;
         else if (name == "--script")
             options.scripts.push_back(value);
@@ -93,6 +98,9 @@ int main(int argc, char** argv)
         printUsage(stderr, argv[0]);
         return 2;
     }
+
+    if (!options->bundle.empty())
+        platform::DeviceRoot::setBundleDirectory(options->bundle);
 
     // Every seed file is checked before anything is written.
     DemoSeed seed;

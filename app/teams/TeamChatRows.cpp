@@ -24,6 +24,8 @@ namespace {
 constexpr double kColumnWidth = 290;
 constexpr double kNameSideEdge = 220; // own rows: the bubble's right edge
 constexpr double kMarkerSide = 30;
+// The size of the placeholder a row shows while its picture is missing.
+constexpr gfx::Size kPlaceholderSize { 80, 60 };
 
 double screenWidth() { return ui::Screen::main().bounds().size.width; }
 
@@ -228,7 +230,10 @@ TeamChatRecord TeamInfoViewController::pictureRow(const std::string& imagePath, 
     } else if (own) {
         NSLOGEX("图像不存在。");
     }
-    const gfx::Size size = stored ? *stored : picture ? picture->size() : gfx::Size {};
+    // Without the placeholder picture the row keeps a drawn box of its size,
+    // so the picture can still be opened.
+    const bool drawn = !stored && (!picture || picture->isEmpty());
+    const gfx::Size size = stored ? *stored : drawn ? kPlaceholderSize : picture->size();
     if (own)
         NSLOGEX("image W = %f H = %f", size.width, size.height);
     else
@@ -254,7 +259,7 @@ TeamChatRecord TeamInfoViewController::pictureRow(const std::string& imagePath, 
         picturecheck::showIn(pictureView, imagePath, gfx::ImageKind::Photo, { w, h });
     else
         pictureView->setImage(picture);
-    pictureView->setBackgroundColor(ui::Color::clear());
+    pictureView->setBackgroundColor(drawn ? ui::Color::lightGray() : ui::Color::clear());
     pictureView->setCornerRadius(5);
     pictureView->setClipsToBounds(true);
     pictureView->setUserInteractionEnabled(true);

@@ -277,6 +277,93 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     }));
 }
 
+// A step the run without skin pictures may miss: the script and line, the
+// picture whose control the step taps (the control shows nothing else), and why.
+struct AllowedMiss {
+    const char* script;
+    int line;
+    const char* picture;
+    const char* why;
+};
+
+// None: every control a script taps keeps its place, a title or a drawn look
+// without its picture.
+const std::vector<AllowedMiss> kAllowedMissesWithoutSkins {};
+
+TEST_F(CorvelaProgramTest, WithoutSkinPicturesEveryScriptReachesItsScreens)
+{
+    // The bundle as shipped, less every skin picture.
+    const fs::path bundle = m_dir.file("bundle");
+    fs::copy(std::string(CORVELA_SOURCE_DIR) + "/resources", bundle, fs::copy_options::recursive);
+    int removed = 0;
+    for (const char* folder : { "skin1", "skin2" })
+        for (const auto& entry : fs::directory_iterator(bundle / folder))
+            if (entry.is_regular_file())
+                removed += fs::remove(entry.path()) ? 1 : 0;
+    ASSERT_GT(removed, 300);
+
+    testserver::PushServer push;
+    testserver::HttpServer http;
+    devserver::DemoSettings settings;
+    settings.password = "program-pw-6";
+    settings.persons = devserver::test::kTestPersons;
+    settings.paymentSimulator = true;
+    devserver::DemoEnterprise demo(http, push.address(), settings);
+    const auto& merchant = demo.payments().merchant();
+    demo.queueTeamPushes();
+    devserver::DemoPushWatcher watcher(push, demo, [](const std::string&) {});
+
+    // Every script `make run` plays, in its order.
+    const std::vector<std::string> scripts { "demo.script", "contacts.script", "announcements.script",
+                                             "reminders.script", "more.script" };
+    const std::string folder = std::string(CORVELA_SOURCE_DIR) + "/app/run/";
+    const fs::path device = m_dir.file("device");
+    const fs::path screens = m_dir.file("screens");
+    std::vector<std::string> arguments { "--device-root", device.string(), "--bundle", bundle.string(),
+                                         "--seed", folder + "seed", "--screens=" + screens.string() };
+    for (const std::string& script : scripts) {
+        arguments.push_back("--script");
+        arguments.push_back(folder + script);
+    }
+    const int status = run(arguments,
+                           { "CORVELA_API_ADDRESS=" + demo.apiAddress(), "CORVELA_ALIVE_ADDRESS=" + push.address(),
+                             "CORVELA_DEMO_PASSWORD=" + settings.password, "TZ=" + test::middayTimeZone(),
+                             "CORVELA_PAYMENT_PUBLIC_KEY=" + demo.payments().servicePublicKey(),
+                             "CORVELA_PAYMENT_PARTNER=" + merchant.partner, "CORVELA_PAYMENT_SELLER=" + merchant.seller,
+                             "CORVELA_PAYMENT_NOTIFY_URL=" + merchant.notifyURL,
+                             "CORVELA_PAYMENT_SIMULATOR_URL=" + demo.apiAddress() + "pay/simulate.json",
+                             "CORVELA_MICROBLOG_SERVICE=" + demo.microblog().address(),
+                             "CORVELA_MICROBLOG_APP_KEY=" + demo.microblog().appKey(),
+                             "CORVELA_MICROBLOG_APP_SECRET=" + demo.microblog().appSecret() });
+    ASSERT_NE(status, -1);
+    // The runner reports each step it could not do as "<script>:<line>: why";
+    // each must be an allowed one, and the exit status says whether any was.
+    std::vector<std::string> unexpected;
+    int reported = 0;
+    std::istringstream lines(readFile(err()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(folder, 0) != 0)
+            continue;
+        ++reported;
+        const std::string miss = line.substr(folder.size());
+        const bool allowed = std::any_of(
+            kAllowedMissesWithoutSkins.begin(), kAllowedMissesWithoutSkins.end(), [&](const AllowedMiss& entry) {
+                return miss.rfind(std::string(entry.script) + ":" + std::to_string(entry.line) + ":", 0) == 0;
+            });
+        if (!allowed)
+            unexpected.push_back(miss);
+    }
+    EXPECT_EQ(status, reported == 0 ? 0 : 1);
+    std::string listed;
+    for (const std::string& miss : unexpected)
+        listed += miss + "\n";
+    EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " step(s) failed without skin pictures:\n" << listed;
+    // Every picture the scripts name is saved.
+    for (const std::string& script : scripts)
+        for (const std::string& shot : apptest::applicationScriptShots(folder + script))
+            EXPECT_TRUE(fs::exists(screens / shot)) << shot;
+}
+
 TEST_F(CorvelaProgramTest, ABrokenSeedFileStopsItBeforeAnythingIsWritten)
 {
     const fs::path seed = m_dir.file("seed");

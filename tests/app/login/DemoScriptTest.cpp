@@ -614,22 +614,34 @@ protected:
     int removed { 0 };
 };
 
-TEST_F(DemoScriptWithoutSkinsTest, EveryScriptPlaysToItsEnd)
+TEST_F(DemoScriptWithoutSkinsTest, EveryScriptReachesItsScreens)
 {
     ASSERT_GT(removed, 300);
     EXPECT_TRUE(SkinManager::getImageWithName("title_bar.png")->isEmpty());
-    // Every bundled script, in the order `make run` plays them. Taps by
-    // position may land elsewhere when controls are sized by their pictures,
-    // so a step may miss; the run must still reach its end, and every picture
-    // be saved.
-    const std::vector<std::string> scripts { "demo.script", "contacts.script", "announcements.script",
-                                             "reminders.script", "more.script" };
+    // The scripts whose screens this delegate builds, in the order `make run`
+    // plays them (the contacts area is the application's own: the program's
+    // run without skin pictures plays it).
+    const std::vector<std::string> scripts { "demo.script", "announcements.script", "reminders.script",
+                                             "more.script" };
     play(scripts);
     if (HasFatalFailure())
         return;
+    // The runner reports each step it could not do as "<script>:<line>: why".
+    const std::string folder = std::string(CORVELA_SOURCE_DIR) + "/app/run/";
+    std::vector<std::string> reported;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(folder, 0) == 0)
+            reported.push_back(line.substr(folder.size()));
+    EXPECT_EQ(failures, 0) << err;
+    std::string listed;
+    for (const std::string& miss : reported)
+        listed += miss + "\n";
+    EXPECT_TRUE(reported.empty()) << reported.size() << " step(s) failed without skin pictures:\n" << listed;
+    // Every picture is still saved.
     for (const std::string& script : scripts) {
-        std::istringstream lines(platform::Files::read(std::string(CORVELA_SOURCE_DIR) + "/app/run/" + script).value_or(""));
-        for (std::string line; std::getline(lines, line);) {
+        std::istringstream steps(platform::Files::read(folder + script).value_or(""));
+        for (std::string line; std::getline(steps, line);) {
             if (line.rfind("shot ", 0) == 0) {
                 EXPECT_FALSE(ui::Image::fromFile(shots.file(line.substr(5) + ".png"))->isEmpty()) << line;
             }
