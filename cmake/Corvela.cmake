@@ -38,7 +38,10 @@ endfunction()
 # process-global state puts it back in TearDown.
 # A case that needs a process of its own (it changes what no fixture can put
 # back) goes in a suite whose name ends in "OwnProcess"; each such case is a
-# CTest test of its own, named <executable>.<Suite>.<Case>.
+# CTest test of its own, named <executable>.<Suite>.<Case>. With WHOLE_RUNS,
+# the suites whose names end in "WholeRun" (minutes of a real program on the
+# wall clock) run apart as <executable>.WholeRun, beside the rest rather than
+# after it, with the executable's long time-out.
 set(CORVELA_TEST_SEED 4242 CACHE STRING "Seed of the shuffled order of the test cases")
 # Test sources are thin drivers of the libraries: in the sanitized Debug build
 # they compile about a third faster unoptimized and hardly run slower, while
@@ -47,7 +50,7 @@ set(CORVELA_TEST_DEBUG_OPTIMIZATION -O0 CACHE STRING
     "Optimization of the test executables' own sources in Debug builds")
 
 function(corvela_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_RUNS" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs AND NOT ARG_SOURCES)
     message(STATUS "${target}: no sources yet, skipped")
@@ -60,9 +63,15 @@ function(corvela_test target)
   if(NOT ARG_DEPS MATCHES "test_support")
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
+  set(excluded "*OwnProcess.*")
+  if(ARG_WHOLE_RUNS)
+    string(APPEND excluded ":*WholeRun.*")
+    add_test(NAME ${target}.WholeRun COMMAND ${target} "--gtest_filter=*WholeRun.*")
+    set_tests_properties(${target}.WholeRun PROPERTIES TIMEOUT 900)
+  endif()
   add_test(NAME ${target}
            COMMAND ${target} --gtest_shuffle --gtest_random_seed=${CORVELA_TEST_SEED}
-                   "--gtest_filter=-*OwnProcess.*")
+                   "--gtest_filter=-${excluded}")
   set_tests_properties(${target} PROPERTIES TIMEOUT 900)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        TEST_FILTER "*OwnProcess.*"

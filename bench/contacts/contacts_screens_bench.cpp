@@ -38,6 +38,7 @@
 #include "app/shell/GlobalDB.h"
 #include "app/shell/SqlBlackListDabase.h"
 #include "app/shell/SqlDabase.h"
+#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "bench/support/ProcessMemory.h"
 #include "bench/support/ScratchDevice.h"
@@ -409,6 +410,10 @@ void pendDepartment(DepartmentList& target)
     list.m_dataList.resize(1);
     list.m_dataList.push_back(department);
     list.addWaitingView();
+    // The answer is the one to this list's own request, as the adapter
+    // marks it.
+    list.m_departmentRequest = ContactsAdapter::newRequestId();
+    setUserInfoText(target.answer, ContactsAdapter::kRequestIdKey, std::to_string(list.m_departmentRequest));
     list.m_contactsTableView->setContentOffset(ui::Point{0, 0}, false);
 }
 

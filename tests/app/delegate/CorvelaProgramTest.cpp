@@ -290,7 +290,10 @@ struct AllowedMiss {
 // without its picture.
 const std::vector<AllowedMiss> kAllowedMissesWithoutSkins {};
 
-TEST_F(CorvelaProgramTest, WithoutSkinPicturesEveryScriptReachesItsScreens)
+// Plays every bundled script on the wall clock: several minutes, run apart.
+class CorvelaProgramWholeRun : public CorvelaProgramTest {};
+
+TEST_F(CorvelaProgramWholeRun, WithoutSkinPicturesEveryScriptReachesItsScreens)
 {
     // The bundle as shipped, less every skin picture.
     const fs::path bundle = m_dir.file("bundle");
