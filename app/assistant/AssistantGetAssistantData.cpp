@@ -4,7 +4,6 @@
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantEntity.h"
 #include "app/assistant/AssistantPortraitQueue.h"
-#include "app/assistant/DownloadQueue.h"
 #include "app/shell/PictureCheck.h"
 #include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
@@ -173,9 +172,9 @@ void AssistantGetAssistantData::requestAssistantData()
         setPending("0");
         return;
     }
-    // Starting over mid-download would file the second picture's bytes as
-    // the portrait.
-    if (!m_downloadHelper || !m_downloadHelper->isDownloading())
+    // Starting over mid-download, or while its bytes are checked, would file
+    // the second picture's bytes as the portrait.
+    if (!m_queue.busy())
         m_index = 0;
 }
 
@@ -206,16 +205,16 @@ void AssistantGetAssistantData::insertIntoImageDownArray(const std::shared_ptr<A
     if (!picturecheck::mayFetch(entity->m_head_img)
         && (entity->assistant_image.empty() || !picturecheck::mayFetch(entity->assistant_image)))
         return;
-    if (queueBehindHead(m_queue, entity))
+    if (m_queue.add(entity))
         downLoadImage();
 }
 
 void AssistantGetAssistantData::downLoadImage()
 {
-    if (m_checking || isDownloading(m_downloadHelper))
+    if (m_queue.busy())
         return;
     while (!m_queue.empty()) {
-        const std::shared_ptr<AssistantEntity> entity = m_queue.front();
+        const std::shared_ptr<AssistantEntity> entity = m_queue.head();
         std::string url;
         if (m_index == 0) {
             if (!portraitName(*entity)) {
@@ -227,7 +226,7 @@ void AssistantGetAssistantData::downLoadImage()
             const bool haveSecond = portraitFileExists(pictureName({}, entity->m_ua_id, "_2.png"))
                 || portraitFileExists(secondPictureName(*entity));
             if (haveSecond && !entity->assistant_image.empty()) {
-                m_queue.pop_front();
+                m_queue.pop();
                 m_index = 0;
                 continue;
             }
@@ -237,39 +236,33 @@ void AssistantGetAssistantData::downLoadImage()
             }
             url = entity->assistant_image;
         }
-        if (!picturecheck::beginFetch(url)) {
-            advance(entity);
-            continue;
-        }
-        startDownload(shared_from_this(), m_downloadHelper, url);
-        return;
+        if (m_queue.fetch(shared_from_this(), url))
+            return;
+        advance(entity);
     }
 }
 
 void AssistantGetAssistantData::didReceiveData(DownloadHelper& helper, const platform::Data& data)
 {
-    if (&helper != m_downloadHelper.get() || m_queue.empty())
+    if (!m_queue.fetching(helper))
         return;
-    // The head stays queued while a worker decodes its picture once.
-    m_checking = true;
-    const std::shared_ptr<AssistantEntity> entity = m_queue.front();
+    const std::shared_ptr<AssistantEntity> entity = m_queue.head();
     const int index = m_index;
     std::weak_ptr<AssistantGetAssistantData> weak = weak_from_this();
     const std::string what = (index == 0 ? "portrait of assistant " : "second picture of assistant ") + entity->m_ua_id;
-    picturecheck::checkOnWorker(data, what,
-                                [weak, entity, index](const picturecheck::Checked& checked, const platform::Data& bytes) {
-                                    if (auto self = weak.lock())
-                                        self->pictureChecked(entity, index, bytes, checked.decodes());
-                                },
-                                gfx::ImageKind::Small);
+    m_queue.check(data, what,
+                  [weak, entity, index](const picturecheck::Checked& checked, const platform::Data& bytes) {
+                      if (auto self = weak.lock())
+                          self->pictureChecked(entity, index, bytes, checked.decodes());
+                  },
+                  gfx::ImageKind::Small);
 }
 
 void AssistantGetAssistantData::pictureChecked(const std::shared_ptr<AssistantEntity>& entity, int index,
                                                const platform::Data& data, bool decodes)
 {
-    m_checking = false;
-    if (m_queue.empty() || m_queue.front() != entity || m_index != index) {
-        downLoadImageLater(shared_from_this());
+    if (!m_queue.endCheck(entity) || m_index != index) {
+        m_queue.nextLater(shared_from_this());
         return;
     }
     const auto name = index == 0 ? portraitName(*entity) : secondPictureName(*entity);
@@ -279,31 +272,30 @@ void AssistantGetAssistantData::pictureChecked(const std::shared_ptr<AssistantEn
             RAVO_LOG_ERROR("portrait not written: %s", name->c_str());
     }
     advance(entity);
-    downLoadImageLater(shared_from_this());
+    m_queue.nextLater(shared_from_this());
 }
 
 void AssistantGetAssistantData::advance(const std::shared_ptr<AssistantEntity>& entity)
 {
     ++m_index;
     if (m_index >= 2 || entity->assistant_image.empty()) {
-        m_queue.pop_front();
+        m_queue.pop();
         m_index = 0;
     }
 }
 
 void AssistantGetAssistantData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
 {
-    if (&helper != m_downloadHelper.get() || m_queue.empty())
+    if (!m_queue.fetching(helper))
         return;
     RAVO_LOG_WARN("assistant picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
-    picturecheck::fetchFailed(helper.urlString());
+    m_queue.fetchFailed(helper);
     dropHeadAndContinueLater();
 }
 
 void AssistantGetAssistantData::dropHeadAndContinueLater()
 {
-    if (!m_queue.empty())
-        m_queue.pop_front();
+    m_queue.pop();
     m_index = 0;
-    downLoadImageLater(shared_from_this());
+    m_queue.nextLater(shared_from_this());
 }

@@ -8,6 +8,7 @@
 // application runs (picturecheck). One process-wide object. Main thread
 // only.
 
+#include "app/shell/PictureFetchQueue.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
 
@@ -54,7 +55,7 @@ public:
     // Queues the entity's pictures right behind the download under way.
     void insertIntoImageDownArray(const std::shared_ptr<AssistantEntity>& entity);
     void downLoadImage();
-    const std::deque<std::shared_ptr<AssistantEntity>>& downLoadingArray() const { return m_queue; }
+    const std::deque<std::shared_ptr<AssistantEntity>>& downLoadingArray() const { return m_queue.entries(); }
     // 0: the portrait of the first queued entity comes next; 1: its second picture.
     int m_index { 0 };
 
@@ -72,7 +73,5 @@ private:
     void advance(const std::shared_ptr<AssistantEntity>& entity);
 
     std::shared_ptr<platform::Array> m_rows { std::make_shared<platform::Array>() };
-    std::deque<std::shared_ptr<AssistantEntity>> m_queue;
-    std::shared_ptr<DownloadHelper> m_downloadHelper;
-    bool m_checking { false }; // the head's picture is being decoded on a worker
+    PictureFetchQueue<std::shared_ptr<AssistantEntity>> m_queue;
 };

@@ -3,7 +3,6 @@
 #include "app/assistant/AssaistantDataHandle.h"
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantGiftItem.h"
-#include "app/assistant/DownloadQueue.h"
 #include "app/shell/PictureCheck.h"
 #include "app/shell/GlobalDB.h"
 #include "app/shell/UserInfo.h"
@@ -198,16 +197,16 @@ void AssistantGetGiftData::refreshGiftData(const platform::Dictionary& userInfo)
 
 void AssistantGetGiftData::insertIntoImageDownArray(const std::shared_ptr<AssistantGiftItem>& gift)
 {
-    if (gift && queueBehindHead(m_queue, gift))
+    if (gift && m_queue.add(gift))
         downLoadImage();
 }
 
 void AssistantGetGiftData::downLoadImage()
 {
-    if (m_checking || isDownloading(m_downloadHelper))
+    if (m_queue.busy())
         return;
     while (!m_queue.empty()) {
-        const auto& gift = *m_queue.front();
+        const auto& gift = *m_queue.head();
         if (!pictureName(gift, m_pictureIndex) || m_pictureIndex > gift.m_images.size()) {
             RAVO_LOG_WARN("gift %s: no usable picture name", gift.m_giftCode.c_str());
             dropHeadAndContinueLater();
@@ -215,36 +214,31 @@ void AssistantGetGiftData::downLoadImage()
         }
         const std::string url = m_pictureIndex == 0 ? gift.m_imagePath : gift.m_images[m_pictureIndex - 1];
         // An address fetched twice without being stored is skipped.
-        if (picturecheck::beginFetch(url)) {
-            startDownload(shared_from_this(), m_downloadHelper, url);
+        if (m_queue.fetch(shared_from_this(), url))
             return;
-        }
         advance();
     }
 }
 
 void AssistantGetGiftData::didReceiveData(DownloadHelper& helper, const platform::Data& data)
 {
-    if (&helper != m_downloadHelper.get() || m_queue.empty())
+    if (!m_queue.fetching(helper))
         return;
-    // The head stays queued while a worker decodes its picture once.
-    m_checking = true;
-    const auto gift = m_queue.front();
+    const auto gift = m_queue.head();
     const std::size_t index = m_pictureIndex;
     std::weak_ptr<AssistantGetGiftData> weak = weak_from_this();
-    picturecheck::checkOnWorker(data, "picture " + std::to_string(index) + " of gift " + gift->m_giftCode,
-                                [weak, gift, index](const picturecheck::Checked& checked, const platform::Data& bytes) {
-                                    if (auto self = weak.lock())
-                                        self->pictureChecked(gift, index, bytes, checked.decodes());
-                                },
-                                gfx::ImageKind::Small);
+    m_queue.check(data, "picture " + std::to_string(index) + " of gift " + gift->m_giftCode,
+                  [weak, gift, index](const picturecheck::Checked& checked, const platform::Data& bytes) {
+                      if (auto self = weak.lock())
+                          self->pictureChecked(gift, index, bytes, checked.decodes());
+                  },
+                  gfx::ImageKind::Small);
 }
 
 void AssistantGetGiftData::pictureChecked(const std::shared_ptr<AssistantGiftItem>& gift, std::size_t index,
                                           const platform::Data& data, bool decodes)
 {
-    m_checking = false;
-    if (!m_queue.empty() && m_queue.front() == gift && m_pictureIndex == index) {
+    if (m_queue.endCheck(gift) && m_pictureIndex == index) {
         const auto name = pictureName(*gift, index);
         if (decodes && name) {
             if (!picturecheck::store(pictureFolder() + "/" + *name, data,
@@ -253,33 +247,33 @@ void AssistantGetGiftData::pictureChecked(const std::shared_ptr<AssistantGiftIte
         }
         advance();
     }
-    downLoadImageLater(shared_from_this());
+    m_queue.nextLater(shared_from_this());
 }
 
 void AssistantGetGiftData::advance()
 {
     if (m_queue.empty())
         return;
-    if (m_pictureIndex < m_queue.front()->m_images.size()) {
+    if (m_pictureIndex < m_queue.head()->m_images.size()) {
         ++m_pictureIndex;
     } else {
-        m_queue.pop_front();
+        m_queue.pop();
         m_pictureIndex = 0;
     }
 }
 
 void AssistantGetGiftData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
 {
-    if (&helper != m_downloadHelper.get() || m_queue.empty())
+    if (!m_queue.fetching(helper))
         return;
     RAVO_LOG_WARN("gift picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
-    picturecheck::fetchFailed(helper.urlString());
+    m_queue.fetchFailed(helper);
     dropHeadAndContinueLater();
 }
 
 void AssistantGetGiftData::dropHeadAndContinueLater()
 {
-    m_queue.pop_front();
+    m_queue.pop();
     m_pictureIndex = 0;
-    downLoadImageLater(shared_from_this());
+    m_queue.nextLater(shared_from_this());
 }

@@ -6,6 +6,7 @@
 // it decodes; an address is fetched at most twice while the application
 // runs (picturecheck). One process-wide object. Main thread only.
 
+#include "app/shell/PictureFetchQueue.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
 
@@ -56,7 +57,7 @@ public:
     // Queues the gift's picture and frames right behind the download under way.
     void insertIntoImageDownArray(const std::shared_ptr<AssistantGiftItem>& gift);
     void downLoadImage();
-    const std::deque<std::shared_ptr<AssistantGiftItem>>& m_downloadingList() const { return m_queue; }
+    const std::deque<std::shared_ptr<AssistantGiftItem>>& m_downloadingList() const { return m_queue.entries(); }
 
     void didReceiveData(DownloadHelper& helper, const platform::Data& data);
     void dataDownloadFailed(DownloadHelper& helper, const std::string& reason);
@@ -70,10 +71,8 @@ private:
     void advance();
 
     std::vector<std::shared_ptr<AssistantGiftItem>> m_gifts;
-    std::deque<std::shared_ptr<AssistantGiftItem>> m_queue;
+    PictureFetchQueue<std::shared_ptr<AssistantGiftItem>> m_queue;
     std::size_t m_pictureIndex { 0 }; // 0 the main picture, 1.. the frames
-    std::shared_ptr<DownloadHelper> m_downloadHelper;
-    bool m_checking { false }; // the head's picture is being decoded on a worker
     bool m_restoreUnderWay { false };
     bool m_restoreAgain { false };
 };

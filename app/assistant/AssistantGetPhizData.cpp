@@ -2,7 +2,6 @@
 
 #include "app/assistant/AssistantAdapter.h"
 #include "app/assistant/AssistantPhizItem.h"
-#include "app/assistant/DownloadQueue.h"
 #include "app/shell/PictureCheck.h"
 #include "app/shell/NSLogEx.h"
 #include "app/shell/UserInfo.h"
@@ -128,15 +127,13 @@ void AssistantGetPhizData::refreshData(const platform::Dictionary& userInfo)
         defaults.setObjectForKey(platform::Dictionary {}, kStoreKey);
     platform::Dictionary store = defaults.objectForKey(kStoreKey).dictionary();
 
+    std::vector<std::string> urls { item->phiz_url };
+    urls.insert(urls.end(), item->gif_images.begin(), item->gif_images.end());
     std::vector<std::string> names;
-    for (const std::string& url : [&] {
-             std::vector<std::string> urls { item->phiz_url };
-             urls.insert(urls.end(), item->gif_images.begin(), item->gif_images.end());
-             return urls;
-         }()) {
-        m_queue.push_back(url);
+    for (const std::string& url : urls)
         names.push_back(flattenedName(url));
-    }
+    // The last named is fetched first.
+    m_queue.add(std::vector<std::string>(urls.rbegin(), urls.rend()));
 
     const auto stored = store.find(item->phiz_code);
     const std::vector<std::string> old = stored == store.end() ? std::vector<std::string> {} : texts(stored->second);
@@ -159,43 +156,36 @@ void AssistantGetPhizData::refreshData(const platform::Dictionary& userInfo)
 
 void AssistantGetPhizData::downLoadImage()
 {
-    if (m_checking || isDownloading(m_downloadHelper))
+    if (m_queue.busy())
         return;
     while (!m_queue.empty()) {
-        const std::string url = m_queue.back();
+        const std::string url = m_queue.head();
         NSLOGEX("download Url:%s", url.c_str());
         const auto path = pictureFile(flattenedName(url));
-        if (!path || isFile(*path)) {
-            // On disk already, or a name that would not be one file here.
-            m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), url), m_queue.end());
-            continue;
-        }
-        m_queue.pop_back();
-        if (!picturecheck::beginFetch(url))
-            continue;
-        startDownload(shared_from_this(), m_downloadHelper, url);
-        return;
+        // Not when on disk already, or named so that it would not be one file here.
+        if (path && !isFile(*path) && m_queue.fetch(shared_from_this(), url))
+            return;
+        m_queue.pop();
     }
 }
 
 void AssistantGetPhizData::didReceiveData(DownloadHelper& helper, const platform::Data& data)
 {
-    if (&helper != m_downloadHelper.get())
+    if (!m_queue.fetching(helper))
         return;
-    m_checking = true;
-    const std::string url = helper.urlString();
+    const std::string url = m_queue.head();
     std::weak_ptr<AssistantGetPhizData> weak = weak_from_this();
-    picturecheck::checkOnWorker(data, "emoticon picture " + flattenedName(url),
-                                [weak, url](const picturecheck::Checked& checked, const platform::Data& bytes) {
-                                    if (auto self = weak.lock())
-                                        self->pictureChecked(url, bytes, checked.decodes());
-                                },
-                                gfx::ImageKind::Small);
+    m_queue.check(data, "emoticon picture " + flattenedName(url),
+                  [weak, url](const picturecheck::Checked& checked, const platform::Data& bytes) {
+                      if (auto self = weak.lock())
+                          self->pictureChecked(url, bytes, checked.decodes());
+                  },
+                  gfx::ImageKind::Small);
 }
 
 void AssistantGetPhizData::pictureChecked(const std::string& url, const platform::Data& data, bool decodes)
 {
-    m_checking = false;
+    m_queue.checked(url);
     const auto path = pictureFile(flattenedName(url));
     if (decodes && path) {
         if (!picturecheck::store(*path, data, url))
@@ -204,14 +194,15 @@ void AssistantGetPhizData::pictureChecked(const std::string& url, const platform
     if (m_queue.empty())
         requestAssistantData();
     else
-        downLoadImageLater(shared_from_this());
+        m_queue.nextLater(shared_from_this());
 }
 
 void AssistantGetPhizData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
 {
-    if (&helper != m_downloadHelper.get())
+    if (!m_queue.fetching(helper))
         return;
     RAVO_LOG_WARN("emoticon picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
-    picturecheck::fetchFailed(helper.urlString());
-    downLoadImageLater(shared_from_this());
+    m_queue.fetchFailed(helper);
+    m_queue.pop();
+    m_queue.nextLater(shared_from_this());
 }

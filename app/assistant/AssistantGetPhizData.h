@@ -2,13 +2,16 @@
 // The emoticon cache: the known emoticon codes ("PHIZCODES") and, per code,
 // the local files of its picture and frames in "phizimages" ("PHIZSTORE"),
 // both in the user defaults and shared by every user of the device. Pictures
-// are fetched last-queued first, decoded once on a worker and stored only
+// are fetched one at a time, an emoticon's last named first, behind the one
+// under way, decoded once on a worker and stored only
 // when they decode; an address is fetched at most twice while the
 // application runs (picturecheck). One process-wide object. Main thread only.
 
+#include "app/shell/PictureFetchQueue.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +48,7 @@ public:
 
     void downLoadImage();
     const std::vector<std::string>& m_prepareToGetDataArray() const { return m_codes; }
-    const std::vector<std::string>& downLoadingArray() const { return m_queue; }
+    const std::deque<std::string>& downLoadingArray() const { return m_queue.entries(); }
     std::size_t m_index { 0 };
 
     void didReceiveData(DownloadHelper& helper, const platform::Data& data);
@@ -56,7 +59,5 @@ private:
     void pictureChecked(const std::string& url, const platform::Data& data, bool decodes);
 
     std::vector<std::string> m_codes;
-    std::vector<std::string> m_queue; // addresses; the last is taken next
-    std::shared_ptr<DownloadHelper> m_downloadHelper;
-    bool m_checking { false }; // a fetched picture is being decoded on a worker
+    PictureFetchQueue<std::string> m_queue; // addresses
 };

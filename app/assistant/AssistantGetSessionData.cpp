@@ -7,7 +7,6 @@
 #include "app/assistant/AssistantMessageResponseEntity.h"
 #include "app/assistant/AssistantSessionItem.h"
 #include "app/assistant/SessionDataHandle.h"
-#include "app/assistant/DownloadQueue.h"
 #include "app/projectteam/ProjectTeamDatabaseHandle.h"
 #include "app/shell/PictureCheck.h"
 #include "app/shell/UserInfo.h"
@@ -250,53 +249,48 @@ void AssistantGetSessionData::insertIntoImageDownArray(const std::shared_ptr<Ass
         return;
     if (!picturecheck::mayFetch(item->url()))
         return;
-    if (queueBehindHead(m_queue, item))
+    if (m_queue.add(item))
         downLoadImage();
 }
 
 void AssistantGetSessionData::downLoadImage()
 {
-    if (m_queue.empty() || m_checking || isDownloading(m_downloadHelper))
+    if (m_queue.empty() || m_queue.busy())
         return;
-    if (!platform::isPlainFileComponent(m_queue.front()->filename())) {
-        RAVO_LOG_WARN("picture of message %s has no usable file name", m_queue.front()->message_id().c_str());
-        m_queue.pop_front();
-        downLoadImageLater(shared_from_this());
-        return;
-    }
-    if (!picturecheck::beginFetch(m_queue.front()->url())) {
-        m_queue.pop_front();
-        downLoadImageLater(shared_from_this());
+    const auto item = m_queue.head();
+    if (!platform::isPlainFileComponent(item->filename())) {
+        RAVO_LOG_WARN("picture of message %s has no usable file name", item->message_id().c_str());
+        m_queue.pop();
+        m_queue.nextLater(shared_from_this());
         return;
     }
-    startDownload(shared_from_this(), m_downloadHelper, m_queue.front()->url());
+    if (!m_queue.fetch(shared_from_this(), item->url())) {
+        m_queue.pop();
+        m_queue.nextLater(shared_from_this());
+    }
 }
 
 void AssistantGetSessionData::didReceiveData(DownloadHelper& helper, const platform::Data& data)
 {
-    if (&helper != m_downloadHelper.get() || m_queue.empty())
+    if (!m_queue.fetching(helper))
         return;
-    // The head stays queued while a worker decodes the picture once: what
-    // does not decode is never stored, and what does is handed to the
+    // What does not decode is never stored, and what does is handed to the
     // conversation at the size it is drawn.
-    m_checking = true;
-    const auto item = m_queue.front();
+    const auto item = m_queue.head();
     std::weak_ptr<AssistantGetSessionData> weak = weak_from_this();
-    picturecheck::checkOnWorker(data, "picture of message " + item->message_id(),
-                                [weak, item](const picturecheck::Checked& checked, const platform::Data& bytes) {
-                                    if (auto self = weak.lock())
-                                        self->pictureChecked(item, bytes, checked);
-                                },
-                                gfx::ImageKind::Photo, kPictureBox);
+    m_queue.check(data, "picture of message " + item->message_id(),
+                  [weak, item](const picturecheck::Checked& checked, const platform::Data& bytes) {
+                      if (auto self = weak.lock())
+                          self->pictureChecked(item, bytes, checked);
+                  },
+                  gfx::ImageKind::Photo, kPictureBox);
 }
 
 void AssistantGetSessionData::pictureChecked(
     const std::shared_ptr<AssistantSessionItem>& item, const platform::Data& data, const picturecheck::Checked& checked)
 {
-    m_checking = false;
-    if (!m_queue.empty() && m_queue.front() == item)
-        m_queue.pop_front();
-    downLoadImageLater(shared_from_this());
+    m_queue.checked(item);
+    m_queue.nextLater(shared_from_this());
     if (!checked.decodes())
         return;
     const std::string path = pictureFolder() + "/" + item->filename();
@@ -311,10 +305,10 @@ void AssistantGetSessionData::pictureChecked(
 
 void AssistantGetSessionData::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
 {
-    if (&helper != m_downloadHelper.get() || m_queue.empty())
+    if (!m_queue.fetching(helper))
         return;
-    RAVO_LOG_WARN("picture of message %s not fetched: %s", m_queue.front()->message_id().c_str(), reason.c_str());
-    picturecheck::fetchFailed(helper.urlString());
-    m_queue.pop_front();
-    downLoadImageLater(shared_from_this());
+    RAVO_LOG_WARN("picture of message %s not fetched: %s", m_queue.head()->message_id().c_str(), reason.c_str());
+    m_queue.fetchFailed(helper);
+    m_queue.pop();
+    m_queue.nextLater(shared_from_this());
 }

@@ -10,7 +10,7 @@
 // Main thread only.
 
 #include "platform/core/NotificationCenter.h"
-#include "app/shell/PictureCheck.h"
+#include "app/shell/PictureFetchQueue.h"
 #include "platform/core/Value.h"
 
 #include <deque>
@@ -57,7 +57,7 @@ public:
     // its address was fetched kMaxFetchesPerAddress times already.
     void insertIntoImageDownArray(const std::shared_ptr<AssistantSessionItem>& item);
     void downLoadImage();
-    const std::deque<std::shared_ptr<AssistantSessionItem>>& downLoadingArray() const { return m_queue; }
+    const std::deque<std::shared_ptr<AssistantSessionItem>>& downLoadingArray() const { return m_queue.entries(); }
 
     void didReceiveData(DownloadHelper& helper, const platform::Data& data);
     void dataDownloadFailed(DownloadHelper& helper, const std::string& reason);
@@ -77,7 +77,5 @@ private:
     void pictureChecked(const std::shared_ptr<AssistantSessionItem>& item, const platform::Data& data,
                         const picturecheck::Checked& checked);
 
-    std::deque<std::shared_ptr<AssistantSessionItem>> m_queue;
-    std::shared_ptr<DownloadHelper> m_downloadHelper;
-    bool m_checking { false }; // the head's picture is being decoded on a worker
+    PictureFetchQueue<std::shared_ptr<AssistantSessionItem>> m_queue;
 };

@@ -10,7 +10,6 @@
 #include "app/assistant/AssistantMessageResponseEntity.h"
 #include "app/assistant/AssistantSessionItem.h"
 #include "app/assistant/AssistantStores.h"
-#include "app/assistant/DownloadQueue.h"
 #include "app/assistant/SessionDataHandle.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/PictureCheck.h"
@@ -657,51 +656,44 @@ void AssistantSessionViewController::removeShowImage(ui::Control& sender)
 
 void AssistantSessionViewController::insertIntoImageDownArray(const std::shared_ptr<AssistantGiftItem>& gift)
 {
-    if (gift && picturecheck::mayFetch(gift->m_imagePath) && queueBehindHead(m_giftQueue, gift))
+    if (gift && picturecheck::mayFetch(gift->m_imagePath) && m_giftQueue.add(gift))
         downLoadImage();
 }
 
 void AssistantSessionViewController::downLoadImage()
 {
     // A pass posted by the last answer may find the next gift already started.
-    if (m_checkingGift || isDownloading(m_giftDownload))
+    if (m_giftQueue.busy())
         return;
     while (!m_giftQueue.empty()) {
-        const auto& gift = *m_giftQueue.front();
+        const auto& gift = *m_giftQueue.head();
         if (!platform::isPlainFileComponent(gift.m_giftCode))
             RAVO_LOG_WARN("gift picture without a usable code skipped");
-        else if (picturecheck::beginFetch(gift.m_imagePath))
-            break;
-        m_giftQueue.pop_front();
+        else if (m_giftQueue.fetch(self(), gift.m_imagePath))
+            return;
+        m_giftQueue.pop();
     }
-    if (m_giftQueue.empty())
-        return;
-    startDownload(self(), m_giftDownload, m_giftQueue.front()->m_imagePath);
 }
 
 void AssistantSessionViewController::didReceiveData(DownloadHelper& helper, const platform::Data& data)
 {
-    if (&helper != m_giftDownload.get() || m_giftQueue.empty())
+    if (!m_giftQueue.fetching(helper))
         return;
-    // The head stays queued while a worker decodes its picture once.
-    m_checkingGift = true;
-    const std::shared_ptr<AssistantGiftItem> gift = m_giftQueue.front();
+    const std::shared_ptr<AssistantGiftItem> gift = m_giftQueue.head();
     std::weak_ptr<AssistantSessionViewController> weak = self();
-    picturecheck::checkOnWorker(data, "picture of gift " + gift->m_giftCode,
-                                [weak, gift](const picturecheck::Checked& checked, const platform::Data& bytes) {
-                                    if (auto screen = weak.lock())
-                                        screen->giftPictureChecked(gift, bytes, checked.decodes());
-                                },
-                                gfx::ImageKind::Small);
+    m_giftQueue.check(data, "picture of gift " + gift->m_giftCode,
+                      [weak, gift](const picturecheck::Checked& checked, const platform::Data& bytes) {
+                          if (auto screen = weak.lock())
+                              screen->giftPictureChecked(gift, bytes, checked.decodes());
+                      },
+                      gfx::ImageKind::Small);
 }
 
 void AssistantSessionViewController::giftPictureChecked(const std::shared_ptr<AssistantGiftItem>& gift,
                                                         const platform::Data& data, bool decodes)
 {
-    m_checkingGift = false;
-    if (!m_giftQueue.empty() && m_giftQueue.front() == gift)
-        m_giftQueue.pop_front();
-    downLoadImageLater(self());
+    m_giftQueue.checked(gift);
+    m_giftQueue.nextLater(self());
     if (!decodes)
         return;
     if (!picturecheck::store(Utility::getDocumentsDirectory() + "/" + gift->m_giftCode + ".png", data,
@@ -712,10 +704,10 @@ void AssistantSessionViewController::giftPictureChecked(const std::shared_ptr<As
 void AssistantSessionViewController::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
 {
     // The failed gift stays at the head and nothing more is fetched.
-    if (&helper != m_giftDownload.get())
+    if (!m_giftQueue.fetching(helper))
         return;
     RAVO_LOG_WARN("gift picture %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
-    picturecheck::fetchFailed(helper.urlString());
+    m_giftQueue.fetchFailed(helper);
 }
 
 void AssistantSessionViewController::addSendItem(std::shared_ptr<AssistantSendItem> item)

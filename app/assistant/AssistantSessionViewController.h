@@ -7,6 +7,7 @@
 
 #include "app/assistant/AssistantSendGiftView.h"
 #include "app/assistant/AssistantShowTableViewCell.h"
+#include "app/shell/PictureFetchQueue.h"
 #include "app/shell/RootViewController.h"
 #include "app/widgets/EGORefreshTableHeaderView.h"
 #include "platform/core/RunLoop.h"
@@ -259,7 +260,7 @@ public:
     void downLoadImage();
     void didReceiveData(DownloadHelper& helper, const platform::Data& data);
     void dataDownloadFailed(DownloadHelper& helper, const std::string& reason);
-    const std::deque<std::shared_ptr<AssistantGiftItem>>& giftImageQueue() const { return m_giftQueue; }
+    const std::deque<std::shared_ptr<AssistantGiftItem>>& giftImageQueue() const { return m_giftQueue.entries(); }
 
     void addSendItem(std::shared_ptr<AssistantSendItem> item);
     const std::vector<std::shared_ptr<AssistantSendItem>>& sendItems() const { return m_sendItems; }
@@ -337,9 +338,7 @@ private:
     bool m_showingEnd { false };
     double m_theDate { 0 };
     platform::TimerId m_pullTimer { 0 };
-    std::deque<std::shared_ptr<AssistantGiftItem>> m_giftQueue;
-    std::shared_ptr<DownloadHelper> m_giftDownload;
-    bool m_checkingGift { false }; // the head's picture is being decoded on a worker
+    PictureFetchQueue<std::shared_ptr<AssistantGiftItem>> m_giftQueue;
     std::vector<std::shared_ptr<AssistantSendItem>> m_sendItems;
 
     std::shared_ptr<ui::View> m_tail;

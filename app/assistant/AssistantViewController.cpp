@@ -9,7 +9,6 @@
 #include "app/assistant/AssistantPortraitQueue.h"
 #include "app/assistant/AssistantRowViews.h"
 #include "app/assistant/AssistantSessionViewController.h"
-#include "app/assistant/DownloadQueue.h"
 #include "app/shell/AppDelegateHooks.h"
 #include "app/shell/LoadingView.h"
 #include "app/shell/PictureCheck.h"
@@ -518,53 +517,47 @@ std::optional<std::string> AssistantViewController::portraitFileName(const Assis
 
 void AssistantViewController::insertIntoImageDownArray(const std::shared_ptr<AssistantEntity>& entity)
 {
-    if (entity && picturecheck::mayFetch(entity->m_head_img) && queueBehindHead(m_queue, entity))
+    if (entity && picturecheck::mayFetch(entity->m_head_img) && m_queue.add(entity))
         downLoadImage();
 }
 
 void AssistantViewController::downLoadImage()
 {
     // A pass posted by the last answer may find the next portrait already started.
-    if (m_queue.empty() || m_checking || isDownloading(m_connection))
+    if (m_queue.empty() || m_queue.busy())
         return;
-    const std::shared_ptr<AssistantEntity> entity = m_queue.front();
+    const std::shared_ptr<AssistantEntity> entity = m_queue.head();
     if (!portraitFileName(*entity)) {
         RAVO_LOG_WARN("portrait of assistant %s has no usable file name", entity->m_ua_id.c_str());
-        m_queue.pop_front();
-        downLoadImageLater(self());
+        m_queue.pop();
+        m_queue.nextLater(self());
         return;
     }
-    if (!picturecheck::beginFetch(entity->m_head_img)) {
-        m_queue.pop_front();
-        downLoadImageLater(self());
-        return;
+    if (!m_queue.fetch(self(), entity->m_head_img)) {
+        m_queue.pop();
+        m_queue.nextLater(self());
     }
-    startDownload(self(), m_connection, entity->m_head_img);
 }
 
 void AssistantViewController::didReceiveData(DownloadHelper& helper, const platform::Data& data)
 {
-    if (&helper != m_connection.get() || m_queue.empty())
+    if (!m_queue.fetching(helper))
         return;
-    // The head stays queued while a worker decodes the portrait once.
-    m_checking = true;
-    const std::shared_ptr<AssistantEntity> entity = m_queue.front();
+    const std::shared_ptr<AssistantEntity> entity = m_queue.head();
     std::weak_ptr<AssistantViewController> weak = self();
-    picturecheck::checkOnWorker(data, "portrait of assistant " + entity->m_ua_id,
-                                [weak, entity](const picturecheck::Checked& checked, const platform::Data& bytes) {
-                                    if (auto screen = weak.lock())
-                                        screen->portraitChecked(entity, bytes, checked.decodes());
-                                },
-                                gfx::ImageKind::Small);
+    m_queue.check(data, "portrait of assistant " + entity->m_ua_id,
+                  [weak, entity](const picturecheck::Checked& checked, const platform::Data& bytes) {
+                      if (auto screen = weak.lock())
+                          screen->portraitChecked(entity, bytes, checked.decodes());
+                  },
+                  gfx::ImageKind::Small);
 }
 
 void AssistantViewController::portraitChecked(const std::shared_ptr<AssistantEntity>& entity,
                                               const platform::Data& data, bool decodes)
 {
-    m_checking = false;
-    if (!m_queue.empty() && m_queue.front() == entity)
-        m_queue.pop_front();
-    downLoadImageLater(self());
+    m_queue.checked(entity);
+    m_queue.nextLater(self());
     const auto name = portraitFileName(*entity);
     if (!decodes || !name)
         return;
@@ -581,12 +574,12 @@ void AssistantViewController::portraitChecked(const std::shared_ptr<AssistantEnt
 
 void AssistantViewController::dataDownloadFailed(DownloadHelper& helper, const std::string& reason)
 {
-    if (&helper != m_connection.get() || m_queue.empty())
+    if (!m_queue.fetching(helper))
         return;
     RAVO_LOG_WARN("portrait %s not fetched: %s", helper.urlString().c_str(), reason.c_str());
-    picturecheck::fetchFailed(helper.urlString());
-    m_queue.pop_front();
-    downLoadImageLater(self());
+    m_queue.fetchFailed(helper);
+    m_queue.pop();
+    m_queue.nextLater(self());
 }
 
 bool AssistantViewController::isNewerVersion(const std::string& offered, const std::string& installed)

@@ -6,6 +6,7 @@
 // its first appearance, and runs the portrait download queue that every
 // portrait look-up feeds. One instance per process. Main thread only.
 
+#include "app/shell/PictureFetchQueue.h"
 #include "app/shell/RootViewController.h"
 #include "platform/core/Value.h"
 #include "platform/ui/AlertView.h"
@@ -90,7 +91,7 @@ public:
     void downLoadImage();
     void didReceiveData(DownloadHelper& helper, const platform::Data& data);
     void dataDownloadFailed(DownloadHelper& helper, const std::string& reason);
-    const std::deque<std::shared_ptr<AssistantEntity>>& m_imageDataArray() const { return m_queue; }
+    const std::deque<std::shared_ptr<AssistantEntity>>& m_imageDataArray() const { return m_queue.entries(); }
 
     void versionUpdate(const platform::Notification& notification);
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
@@ -126,9 +127,7 @@ private:
     bool m_isTheFirst { true };
     bool m_observingVersion { false };
     int m_unread { 0 };
-    std::deque<std::shared_ptr<AssistantEntity>> m_queue;
-    std::shared_ptr<DownloadHelper> m_connection;
-    bool m_checking { false }; // the head's portrait is being decoded on a worker
+    PictureFetchQueue<std::shared_ptr<AssistantEntity>> m_queue;
 };
 
 // Makes the shell create the assistant list by its class name through init().

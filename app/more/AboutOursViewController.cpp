@@ -1,7 +1,7 @@
 #include "app/more/AboutOursViewController.h"
 
 #include "app/shell/SkinManager.h"
-#include "app/assistant/DownloadQueue.h"
+#include "app/shell/DownloadHelper.h"
 #include "app/contacts/ContactOffer.h"
 #include "app/proceeding/ProceedingAdapter.h"
 #include "app/shell/AppDelegateHooks.h"

@@ -1,7 +1,7 @@
 #include "app/more/RecommendedSoftwareViewController.h"
 
 #include "app/shell/SkinManager.h"
-#include "app/assistant/DownloadQueue.h"
+#include "app/shell/DownloadHelper.h"
 #include "app/more/SoftwareDataHandle.h"
 #include "app/shell/ElementScreens.h"
 #include "app/shell/PictureCheck.h"

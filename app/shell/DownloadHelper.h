@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class DownloadHelper;
 
@@ -137,4 +138,26 @@ private:
     std::int64_t m_expectedLength { -1 };
     bool m_sentCredentials { false };
     std::uint64_t m_run { 0 }; // counts starts, so a callback can see a restart
+};
+
+// A delegate that reports to an owner it must not keep alive: the owner holds
+// the helper. Main thread.
+template <class Owner>
+class WeakDownloadDelegate final : public DownloadHelperDelegate {
+public:
+    explicit WeakDownloadDelegate(std::weak_ptr<Owner> owner) : m_owner(std::move(owner)) { }
+
+    void didReceiveData(DownloadHelper& helper, const platform::Data& data) override
+    {
+        if (auto owner = m_owner.lock())
+            owner->didReceiveData(helper, data);
+    }
+    void dataDownloadFailed(DownloadHelper& helper, const std::string& reason) override
+    {
+        if (auto owner = m_owner.lock())
+            owner->dataDownloadFailed(helper, reason);
+    }
+
+private:
+    std::weak_ptr<Owner> m_owner;
 };
