@@ -9,12 +9,15 @@
 #include "platform/text/Utf8.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -73,6 +76,7 @@ IndexedContactList::IndexedContactList()
 
 IndexedContactList::~IndexedContactList()
 {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (searchField)
         searchField->setDelegate(nullptr);
     if (clearButton)
@@ -547,7 +551,52 @@ std::shared_ptr<ui::TableView> IndexedContactList::makeListTable(const ui::Rect&
     table->setBackgroundColor(background);
     table->setDataSource(this);
     table->setDelegate(this);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, ui::Keyboard::kWillShowNotification);
+    center.removeObserver(this, ui::Keyboard::kWillHideNotification);
+    center.addObserver(this, ui::Keyboard::kWillShowNotification,
+                       [this](const platform::Notification& n) { keyboardWillShow(n); });
+    center.addObserver(this, ui::Keyboard::kWillHideNotification,
+                       [this](const platform::Notification&) { keyboardWillHide(); });
     return table;
+}
+
+void IndexedContactList::keyboardWillShow(const platform::Notification& notification)
+{
+    ui::TableView* table = listTableView();
+    // A screen out of sight (another one pushed over it) keeps its table.
+    if (!table || !table->window() || !table->superview())
+        return;
+    const ui::Window* window = table->window();
+    const ui::Rect keyboard = ui::Keyboard::endFrameOf(notification.userInfo, ui::Keyboard::shownFrame())
+                                  .offsetBy(-window->frame().x(), -window->frame().y());
+    const double keyboardTop = table->superview()->convertRectFromView(keyboard, nullptr).minY();
+    ui::Rect frame = table->frame();
+    // Moving to another input shows the keyboard again: measure from the
+    // table's own height.
+    const double fullHeight = m_heightBeforeKeyboard && frame == m_frameUnderKeyboard ? *m_heightBeforeKeyboard
+                                                                                      : frame.height();
+    const double height = std::clamp(keyboardTop - frame.minY(), 0.0, fullHeight);
+    if (height >= fullHeight) {
+        keyboardWillHide();
+        return;
+    }
+    frame.size.height = height;
+    table->setFrame(frame);
+    m_heightBeforeKeyboard = fullHeight;
+    m_frameUnderKeyboard = frame;
+}
+
+void IndexedContactList::keyboardWillHide()
+{
+    ui::TableView* table = listTableView();
+    const std::optional<double> height = std::exchange(m_heightBeforeKeyboard, std::nullopt);
+    // A table laid out anew meanwhile keeps the frame it was given.
+    if (!table || !height || table->frame() != m_frameUnderKeyboard)
+        return;
+    ui::Rect frame = table->frame();
+    frame.size.height = *height;
+    table->setFrame(frame);
 }
 
 void IndexedContactList::detachListTable(const std::shared_ptr<ui::TableView>& table)

@@ -8,6 +8,7 @@
 // things: a fixed section ahead of the search section, the rule for "the
 // same person" and the cell columns. Main thread only.
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
 #include "platform/ui/Types.h"
 #include "platform/ui/TableView.h"
@@ -170,6 +171,9 @@ protected:
     void fillRemindButton(ui::TableViewCell& cell, int tag, const RowRecord& row, Rows& chosen);
     static void hideRemindButton(ui::TableViewCell& cell, int tag);
     // The list's table at `frame`, with this list as its source and delegate.
+    // While the keyboard is up the table ends at its top, so that the rows
+    // and the index stay in sight; it gets its height back as the keyboard
+    // goes.
     std::shared_ptr<ui::TableView> makeListTable(const ui::Rect& frame, const ui::Color& background);
     // A screen's table lets go of the list as the screen goes.
     static void detachListTable(const std::shared_ptr<ui::TableView>& table);
@@ -189,6 +193,8 @@ private:
     };
 
     void group(const std::vector<const Entry*>& rows);
+    void keyboardWillShow(const platform::Notification& notification);
+    void keyboardWillHide();
     void fillCell(ui::TableViewCell& cell, const ui::IndexPath& path);
     // The key shown by a section, or null for the fixed and search sections.
     const std::string* keyOfSection(int section) const;
@@ -203,4 +209,8 @@ private:
     // Header views by section key, made once.
     std::map<std::string, std::shared_ptr<ui::View>> m_headerViews;
     int m_index2 { 0 };
+    // The table's height before the keyboard shortened it, and the frame it
+    // was given then; none while the table has its own height.
+    std::optional<double> m_heightBeforeKeyboard;
+    ui::Rect m_frameUnderKeyboard;
 };

@@ -8,10 +8,12 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/TableView.h"
 #include "tests/app/invite/InvitePickerFixture.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,39 @@ protected:
         return text;
     }
 
+    // Typing a search in the contacts segment: the index's 28 entries lie
+    // above the keyboard, one after the other; as the keyboard goes the
+    // table is as tall as before.
+    void expectIndexAboveTheKeyboard(bool isRemind)
+    {
+        auto picker = open(isRemind);
+        ContactsViewController& contacts = *picker->contactsViewController;
+        ui::TableView& table = *contacts.tableView;
+        const ui::Rect full = table.frame();
+        // The table reaches below where the keyboard comes.
+        ASSERT_GT(table.convertRectToView(table.bounds(), nullptr).maxY(), ui::Keyboard::shownFrame().minY());
+
+        ASSERT_TRUE(contacts.searchField->becomeFirstResponder());
+        ASSERT_TRUE(ui::Keyboard::isVisible());
+        window->layoutIfNeeded();
+        const double keyboardTop = ui::Keyboard::frame().minY();
+        const std::vector<ui::Rect> frames = table.sectionIndexEntryFrames();
+        ASSERT_EQ(frames.size(), std::size_t(IndexedContactList::kIndexTitleCount));
+        double above = table.convertRectToView(table.bounds(), nullptr).minY();
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(contacts.sectionIndexTitles()[i]);
+            const ui::Rect entry = table.convertRectToView(frames[i], nullptr);
+            EXPECT_GT(entry.height(), 0);
+            EXPECT_GE(entry.minY(), above);
+            EXPECT_LE(entry.maxY(), keyboardTop);
+            above = entry.maxY();
+        }
+
+        contacts.cancelButtonAction();
+        ASSERT_FALSE(ui::Keyboard::isVisible());
+        EXPECT_EQ(table.frame(), full);
+    }
+
     std::shared_ptr<ui::NavigationController> navigation;
     std::vector<platform::Array> opened;
 };
@@ -122,6 +157,16 @@ TEST_F(SegmentedViewControllerTest, TheUploadPanelCoversTheSegmentUntilTheContac
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(SegmentedViewController::kIsPutContactKey));
     ASSERT_TRUE(settle());
     EXPECT_EQ(routes.uploads().size(), uploads);
+}
+
+TEST_F(SegmentedViewControllerTest, TheContactsIndexStaysAboveTheKeyboard)
+{
+    expectIndexAboveTheKeyboard(false);
+}
+
+TEST_F(SegmentedViewControllerTest, TheContactsIndexStaysAboveTheKeyboardInTheRemindMode)
+{
+    expectIndexAboveTheKeyboard(true);
 }
 
 TEST_F(SegmentedViewControllerTest, TheSmsAllowanceOfTheLastServiceList)
