@@ -636,7 +636,11 @@ TEST_F(AppDelegateTest, ExpiredAnswersArrivingTogetherOpenOneAlertThatLogsOutOnc
     ASSERT_TRUE(ui::ScreenDriver::pressAlertButton(0));
     EXPECT_FALSE(app.isLoginStatue());
     EXPECT_EQ(expiredAlerts(), 0);
-    EXPECT_FALSE(ui::ScreenDriver::pressAlertButton(0)) << "no second alert to log out again";
+    std::string shown;
+    for (const auto& panel : ui::PopupPanel::visiblePanels())
+        if (auto* alert = dynamic_cast<ui::AlertView*>(panel.get()))
+            shown += alert->message() + "; ";
+    EXPECT_FALSE(ui::ScreenDriver::pressAlertButton(0)) << "no second alert to log out again: " << shown;
     EXPECT_TRUE(closed(1));
 
     // Once that alert is gone, a later expiry alerts again.

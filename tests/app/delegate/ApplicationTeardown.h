@@ -20,14 +20,15 @@
 #include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/shell/CustomStatueBar.h"
 #include "app/shell/GlobalDB.h"
-#include "app/widgets/SignUpHooks.h"
 #include "app/shell/UserDataRemovals.h"
+#include "app/widgets/SignUpHooks.h"
 #include "logic/command/ManagerModule.h"
 #include "logic/contacts/ContactDBHandle.h"
 #include "logic/core/MessageCacheCenter.h"
 #include "logic/push/Messager.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PopupPanel.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ inline void tearDownApplication()
 {
     std::weak_ptr<LocationGetContactsStruct> contacts = LocationGetContactsStruct::shareLocationGetContactsStruct();
     ui::Application::shared().reset();
+    // An alert a case left up (a payment result, an expiry) is not the next case's.
+    ui::PopupPanel::reset();
     MessagerManager::attemptDealloc();
     // Commands still under way go first: their callbacks are the adapters.
     ManagerModule::resetForTesting();

@@ -53,8 +53,8 @@ std::string PictureFolder::treeFolder() {
 }
 
 void PictureFolder::install(testserver::HttpServer& server, Observer observer) const {
-  for (const auto& [path, picture] : pictures_) {
-    server.route("GET", path, [picture, observer](const testserver::Request& request) {
+  for (const auto& entry : pictures_) {
+    server.route("GET", entry.first, [picture = entry.second, observer](const testserver::Request& request) {
       testserver::Response response = pictureAnswer(request, picture);
       if (observer) observer(request, response);
       return response;
