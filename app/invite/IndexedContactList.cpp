@@ -551,13 +551,9 @@ std::shared_ptr<ui::TableView> IndexedContactList::makeListTable(const ui::Rect&
     table->setBackgroundColor(background);
     table->setDataSource(this);
     table->setDelegate(this);
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, ui::Keyboard::kWillShowNotification);
-    center.removeObserver(this, ui::Keyboard::kWillHideNotification);
-    center.addObserver(this, ui::Keyboard::kWillShowNotification,
-                       [this](const platform::Notification& n) { keyboardWillShow(n); });
-    center.addObserver(this, ui::Keyboard::kWillHideNotification,
-                       [this](const platform::Notification&) { keyboardWillHide(); });
+    ui::Keyboard::observeWillShowAndHide(
+        this, [this](const platform::Notification& n) { keyboardWillShow(n); },
+        [this](const platform::Notification&) { keyboardWillHide(); });
     return table;
 }
 

@@ -113,13 +113,9 @@ void FeedbackViewController::viewDidLoad()
     feedbackTextView->setText(draft);
     showPlaceholder(draft.empty());
 
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, ui::Keyboard::kWillShowNotification);
-    center.removeObserver(this, ui::Keyboard::kWillHideNotification);
-    center.addObserver(this, ui::Keyboard::kWillShowNotification,
-                       [this](const platform::Notification& n) { keyboardWillShow(n); });
-    center.addObserver(this, ui::Keyboard::kWillHideNotification,
-                       [this](const platform::Notification& n) { keyboardWillHide(n); });
+    ui::Keyboard::observeWillShowAndHide(
+        this, [this](const platform::Notification& n) { keyboardWillShow(n); },
+        [this](const platform::Notification& n) { keyboardWillHide(n); });
 
     settingItems.assign(std::begin(kCategories), std::end(kCategories));
     recStr = settingItems.front();

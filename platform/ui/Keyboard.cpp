@@ -371,6 +371,16 @@ double Keyboard::animationDurationOf(const platform::Dictionary& userInfo, doubl
     return found != userInfo.end() && found->second.isNumber() ? found->second.realValue() : fallback;
 }
 
+void Keyboard::observeWillShowAndHide(const void* observer, platform::NotificationCenter::Handler willShow,
+                                      platform::NotificationCenter::Handler willHide)
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(observer, kWillShowNotification);
+    center.removeObserver(observer, kWillHideNotification);
+    center.addObserver(observer, kWillShowNotification, std::move(willShow));
+    center.addObserver(observer, kWillHideNotification, std::move(willHide));
+}
+
 void Keyboard::reset()
 {
     KeyboardState& s = keyboardState();

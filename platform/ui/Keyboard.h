@@ -21,6 +21,7 @@
 // type; it takes the touches that land on it and types nothing (text comes
 // through the driver). Main thread only.
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Value.h"
 #include "platform/ui/Types.h"
@@ -91,6 +92,12 @@ public:
     // `fallback` where its user info lacks them.
     static Rect endFrameOf(const platform::Dictionary& userInfo, const Rect& fallback = {});
     static double animationDurationOf(const platform::Dictionary& userInfo, double fallback = kAnimationDuration);
+    // Makes `observer` hear the will-show and will-hide notifications on the
+    // default centre through these handlers only: what it observed of them
+    // before is dropped, so a screen that builds its views again does not
+    // hear each twice. The observer removes itself when it goes.
+    static void observeWillShowAndHide(const void* observer, platform::NotificationCenter::Handler willShow,
+                                       platform::NotificationCenter::Handler willHide);
 
     // A window heard of a new subview: the keyboard stays above it unless
     // it is an alert or an action sheet.

@@ -101,6 +101,54 @@ int redPixels(const fs::path& picture, std::array<int, 4> points)
     return count;
 }
 
+// The development server's demo enterprise on loopback, as `make run` starts
+// it: the pushes the signed-in user gets (the chief assistant's welcome among
+// them, and the team's photos) queued and watched for.
+struct DemoServers {
+    static devserver::DemoSettings settingsWith(std::string password)
+    {
+        devserver::DemoSettings settings;
+        settings.password = std::move(password);
+        settings.persons = devserver::test::kTestPersons;
+        settings.paymentSimulator = true;
+        return settings;
+    }
+
+    explicit DemoServers(std::string password)
+        : settings(settingsWith(std::move(password)))
+        , demo(http, push.address(), settings)
+        , watcher(push, demo, [](const std::string&) {})
+    {
+        // Nothing has connected yet: the program starts after this.
+        demo.queueTeamPushes();
+    }
+
+    // The environment `make run` gives the program.
+    std::vector<std::string> variables() const
+    {
+        const auto& merchant = demo.payments().merchant();
+        return { "CORVELA_API_ADDRESS=" + demo.apiAddress(), "CORVELA_ALIVE_ADDRESS=" + push.address(),
+                 "CORVELA_DEMO_PASSWORD=" + settings.password,
+                 // The reminder script adds meetings for later today.
+                 "TZ=" + test::middayTimeZone(),
+                 // The payment settings and simulator.
+                 "CORVELA_PAYMENT_PUBLIC_KEY=" + demo.payments().servicePublicKey(),
+                 "CORVELA_PAYMENT_PARTNER=" + merchant.partner, "CORVELA_PAYMENT_SELLER=" + merchant.seller,
+                 "CORVELA_PAYMENT_NOTIFY_URL=" + merchant.notifyURL,
+                 "CORVELA_PAYMENT_SIMULATOR_URL=" + demo.apiAddress() + "pay/simulate.json",
+                 // The microblog service the share posts to.
+                 "CORVELA_MICROBLOG_SERVICE=" + demo.microblog().address(),
+                 "CORVELA_MICROBLOG_APP_KEY=" + demo.microblog().appKey(),
+                 "CORVELA_MICROBLOG_APP_SECRET=" + demo.microblog().appSecret() };
+    }
+
+    testserver::PushServer push;
+    testserver::HttpServer http;
+    devserver::DemoSettings settings;
+    devserver::DemoEnterprise demo;
+    devserver::DemoPushWatcher watcher;
+};
+
 class CorvelaProgramTest : public testing::Test {
 protected:
     void TearDown() override
@@ -176,19 +224,8 @@ TEST_F(CorvelaProgramTest, UnknownOptionsAreRefusedWithTheUsage)
 
 TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
 {
-    testserver::PushServer push;
-    testserver::HttpServer http;
-    devserver::DemoSettings settings;
-    settings.password = "program-pw-5";
-    settings.persons = devserver::test::kTestPersons;
-    settings.paymentSimulator = true;
-    devserver::DemoEnterprise demo(http, push.address(), settings);
-    const auto& merchant = demo.payments().merchant();
-    // The pushes the signed-in user gets: the chief assistant's welcome among
-    // them, and the team's photos as the development server queues them.
-    demo.queueTeamPushes();
-    devserver::DemoPushWatcher watcher(push, demo, [](const std::string&) {});
-
+    DemoServers servers("program-pw-5");
+    auto& demo = servers.demo;
     const fs::path device = m_dir.file("device");
     const fs::path screens = m_dir.file("screens");
     const int status = run({ "--device-root", device.string(), "--seed",
@@ -197,19 +234,7 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
                              std::string(CORVELA_SOURCE_DIR) + "/app/run/contacts.script", "--script",
                              std::string(CORVELA_SOURCE_DIR) + "/app/run/reminders.script",
                              "--screens=" + screens.string() },
-                           { "CORVELA_API_ADDRESS=" + demo.apiAddress(), "CORVELA_ALIVE_ADDRESS=" + push.address(),
-                             "CORVELA_DEMO_PASSWORD=" + settings.password,
-                             // The reminder script adds meetings for later today.
-                             "TZ=" + test::middayTimeZone(),
-                             // The payment settings and simulator, as `make run` passes them.
-                             "CORVELA_PAYMENT_PUBLIC_KEY=" + demo.payments().servicePublicKey(),
-                             "CORVELA_PAYMENT_PARTNER=" + merchant.partner, "CORVELA_PAYMENT_SELLER=" + merchant.seller,
-                             "CORVELA_PAYMENT_NOTIFY_URL=" + merchant.notifyURL,
-                             "CORVELA_PAYMENT_SIMULATOR_URL=" + demo.apiAddress() + "pay/simulate.json",
-                             // The microblog service the share posts to, as `make run` passes it.
-                             "CORVELA_MICROBLOG_SERVICE=" + demo.microblog().address(),
-                             "CORVELA_MICROBLOG_APP_KEY=" + demo.microblog().appKey(),
-                             "CORVELA_MICROBLOG_APP_SECRET=" + demo.microblog().appSecret() });
+                           servers.variables());
     const std::string errors = readFile(err());
     EXPECT_EQ(status, 0) << errors;
     // No script complaint and no sanitizer notice on the error stream.
@@ -261,10 +286,10 @@ TEST_F(CorvelaProgramTest, TheDemoScriptRunsQuietlyAndNamesItsPictures)
     EXPECT_EQ(reports[0].desc, "");
     const auto blocked = blockedNumbers(device / "home/Document/myblacklist.sqlite3");
     EXPECT_NE(std::find(blocked.begin(), blocked.end(), "95588"), blocked.end());
-    EXPECT_EQ(http.hits("GET", std::string(devserver::DemoEnterprise::kCallerPackagePath)), 1);
+    EXPECT_EQ(servers.http.hits("GET", std::string(devserver::DemoEnterprise::kCallerPackagePath)), 1);
     const std::string log = readFile(device / "home/Document/ravo.log");
     EXPECT_NE(log.find("account/policy.json"), std::string::npos);
-    EXPECT_EQ(log.find(settings.password), std::string::npos);
+    EXPECT_EQ(log.find(servers.settings.password), std::string::npos);
 
     // The seeded address book is in the device root, read as the phone would.
     const std::string testRoot = platform::DeviceRoot::path();
@@ -305,16 +330,7 @@ TEST_F(CorvelaProgramWholeRun, WithoutSkinPicturesEveryScriptReachesItsScreens)
                 removed += fs::remove(entry.path()) ? 1 : 0;
     ASSERT_GT(removed, 300);
 
-    testserver::PushServer push;
-    testserver::HttpServer http;
-    devserver::DemoSettings settings;
-    settings.password = "program-pw-6";
-    settings.persons = devserver::test::kTestPersons;
-    settings.paymentSimulator = true;
-    devserver::DemoEnterprise demo(http, push.address(), settings);
-    const auto& merchant = demo.payments().merchant();
-    demo.queueTeamPushes();
-    devserver::DemoPushWatcher watcher(push, demo, [](const std::string&) {});
+    DemoServers servers("program-pw-6");
 
     // Every script `make run` plays, in its order.
     const std::vector<std::string> scripts { "demo.script", "contacts.script", "announcements.script",
@@ -328,16 +344,7 @@ TEST_F(CorvelaProgramWholeRun, WithoutSkinPicturesEveryScriptReachesItsScreens)
         arguments.push_back("--script");
         arguments.push_back(folder + script);
     }
-    const int status = run(arguments,
-                           { "CORVELA_API_ADDRESS=" + demo.apiAddress(), "CORVELA_ALIVE_ADDRESS=" + push.address(),
-                             "CORVELA_DEMO_PASSWORD=" + settings.password, "TZ=" + test::middayTimeZone(),
-                             "CORVELA_PAYMENT_PUBLIC_KEY=" + demo.payments().servicePublicKey(),
-                             "CORVELA_PAYMENT_PARTNER=" + merchant.partner, "CORVELA_PAYMENT_SELLER=" + merchant.seller,
-                             "CORVELA_PAYMENT_NOTIFY_URL=" + merchant.notifyURL,
-                             "CORVELA_PAYMENT_SIMULATOR_URL=" + demo.apiAddress() + "pay/simulate.json",
-                             "CORVELA_MICROBLOG_SERVICE=" + demo.microblog().address(),
-                             "CORVELA_MICROBLOG_APP_KEY=" + demo.microblog().appKey(),
-                             "CORVELA_MICROBLOG_APP_SECRET=" + demo.microblog().appSecret() });
+    const int status = run(arguments, servers.variables());
     ASSERT_NE(status, -1);
     // The runner reports each step it could not do as "<script>:<line>: why";
     // each must be an allowed one, and the exit status says whether any was.
