@@ -221,20 +221,9 @@ std::string AssistantEntity::portraitFolder()
 
 void AssistantEntity::showPortrait(ui::ImageView& view, const std::shared_ptr<AssistantEntity>& entity)
 {
-    // The latest entity asked of each view still waiting for its picture.
-    static std::map<const ui::ImageView*, std::string> latest;
-    std::weak_ptr<ui::ImageView> weak = std::static_pointer_cast<ui::ImageView>(view.shared_from_this());
+    const auto shared = std::static_pointer_cast<ui::ImageView>(view.shared_from_this());
     const std::string id = entity ? entity->m_ua_id + "\n" + entity->m_head_img : std::string();
-    latest[&view] = id;
-    auto picture = getPrsPortraitImage(entity, [weak, id](std::shared_ptr<gfx::Image> ready) {
-        auto shown = weak.lock();
-        const auto found = latest.find(shown.get());
-        if (!shown || found == latest.end() || found->second != id)
-            return;
-        latest.erase(found);
-        if (ready)
-            shown->setImage(std::move(ready));
-    });
+    auto picture = getPrsPortraitImage(entity, picturecheck::showWhenLatest(shared, id));
     view.setImage(picture);
 }
 

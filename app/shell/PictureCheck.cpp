@@ -287,27 +287,47 @@ std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind
     return nullptr;
 }
 
+namespace {
+
+// The latest request made of each image view still waiting for its picture.
+std::map<const ui::ImageView*, std::string>& latestRequests()
+{
+    static std::map<const ui::ImageView*, std::string> latest;
+    return latest;
+}
+
+} // namespace
+
+std::function<void(std::shared_ptr<gfx::Image>)> showWhenLatest(const std::shared_ptr<ui::ImageView>& view,
+                                                                 std::string request)
+{
+    latestRequests()[view.get()] = request;
+    std::weak_ptr<ui::ImageView> weak = view;
+    return [weak, request = std::move(request)](std::shared_ptr<gfx::Image> image) {
+        auto shown = weak.lock();
+        auto& latest = latestRequests();
+        const auto found = latest.find(shown.get());
+        if (!shown || found == latest.end() || found->second != request)
+            return;
+        latest.erase(found);
+        if (image)
+            shown->setImage(std::move(image));
+    };
+}
+
+void requestSettled(const ui::ImageView& view)
+{
+    latestRequests().erase(&view);
+}
+
 void showIn(const std::shared_ptr<ui::ImageView>& view, const std::string& path, gfx::ImageKind kind,
             gfx::Size fitPoints, std::shared_ptr<gfx::Image> placeholder)
 {
     if (!view)
         return;
-    // The latest request of each view still waiting for its picture.
-    static std::map<const ui::ImageView*, std::string> latest;
-    const std::string key = keyOf(path, fitPoints);
-    latest[view.get()] = key;
-    std::weak_ptr<ui::ImageView> weak = view;
-    auto kept = picture(path, kind, fitPoints, [weak, key](std::shared_ptr<gfx::Image> image) {
-        auto shown = weak.lock();
-        const auto found = latest.find(shown.get());
-        if (!shown || found == latest.end() || found->second != key)
-            return;
-        latest.erase(found);
-        if (image)
-            shown->setImage(std::move(image));
-    });
+    auto kept = picture(path, kind, fitPoints, showWhenLatest(view, keyOf(path, fitPoints)));
     if (kept)
-        latest.erase(view.get());
+        requestSettled(*view);
     view->setImage(kept ? kept : placeholder ? placeholder : gfx::Image::empty());
 }
 

@@ -116,6 +116,15 @@ std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind
 void showIn(const std::shared_ptr<ui::ImageView>& view, const std::string& path, gfx::ImageKind kind,
             gfx::Size fitPoints, std::shared_ptr<gfx::Image> placeholder = nullptr);
 
+// A picture handler for a request made of `view`: it shows what it is handed
+// only while `request` is still the latest request made of that view, so a
+// picture that arrives late for an earlier request never replaces a later
+// one. Main thread.
+std::function<void(std::shared_ptr<gfx::Image>)> showWhenLatest(const std::shared_ptr<ui::ImageView>& view,
+                                                                 std::string request);
+// The latest request of `view` was answered at once: nothing waits for it.
+void requestSettled(const ui::ImageView& view);
+
 // The size of the picture stored at `path` in points (its pixels, turned as
 // its orientation turns them), from its header alone; none when there is no
 // file or it would not decode. Remembered while the file is unchanged.
