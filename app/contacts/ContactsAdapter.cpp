@@ -77,18 +77,12 @@ void ContactsAdapter::setSharedForTesting(IContacts* contacts)
 
 ContactsAdapter::RequestId ContactsAdapter::newRequestId()
 {
-    // Counted for the process, so that an adapter made anew never hands out
-    // an id a browser still waits on.
-    static RequestId lastId = 0;
-    return ++lastId;
+    return answeredrequests::next();
 }
 
 ContactsAdapter::RequestId ContactsAdapter::answeredRequest(const platform::Dictionary& info)
 {
-    const std::string text = userInfoText(info, kRequestIdKey);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::strtoull(text.c_str(), nullptr, 10);
+    return answeredrequests::answered(info);
 }
 
 // Receives the answer to one department request and hands it to the
@@ -123,14 +117,7 @@ ContactsAdapter::~ContactsAdapter() = default;
 
 std::unique_ptr<ContactsAdapter::DepartmentAnswer> ContactsAdapter::releaseDepartmentAnswer(DepartmentAnswer* answer)
 {
-    for (auto it = m_departmentAnswers.begin(); it != m_departmentAnswers.end(); ++it) {
-        if (it->get() == answer) {
-            std::unique_ptr<DepartmentAnswer> owned = std::move(*it);
-            m_departmentAnswers.erase(it);
-            return owned;
-        }
-    }
-    return nullptr;
+    return answeredrequests::release(m_departmentAnswers, answer);
 }
 
 void ContactsAdapter::contactsStructure(const IContacts::ContactsStructureRequestStruct& request)
@@ -205,7 +192,7 @@ void ContactsAdapter::postStructure(const int& code, const std::string& msg,
     platform::Dictionary info = requestInfo(code, msg, response.result_code, response.desc);
     info["dataDetail"] = ContactDepartmentEntity::initWithContactsStructureResponseStruct(response);
     if (asked != 0)
-        setUserInfoText(info, kRequestIdKey, std::to_string(asked));
+        answeredrequests::mark(info, asked);
     postUserInfo(kStructureNotification, std::move(info));
 }
 

@@ -28,6 +28,7 @@
 //   "DOWNLOAD_CONTACTS_NOTIFICATION"       errorCode, strErrorMsg, result_code, iErrorCode ("0" only
 //                                          when the database was written)
 
+#include "app/shell/AnsweredRequests.h"
 #include "logic/contacts/IContacts.h"
 #include "platform/core/Value.h"
 
@@ -50,11 +51,11 @@ public:
     static constexpr const char* kDownloadNotification = "DOWNLOAD_CONTACTS_NOTIFICATION";
     static constexpr const char* kDownloadSucceededMessage = "来电数据下载成功";
     static constexpr const char* kDataErrorMessage = "数据错误,请重试";
-    static constexpr const char* kRequestIdKey = "requestID";
+    static constexpr const char* kRequestIdKey = answeredrequests::kRequestIdKey;
 
     // Tells department answers apart: every browser observes the one
     // notification. Never 0.
-    using RequestId = std::uint64_t;
+    using RequestId = answeredrequests::RequestId;
     // A new id for contactsDepartDetail; taken before the request, since a
     // cached answer is posted during the call.
     static RequestId newRequestId();

@@ -6,7 +6,6 @@
 #include "logic/command/ManagerModule.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -100,10 +99,7 @@ InviteAdapter::~InviteAdapter() = default;
 
 InviteAdapter::NamedAnswer* InviteAdapter::namedAnswer(const std::string& groupName)
 {
-    // Counted for the process, so that an adapter made anew never hands out
-    // an id a screen still waits on.
-    static RequestId lastId = 0;
-    m_namedAnswers.push_back(std::make_unique<NamedAnswer>(this, groupName, ++lastId));
+    m_namedAnswers.push_back(std::make_unique<NamedAnswer>(this, groupName, answeredrequests::next()));
     return m_namedAnswers.back().get();
 }
 
@@ -118,10 +114,7 @@ InviteAdapter::RequestId InviteAdapter::sendNamed(const std::string& groupName,
 
 InviteAdapter::RequestId InviteAdapter::answeredRequest(const Dictionary& info)
 {
-    const std::string text = userInfoText(info, kRequestIdKey);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::strtoull(text.c_str(), nullptr, 10);
+    return answeredrequests::answered(info);
 }
 
 void InviteAdapter::setAsked(Dictionary& info, const Asked* asked)
@@ -129,19 +122,12 @@ void InviteAdapter::setAsked(Dictionary& info, const Asked* asked)
     if (!asked)
         return;
     setUserInfoText(info, kRequestGroupNameKey, asked->groupName);
-    setUserInfoText(info, kRequestIdKey, std::to_string(asked->id));
+    answeredrequests::mark(info, asked->id);
 }
 
 std::unique_ptr<InviteAdapter::NamedAnswer> InviteAdapter::releaseNamedAnswer(NamedAnswer* answer)
 {
-    for (auto it = m_namedAnswers.begin(); it != m_namedAnswers.end(); ++it) {
-        if (it->get() == answer) {
-            std::unique_ptr<NamedAnswer> owned = std::move(*it);
-            m_namedAnswers.erase(it);
-            return owned;
-        }
-    }
-    return nullptr;
+    return answeredrequests::release(m_namedAnswers, answer);
 }
 
 // Forwarders.

@@ -31,6 +31,7 @@
 // once, two of them under one name, and the server's answer names none. A
 // screen takes the answer whose id it was given.
 
+#include "app/shell/AnsweredRequests.h"
 #include "logic/invite/IInvite.h"
 #include "platform/core/Value.h"
 
@@ -57,10 +58,10 @@ public:
     static constexpr const char* kBackupContactsNotification = "BACKUP_CONTACTS_NOTIFICATION";
     static constexpr const char* kRestoreContactsNotification = "RESTORE_CONTACTS_NOTIFICATION";
     static constexpr const char* kRequestGroupNameKey = "requestGroupName";
-    static constexpr const char* kRequestIdKey = "requestID";
+    static constexpr const char* kRequestIdKey = answeredrequests::kRequestIdKey;
 
     // Tells the answers to group requests apart; never 0.
-    using RequestId = std::uint64_t;
+    using RequestId = answeredrequests::RequestId;
     // The id under "requestID"; 0 when there is none.
     static RequestId answeredRequest(const platform::Dictionary& info);
 
