@@ -11,7 +11,6 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -39,17 +38,7 @@ bool keptInAddress(unsigned char byte)
 
 std::string address(std::string_view scheme, std::string_view number)
 {
-    std::string out(scheme);
-    for (unsigned char byte : ContactOffer::dialable(number)) {
-        if (keptInAddress(byte)) {
-            out += char(byte);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-            out += escaped;
-        }
-    }
-    return out;
+    return std::string(scheme) + platform::text::percentEncode(ContactOffer::dialable(number), &keptInAddress);
 }
 
 }  // namespace

@@ -100,9 +100,10 @@ public:
     // one got no access: the book would not keep the person.
     bool addressBookSaveWithName(const std::string& name, const std::string& department, const std::string& job,
                                  const std::vector<std::string>& phones, const std::vector<std::string>& emails);
-    // Saves the pending additions. False when they, or the additions since
-    // the last call that a reload tried to save, could not be written;
-    // a failure reported to an earlier call is not reported again.
+    // Saves the pending additions (with any an earlier failed save left on
+    // the book). False when they could not be written, or when a reload
+    // could not keep the additions made since the last call; what a reload
+    // lost before an earlier call was reported to that call only.
     bool synchronizeToAddressBook();
     void deleteAllContacts();
 

@@ -563,10 +563,10 @@ void IndexedContactList::keyboardWillShow(const platform::Notification& notifica
     // A screen out of sight (another one pushed over it) keeps its table.
     if (!table || !table->window() || !table->superview())
         return;
-    const ui::Window* window = table->window();
-    const ui::Rect keyboard = ui::Keyboard::endFrameOf(notification.userInfo, ui::Keyboard::shownFrame())
-                                  .offsetBy(-window->frame().x(), -window->frame().y());
-    const double keyboardTop = table->superview()->convertRectFromView(keyboard, nullptr).minY();
+    const double keyboardTop
+        = ui::Keyboard::frameIn(ui::Keyboard::endFrameOf(notification.userInfo, ui::Keyboard::shownFrame()),
+                                *table->superview())
+              .minY();
     ui::Rect frame = table->frame();
     // Moving to another input shows the keyboard again: measure from the
     // table's own height.

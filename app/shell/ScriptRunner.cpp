@@ -488,9 +488,7 @@ bool revealInScroller(ui::View& view)
         // it covers the scroll view's foot.
         ui::Rect shown = scroller->bounds();
         if (ui::Keyboard::isVisible() && scroller->window()) {
-            const ui::Rect keyboard = ui::Keyboard::frame().offsetBy(
-                -scroller->window()->frame().minX(), -scroller->window()->frame().minY());
-            const double top = scroller->window()->convertRectToView(keyboard, scroller).minY();
+            const double top = ui::Keyboard::frameIn(ui::Keyboard::frame(), *scroller).minY();
             if (top > shown.minY() && top < shown.maxY())
                 shown.size.height = top - shown.minY();
         }

@@ -228,8 +228,10 @@ inline int checkTargets(const char* program, RatioReporter& reporter, const std:
             continue;
         reporter.out() << "\n" << program << ": " << target.name << " missed its target; once more with "
                        << target.baseline << "\n";
-        reporter.times.erase(target.name);
-        reporter.times.erase(target.baseline);
+        for (const std::string& name : { target.name, target.baseline }) {
+            reporter.times.erase(name);
+            reporter.cpuTimes.erase(name);
+        }
         benchmark::RunSpecifiedBenchmarks(
             &reporter, "^(" + benchmarkFunction(target.name) + "|" + benchmarkFunction(target.baseline) + ")(/|$)");
         verdicts[i].second = measuredRatio(reporter, target);

@@ -371,6 +371,15 @@ double Keyboard::animationDurationOf(const platform::Dictionary& userInfo, doubl
     return found != userInfo.end() && found->second.isNumber() ? found->second.realValue() : fallback;
 }
 
+Rect Keyboard::frameIn(const Rect& screenFrame, const View& view)
+{
+    const Window* window = view.window();
+    if (!window)
+        return screenFrame;
+    const Rect inWindow = screenFrame.offsetBy(-window->frame().minX(), -window->frame().minY());
+    return window->convertRectToView(inWindow, &view);
+}
+
 void Keyboard::observeWillShowAndHide(const void* observer, platform::NotificationCenter::Handler willShow,
                                       platform::NotificationCenter::Handler willHide)
 {

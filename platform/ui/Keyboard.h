@@ -91,6 +91,10 @@ public:
     // A keyboard notification's end frame and animation duration, or
     // `fallback` where its user info lacks them.
     static Rect endFrameOf(const platform::Dictionary& userInfo, const Rect& fallback = {});
+    // A keyboard frame on the screen (as frame() and the notifications give
+    // it) in the coordinates of `view`, which lies in a window; the frame as
+    // it is when the view is in none.
+    static Rect frameIn(const Rect& screenFrame, const View& view);
     static double animationDurationOf(const platform::Dictionary& userInfo, double fallback = kAnimationDuration);
     // Makes `observer` hear the will-show and will-hide notifications on the
     // default centre through these handlers only: what it observed of them

@@ -64,8 +64,11 @@ ChildRun runChildProgram(const std::vector<std::string>& arguments, int signalNu
         kill(pid, signalNumber);
     }
 
+    // The pipe is read while waiting, so that a program writing more than
+    // it holds is not left blocked on a full pipe.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMilliseconds);
     int status = 0;
+    bool open = true;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
@@ -73,7 +76,19 @@ ChildRun runChildProgram(const std::vector<std::string>& arguments, int signalNu
             close(pipeEnds[0]);
             return run;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!open) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        pollfd waiting { pipeEnds[0], POLLIN, 0 };
+        if (poll(&waiting, 1, 1) <= 0)
+            continue;
+        char buffer[512];
+        const ssize_t n = read(pipeEnds[0], buffer, sizeof(buffer));
+        if (n > 0)
+            run.output.append(buffer, static_cast<std::size_t>(n));
+        else
+            open = false; // the program closed its end; wait for its status
     }
     readUntil(pipeEnds[0], run.output, ""); // the rest, until the end closes
     close(pipeEnds[0]);

@@ -30,21 +30,24 @@ bool isSuccess(const platform::Dictionary& info)
         && userInfoString(info, "RequstResultCode") == std::string("0");
 }
 
+bool failedOnTheWay(const platform::Dictionary& info)
+{
+    return userInfoString(info, "iErrorCode") != std::string("0");
+}
+
 // The failure toast of a structure or person answer.
 void toastFailure(const platform::Dictionary& info)
 {
-    const bool transport = userInfoString(info, "iErrorCode") != std::string("0");
-    ui::Toast::show(userInfoText(info, transport ? "strErrorMsg" : "RequstResultDesc"), ui::ToastPosition::Top, 70);
+    ui::Toast::show(userInfoText(info, failedOnTheWay(info) ? "strErrorMsg" : "RequstResultDesc"),
+                    ui::ToastPosition::Top, 70);
 }
 
-// The same for a department answer; one without a result code failed with
-// nothing to say, whatever its "desc" reads. The answer record keeps -1
-// when the code is missing or not a number.
+// The same for a department answer; one without a result code (the answer
+// record keeps -1 for a missing or unreadable one) failed with nothing to
+// say, whatever its "desc" reads.
 void toastDepartmentFailure(const platform::Dictionary& info)
 {
-    const bool transport = userInfoString(info, "iErrorCode") != std::string("0");
-    const auto code = userInfoString(info, "RequstResultCode");
-    if (!transport && (!code || *code == "-1"))
+    if (!failedOnTheWay(info) && userInfoResultCode(info, "RequstResultCode") == -1)
         ui::Toast::show(ContactsAdapter::kDataErrorMessage, ui::ToastPosition::Top, 70);
     else
         toastFailure(info);
