@@ -84,9 +84,11 @@ std::vector<std::string_view> itemsOf(std::string_view value)
 
 // The Cache-Control directives of `headers`: name (lower case) to value
 // (unquoted; empty when none).
-std::map<std::string, std::string> directivesOf(const UrlCache::Headers& headers)
+using Directives = std::map<std::string, std::string>;
+
+Directives directivesOf(const UrlCache::Headers& headers)
 {
-    std::map<std::string, std::string> directives;
+    Directives directives;
     for (const auto& [name, value] : headers) {
         if (!equalsIgnoringAsciiCase(name, "Cache-Control"))
             continue;
@@ -131,10 +133,11 @@ std::optional<double> dateOf(const std::string* text)
 }
 
 // How long the answer is fresh, from "max-age", else "Expires"; none when it
-// says neither. An unreadable Expires means already expired.
-std::optional<double> freshnessLifetime(const UrlCache::Headers& headers, double responseTime)
+// says neither. An unreadable Expires means already expired. `directives`
+// are those of `headers`.
+std::optional<double> freshnessLifetime(const UrlCache::Headers& headers, const Directives& directives,
+                                        double responseTime)
 {
-    const auto directives = directivesOf(headers);
     if (const auto maxAge = directives.find("max-age"); maxAge != directives.end())
         return secondsOf(maxAge->second).value_or(0.0);
     const std::string* expires = headerIn(headers, "Expires");
@@ -380,7 +383,7 @@ bool UrlCache::takesPart(const UrlRequest& request)
     return directivesOf(request.headers).count("no-store") == 0;
 }
 
-bool UrlCache::mayStore(const UrlRequest& request, const UrlResponse& response)
+bool UrlCache::mayStore(const UrlRequest& request, const UrlResponse& response, double responseTime)
 {
     if (!takesPart(request) || !isStorableStatus(response.statusCode))
         return false;
@@ -398,7 +401,7 @@ bool UrlCache::mayStore(const UrlRequest& request, const UrlResponse& response)
     const bool validator = hasValidator(response.headers);
     if (directives.count("no-cache"))
         return validator;
-    const auto lifetime = freshnessLifetime(response.headers, 0.0);
+    const auto lifetime = freshnessLifetime(response.headers, directives, responseTime);
     return validator || (lifetime && *lifetime > 0);
 }
 
@@ -425,7 +428,7 @@ UrlCache::Lookup UrlCache::lookup(const std::string& url, const UrlRequest& requ
     const std::string* pragma = headerIn(request.headers, "Pragma");
     const bool requestNoCache = requestDirectives.count("no-cache")
         || (requestDirectives.empty() && pragma && equalsIgnoringAsciiCase(trimmed(*pragma), "no-cache"));
-    const auto lifetime = freshnessLifetime(found->headers, found->responseTime);
+    const auto lifetime = freshnessLifetime(found->headers, responseDirectives, found->responseTime);
     const bool fresh = !responseDirectives.count("no-cache") && !requestNoCache && lifetime
         && *lifetime > currentAge(*found, now);
     if (fresh) {
@@ -450,7 +453,7 @@ void UrlCache::store(const std::string& url, const UrlRequest& request, const Ur
                      double requestTime, double responseTime)
 {
     const std::string key = sha256Hex(url);
-    if (!mayStore(request, response)) {
+    if (!mayStore(request, response, responseTime)) {
         dropFromMemory(key);
         dropFromDisk(key);
         return;
@@ -486,7 +489,7 @@ UrlCache::Entry UrlCache::refresh(const std::string& url, const UrlRequest& requ
     entry.responseTime = responseTime;
     UrlResponse updated = responseOf(entry, url);
     const std::string key = sha256Hex(url);
-    if (mayStore(request, updated)) {
+    if (mayStore(request, updated, responseTime)) {
         entry.varyKey = varyKeyOf(entry.headers, request);
         keep(key, entry);
     } else {

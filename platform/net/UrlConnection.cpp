@@ -160,6 +160,7 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     bool collecting { false };        // the body is gathered to be kept
     Data collected;
     double requestTime { 0 };
+    double responseTime { 0 };        // when the final answer's fields arrived
 
     std::deque<Event> events;
     bool deliveryPosted { false };
@@ -348,6 +349,7 @@ bool UrlConnection::Transfer::headerLine(std::string_view raw)
         if (kept && response.statusCode == 304) {
             // The kept answer is served once the exchange ends.
             notModified = true;
+            responseTime = Clock::now();
             return true;
         }
         if (!isRedirect()) {
@@ -424,7 +426,8 @@ void UrlConnection::Transfer::reportResponse()
         response.url = effective;
     else
         response.url = url;
-    collecting = cache && !redirected && UrlCache::mayStore(cacheRequest, response);
+    responseTime = Clock::now();
+    collecting = cache && !redirected && UrlCache::mayStore(cacheRequest, response, responseTime);
     queue(response);
 }
 
@@ -450,7 +453,7 @@ void UrlConnection::Transfer::keepAnswer()
         return;
     if (cacheRequest.method == "GET") {
         if (collecting)
-            cache->store(url, cacheRequest, response, std::move(collected), requestTime, Clock::now());
+            cache->store(url, cacheRequest, response, std::move(collected), requestTime, responseTime);
         else
             cache->remove(url);
     } else if (response.statusCode >= 200 && response.statusCode < 400) {
@@ -469,7 +472,7 @@ void UrlConnection::Transfer::transferDone(CURLcode result)
         fail(result, "The answer is larger than " + std::to_string(maxBody) + " bytes.");
     } else if (result == CURLE_OK && notModified) {
         const UrlCache::Entry entry
-            = cache->refresh(url, cacheRequest, std::move(*kept), response, requestTime, Clock::now());
+            = cache->refresh(url, cacheRequest, std::move(*kept), response, requestTime, responseTime);
         RunLoop::main().cancel(idleTimer);
         idleTimer = 0;
         releaseCurl();
