@@ -97,6 +97,8 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     ~Transfer() override { releaseCurl(); }
 
     void start(const UrlRequest& request);
+    // Hands the request to curl.
+    void send(const UrlRequest& request);
     // Delivers a kept answer as if it had arrived; too large for the
     // request's cap, it fails as a large answer does.
     void serveKept(const UrlCache::Entry& entry);
@@ -157,6 +159,7 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     UrlCache::Headers conditions;     // sent to revalidate `kept`
     std::optional<UrlCache::Entry> kept;
     bool notModified { false };       // the server confirmed `kept`
+    bool askAgain { false };          // a 304 came from another address
     bool collecting { false };        // the body is gathered to be kept
     Data collected;
     double requestTime { 0 };
@@ -204,7 +207,11 @@ void UrlConnection::Transfer::start(const UrlRequest& request)
     } else {
         cache.reset();
     }
+    send(request);
+}
 
+void UrlConnection::Transfer::send(const UrlRequest& request)
+{
     timeout = Clock::fromSeconds(std::chrono::duration<double>(
         request.timeout.count() > 0 ? request.timeout : g_defaultTimeout).count());
     trustAnchors = g_trustAnchors;
@@ -347,6 +354,12 @@ bool UrlConnection::Transfer::headerLine(std::string_view raw)
         if (response.statusCode < 200 || responseReported)
             return true;
         if (kept && response.statusCode == 304) {
+            // The conditions went to every address on the way, and a 304 from
+            // another one says nothing of the answer kept for this one.
+            if (redirected) {
+                askAgain = true;
+                return false;
+            }
             // The kept answer is served once the exchange ends.
             notModified = true;
             responseTime = Clock::now();
@@ -464,6 +477,23 @@ void UrlConnection::Transfer::keepAnswer()
 
 void UrlConnection::Transfer::transferDone(CURLcode result)
 {
+    if (askAgain) {
+        // Asked again without conditions; nothing was reported yet.
+        RunLoop::main().cancel(idleTimer);
+        idleTimer = 0;
+        releaseCurl();
+        askAgain = false;
+        redirected = false;
+        kept.reset();
+        conditions.clear();
+        response = UrlResponse {};
+        location.clear();
+        errorBuffer[0] = '\0';
+        // curl may have moved the parsed address along the redirects.
+        origin = std::move(*originOf(url.c_str()));
+        requestTime = Clock::now();
+        return send(cacheRequest);
+    }
     if (result == CURLE_WRITE_ERROR && stoppedAtRedirect)
         result = CURLE_OK;
     if (result == CURLE_WRITE_ERROR && tooLarge)

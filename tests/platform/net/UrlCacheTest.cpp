@@ -175,6 +175,30 @@ TEST_F(UrlCacheTest, AnAnswerThatCameAfterARedirectIsNotKept)
     EXPECT_EQ(server.hits("GET", "/new"), 2);
 }
 
+// A conditional request that is redirected carries its conditions to the
+// new address too; a 304 from there does not confirm the first address's
+// kept answer.
+TEST_F(UrlCacheTest, A304FromTheAddressARedirectLedToIsNotTakenForTheKeptAnswer)
+{
+    server.script("GET", "/old", { Response::text("old body").withHeader("Cache-Control", "no-cache")
+                                       .withHeader("ETag", "\"v1\""),
+                                   Response::empty(302).withHeader("Location", "/new"),
+                                   Response::empty(302).withHeader("Location", "/new") });
+    server.route("GET", "/new", [](const testserver::Request& request) {
+        return request.header("If-None-Match") ? Response::empty(304) : Response::text("new body");
+    });
+    const auto cache = install();
+    EXPECT_EQ(get("/old").body, "old body");
+    const Outcome second = get("/old");
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.response->statusCode, 200);
+    EXPECT_EQ(second.body, "new body");
+    // Asked again without the conditions; the old answer is no longer kept.
+    EXPECT_EQ(server.hits("GET", "/old"), 3);
+    EXPECT_FALSE(server.lastRequestTo("/new")->header("If-None-Match"));
+    EXPECT_EQ(cache->diskUsage(), 0u);
+}
+
 TEST_F(UrlCacheTest, NothingIsKeptOfAnAnswerThatMayNotBeStored)
 {
     server.route("GET", "/a", Response::text("x").withHeader("Cache-Control", "no-store"));
