@@ -2,10 +2,10 @@
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
+#include "platform/security/Crypto.h"
 #include "platform/text/AsciiCase.h"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,20 +33,13 @@ std::shared_ptr<UrlCache>& sharedSlot()
     return cache;
 }
 
-std::string sha256Hex(std::string_view text)
+// The name of an address's file: no part of the address is written.
+std::string keyOf(const std::string& url)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0f];
-    }
-    return hex;
+    return Crypto::hexEncode(Crypto::sha256(url));
 }
 
+// Whether a file name is one keyOf gives.
 bool isKey(std::string_view name)
 {
     return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) {
@@ -197,7 +190,7 @@ std::string varyKeyOf(const UrlCache::Headers& responseHeaders, const UrlRequest
         text += '\n';
     }
     // Hashed: a named field may be a credential.
-    return sha256Hex(text);
+    return Crypto::hexEncode(Crypto::sha256(text));
 }
 
 // What is kept of an answer's fields: the body is kept decoded, so its coding
@@ -234,7 +227,7 @@ std::string serialized(const std::string& key, const UrlCache::Entry& entry)
         rest += name + ": " + value + "\n";
     rest += "body " + std::to_string(entry.body.size()) + "\n";
     rest.append(reinterpret_cast<const char*>(entry.body.data()), entry.body.size());
-    return std::string(kMagic) + sha256Hex(rest) + "\n" + rest;
+    return std::string(kMagic) + Crypto::hexEncode(Crypto::sha256(rest)) + "\n" + rest;
 }
 
 // Reads what serialized wrote; none for anything else.
@@ -294,7 +287,7 @@ std::optional<UrlCache::Entry> parsed(const std::string& key, std::string_view t
         return std::nullopt;
     Reader outer(text.substr(kMagic.size()));
     const auto checksum = outer.line();
-    if (!checksum || *checksum != sha256Hex(outer.rest()))
+    if (!checksum || *checksum != Crypto::hexEncode(Crypto::sha256(outer.rest())))
         return std::nullopt;
     Reader reader(outer.rest());
     UrlCache::Entry entry;
@@ -408,7 +401,7 @@ bool UrlCache::mayStore(const UrlRequest& request, const UrlResponse& response, 
 UrlCache::Lookup UrlCache::lookup(const std::string& url, const UrlRequest& request, double now)
 {
     Lookup result;
-    const std::string key = sha256Hex(url);
+    const std::string key = keyOf(url);
     std::optional<Entry> found;
     if (const auto item = m_memory.find(key); item != m_memory.end()) {
         m_memoryUse.splice(m_memoryUse.end(), m_memoryUse, item->second.use);
@@ -452,7 +445,7 @@ UrlCache::Lookup UrlCache::lookup(const std::string& url, const UrlRequest& requ
 void UrlCache::store(const std::string& url, const UrlRequest& request, const UrlResponse& response, Data body,
                      double requestTime, double responseTime)
 {
-    const std::string key = sha256Hex(url);
+    const std::string key = keyOf(url);
     if (!mayStore(request, response, responseTime)) {
         dropFromMemory(key);
         dropFromDisk(key);
@@ -488,7 +481,7 @@ UrlCache::Entry UrlCache::refresh(const std::string& url, const UrlRequest& requ
     entry.requestTime = requestTime;
     entry.responseTime = responseTime;
     UrlResponse updated = responseOf(entry, url);
-    const std::string key = sha256Hex(url);
+    const std::string key = keyOf(url);
     if (mayStore(request, updated, responseTime)) {
         entry.varyKey = varyKeyOf(entry.headers, request);
         keep(key, entry);
@@ -501,7 +494,7 @@ UrlCache::Entry UrlCache::refresh(const std::string& url, const UrlRequest& requ
 
 void UrlCache::remove(const std::string& url)
 {
-    const std::string key = sha256Hex(url);
+    const std::string key = keyOf(url);
     dropFromMemory(key);
     dropFromDisk(key);
 }
