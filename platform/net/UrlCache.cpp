@@ -23,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using text::asciiLowercase;
 using text::equalsIgnoringAsciiCase;
+using text::trimmedAsciiSpace;
 
 constexpr std::string_view kMagic = "corvela-url-cache 1\n";
 
@@ -56,18 +58,13 @@ const std::string* headerIn(const UrlCache::Headers& headers, std::string_view n
     return nullptr;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    return text::trimmedAsciiSpace(text);
-}
-
 // The comma-separated items of a field, trimmed, empty ones dropped.
 std::vector<std::string_view> itemsOf(std::string_view value)
 {
     std::vector<std::string_view> items;
     while (!value.empty()) {
         const auto comma = value.find(',');
-        const std::string_view item = trimmed(value.substr(0, comma));
+        const std::string_view item = trimmedAsciiSpace(value.substr(0, comma));
         if (!item.empty())
             items.push_back(item);
         value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
@@ -87,9 +84,9 @@ Directives directivesOf(const UrlCache::Headers& headers)
             continue;
         for (std::string_view item : itemsOf(value)) {
             const auto equals = item.find('=');
-            std::string key(trimmed(item.substr(0, equals)));
-            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-            std::string_view argument = equals == std::string_view::npos ? std::string_view() : trimmed(item.substr(equals + 1));
+            std::string key = asciiLowercase(trimmedAsciiSpace(item.substr(0, equals)));
+            std::string_view argument
+                = equals == std::string_view::npos ? std::string_view() : trimmedAsciiSpace(item.substr(equals + 1));
             if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"')
                 argument = argument.substr(1, argument.size() - 2);
             directives.emplace(std::move(key), std::string(argument));
@@ -101,7 +98,7 @@ Directives directivesOf(const UrlCache::Headers& headers)
 // A delta-seconds value; none when it is not one.
 std::optional<double> secondsOf(std::string_view text)
 {
-    text = trimmed(text);
+    text = trimmedAsciiSpace(text);
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || end != text.data() + text.size())
@@ -176,11 +173,8 @@ std::string varyKeyOf(const UrlCache::Headers& responseHeaders, const UrlRequest
     if (!vary)
         return {};
     std::vector<std::string> names;
-    for (std::string_view item : itemsOf(*vary)) {
-        std::string name(item);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-        names.push_back(std::move(name));
-    }
+    for (std::string_view item : itemsOf(*vary))
+        names.push_back(asciiLowercase(item));
     std::sort(names.begin(), names.end());
     std::string text;
     for (const std::string& name : names) {
@@ -420,7 +414,7 @@ UrlCache::Lookup UrlCache::lookup(const std::string& url, const UrlRequest& requ
     const auto requestDirectives = directivesOf(request.headers);
     const std::string* pragma = headerIn(request.headers, "Pragma");
     const bool requestNoCache = requestDirectives.count("no-cache")
-        || (requestDirectives.empty() && pragma && equalsIgnoringAsciiCase(trimmed(*pragma), "no-cache"));
+        || (requestDirectives.empty() && pragma && equalsIgnoringAsciiCase(trimmedAsciiSpace(*pragma), "no-cache"));
     const auto lifetime = freshnessLifetime(found->headers, responseDirectives, found->responseTime);
     const bool fresh = !responseDirectives.count("no-cache") && !requestNoCache && lifetime
         && *lifetime > currentAge(*found, now);
@@ -603,8 +597,7 @@ bool UrlCache::keepOnDisk(const std::string& key, const Entry& entry)
         dropFromDisk(victim);
         dropFromMemory(victim);
     }
-    if (!Files::makePrivateDirectory(m_directory)
-        || !Files::writeAtomically(pathOf(key), contents, 0600, Files::Parent::MustExist, Files::Durability::RenameOnly))
+    if (!Files::writeAtomically(pathOf(key), contents, 0600, Files::Parent::MakePrivate, Files::Durability::RenameOnly))
         return false;
     m_disk[key] = DiskItem { contents.size(), ++m_useCounter };
     m_diskUsage += contents.size();
