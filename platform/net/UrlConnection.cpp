@@ -77,6 +77,14 @@ CURLcode addTrustAnchors(CURL*, void* sslContext, void* files)
     return CURLE_OK;
 }
 
+// The request as the cache sees it: all but the body, which it never needs.
+UrlRequest withoutBody(const UrlRequest& request)
+{
+    return UrlRequest { .url = request.url, .method = request.method, .headers = request.headers,
+                        .timeout = request.timeout, .maxBodyBytes = request.maxBodyBytes,
+                        .redirects = request.redirects, .cachePolicy = request.cachePolicy };
+}
+
 struct Finished {};
 using Event = std::variant<UrlResponse, Data, Finished, UrlError>;
 
@@ -191,8 +199,7 @@ void UrlConnection::Transfer::start(const UrlRequest& request)
     if (request.cachePolicy == UrlCachePolicy::UseSharedCache)
         cache = UrlCache::shared();
     if (cache && UrlCache::takesPart(request)) {
-        cacheRequest = request;
-        cacheRequest.body.clear();
+        cacheRequest = withoutBody(request);
         UrlCache::Lookup found = cache->lookup(url, request, requestTime);
         if (found.kind == UrlCache::Lookup::Kind::Fresh)
             return serveKept(found.entry);
@@ -202,8 +209,7 @@ void UrlConnection::Transfer::start(const UrlRequest& request)
         }
     } else if (cache && method != "GET" && method != "HEAD") {
         // A request that may change what the address answers.
-        cacheRequest = request;
-        cacheRequest.body.clear();
+        cacheRequest = withoutBody(request);
     } else {
         cache.reset();
     }
