@@ -496,7 +496,8 @@ void UrlConnection::Transfer::transferDone(CURLcode result)
         location.clear();
         errorBuffer[0] = '\0';
         // curl may have moved the parsed address along the redirects.
-        origin = std::move(*originOf(url.c_str()));
+        if (auto first = originOf(url.c_str()))
+            origin = std::move(*first);
         requestTime = Clock::now();
         return send(cacheRequest);
     }
