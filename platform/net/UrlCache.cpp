@@ -2,10 +2,10 @@
 
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/Files.h"
+#include "platform/security/Crypto.h"
 #include "platform/text/AsciiCase.h"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using text::asciiLowercase;
 using text::equalsIgnoringAsciiCase;
+using text::trimmedAsciiSpace;
 
 constexpr std::string_view kMagic = "corvela-url-cache 1\n";
 
@@ -33,20 +35,13 @@ std::shared_ptr<UrlCache>& sharedSlot()
     return cache;
 }
 
-std::string sha256Hex(std::string_view text)
+// The name of an address's file: no part of the address is written.
+std::string keyOf(const std::string& url)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0f];
-    }
-    return hex;
+    return Crypto::hexEncode(Crypto::sha256(url));
 }
 
+// Whether a file name is one keyOf gives.
 bool isKey(std::string_view name)
 {
     return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) {
@@ -63,18 +58,13 @@ const std::string* headerIn(const UrlCache::Headers& headers, std::string_view n
     return nullptr;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    return text::trimmedAsciiSpace(text);
-}
-
 // The comma-separated items of a field, trimmed, empty ones dropped.
 std::vector<std::string_view> itemsOf(std::string_view value)
 {
     std::vector<std::string_view> items;
     while (!value.empty()) {
         const auto comma = value.find(',');
-        const std::string_view item = trimmed(value.substr(0, comma));
+        const std::string_view item = trimmedAsciiSpace(value.substr(0, comma));
         if (!item.empty())
             items.push_back(item);
         value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
@@ -84,17 +74,19 @@ std::vector<std::string_view> itemsOf(std::string_view value)
 
 // The Cache-Control directives of `headers`: name (lower case) to value
 // (unquoted; empty when none).
-std::map<std::string, std::string> directivesOf(const UrlCache::Headers& headers)
+using Directives = std::map<std::string, std::string>;
+
+Directives directivesOf(const UrlCache::Headers& headers)
 {
-    std::map<std::string, std::string> directives;
+    Directives directives;
     for (const auto& [name, value] : headers) {
         if (!equalsIgnoringAsciiCase(name, "Cache-Control"))
             continue;
         for (std::string_view item : itemsOf(value)) {
             const auto equals = item.find('=');
-            std::string key(trimmed(item.substr(0, equals)));
-            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-            std::string_view argument = equals == std::string_view::npos ? std::string_view() : trimmed(item.substr(equals + 1));
+            std::string key = asciiLowercase(trimmedAsciiSpace(item.substr(0, equals)));
+            std::string_view argument
+                = equals == std::string_view::npos ? std::string_view() : trimmedAsciiSpace(item.substr(equals + 1));
             if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"')
                 argument = argument.substr(1, argument.size() - 2);
             directives.emplace(std::move(key), std::string(argument));
@@ -106,7 +98,7 @@ std::map<std::string, std::string> directivesOf(const UrlCache::Headers& headers
 // A delta-seconds value; none when it is not one.
 std::optional<double> secondsOf(std::string_view text)
 {
-    text = trimmed(text);
+    text = trimmedAsciiSpace(text);
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || end != text.data() + text.size())
@@ -131,10 +123,11 @@ std::optional<double> dateOf(const std::string* text)
 }
 
 // How long the answer is fresh, from "max-age", else "Expires"; none when it
-// says neither. An unreadable Expires means already expired.
-std::optional<double> freshnessLifetime(const UrlCache::Headers& headers, double responseTime)
+// says neither. An unreadable Expires means already expired. `directives`
+// are those of `headers`.
+std::optional<double> freshnessLifetime(const UrlCache::Headers& headers, const Directives& directives,
+                                        double responseTime)
 {
-    const auto directives = directivesOf(headers);
     if (const auto maxAge = directives.find("max-age"); maxAge != directives.end())
         return secondsOf(maxAge->second).value_or(0.0);
     const std::string* expires = headerIn(headers, "Expires");
@@ -180,11 +173,8 @@ std::string varyKeyOf(const UrlCache::Headers& responseHeaders, const UrlRequest
     if (!vary)
         return {};
     std::vector<std::string> names;
-    for (std::string_view item : itemsOf(*vary)) {
-        std::string name(item);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-        names.push_back(std::move(name));
-    }
+    for (std::string_view item : itemsOf(*vary))
+        names.push_back(asciiLowercase(item));
     std::sort(names.begin(), names.end());
     std::string text;
     for (const std::string& name : names) {
@@ -194,7 +184,7 @@ std::string varyKeyOf(const UrlCache::Headers& responseHeaders, const UrlRequest
         text += '\n';
     }
     // Hashed: a named field may be a credential.
-    return sha256Hex(text);
+    return Crypto::hexEncode(Crypto::sha256(text));
 }
 
 // What is kept of an answer's fields: the body is kept decoded, so its coding
@@ -231,7 +221,7 @@ std::string serialized(const std::string& key, const UrlCache::Entry& entry)
         rest += name + ": " + value + "\n";
     rest += "body " + std::to_string(entry.body.size()) + "\n";
     rest.append(reinterpret_cast<const char*>(entry.body.data()), entry.body.size());
-    return std::string(kMagic) + sha256Hex(rest) + "\n" + rest;
+    return std::string(kMagic) + Crypto::hexEncode(Crypto::sha256(rest)) + "\n" + rest;
 }
 
 // Reads what serialized wrote; none for anything else.
@@ -291,7 +281,7 @@ std::optional<UrlCache::Entry> parsed(const std::string& key, std::string_view t
         return std::nullopt;
     Reader outer(text.substr(kMagic.size()));
     const auto checksum = outer.line();
-    if (!checksum || *checksum != sha256Hex(outer.rest()))
+    if (!checksum || *checksum != Crypto::hexEncode(Crypto::sha256(outer.rest())))
         return std::nullopt;
     Reader reader(outer.rest());
     UrlCache::Entry entry;
@@ -380,7 +370,7 @@ bool UrlCache::takesPart(const UrlRequest& request)
     return directivesOf(request.headers).count("no-store") == 0;
 }
 
-bool UrlCache::mayStore(const UrlRequest& request, const UrlResponse& response)
+bool UrlCache::mayStore(const UrlRequest& request, const UrlResponse& response, double responseTime)
 {
     if (!takesPart(request) || !isStorableStatus(response.statusCode))
         return false;
@@ -398,14 +388,14 @@ bool UrlCache::mayStore(const UrlRequest& request, const UrlResponse& response)
     const bool validator = hasValidator(response.headers);
     if (directives.count("no-cache"))
         return validator;
-    const auto lifetime = freshnessLifetime(response.headers, 0.0);
+    const auto lifetime = freshnessLifetime(response.headers, directives, responseTime);
     return validator || (lifetime && *lifetime > 0);
 }
 
 UrlCache::Lookup UrlCache::lookup(const std::string& url, const UrlRequest& request, double now)
 {
     Lookup result;
-    const std::string key = sha256Hex(url);
+    const std::string key = keyOf(url);
     std::optional<Entry> found;
     if (const auto item = m_memory.find(key); item != m_memory.end()) {
         m_memoryUse.splice(m_memoryUse.end(), m_memoryUse, item->second.use);
@@ -424,8 +414,8 @@ UrlCache::Lookup UrlCache::lookup(const std::string& url, const UrlRequest& requ
     const auto requestDirectives = directivesOf(request.headers);
     const std::string* pragma = headerIn(request.headers, "Pragma");
     const bool requestNoCache = requestDirectives.count("no-cache")
-        || (requestDirectives.empty() && pragma && equalsIgnoringAsciiCase(trimmed(*pragma), "no-cache"));
-    const auto lifetime = freshnessLifetime(found->headers, found->responseTime);
+        || (requestDirectives.empty() && pragma && equalsIgnoringAsciiCase(trimmedAsciiSpace(*pragma), "no-cache"));
+    const auto lifetime = freshnessLifetime(found->headers, responseDirectives, found->responseTime);
     const bool fresh = !responseDirectives.count("no-cache") && !requestNoCache && lifetime
         && *lifetime > currentAge(*found, now);
     if (fresh) {
@@ -449,8 +439,8 @@ UrlCache::Lookup UrlCache::lookup(const std::string& url, const UrlRequest& requ
 void UrlCache::store(const std::string& url, const UrlRequest& request, const UrlResponse& response, Data body,
                      double requestTime, double responseTime)
 {
-    const std::string key = sha256Hex(url);
-    if (!mayStore(request, response)) {
+    const std::string key = keyOf(url);
+    if (!mayStore(request, response, responseTime)) {
         dropFromMemory(key);
         dropFromDisk(key);
         return;
@@ -485,8 +475,8 @@ UrlCache::Entry UrlCache::refresh(const std::string& url, const UrlRequest& requ
     entry.requestTime = requestTime;
     entry.responseTime = responseTime;
     UrlResponse updated = responseOf(entry, url);
-    const std::string key = sha256Hex(url);
-    if (mayStore(request, updated)) {
+    const std::string key = keyOf(url);
+    if (mayStore(request, updated, responseTime)) {
         entry.varyKey = varyKeyOf(entry.headers, request);
         keep(key, entry);
     } else {
@@ -498,7 +488,7 @@ UrlCache::Entry UrlCache::refresh(const std::string& url, const UrlRequest& requ
 
 void UrlCache::remove(const std::string& url)
 {
-    const std::string key = sha256Hex(url);
+    const std::string key = keyOf(url);
     dropFromMemory(key);
     dropFromDisk(key);
 }
@@ -607,8 +597,7 @@ bool UrlCache::keepOnDisk(const std::string& key, const Entry& entry)
         dropFromDisk(victim);
         dropFromMemory(victim);
     }
-    if (!Files::makePrivateDirectory(m_directory)
-        || !Files::writeAtomically(pathOf(key), contents, 0600, Files::Parent::MustExist, Files::Durability::RenameOnly))
+    if (!Files::writeAtomically(pathOf(key), contents, 0600, Files::Parent::MakePrivate, Files::Durability::RenameOnly))
         return false;
     m_disk[key] = DiskItem { contents.size(), ++m_useCounter };
     m_diskUsage += contents.size();

@@ -86,9 +86,10 @@ public:
     // conditional or partial request of its caller's own and does not carry
     // "Cache-Control: no-store".
     static bool takesPart(const UrlRequest& request);
-    // Whether a complete answer to such a request may be kept; the caller
-    // keeps none that came after a redirect.
-    static bool mayStore(const UrlRequest& request, const UrlResponse& response);
+    // Whether a complete answer to such a request, received at
+    // `responseTime`, may be kept; the caller keeps none that came after a
+    // redirect.
+    static bool mayStore(const UrlRequest& request, const UrlResponse& response, double responseTime);
 
     // REQUIRES: takesPart(request). `url` is the address as sent.
     Lookup lookup(const std::string& url, const UrlRequest& request, double now);

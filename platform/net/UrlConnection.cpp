@@ -77,6 +77,14 @@ CURLcode addTrustAnchors(CURL*, void* sslContext, void* files)
     return CURLE_OK;
 }
 
+// The request as the cache sees it: all but the body, which it never needs.
+UrlRequest withoutBody(const UrlRequest& request)
+{
+    return UrlRequest { .url = request.url, .method = request.method, .headers = request.headers,
+                        .timeout = request.timeout, .maxBodyBytes = request.maxBodyBytes,
+                        .redirects = request.redirects, .cachePolicy = request.cachePolicy };
+}
+
 struct Finished {};
 using Event = std::variant<UrlResponse, Data, Finished, UrlError>;
 
@@ -97,6 +105,8 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     ~Transfer() override { releaseCurl(); }
 
     void start(const UrlRequest& request);
+    // Hands the request to curl.
+    void send(const UrlRequest& request);
     // Delivers a kept answer as if it had arrived; too large for the
     // request's cap, it fails as a large answer does.
     void serveKept(const UrlCache::Entry& entry);
@@ -157,9 +167,11 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     UrlCache::Headers conditions;     // sent to revalidate `kept`
     std::optional<UrlCache::Entry> kept;
     bool notModified { false };       // the server confirmed `kept`
+    bool askAgain { false };          // a 304 came from another address
     bool collecting { false };        // the body is gathered to be kept
     Data collected;
     double requestTime { 0 };
+    double responseTime { 0 };        // when the final answer's fields arrived
 
     std::deque<Event> events;
     bool deliveryPosted { false };
@@ -187,8 +199,7 @@ void UrlConnection::Transfer::start(const UrlRequest& request)
     if (request.cachePolicy == UrlCachePolicy::UseSharedCache)
         cache = UrlCache::shared();
     if (cache && UrlCache::takesPart(request)) {
-        cacheRequest = request;
-        cacheRequest.body.clear();
+        cacheRequest = withoutBody(request);
         UrlCache::Lookup found = cache->lookup(url, request, requestTime);
         if (found.kind == UrlCache::Lookup::Kind::Fresh)
             return serveKept(found.entry);
@@ -198,12 +209,15 @@ void UrlConnection::Transfer::start(const UrlRequest& request)
         }
     } else if (cache && method != "GET" && method != "HEAD") {
         // A request that may change what the address answers.
-        cacheRequest = request;
-        cacheRequest.body.clear();
+        cacheRequest = withoutBody(request);
     } else {
         cache.reset();
     }
+    send(request);
+}
 
+void UrlConnection::Transfer::send(const UrlRequest& request)
+{
     timeout = Clock::fromSeconds(std::chrono::duration<double>(
         request.timeout.count() > 0 ? request.timeout : g_defaultTimeout).count());
     trustAnchors = g_trustAnchors;
@@ -346,8 +360,15 @@ bool UrlConnection::Transfer::headerLine(std::string_view raw)
         if (response.statusCode < 200 || responseReported)
             return true;
         if (kept && response.statusCode == 304) {
+            // The conditions went to every address on the way, and a 304 from
+            // another one says nothing of the answer kept for this one.
+            if (redirected) {
+                askAgain = true;
+                return false;
+            }
             // The kept answer is served once the exchange ends.
             notModified = true;
+            responseTime = Clock::now();
             return true;
         }
         if (!isRedirect()) {
@@ -424,7 +445,8 @@ void UrlConnection::Transfer::reportResponse()
         response.url = effective;
     else
         response.url = url;
-    collecting = cache && !redirected && UrlCache::mayStore(cacheRequest, response);
+    responseTime = Clock::now();
+    collecting = cache && !redirected && UrlCache::mayStore(cacheRequest, response, responseTime);
     queue(response);
 }
 
@@ -450,7 +472,7 @@ void UrlConnection::Transfer::keepAnswer()
         return;
     if (cacheRequest.method == "GET") {
         if (collecting)
-            cache->store(url, cacheRequest, response, std::move(collected), requestTime, Clock::now());
+            cache->store(url, cacheRequest, response, std::move(collected), requestTime, responseTime);
         else
             cache->remove(url);
     } else if (response.statusCode >= 200 && response.statusCode < 400) {
@@ -461,6 +483,24 @@ void UrlConnection::Transfer::keepAnswer()
 
 void UrlConnection::Transfer::transferDone(CURLcode result)
 {
+    if (askAgain) {
+        // Asked again without conditions; nothing was reported yet.
+        RunLoop::main().cancel(idleTimer);
+        idleTimer = 0;
+        releaseCurl();
+        askAgain = false;
+        redirected = false;
+        kept.reset();
+        conditions.clear();
+        response = UrlResponse {};
+        location.clear();
+        errorBuffer[0] = '\0';
+        // curl may have moved the parsed address along the redirects.
+        if (auto first = originOf(url.c_str()))
+            origin = std::move(*first);
+        requestTime = Clock::now();
+        return send(cacheRequest);
+    }
     if (result == CURLE_WRITE_ERROR && stoppedAtRedirect)
         result = CURLE_OK;
     if (result == CURLE_WRITE_ERROR && tooLarge)
@@ -469,7 +509,7 @@ void UrlConnection::Transfer::transferDone(CURLcode result)
         fail(result, "The answer is larger than " + std::to_string(maxBody) + " bytes.");
     } else if (result == CURLE_OK && notModified) {
         const UrlCache::Entry entry
-            = cache->refresh(url, cacheRequest, std::move(*kept), response, requestTime, Clock::now());
+            = cache->refresh(url, cacheRequest, std::move(*kept), response, requestTime, responseTime);
         RunLoop::main().cancel(idleTimer);
         idleTimer = 0;
         releaseCurl();

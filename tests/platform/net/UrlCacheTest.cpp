@@ -1,5 +1,6 @@
 #include "platform/net/UrlCache.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
 #include "tests/server/HttpServer.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -172,6 +175,30 @@ TEST_F(UrlCacheTest, AnAnswerThatCameAfterARedirectIsNotKept)
     EXPECT_EQ(server.hits("GET", "/new"), 2);
 }
 
+// A conditional request that is redirected carries its conditions to the
+// new address too; a 304 from there does not confirm the first address's
+// kept answer.
+TEST_F(UrlCacheTest, A304FromTheAddressARedirectLedToIsNotTakenForTheKeptAnswer)
+{
+    server.script("GET", "/old", { Response::text("old body").withHeader("Cache-Control", "no-cache")
+                                       .withHeader("ETag", "\"v1\""),
+                                   Response::empty(302).withHeader("Location", "/new"),
+                                   Response::empty(302).withHeader("Location", "/new") });
+    server.route("GET", "/new", [](const testserver::Request& request) {
+        return request.header("If-None-Match") ? Response::empty(304) : Response::text("new body");
+    });
+    const auto cache = install();
+    EXPECT_EQ(get("/old").body, "old body");
+    const Outcome second = get("/old");
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.response->statusCode, 200);
+    EXPECT_EQ(second.body, "new body");
+    // Asked again without the conditions; the old answer is no longer kept.
+    EXPECT_EQ(server.hits("GET", "/old"), 3);
+    EXPECT_FALSE(server.lastRequestTo("/new")->header("If-None-Match"));
+    EXPECT_EQ(cache->diskUsage(), 0u);
+}
+
 TEST_F(UrlCacheTest, NothingIsKeptOfAnAnswerThatMayNotBeStored)
 {
     server.route("GET", "/a", Response::text("x").withHeader("Cache-Control", "no-store"));
@@ -184,6 +211,54 @@ TEST_F(UrlCacheTest, NothingIsKeptOfAnAnswerThatMayNotBeStored)
     EXPECT_EQ(cache->memoryUsage(), 0u);
     EXPECT_EQ(cache->diskUsage(), 0u);
     EXPECT_TRUE(filesIn(cache->directory()).empty());
+}
+
+// The lifetime counts from when the answer arrived on the run loop's clock;
+// one that arrived expired is not kept.
+TEST_F(UrlCacheTest, AnAnswerIsServedWithoutAskingExactlyForItsLifetime)
+{
+    const auto httpDate = [](double seconds) {
+        const auto time = static_cast<std::time_t>(seconds);
+        std::tm parts {};
+        gmtime_r(&time, &parts);
+        char text[40];
+        std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+        return std::string(text);
+    };
+    struct Case {
+        const char* name;
+        std::function<Response(double now)> answer;
+        double lifetime;
+    };
+    const Case cases[] = {
+        { "max-age with a Date", [&](double now) {
+              return Response::text("x").withHeader("Cache-Control", "max-age=600").withHeader("Date", httpDate(now));
+          }, 600 },
+        { "Expires without a Date", [&](double now) {
+              return Response::text("x").withHeader("Expires", httpDate(now + 600));
+          }, 600 },
+        { "Expires past on arrival", [&](double now) {
+              return Response::text("x").withHeader("Expires", httpDate(now - 3600));
+          }, 0 },
+    };
+    const auto cache = install();
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/case" + std::to_string(index++);
+        server.route("GET", path, c.answer(platform::Clock::now()));
+        const std::size_t before = cache->diskUsage();
+        get(path);
+        EXPECT_EQ(cache->diskUsage() > before, c.lifetime > 0);
+        if (c.lifetime > 0) {
+            RunLoop::main().advance(c.lifetime - 1);
+            get(path);
+            EXPECT_EQ(server.hits("GET", path), 1);
+            RunLoop::main().advance(1);
+        }
+        get(path);
+        EXPECT_EQ(server.hits("GET", path), 2);
+    }
 }
 
 // A kept answer goes stale with the run loop's clock.

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/text/AsciiCase.h"
+
 namespace devserver {
 
 namespace {
@@ -14,9 +16,7 @@ bool holds(const testserver::Request& request, const std::string& tag) {
   std::string_view rest = *field;
   while (!rest.empty()) {
     const auto comma = rest.find(',');
-    std::string_view item = rest.substr(0, comma);
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    std::string_view item = platform::text::trimmedAsciiSpace(rest.substr(0, comma));
     // A weak comparison, as the standard has it for If-None-Match.
     if (item.substr(0, 2) == "W/") item.remove_prefix(2);
     if (item == "*" || item == tag) return true;
@@ -25,20 +25,24 @@ bool holds(const testserver::Request& request, const std::string& tag) {
   return false;
 }
 
-testserver::Response withValidators(const testserver::Request& request, testserver::Response response,
-                                    const std::string& cacheControl) {
+// `response` with its caching fields and ETag, when it is a 200 answer.
+testserver::Response withValidators(testserver::Response response, const std::string& cacheControl) {
   if (response.status != 200 || response.action != testserver::Response::Action::Answer) return response;
-  const std::string tag = entityTagOf(response.body);
   response.headers.emplace_back("Cache-Control", cacheControl);
-  response.headers.emplace_back("ETag", tag);
-  if (request.method == "GET" && holds(request, tag)) {
-    testserver::Response unchanged;
-    unchanged.status = 304;
-    unchanged.headers.emplace_back("Cache-Control", cacheControl);
-    unchanged.headers.emplace_back("ETag", tag);
-    return unchanged;
-  }
+  response.headers.emplace_back("ETag", entityTagOf(response.body));
   return response;
+}
+
+// `answer` (made by withValidators), or a 304 with its caching fields when
+// the request already holds its tag.
+testserver::Response unchangedOr(const testserver::Request& request, testserver::Response answer) {
+  const auto tag = testserver::findHeader(answer.headers, "ETag");
+  if (!tag || request.method != "GET" || !holds(request, *tag)) return answer;
+  testserver::Response unchanged;
+  unchanged.status = 304;
+  unchanged.headers.emplace_back("Cache-Control", testserver::findHeader(answer.headers, "Cache-Control").value_or(""));
+  unchanged.headers.emplace_back("ETag", *tag);
+  return unchanged;
 }
 
 }  // namespace
@@ -55,12 +59,16 @@ std::string entityTagOf(std::string_view body) {
   return text;
 }
 
-testserver::Response pictureAnswer(const testserver::Request& request, testserver::Response response) {
-  return withValidators(request, std::move(response), "max-age=" + std::to_string(kPictureFreshSeconds));
+testserver::Response withPictureValidators(testserver::Response picture) {
+  return withValidators(std::move(picture), "max-age=" + std::to_string(kPictureFreshSeconds));
+}
+
+testserver::Response pictureAnswer(const testserver::Request& request, const testserver::Response& picture) {
+  return unchangedOr(request, picture);
 }
 
 testserver::Response pageAnswer(const testserver::Request& request, testserver::Response response) {
-  return withValidators(request, std::move(response), "no-cache");
+  return unchangedOr(request, withValidators(std::move(response), "no-cache"));
 }
 
 bool isPage(const testserver::Response& response) {

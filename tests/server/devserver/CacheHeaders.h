@@ -18,10 +18,16 @@ inline constexpr int kPictureFreshSeconds = 3600;
 // A quoted tag of the body's bytes, the same in every run for the same bytes.
 std::string entityTagOf(std::string_view body);
 
-// The answer as a picture ("Cache-Control: max-age=3600") or a page
-// ("Cache-Control: no-cache"), with its ETag; 304 when the request already
-// holds it. Only a 200 is given validators; any other answer stays as it is.
-testserver::Response pictureAnswer(const testserver::Request& request, testserver::Response response);
+// Only a 200 is given validators below; any other answer stays as it is.
+
+// A picture's answer with "Cache-Control: max-age=3600" and its ETag, made
+// once when the picture is read, so its bytes are not hashed per request.
+testserver::Response withPictureValidators(testserver::Response picture);
+// `picture` as withPictureValidators made it; 304 when the request already
+// holds its tag.
+testserver::Response pictureAnswer(const testserver::Request& request, const testserver::Response& picture);
+// The answer as a page ("Cache-Control: no-cache") with its ETag; 304 when
+// the request already holds it.
 testserver::Response pageAnswer(const testserver::Request& request, testserver::Response response);
 
 // Whether an answer is a page: HTML.

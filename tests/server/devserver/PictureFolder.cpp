@@ -44,7 +44,7 @@ PictureFolder::PictureFolder(const std::string& folder) {
     testserver::Response response;
     response.body = bytes.str();
     response.headers.emplace_back("Content-Type", type);
-    pictures_.emplace(std::string(kPrefix) + name, std::move(response));
+    pictures_.emplace(std::string(kPrefix) + name, withPictureValidators(std::move(response)));
   }
 }
 
