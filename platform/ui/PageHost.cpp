@@ -297,7 +297,10 @@ struct PageHost::Core {
     std::optional<Job> call; // the screen's own call goes first
     std::deque<Job> answers;
     bool read { false };
-    bool callDone { false };
+    // The host counts the calls it hands over, the page's thread those it
+    // finished: each side writes only its own.
+    unsigned callsMade { 0 };
+    unsigned callsDone { 0 };
     bool quit { false };
     bool threadEnded { false };
     int answersUnderWay { 0 };
@@ -306,8 +309,11 @@ struct PageHost::Core {
     // when it waits now.
     PageClock::duration blockedTotal {};
     std::optional<PageClock::time_point> blockedSince;
+    // The last call's outcome, written only by the page's thread: answers
+    // handled after the call and before the host looks leave it alone.
+    std::string callValue;
+    bool callThrew { false };
     // The outcome of the jobs since the host last looked.
-    std::string value;
     std::vector<std::string> errors;
     bool shownChanged { false };
     PageDocument::Shown shown;
@@ -912,7 +918,10 @@ void perform(Core& core, const PageHost::Job& job)
     PageDocument::Shown shown = core.document.shown();
     std::string title = core.document.title();
     std::lock_guard lock(core.mutex);
-    core.value = std::move(value);
+    if (job.kind != PageHost::Job::Kind::Deliver) {
+        core.callValue = std::move(value);
+        core.callThrew = !errors.empty();
+    }
     for (std::string& error : errors)
         core.errors.push_back(std::move(error));
     core.shown = std::move(shown);
@@ -998,14 +1007,17 @@ void* workerMain(void* argument)
             perform(core, job);
         } catch (...) {
             std::lock_guard lock(core.mutex);
-            core.value.clear();
+            if (isCall) {
+                core.callValue.clear();
+                core.callThrew = true;
+            }
             core.errors.push_back("page host: out of memory");
         }
         {
             std::lock_guard lock(core.mutex);
             core.inJob = false;
             if (isCall)
-                core.callDone = true;
+                ++core.callsDone;
             else
                 ++core.answersHandled;
         }
@@ -1030,7 +1042,9 @@ void* workerMain(void* argument)
         core.answers.clear();
         if (core.call) {
             core.call.reset();
-            core.callDone = true;
+            core.callValue.clear();
+            core.callThrew = true;
+            ++core.callsDone;
         }
     }
     core.finished.notify_all();
@@ -1174,7 +1188,7 @@ bool PageHost::waitForCall()
     std::unique_lock lock(core.mutex);
     const PageClock::duration blockedBefore = core.blockedTotal;
     for (;;) {
-        if (core.callDone)
+        if (core.callsDone == core.callsMade)
             return true;
         // An answer's handler may be running ahead of the call: one deadline
         // for it, one for the call, and whatever the call waits on its own
@@ -1208,16 +1222,17 @@ bool PageHost::run(Job job, std::string& value)
         core.requestTimeout = std::min({ m_limits.requestTimeout, kMaxRequestTimeout,
                                          platform::UrlConnection::defaultTimeout() }).count();
         core.call = std::move(job);
-        core.callDone = false;
+        ++core.callsMade;
     }
     core.wake.notify_all();
     const bool answered = waitForCall();
     bool threw = false;
     {
         std::lock_guard lock(core.mutex);
+        // Read, not taken: the field stays the page thread's.
         if (answered)
-            value = std::move(core.value);
-        threw = !core.errors.empty();
+            value = core.callValue;
+        threw = core.callThrew;
     }
     collect();
     if (!answered) {

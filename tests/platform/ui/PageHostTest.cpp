@@ -420,6 +420,42 @@ TEST_F(WaitingRequestTest, TheCallWaitsForTheRequestPastTheScriptDeadlineButNotP
     EXPECT_FALSE(stalled.isStopped());
 }
 
+TEST_F(WaitingRequestTest, AnswersHandledAroundACallLeaveItsValueAndSuccessAlone)
+{
+    PageHost host("<p>页</p>", page);
+    host.evaluate("var loaded = 0;"
+                  "function ask(onload) {"
+                  "  var r = new XMLHttpRequest(); r.onload = onload; r.open('GET', '/echo'); r.send(); }"
+                  "ask(function () {"
+                  "  var w = new XMLHttpRequest(); w.open('GET', '/echo?handler', false); w.send();"
+                  "  throw new Error('the handler broke'); });");
+    auto requests = host.takeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    // The handler is under way (waiting on its own request) when the call
+    // comes; it throws before the call runs.
+    host.deliver(requests[0].id, 200, "");
+    ASSERT_TRUE(server.waitForHits("GET", "/echo", 1, 5));
+    EXPECT_EQ(host.evaluate("'still' + ' here'"), "still here");
+    ASSERT_TRUE(test::pumpUntil([&] { return host.answersUnderWay() == 0; }));
+    ASSERT_FALSE(logged().empty());
+    EXPECT_NE(logged().back().find("the handler broke"), std::string::npos) << logged().back();
+
+    // Answers queued before a call run right after it, while the host takes
+    // the call's value.
+    const int rounds = 50;
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto& request : host.takeRequests())
+            host.deliver(request.id, 200, "");
+        const std::string value = "round " + std::to_string(round);
+        EXPECT_EQ(host.evaluate("for (var i = 0; i < 3; i++) ask(function () { loaded++; }); '" + value + "'"), value);
+    }
+    for (const auto& request : host.takeRequests())
+        host.deliver(request.id, 200, "");
+    ASSERT_TRUE(test::pumpUntil([&] { return host.answersUnderWay() == 0; }));
+    EXPECT_EQ(host.evaluate("loaded"), std::to_string(3 * rounds));
+    EXPECT_FALSE(host.isStopped());
+}
+
 TEST_F(WaitingRequestTest, AHeaderThatBreaksTheLineThrowsAndNothingOfItGoesOut)
 {
     struct Case {
