@@ -182,6 +182,13 @@ bool hasScheme(std::string_view text)
     return true;
 }
 
+// A request a script waits for: the page's limit, the host's cap and the
+// network's timeout as it is now (tests shorten it), whichever is least.
+std::chrono::milliseconds requestTimeoutFor(const PageHost::Limits& limits)
+{
+    return std::min({ limits.requestTimeout, PageHost::kMaxRequestTimeout, platform::UrlConnection::defaultTimeout() });
+}
+
 // Processor time of the calling thread.
 std::chrono::nanoseconds threadCpuTime()
 {
@@ -301,7 +308,6 @@ struct PageHost::Core {
     // finished: each side writes only its own.
     unsigned callsMade { 0 };
     unsigned callsDone { 0 };
-    bool quit { false };
     bool threadEnded { false };
     int answersUnderWay { 0 };
     int answersHandled { 0 };
@@ -990,8 +996,8 @@ void* workerMain(void* argument)
         bool isCall = false;
         {
             std::unique_lock lock(core.mutex);
-            core.wake.wait(lock, [&] { return core.call || !core.answers.empty() || core.quit || core.stopped.load(); });
-            if (core.quit || core.stopped.load())
+            core.wake.wait(lock, [&] { return core.call || !core.answers.empty() || core.stopped.load(); });
+            if (core.stopped.load())
                 break;
             if (core.call) {
                 job = std::move(*core.call);
@@ -1060,8 +1066,7 @@ PageHost::PageHost(std::string_view html, std::string pageUrl, Limits limits)
     , m_pageUrl(std::move(pageUrl))
 {
     m_core = std::make_shared<Core>(html, m_pageUrl, m_limits);
-    m_core->requestTimeout = std::min({ m_limits.requestTimeout, kMaxRequestTimeout,
-                                        platform::UrlConnection::defaultTimeout() }).count();
+    m_core->requestTimeout = requestTimeoutFor(m_limits).count();
     m_listener = std::make_shared<std::function<void()>>([this] {
         collect();
         if (m_changeHandler)
@@ -1097,8 +1102,8 @@ PageHost::~PageHost()
         return;
     {
         std::lock_guard lock(m_core->mutex);
-        m_core->quit = true;
-        // A script still running is ended at its next check.
+        // The thread ends after the job it is in; a script still running is
+        // ended at its next check.
         if (!m_core->threadEnded)
             m_core->markStopped();
     }
@@ -1217,10 +1222,7 @@ bool PageHost::run(Job job, std::string& value)
         std::lock_guard lock(core.mutex);
         if (core.threadEnded)
             return false;
-        // The network's timeout as it is now (tests shorten it), never past
-        // the page's own.
-        core.requestTimeout = std::min({ m_limits.requestTimeout, kMaxRequestTimeout,
-                                         platform::UrlConnection::defaultTimeout() }).count();
+        core.requestTimeout = requestTimeoutFor(m_limits).count();
         core.call = std::move(job);
         ++core.callsMade;
     }
