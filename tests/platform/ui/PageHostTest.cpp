@@ -441,9 +441,11 @@ TEST_F(WaitingRequestTest, AnswersHandledAroundACallLeaveItsValueAndSuccessAlone
     EXPECT_NE(logged().back().find("the handler broke"), std::string::npos) << logged().back();
 
     // Answers queued before a call run right after it, while the host takes
-    // the call's value.
+    // the call's value. (Calls go first: without waiting for the answers
+    // here, they would pile up past the page's requests under way.)
     const int rounds = 50;
     for (int round = 0; round < rounds; ++round) {
+        ASSERT_TRUE(test::pumpUntil([&] { return host.answersUnderWay() == 0; }));
         for (const auto& request : host.takeRequests())
             host.deliver(request.id, 200, "");
         const std::string value = "round " + std::to_string(round);
