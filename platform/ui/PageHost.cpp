@@ -734,14 +734,12 @@ duk_ret_t jsSend(duk_context* ctx)
 // The bootstrap's sendAndWait(method, url, body, contentType): sends the
 // request from the page's thread and answers { status, text } (status 0 for
 // a request off the page's origin or one that failed). The time it waits
-// does not count as script time.
+// does not count as script time. The body is sent from the engine's own
+// string, already counted in the page's memory.
 duk_ret_t jsSendAndWait(duk_context* ctx)
 {
     Core* core = coreOf(ctx);
     const RequestArguments request = requestArguments(ctx);
-    if (request.body.size() > core->available())
-        return bodyTooLarge(ctx);
-    core->heldBodies += request.body.size();
     const bool ran = guarded([&] {
         core->scratchStatus = 0;
         core->scratch.clear();
@@ -766,7 +764,6 @@ duk_ret_t jsSendAndWait(duk_context* ctx)
         core->scratchStatus = answer.status;
         core->scratch = std::move(answer.text);
     });
-    core->heldBodies -= request.body.size();
     if (!ran)
         return outOfMemory(ctx);
     duk_push_object(ctx);

@@ -400,6 +400,43 @@ TEST_F(WaitingRequestTest, ARequestThatWaitsGetsItsAnswerUnderTheRulesOfTheOther
     EXPECT_FALSE(host.isStopped());
 }
 
+TEST_F(WaitingRequestTest, ABodyThePageHoldsIsSentAndWaitedForWithoutBeingCountedAgain)
+{
+    PageHost::Limits limits;
+    limits.engineBytes = 2 * 1024 * 1024;
+    limits.deadline = std::chrono::milliseconds(20000);
+    limits.scriptBudget = std::chrono::milliseconds(60000);
+    server.route("POST", "/size", [](const testserver::Request& request) {
+        return testserver::Response::text(std::to_string(request.body.size()));
+    });
+    PageHost host("<p>页</p>", page, limits);
+    // Bodies of requests under way fill the page's memory, then one is
+    // answered: less room is left than the waiting request's body takes.
+    const std::string held = host.evaluate(
+        "var big = new Array(256 * 1024 + 1).join('x'); var part = big.substring(0, 128 * 1024); var held = 0;"
+        "for (;;) { try { var r = new XMLHttpRequest(); r.open('POST', 'reply.json'); r.send(part); held++; }"
+        "           catch (e) { break; } }"
+        "held");
+    ASSERT_FALSE(held.empty());
+    auto requests = host.takeRequests();
+    ASSERT_EQ(requests.size(), std::size_t(std::stoi(held)));
+    ASSERT_GE(requests.size(), 2u);
+    host.deliver(requests[0].id, 0, "");
+    ASSERT_TRUE(test::pumpUntil([&] { return host.answersUnderWay() == 0; }));
+    const std::size_t bytesHeld = host.requestBytesHeld();
+    EXPECT_EQ(bytesHeld, (requests.size() - 1) * 128 * 1024);
+
+    // The body the page holds already goes out as it is, twice in a row.
+    EXPECT_EQ(host.evaluate("function post() {"
+                            "  var w = new XMLHttpRequest(); w.open('POST', '/size', false); w.send(big);"
+                            "  return w.status + ' ' + w.responseText; }"
+                            "post() + ', ' + post()"),
+              "200 262144, 200 262144");
+    EXPECT_EQ(server.hits("POST", "/size"), 2);
+    EXPECT_EQ(host.requestBytesHeld(), bytesHeld);
+    EXPECT_FALSE(host.isStopped());
+}
+
 TEST_F(WaitingRequestTest, TheCallWaitsForTheRequestPastTheScriptDeadlineButNotPastItsTimeout)
 {
     PageHost::Limits limits;
