@@ -281,6 +281,11 @@ struct PageHost::Core {
     // The engine's check, every so many instructions: true ends the script
     // (and keeps ending it until it has unwound).
     bool timedOut();
+    // Time a job waited on its own requests that does not count as script
+    // time: one request timeout at most, or a script waiting again and
+    // again would never reach its deadline.
+    PageClock::duration maxBlockedCredit() const { return std::chrono::milliseconds(requestTimeout.load()); }
+    PageClock::duration blockedCredit() const { return std::min(jobBlocked, maxBlockedCredit()); }
     // The page runs nothing more; its thread ends after the job it is in.
     // With the mutex held, or on the page's thread.
     void markStopped();
@@ -352,7 +357,7 @@ bool PageHost::Core::timedOut()
         return true;
     if (!running)
         return false;
-    if (PageClock::now() - jobStart - jobBlocked > limits.deadline) {
+    if (PageClock::now() - jobStart - blockedCredit() > limits.deadline) {
         pendingStopNote = "a script ran past its deadline";
         markStopped();
         return true;
@@ -740,9 +745,14 @@ duk_ret_t jsSendAndWait(duk_context* ctx)
 {
     Core* core = coreOf(ctx);
     const RequestArguments request = requestArguments(ctx);
+    // The engine checks the script's time only every so many instructions:
+    // a script that is past it sends nothing more and goes no further.
+    bool timeUp = false;
     const bool ran = guarded([&] {
         core->scratchStatus = 0;
         core->scratch.clear();
+        if ((timeUp = core->timedOut()))
+            return;
         const auto target = PageHost::sameOriginUrl(core->pageUrl, request.url);
         if (!target)
             return;
@@ -751,8 +761,15 @@ duk_ret_t jsSendAndWait(duk_context* ctx)
             std::lock_guard lock(core->mutex);
             core->blockedSince = since;
         }
-        PageFetchAnswer answer = fetchForPage(request.method, *target, request.type, request.body,
-                                              std::chrono::milliseconds(core->requestTimeout.load()),
+        // Past the credit left, waiting is script time: the wait ends no
+        // later than the deadline would end the script.
+        const PageClock::duration credited = core->blockedCredit();
+        const PageClock::duration scriptLeft = core->limits.deadline - (since - core->jobStart - credited);
+        const PageClock::duration waitLeft
+            = core->maxBlockedCredit() - credited + std::max(scriptLeft, PageClock::duration::zero());
+        const auto timeout = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(waitLeft),
+                                      std::chrono::milliseconds(core->requestTimeout.load()));
+        PageFetchAnswer answer = fetchForPage(request.method, *target, request.type, request.body, timeout,
                                               PageHost::kMaxAnswerBytes, core->stopped);
         const PageClock::duration blocked = PageClock::now() - since;
         core->jobBlocked += blocked;
@@ -763,9 +780,12 @@ duk_ret_t jsSendAndWait(duk_context* ctx)
         }
         core->scratchStatus = answer.status;
         core->scratch = std::move(answer.text);
+        timeUp = core->timedOut();
     });
     if (!ran)
         return outOfMemory(ctx);
+    if (timeUp)
+        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "XMLHttpRequest: the script's time is up");
     duk_push_object(ctx);
     duk_push_int(ctx, core->scratchStatus);
     duk_put_prop_string(ctx, -2, "status");
@@ -1193,12 +1213,13 @@ bool PageHost::waitForCall()
         if (core.callsDone == core.callsMade)
             return true;
         // An answer's handler may be running ahead of the call: one deadline
-        // for it, one for the call, and whatever the call waits on its own
-        // request (which has its own timeout).
+        // for it, one for the call, and what each waits on its own requests,
+        // up to one request timeout each.
         const PageClock::time_point now = PageClock::now();
         PageClock::duration blocked = core.blockedTotal - blockedBefore;
         if (core.blockedSince)
             blocked += now - *core.blockedSince;
+        blocked = std::min(blocked, 2 * core.maxBlockedCredit());
         const PageClock::time_point allowed = begin + 2 * m_limits.deadline + kGrace + blocked;
         if (now >= allowed) {
             if (!core.threadEnded)

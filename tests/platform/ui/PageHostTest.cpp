@@ -457,6 +457,30 @@ TEST_F(WaitingRequestTest, TheCallWaitsForTheRequestPastTheScriptDeadlineButNotP
     EXPECT_FALSE(stalled.isStopped());
 }
 
+TEST_F(WaitingRequestTest, AScriptThatWaitsAgainAndAgainIsEndedWithinOneRequestTimeoutPastItsDeadline)
+{
+    PageHost::Limits limits;
+    limits.deadline = std::chrono::milliseconds(200);
+    limits.requestTimeout = std::chrono::milliseconds(300);
+    server.route("GET", "/slow", testserver::Response::text("slow").delayedBy(std::chrono::milliseconds(100)));
+    PageHost host("<p>页</p>", page, limits);
+    const int requests = 40;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(host.evaluate("for (var i = 0; i < " + std::to_string(requests) + "; i++) {"
+                            "  var w = new XMLHttpRequest(); w.open('GET', '/slow', false); w.send(); }"
+                            "'all sent'"),
+              "");
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, limits.deadline + limits.requestTimeout + std::chrono::milliseconds(400));
+    EXPECT_TRUE(host.isStopped());
+    ASSERT_FALSE(logged().empty());
+    EXPECT_NE(logged().back().find("deadline"), std::string::npos) << logged().back();
+    // Waiting is still not script time, up to one request timeout: more
+    // requests went out than the deadline alone leaves room for.
+    EXPECT_GE(server.hits("GET", "/slow"), 3);
+    EXPECT_LT(server.hits("GET", "/slow"), requests);
+}
+
 TEST_F(WaitingRequestTest, AnswersHandledAroundACallLeaveItsValueAndSuccessAlone)
 {
     PageHost host("<p>页</p>", page);
