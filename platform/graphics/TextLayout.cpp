@@ -185,12 +185,19 @@ void TextLayout::tintRange(std::size_t begin, std::size_t end, const Color& colo
         { pango_attr_foreground_new(channel(color.r()), channel(color.g()), channel(color.b())) });
 }
 
-void TextLayout::emboldenRange(std::size_t begin, std::size_t end)
+void TextLayout::emboldenRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges)
 {
-    if (begin >= end || !pango_layout_get_character_count(m_layout))
+    if (!pango_layout_get_character_count(m_layout))
         return;
-    addAttributes(m_layout, begin, end, { pango_attr_weight_new(PANGO_WEIGHT_BOLD) });
-    measureKeptLines();
+    bool changed = false;
+    for (const auto& [begin, end] : ranges) {
+        if (begin >= end)
+            continue;
+        addAttributes(m_layout, begin, end, { pango_attr_weight_new(PANGO_WEIGHT_BOLD) });
+        changed = true;
+    }
+    if (changed)
+        measureKeptLines();
 }
 
 void TextLayout::draw(DrawingContext& context, const Rect& rect, const Color& color, TextAlignment alignment) const

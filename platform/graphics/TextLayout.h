@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
@@ -56,9 +58,9 @@ public:
     // given.
     void tintRange(std::size_t begin, std::size_t end, const Color& color);
 
-    // Bytes [begin, end) are drawn in the bold face of the layout's font; the
-    // lines are laid out and measured again.
-    void emboldenRange(std::size_t begin, std::size_t end);
+    // Each [begin, end) of bytes is drawn in the bold face of the layout's
+    // font; the lines are laid out and measured again, once for them all.
+    void emboldenRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges);
 
     // Draws the kept lines from the top of `rect`, each aligned in its width.
     void draw(DrawingContext& context, const Rect& rect, const Color& color,

@@ -1,6 +1,7 @@
 #include "platform/ui/PageFetch.h"
 
 #include "platform/net/NoProxy.h"
+#include "platform/ui/PageHost.h"
 
 #include <curl/curl.h>
 
@@ -59,7 +60,7 @@ PageFetchAnswer fetchForPage(std::string_view method, const std::string& url, st
     const bool post = method == "POST";
     if (post) {
         const std::string type = "Content-Type: "
-                                 + std::string(contentType.empty() ? std::string_view("text/plain;charset=UTF-8")
+                                 + std::string(contentType.empty() ? std::string_view(PageHost::kDefaultContentType)
                                                                    : contentType);
         curl_slist* list = curl_slist_append(nullptr, type.c_str());
         // A body is sent at once instead of waiting for "100 Continue".

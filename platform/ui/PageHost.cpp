@@ -182,6 +182,13 @@ bool hasScheme(std::string_view text)
     return true;
 }
 
+// A request a script waits for: the page's limit, the host's cap and the
+// network's timeout as it is now (tests shorten it), whichever is least.
+std::chrono::milliseconds requestTimeoutFor(const PageHost::Limits& limits)
+{
+    return std::min({ limits.requestTimeout, PageHost::kMaxRequestTimeout, platform::UrlConnection::defaultTimeout() });
+}
+
 // Processor time of the calling thread.
 std::chrono::nanoseconds threadCpuTime()
 {
@@ -274,6 +281,11 @@ struct PageHost::Core {
     // The engine's check, every so many instructions: true ends the script
     // (and keeps ending it until it has unwound).
     bool timedOut();
+    // Time a job waited on its own requests that does not count as script
+    // time: one request timeout at most, or a script waiting again and
+    // again would never reach its deadline.
+    PageClock::duration maxBlockedCredit() const { return std::chrono::milliseconds(requestTimeout.load()); }
+    PageClock::duration blockedCredit() const { return std::min(jobBlocked, maxBlockedCredit()); }
     // The page runs nothing more; its thread ends after the job it is in.
     // With the mutex held, or on the page's thread.
     void markStopped();
@@ -297,8 +309,10 @@ struct PageHost::Core {
     std::optional<Job> call; // the screen's own call goes first
     std::deque<Job> answers;
     bool read { false };
-    bool callDone { false };
-    bool quit { false };
+    // The host counts the calls it hands over, the page's thread those it
+    // finished: each side writes only its own.
+    unsigned callsMade { 0 };
+    unsigned callsDone { 0 };
     bool threadEnded { false };
     int answersUnderWay { 0 };
     int answersHandled { 0 };
@@ -306,8 +320,11 @@ struct PageHost::Core {
     // when it waits now.
     PageClock::duration blockedTotal {};
     std::optional<PageClock::time_point> blockedSince;
+    // The last call's outcome, written only by the page's thread: answers
+    // handled after the call and before the host looks leave it alone.
+    std::string callValue;
+    bool callThrew { false };
     // The outcome of the jobs since the host last looked.
-    std::string value;
     std::vector<std::string> errors;
     bool shownChanged { false };
     PageDocument::Shown shown;
@@ -340,7 +357,7 @@ bool PageHost::Core::timedOut()
         return true;
     if (!running)
         return false;
-    if (PageClock::now() - jobStart - jobBlocked > limits.deadline) {
+    if (PageClock::now() - jobStart - blockedCredit() > limits.deadline) {
         pendingStopNote = "a script ran past its deadline";
         markStopped();
         return true;
@@ -722,17 +739,20 @@ duk_ret_t jsSend(duk_context* ctx)
 // The bootstrap's sendAndWait(method, url, body, contentType): sends the
 // request from the page's thread and answers { status, text } (status 0 for
 // a request off the page's origin or one that failed). The time it waits
-// does not count as script time.
+// does not count as script time. The body is sent from the engine's own
+// string, already counted in the page's memory.
 duk_ret_t jsSendAndWait(duk_context* ctx)
 {
     Core* core = coreOf(ctx);
     const RequestArguments request = requestArguments(ctx);
-    if (request.body.size() > core->available())
-        return bodyTooLarge(ctx);
-    core->heldBodies += request.body.size();
+    // The engine checks the script's time only every so many instructions:
+    // a script that is past it sends nothing more and goes no further.
+    bool timeUp = false;
     const bool ran = guarded([&] {
         core->scratchStatus = 0;
         core->scratch.clear();
+        if ((timeUp = core->timedOut()))
+            return;
         const auto target = PageHost::sameOriginUrl(core->pageUrl, request.url);
         if (!target)
             return;
@@ -741,8 +761,15 @@ duk_ret_t jsSendAndWait(duk_context* ctx)
             std::lock_guard lock(core->mutex);
             core->blockedSince = since;
         }
-        PageFetchAnswer answer = fetchForPage(request.method, *target, request.type, request.body,
-                                              std::chrono::milliseconds(core->requestTimeout.load()),
+        // Past the credit left, waiting is script time: the wait ends no
+        // later than the deadline would end the script.
+        const PageClock::duration credited = core->blockedCredit();
+        const PageClock::duration scriptLeft = core->limits.deadline - (since - core->jobStart - credited);
+        const PageClock::duration waitLeft
+            = core->maxBlockedCredit() - credited + std::max(scriptLeft, PageClock::duration::zero());
+        const auto timeout = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(waitLeft),
+                                      std::chrono::milliseconds(core->requestTimeout.load()));
+        PageFetchAnswer answer = fetchForPage(request.method, *target, request.type, request.body, timeout,
                                               PageHost::kMaxAnswerBytes, core->stopped);
         const PageClock::duration blocked = PageClock::now() - since;
         core->jobBlocked += blocked;
@@ -753,10 +780,12 @@ duk_ret_t jsSendAndWait(duk_context* ctx)
         }
         core->scratchStatus = answer.status;
         core->scratch = std::move(answer.text);
+        timeUp = core->timedOut();
     });
-    core->heldBodies -= request.body.size();
     if (!ran)
         return outOfMemory(ctx);
+    if (timeUp)
+        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "XMLHttpRequest: the script's time is up");
     duk_push_object(ctx);
     duk_push_int(ctx, core->scratchStatus);
     duk_put_prop_string(ctx, -2, "status");
@@ -912,7 +941,10 @@ void perform(Core& core, const PageHost::Job& job)
     PageDocument::Shown shown = core.document.shown();
     std::string title = core.document.title();
     std::lock_guard lock(core.mutex);
-    core.value = std::move(value);
+    if (job.kind != PageHost::Job::Kind::Deliver) {
+        core.callValue = std::move(value);
+        core.callThrew = !errors.empty();
+    }
     for (std::string& error : errors)
         core.errors.push_back(std::move(error));
     core.shown = std::move(shown);
@@ -981,8 +1013,8 @@ void* workerMain(void* argument)
         bool isCall = false;
         {
             std::unique_lock lock(core.mutex);
-            core.wake.wait(lock, [&] { return core.call || !core.answers.empty() || core.quit || core.stopped.load(); });
-            if (core.quit || core.stopped.load())
+            core.wake.wait(lock, [&] { return core.call || !core.answers.empty() || core.stopped.load(); });
+            if (core.stopped.load())
                 break;
             if (core.call) {
                 job = std::move(*core.call);
@@ -998,14 +1030,17 @@ void* workerMain(void* argument)
             perform(core, job);
         } catch (...) {
             std::lock_guard lock(core.mutex);
-            core.value.clear();
+            if (isCall) {
+                core.callValue.clear();
+                core.callThrew = true;
+            }
             core.errors.push_back("page host: out of memory");
         }
         {
             std::lock_guard lock(core.mutex);
             core.inJob = false;
             if (isCall)
-                core.callDone = true;
+                ++core.callsDone;
             else
                 ++core.answersHandled;
         }
@@ -1030,7 +1065,9 @@ void* workerMain(void* argument)
         core.answers.clear();
         if (core.call) {
             core.call.reset();
-            core.callDone = true;
+            core.callValue.clear();
+            core.callThrew = true;
+            ++core.callsDone;
         }
     }
     core.finished.notify_all();
@@ -1046,8 +1083,7 @@ PageHost::PageHost(std::string_view html, std::string pageUrl, Limits limits)
     , m_pageUrl(std::move(pageUrl))
 {
     m_core = std::make_shared<Core>(html, m_pageUrl, m_limits);
-    m_core->requestTimeout = std::min({ m_limits.requestTimeout, kMaxRequestTimeout,
-                                        platform::UrlConnection::defaultTimeout() }).count();
+    m_core->requestTimeout = requestTimeoutFor(m_limits).count();
     m_listener = std::make_shared<std::function<void()>>([this] {
         collect();
         if (m_changeHandler)
@@ -1083,8 +1119,8 @@ PageHost::~PageHost()
         return;
     {
         std::lock_guard lock(m_core->mutex);
-        m_core->quit = true;
-        // A script still running is ended at its next check.
+        // The thread ends after the job it is in; a script still running is
+        // ended at its next check.
         if (!m_core->threadEnded)
             m_core->markStopped();
     }
@@ -1174,15 +1210,16 @@ bool PageHost::waitForCall()
     std::unique_lock lock(core.mutex);
     const PageClock::duration blockedBefore = core.blockedTotal;
     for (;;) {
-        if (core.callDone)
+        if (core.callsDone == core.callsMade)
             return true;
         // An answer's handler may be running ahead of the call: one deadline
-        // for it, one for the call, and whatever the call waits on its own
-        // request (which has its own timeout).
+        // for it, one for the call, and what each waits on its own requests,
+        // up to one request timeout each.
         const PageClock::time_point now = PageClock::now();
         PageClock::duration blocked = core.blockedTotal - blockedBefore;
         if (core.blockedSince)
             blocked += now - *core.blockedSince;
+        blocked = std::min(blocked, 2 * core.maxBlockedCredit());
         const PageClock::time_point allowed = begin + 2 * m_limits.deadline + kGrace + blocked;
         if (now >= allowed) {
             if (!core.threadEnded)
@@ -1203,21 +1240,19 @@ bool PageHost::run(Job job, std::string& value)
         std::lock_guard lock(core.mutex);
         if (core.threadEnded)
             return false;
-        // The network's timeout as it is now (tests shorten it), never past
-        // the page's own.
-        core.requestTimeout = std::min({ m_limits.requestTimeout, kMaxRequestTimeout,
-                                         platform::UrlConnection::defaultTimeout() }).count();
+        core.requestTimeout = requestTimeoutFor(m_limits).count();
         core.call = std::move(job);
-        core.callDone = false;
+        ++core.callsMade;
     }
     core.wake.notify_all();
     const bool answered = waitForCall();
     bool threw = false;
     {
         std::lock_guard lock(core.mutex);
+        // Read, not taken: the field stays the page thread's.
         if (answered)
-            value = std::move(core.value);
-        threw = !core.errors.empty();
+            value = core.callValue;
+        threw = core.callThrew;
     }
     collect();
     if (!answered) {

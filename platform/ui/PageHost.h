@@ -9,9 +9,9 @@
 //
 // The page is read and its scripts run on a thread of the page's own. The
 // screen's own calls (the page's scripts at load, evaluate) wait for it, each
-// at most the deadline, or while the script waits on its own request that
-// request's timeout; answers to asynchronous requests are handed over
-// without waiting. A script that runs past its deadline, or past the page's
+// at most the deadline and, while the script waits on its own requests, up
+// to one request timeout more; answers to asynchronous requests are handed
+// over without waiting. A script that runs past its deadline, or past the page's
 // total budget of script time, is ended by the engine there and then, and
 // the page runs nothing more. The engine's memory and the request bodies
 // the page holds are capped together through its allocator, the document
@@ -43,7 +43,8 @@ public:
         // The engine's heap and the request bodies the page holds.
         std::size_t engineBytes { 16 * 1024 * 1024 };
         std::size_t documentBytes { 4 * 1024 * 1024 };
-        // One call: script time, and reading the page.
+        // One call: script time, and reading the page. Waiting on the
+        // script's own requests does not count, up to one requestTimeout.
         std::chrono::milliseconds deadline { 1000 };
         // All the page's scripts together, in processor time of its thread
         // (a wait on a request does not count).

@@ -85,18 +85,21 @@ std::vector<Paragraph> layOutPage(const std::string& text, const std::vector<Pag
         auto layout = std::make_unique<gfx::TextLayout>(std::string_view(text).substr(begin, end - begin), font,
             Size { width, 0 });
         // What the page colours in its own colour; links in theirs, underlined.
+        std::vector<std::pair<std::size_t, std::size_t>> bold;
         for (; run != breakRun; ++run) {
             const std::size_t from = std::max(run->begin, begin) - begin;
             const std::size_t to = std::min(run->end, end) - begin;
             if (from >= to)
                 continue;
             if (run->bold && !font.isBold())
-                layout->emboldenRange(from, to);
+                bold.emplace_back(from, to);
             if (run->link)
                 layout->markRange(from, to, run->color.value_or(Color::black()));
             else if (run->color)
                 layout->tintRange(from, to, *run->color);
         }
+        // Bold changes the lines: they are measured again once, for all of it.
+        layout->emboldenRanges(bold);
         const Size size = layout->size();
         page.push_back({ { begin, end, font, Rect { 0, top, width, size.height } }, std::move(layout) });
         top += size.height + kParagraphGap;

@@ -400,6 +400,43 @@ TEST_F(WaitingRequestTest, ARequestThatWaitsGetsItsAnswerUnderTheRulesOfTheOther
     EXPECT_FALSE(host.isStopped());
 }
 
+TEST_F(WaitingRequestTest, ABodyThePageHoldsIsSentAndWaitedForWithoutBeingCountedAgain)
+{
+    PageHost::Limits limits;
+    limits.engineBytes = 2 * 1024 * 1024;
+    limits.deadline = std::chrono::milliseconds(20000);
+    limits.scriptBudget = std::chrono::milliseconds(60000);
+    server.route("POST", "/size", [](const testserver::Request& request) {
+        return testserver::Response::text(std::to_string(request.body.size()));
+    });
+    PageHost host("<p>页</p>", page, limits);
+    // Bodies of requests under way fill the page's memory, then one is
+    // answered: less room is left than the waiting request's body takes.
+    const std::string held = host.evaluate(
+        "var big = new Array(256 * 1024 + 1).join('x'); var part = big.substring(0, 128 * 1024); var held = 0;"
+        "for (;;) { try { var r = new XMLHttpRequest(); r.open('POST', 'reply.json'); r.send(part); held++; }"
+        "           catch (e) { break; } }"
+        "held");
+    ASSERT_FALSE(held.empty());
+    auto requests = host.takeRequests();
+    ASSERT_EQ(requests.size(), std::size_t(std::stoi(held)));
+    ASSERT_GE(requests.size(), 2u);
+    host.deliver(requests[0].id, 0, "");
+    ASSERT_TRUE(test::pumpUntil([&] { return host.answersUnderWay() == 0; }));
+    const std::size_t bytesHeld = host.requestBytesHeld();
+    EXPECT_EQ(bytesHeld, (requests.size() - 1) * 128 * 1024);
+
+    // The body the page holds already goes out as it is, twice in a row.
+    EXPECT_EQ(host.evaluate("function post() {"
+                            "  var w = new XMLHttpRequest(); w.open('POST', '/size', false); w.send(big);"
+                            "  return w.status + ' ' + w.responseText; }"
+                            "post() + ', ' + post()"),
+              "200 262144, 200 262144");
+    EXPECT_EQ(server.hits("POST", "/size"), 2);
+    EXPECT_EQ(host.requestBytesHeld(), bytesHeld);
+    EXPECT_FALSE(host.isStopped());
+}
+
 TEST_F(WaitingRequestTest, TheCallWaitsForTheRequestPastTheScriptDeadlineButNotPastItsTimeout)
 {
     PageHost::Limits limits;
@@ -418,6 +455,68 @@ TEST_F(WaitingRequestTest, TheCallWaitsForTheRequestPastTheScriptDeadlineButNotP
     EXPECT_EQ(stalled.evaluate(waitFor("POST", "/echo", "'x'")), "0  1,4,error");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_FALSE(stalled.isStopped());
+}
+
+TEST_F(WaitingRequestTest, AScriptThatWaitsAgainAndAgainIsEndedWithinOneRequestTimeoutPastItsDeadline)
+{
+    PageHost::Limits limits;
+    limits.deadline = std::chrono::milliseconds(200);
+    limits.requestTimeout = std::chrono::milliseconds(300);
+    server.route("GET", "/slow", testserver::Response::text("slow").delayedBy(std::chrono::milliseconds(100)));
+    PageHost host("<p>页</p>", page, limits);
+    const int requests = 40;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(host.evaluate("for (var i = 0; i < " + std::to_string(requests) + "; i++) {"
+                            "  var w = new XMLHttpRequest(); w.open('GET', '/slow', false); w.send(); }"
+                            "'all sent'"),
+              "");
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, limits.deadline + limits.requestTimeout + std::chrono::milliseconds(400));
+    EXPECT_TRUE(host.isStopped());
+    ASSERT_FALSE(logged().empty());
+    EXPECT_NE(logged().back().find("deadline"), std::string::npos) << logged().back();
+    // Waiting is still not script time, up to one request timeout: more
+    // requests went out than the deadline alone leaves room for.
+    EXPECT_GE(server.hits("GET", "/slow"), 3);
+    EXPECT_LT(server.hits("GET", "/slow"), requests);
+}
+
+TEST_F(WaitingRequestTest, AnswersHandledAroundACallLeaveItsValueAndSuccessAlone)
+{
+    PageHost host("<p>页</p>", page);
+    host.evaluate("var loaded = 0;"
+                  "function ask(onload) {"
+                  "  var r = new XMLHttpRequest(); r.onload = onload; r.open('GET', '/echo'); r.send(); }"
+                  "ask(function () {"
+                  "  var w = new XMLHttpRequest(); w.open('GET', '/echo?handler', false); w.send();"
+                  "  throw new Error('the handler broke'); });");
+    auto requests = host.takeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    // The handler is under way (waiting on its own request) when the call
+    // comes; it throws before the call runs.
+    host.deliver(requests[0].id, 200, "");
+    ASSERT_TRUE(server.waitForHits("GET", "/echo", 1, 5));
+    EXPECT_EQ(host.evaluate("'still' + ' here'"), "still here");
+    ASSERT_TRUE(test::pumpUntil([&] { return host.answersUnderWay() == 0; }));
+    ASSERT_FALSE(logged().empty());
+    EXPECT_NE(logged().back().find("the handler broke"), std::string::npos) << logged().back();
+
+    // Answers queued before a call run right after it, while the host takes
+    // the call's value. (Calls go first: without waiting for the answers
+    // here, they would pile up past the page's requests under way.)
+    const int rounds = 50;
+    for (int round = 0; round < rounds; ++round) {
+        ASSERT_TRUE(test::pumpUntil([&] { return host.answersUnderWay() == 0; }));
+        for (const auto& request : host.takeRequests())
+            host.deliver(request.id, 200, "");
+        const std::string value = "round " + std::to_string(round);
+        EXPECT_EQ(host.evaluate("for (var i = 0; i < 3; i++) ask(function () { loaded++; }); '" + value + "'"), value);
+    }
+    for (const auto& request : host.takeRequests())
+        host.deliver(request.id, 200, "");
+    ASSERT_TRUE(test::pumpUntil([&] { return host.answersUnderWay() == 0; }));
+    EXPECT_EQ(host.evaluate("loaded"), std::to_string(3 * rounds));
+    EXPECT_FALSE(host.isStopped());
 }
 
 TEST_F(WaitingRequestTest, AHeaderThatBreaksTheLineThrowsAndNothingOfItGoesOut)
