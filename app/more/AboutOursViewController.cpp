@@ -331,11 +331,10 @@ void AboutOursViewController::pictureChecked(const std::shared_ptr<DownloadHelpe
         return;
     m_checkingPicture = false;
     removeWaitingView();
-    if (!image || !picturecheck::store(imageFilePath(), data, m_pictureAddress)) {
+    if (!image || !picturecheck::store(imageFilePath(), data, m_pictureAddress, kAboutPictureBox, image)) {
         aboutToast(kAboutPictureFailed);
         return;
     }
-    picturecheck::sharedCache().keep(imageFilePath(), kAboutPictureBox, image);
     downloadImageView->setImage(image);
 }
 

@@ -185,9 +185,8 @@ void RecommendedSoftwareViewController::iconChecked(const std::string& sortId, c
     const std::optional<std::string> path = iconPath(sortId);
     if (!checked.decodes() || !path)
         return;
-    if (!picturecheck::store(*path, data, address))
+    if (!picturecheck::store(*path, data, address, kIconBox, checked.image))
         return;
-    picturecheck::sharedCache().keep(*path, kIconBox, checked.image);
     if (softwareTableView)
         softwareTableView->reloadData();
 }

@@ -374,6 +374,15 @@ bool store(const std::string& path, const platform::Data& data, const std::strin
     return true;
 }
 
+bool store(const std::string& path, const platform::Data& data, const std::string& address, gfx::Size fitPoints,
+           std::shared_ptr<gfx::Image> image)
+{
+    if (!store(path, data, address))
+        return false;
+    sharedCache().keep(path, fitPoints, std::move(image));
+    return true;
+}
+
 bool beginFetch(const std::string& address)
 {
     std::lock_guard lock(countsMutex());

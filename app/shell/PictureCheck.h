@@ -144,6 +144,10 @@ void forgetPictures();
 // Replaces `path` with the picture fetched from `address` (0600, its folders
 // 0700) and, once written, lets the address be fetched again (see stored).
 bool store(const std::string& path, const platform::Data& data, const std::string& address);
+// As store, and keeps `image`, what `data` decoded to within `fitPoints`, in
+// the shared cache for the file just written. Main thread.
+bool store(const std::string& path, const platform::Data& data, const std::string& address, gfx::Size fitPoints,
+           std::shared_ptr<gfx::Image> image);
 
 // The first fetch and one retry.
 constexpr int kMaxFetchesPerAddress = 2;

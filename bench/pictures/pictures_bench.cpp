@@ -111,8 +111,8 @@ void BM_EightPushedPngsResident(benchmark::State& state)
             picturecheck::checkOnWorker(
                 platform::Data(png.begin(), png.end()), "pushed picture",
                 [&](const picturecheck::Checked& checked, const platform::Data& bytes) {
-                    if (checked.decodes() && picturecheck::store(path, bytes, path))
-                        picturecheck::sharedCache().keep(path, kPictureBox, checked.image);
+                    if (checked.decodes())
+                        picturecheck::store(path, bytes, path, kPictureBox, checked.image);
                     done = true;
                 },
                 gfx::ImageKind::Photo, kPictureBox);
