@@ -195,7 +195,8 @@ std::shared_ptr<gfx::Image> PictureCache::find(const std::string& path, gfx::Siz
     return found->second->image;
 }
 
-void PictureCache::keep(const std::string& path, gfx::Size fitPoints, std::shared_ptr<gfx::Image> image)
+void PictureCache::keep(const std::string& path, gfx::Size fitPoints, std::shared_ptr<gfx::Image> image,
+                        std::string stamp)
 {
     if (!image || image->isEmpty())
         return;
@@ -209,7 +210,7 @@ void PictureCache::keep(const std::string& path, gfx::Size fitPoints, std::share
     if (bytes > m_budget)
         return;
     evictTo(m_budget - bytes);
-    m_entries.push_front({ key, fileStamp(path), std::move(image), bytes });
+    m_entries.push_front({ key, std::move(stamp), std::move(image), bytes });
     m_byKey[key] = m_entries.begin();
     m_bytes += bytes;
 }
@@ -250,11 +251,10 @@ std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind
 {
     if (auto kept = sharedCache().find(path, fitPoints))
         return kept;
+    // A changed file is another decode: the stamp is part of the key.
     const std::string stamp = fileStamp(path);
-    if (stamp.empty())
-        return nullptr;
-    const std::string key = keyOf(path, fitPoints);
-    if (failed().count(key + "\n" + stamp))
+    const std::string key = keyOf(path, fitPoints) + "\n" + stamp;
+    if (stamp.empty() || failed().count(key))
         return nullptr;
     auto& waiting = pending()[key];
     const bool started = !waiting.empty();
@@ -271,10 +271,12 @@ std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind
             return image->isEmpty() ? nullptr : image;
         },
         [path, key, stamp, fitPoints](std::shared_ptr<gfx::Image> image) {
+            // Kept under the stamp seen before the read: a file replaced
+            // meanwhile makes it a miss, never the new file's picture.
             if (image)
-                sharedCache().keep(path, fitPoints, image);
+                sharedCache().keep(path, fitPoints, image, stamp);
             else
-                failed().insert(key + "\n" + stamp);
+                failed().insert(key);
             auto found = pending().find(key);
             if (found == pending().end())
                 return;
@@ -379,7 +381,7 @@ bool store(const std::string& path, const platform::Data& data, const std::strin
 {
     if (!store(path, data, address))
         return false;
-    sharedCache().keep(path, fitPoints, std::move(image));
+    sharedCache().keep(path, fitPoints, std::move(image), fileStamp(path));
     return true;
 }
 

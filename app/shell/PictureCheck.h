@@ -68,14 +68,15 @@ void checkOnWorker(platform::Data bytes, std::string what,
 
 // Decoded pictures kept by file and drawn size, within a budget of bytes:
 // the least recently used go first; one larger than the whole budget is
-// handed out but not kept. A file changed since (its time or length) is a
-// miss. Main thread.
+// handed out but not kept. A picture is kept under the stamp (fileStamp) of
+// the file it was decoded from, taken before that was read: a file changed
+// since is a miss. Main thread.
 class PictureCache {
 public:
     explicit PictureCache(std::size_t budgetBytes);
 
     std::shared_ptr<gfx::Image> find(const std::string& path, gfx::Size fitPoints);
-    void keep(const std::string& path, gfx::Size fitPoints, std::shared_ptr<gfx::Image> image);
+    void keep(const std::string& path, gfx::Size fitPoints, std::shared_ptr<gfx::Image> image, std::string stamp);
     // Bytes of the kept pictures' pixels.
     std::size_t bytes() const { return m_bytes; }
     std::size_t budget() const { return m_budget; }
@@ -105,7 +106,8 @@ PictureCache& sharedCache();
 // there is one; else null, and a worker decodes the file at that size into
 // the shared cache and hands it to `ready` on the main thread (null when the
 // file does not decode; a file that did not is not tried again while it is
-// unchanged). Requests for one file and size share one decode. Main thread.
+// unchanged). Requests for one unchanged file and size share one decode.
+// Main thread.
 std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind, gfx::Size fitPoints,
                                     std::function<void(std::shared_ptr<gfx::Image>)> ready = {});
 
