@@ -254,8 +254,13 @@ std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind
     // A changed file is another decode: the stamp is part of the key.
     const std::string stamp = fileStamp(path);
     const std::string key = keyOf(path, fitPoints) + "\n" + stamp;
-    if (stamp.empty() || failed().count(key))
+    if (stamp.empty() || failed().count(key)) {
+        // Told on a later pass like any miss, so a caller counting what it
+        // waits for (or a view's latest request) is settled.
+        if (ready)
+            platform::RunLoop::main().post([ready = std::move(ready)] { ready(nullptr); });
         return nullptr;
+    }
     auto& waiting = pending()[key];
     const bool started = !waiting.empty();
     waiting.push_back(std::move(ready));

@@ -106,8 +106,9 @@ PictureCache& sharedCache();
 // there is one; else null, and a worker decodes the file at that size into
 // the shared cache and hands it to `ready` on the main thread (null when the
 // file does not decode; a file that did not is not tried again while it is
-// unchanged). Requests for one unchanged file and size share one decode.
-// Main thread.
+// unchanged). With no file, or one that did not decode, `ready` hears null
+// on a later pass of the main loop, never inside this call. Requests for one
+// unchanged file and size share one decode. Main thread.
 std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind, gfx::Size fitPoints,
                                     std::function<void(std::shared_ptr<gfx::Image>)> ready = {});
 

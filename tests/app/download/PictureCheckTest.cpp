@@ -151,4 +151,29 @@ TEST_F(PictureCheckTest, AFileReplacedWhileItDecodesIsDecodedAgain)
     EXPECT_EQ(kept->pixelWidth(), 7);
 }
 
+TEST_F(PictureCheckTest, ARequestThatCannotDecodeIsToldNullOnALaterPass)
+{
+    const std::string path = storedPath();
+    ASSERT_TRUE(picturecheck::store(path, bytesOf(hostile::notAPicture()), "a"));
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    // No file; a file that did not decode (told once by its decode, then
+    // from what is remembered).
+    for (const Case& c : { Case { "missing", path + ".none" }, Case { "first", path }, Case { "again", path } }) {
+        SCOPED_TRACE(c.name);
+        int told = 0;
+        std::shared_ptr<gfx::Image> image = gfx::Image::empty();
+        EXPECT_FALSE(picturecheck::picture(c.path, gfx::ImageKind::Photo, { 10, 10 }, [&](auto ready) {
+            ++told;
+            image = ready;
+        }));
+        EXPECT_EQ(told, 0); // never inside the call
+        ASSERT_TRUE(test::pumpUntil([&] { return told > 0; }));
+        EXPECT_EQ(told, 1);
+        EXPECT_FALSE(image);
+    }
+}
+
 } // namespace
