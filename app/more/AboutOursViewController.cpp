@@ -342,7 +342,7 @@ void AboutOursViewController::dataDownloadFailed(DownloadHelper& helper, const s
 {
     if (&helper != downloadhelper.get())
         return;
-    picturecheck::fetchFailed(m_pictureAddress);
+    picturecheck::fetchFailed(m_pictureAddress, helper.answerTooLarge());
     removeWaitingView();
     aboutToast(kAboutPictureFailed);
 }

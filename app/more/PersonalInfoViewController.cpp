@@ -62,7 +62,7 @@ public:
     }
     void dataDownloadFailed(DownloadHelper& helper, const std::string&) override
     {
-        picturecheck::fetchFailed(helper.urlString());
+        picturecheck::fetchFailed(helper.urlString(), helper.answerTooLarge());
     }
 
 private:

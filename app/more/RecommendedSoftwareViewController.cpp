@@ -194,7 +194,7 @@ void RecommendedSoftwareViewController::iconChecked(const std::string& sortId, c
 void RecommendedSoftwareViewController::dataDownloadFailed(DownloadHelper& helper, const std::string&)
 {
     auto keep = helper.shared_from_this();
-    picturecheck::fetchFailed(helper.urlString());
+    picturecheck::fetchFailed(helper.urlString(), helper.answerTooLarge());
     forget(helper);
 }
 

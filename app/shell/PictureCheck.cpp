@@ -402,10 +402,13 @@ bool beginFetch(const std::string& address)
     return true;
 }
 
-void fetchFailed(const std::string& address)
+void fetchFailed(const std::string& address, bool answerTooLarge)
 {
     std::lock_guard lock(countsMutex());
-    if (const auto found = counts().find(address); found != counts().end() && --found->second <= 0)
+    // An answer too large is likely as large again: it keeps counting, so the
+    // cap ends its fetches.
+    if (const auto found = counts().find(address);
+        !answerTooLarge && found != counts().end() && --found->second <= 0)
         counts().erase(found);
     pauses()[address] = platform::Clock::monotonic() + platform::Clock::fromSeconds(kPauseAfterFailedFetch);
 }

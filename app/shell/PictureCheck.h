@@ -163,9 +163,10 @@ constexpr double kPauseAfterFailedFetch = 60;
 // while the pause after a failed fetch of it lasts.
 bool beginFetch(const std::string& address);
 // The fetch of `address` that beginFetch counted failed on the way and
-// brought nothing to decode: it stops counting, and the address rests for
-// kPauseAfterFailedFetch.
-void fetchFailed(const std::string& address);
+// brought nothing to decode: the address rests for kPauseAfterFailedFetch,
+// and the fetch stops counting unless the answer was too large to take
+// (DownloadHelper::answerTooLarge).
+void fetchFailed(const std::string& address, bool answerTooLarge);
 // Whether beginFetch would let `address` be fetched.
 bool mayFetch(const std::string& address);
 // A picture fetched from `address` was stored: the address may be fetched

@@ -98,7 +98,7 @@ TEST_F(PictureCheckTest, AFetchThatFailedOnTheWayDoesNotCountAndTheAddressRestsA
     for (int round = 0; round < picturecheck::kMaxFetchesPerAddress + 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(picturecheck::beginFetch(a));
-        picturecheck::fetchFailed(a);
+        picturecheck::fetchFailed(a, false);
         EXPECT_EQ(picturecheck::fetchesOf(a), 0);
         EXPECT_FALSE(picturecheck::mayFetch(a));
         loop.advance(picturecheck::kPauseAfterFailedFetch - 1);
@@ -117,7 +117,7 @@ TEST_F(PictureCheckTest, AFetchThatFailedOnTheWayDoesNotCountAndTheAddressRestsA
     EXPECT_FALSE(picturecheck::beginFetch(a));
     // A stored picture ends a rest too.
     ASSERT_TRUE(picturecheck::beginFetch(b));
-    picturecheck::fetchFailed(b);
+    picturecheck::fetchFailed(b, false);
     picturecheck::stored(b);
     EXPECT_TRUE(picturecheck::beginFetch(b));
 }
