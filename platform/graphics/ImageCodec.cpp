@@ -443,10 +443,11 @@ Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels,
     }
     const bool scaled = width != header.width || height != header.height;
     const bool jpeg = isJPEG(bytes);
-    // A PNG or GIF is decoded whole before it is scaled: one large one at a
-    // time, so that its cost on the workers is one picture's at the cap.
+    // A PNG or GIF to fit a box is decoded whole and then scaled: one large
+    // one at a time, so that its cost on the workers is one picture's at the
+    // cap. A decode at its own size holds only what it keeps.
     std::unique_lock<std::mutex> largeDecode;
-    if (!jpeg && header.width * header.height > kLargeDecodePixels)
+    if (!jpeg && scaled && header.width * header.height > kLargeDecodePixels)
         largeDecode = std::unique_lock(largeDecodeMutex());
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loaderTypeOf(bytes), nullptr);
     if (!loader)
