@@ -17,12 +17,6 @@ namespace {
 // No picture file this program reads legitimately comes near this.
 constexpr std::size_t kMaxFileBytes = 64u << 20;
 
-bool swapsAxes(ImageOrientation o)
-{
-    return o == ImageOrientation::Left || o == ImageOrientation::Right || o == ImageOrientation::LeftMirrored
-        || o == ImageOrientation::RightMirrored;
-}
-
 // Maps stored pixel (u, v) of a w x h bitmap to its upright position.
 cairo_matrix_t orientationMatrix(ImageOrientation o, double w, double h)
 {
@@ -147,7 +141,7 @@ ImageHeader Image::header(std::span<const std::uint8_t> bytes, ImageKind kind)
     out.problem = info.problem;
     if (info.problem == ImageProblem::None) {
         const Size stored { double(info.width), double(info.height) };
-        out.size = swapsAxes(info.orientation) ? Size { stored.height, stored.width } : stored;
+        out.size = detail::swapsAxes(info.orientation) ? Size { stored.height, stored.width } : stored;
     }
     return out;
 }
@@ -248,7 +242,7 @@ Size Image::size() const
         return {};
     double w = pixelWidth() / m_scale;
     double h = pixelHeight() / m_scale;
-    return swapsAxes(m_orientation) ? Size { h, w } : Size { w, h };
+    return detail::swapsAxes(m_orientation) ? Size { h, w } : Size { w, h };
 }
 
 int Image::pixelWidth() const
@@ -402,8 +396,9 @@ void Image::drawOriented(DrawingContext& context, const Rect& rect, double alpha
     cairo_t* cr = context.cairo();
     double w = pixelWidth();
     double h = pixelHeight();
-    double shownW = swapsAxes(m_orientation) ? h : w;
-    double shownH = swapsAxes(m_orientation) ? w : h;
+    const bool turned = detail::swapsAxes(m_orientation);
+    double shownW = turned ? h : w;
+    double shownH = turned ? w : h;
     cairo_save(cr);
     cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(cr);

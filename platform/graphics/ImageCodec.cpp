@@ -35,17 +35,10 @@ void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
     }
 }
 
-bool swapsAxes(ImageOrientation o)
+// The Exif orientation numbered `number`; Up for any other number.
+ImageOrientation orientationFromNumber(std::int64_t number)
 {
-    return o == ImageOrientation::Left || o == ImageOrientation::Right || o == ImageOrientation::LeftMirrored
-        || o == ImageOrientation::RightMirrored;
-}
-
-ImageOrientation orientationFromTag(const char* tag)
-{
-    if (!tag)
-        return ImageOrientation::Up;
-    switch (std::atoi(tag)) {
+    switch (number) {
     case 2:
         return ImageOrientation::UpMirrored;
     case 3:
@@ -63,6 +56,12 @@ ImageOrientation orientationFromTag(const char* tag)
     default:
         return ImageOrientation::Up;
     }
+}
+
+// The loader's "orientation" option: the number as text.
+ImageOrientation orientationFromTag(const char* tag)
+{
+    return tag ? orientationFromNumber(std::atoi(tag)) : ImageOrientation::Up;
 }
 
 cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf)
@@ -262,9 +261,7 @@ ImageOrientation exifOrientation(std::span<const std::uint8_t> segment)
         const std::size_t entry = std::size_t(directory) + 2 + std::size_t(i) * 12;
         if (number(entry, 2) != 0x0112)
             continue;
-        const std::int64_t value = number(entry + 8, 2);
-        const std::string tag = std::to_string(value);
-        return value < 0 ? ImageOrientation::Up : orientationFromTag(tag.c_str());
+        return orientationFromNumber(number(entry + 8, 2));
     }
     return ImageOrientation::Up;
 }
@@ -395,6 +392,12 @@ std::mutex& largeDecodeMutex()
 }
 
 } // namespace
+
+bool swapsAxes(ImageOrientation o)
+{
+    return o == ImageOrientation::Left || o == ImageOrientation::Right || o == ImageOrientation::LeftMirrored
+        || o == ImageOrientation::RightMirrored;
+}
 
 HeaderInfo readHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
 {
