@@ -100,11 +100,10 @@ std::shared_ptr<gfx::Image> decodeAt(std::span<const std::uint8_t> bytes, gfx::I
                                      double scale, gfx::ImageProblem* problem)
 {
     const bool fit = !fitPoints.isEmpty();
-    auto image = gfx::Image::decode(bytes, kind, fit ? fitPixelsOf(fitPoints, scale) : gfx::Size {}, 1.0, problem);
-    if (!fit || image->isEmpty())
-        return image;
-    const gfx::Size natural = gfx::Image::header(bytes, kind).size;
-    if (natural.isEmpty())
+    gfx::Size natural;
+    auto image = gfx::Image::decode(bytes, kind, fit ? fitPixelsOf(fitPoints, scale) : gfx::Size {}, 1.0, problem,
+                                    &natural);
+    if (!fit || image->isEmpty() || natural.isEmpty())
         return image;
     const double factor = std::min({ 1.0, fitPoints.width / natural.width, fitPoints.height / natural.height });
     const double pointWidth = natural.width * factor;

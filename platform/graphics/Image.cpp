@@ -120,6 +120,18 @@ void count(cairo_surface_t* surface)
         g_liveBytes += bytes;
 }
 
+// The image of a decode, which gives up its surface, and why it is empty.
+std::shared_ptr<Image> imageOf(const detail::Decoded& decoded, double scale, ImageProblem* problem)
+{
+    auto image = Image::fromSurface(decoded.surface, scale, decoded.orientation);
+    if (decoded.surface)
+        cairo_surface_destroy(decoded.surface);
+    if (problem)
+        *problem = image->isEmpty() && decoded.problem == ImageProblem::None ? ImageProblem::NotReadable
+                                                                             : decoded.problem;
+    return image;
+}
+
 } // namespace
 
 std::int64_t Image::liveBytes()
@@ -147,19 +159,15 @@ ImageHeader Image::header(std::span<const std::uint8_t> bytes, ImageKind kind)
 }
 
 std::shared_ptr<Image> Image::decode(std::span<const std::uint8_t> bytes, ImageKind kind, Size fitPixels,
-                                     double scale, ImageProblem* problem)
+                                     double scale, ImageProblem* problem, Size* natural)
 {
     const bool fit = fitPixels.width >= 1 && fitPixels.height >= 1;
     detail::Decoded decoded = detail::decodeImage(bytes, maxPixels(kind, bytes),
                                                   fit ? int(std::ceil(fitPixels.width)) : 0,
                                                   fit ? int(std::ceil(fitPixels.height)) : 0);
-    auto image = fromSurface(decoded.surface, scale, decoded.orientation);
-    if (decoded.surface)
-        cairo_surface_destroy(decoded.surface);
-    if (problem)
-        *problem = image->isEmpty() && decoded.problem == ImageProblem::None ? ImageProblem::NotReadable
-                                                                             : decoded.problem;
-    return image;
+    if (natural)
+        *natural = decoded.natural;
+    return imageOf(decoded, scale, problem);
 }
 
 Image::~Image()
@@ -189,14 +197,7 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale
 
 std::shared_ptr<Image> Image::fromData(std::span<const std::uint8_t> bytes, ImageProblem* problem)
 {
-    detail::Decoded decoded = detail::decodeImage(bytes, kMaxPixels);
-    auto image = fromSurface(decoded.surface, 1.0, decoded.orientation);
-    if (decoded.surface)
-        cairo_surface_destroy(decoded.surface);
-    if (problem)
-        *problem = image->isEmpty() && decoded.problem == ImageProblem::None ? ImageProblem::NotReadable
-                                                                             : decoded.problem;
-    return image;
+    return imageOf(detail::decodeImage(bytes, kMaxPixels), 1.0, problem);
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, ImageProblem* problem)

@@ -434,10 +434,13 @@ Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels,
         return out;
     }
     out.problem = ImageProblem::NotReadable;
+    const bool turned = swapsAxes(header.orientation);
+    out.natural = turned ? Size { double(header.height), double(header.width) }
+                         : Size { double(header.width), double(header.height) };
     // The stored size that fits the box, the box turned as the stored pixels are.
     int width = int(header.width), height = int(header.height);
     if (fitWidth > 0 && fitHeight > 0) {
-        if (swapsAxes(header.orientation))
+        if (turned)
             std::swap(fitWidth, fitHeight);
         const double factor = std::min({ 1.0, double(fitWidth) / double(header.width),
                                          double(fitHeight) / double(header.height) });

@@ -16,6 +16,9 @@ struct Decoded {
     cairo_surface_t* surface { nullptr }; // owned by the caller; null on failure
     ImageOrientation orientation { ImageOrientation::Up };
     ImageProblem problem { ImageProblem::None }; // why there is no surface
+    // The picture's own size in pixels as shown (the orientation applied),
+    // from its header; empty when the header does not read.
+    Size natural;
 };
 
 // What the header alone tells of a picture: its stored size in pixels and
