@@ -223,7 +223,15 @@ void AssistantEntity::showPortrait(ui::ImageView& view, const std::shared_ptr<As
 {
     const auto shared = std::static_pointer_cast<ui::ImageView>(view.shared_from_this());
     const std::string id = entity ? entity->m_ua_id + "\n" + entity->m_head_img : std::string();
-    auto picture = getPrsPortraitImage(entity, picturecheck::showWhenLatest(shared, id));
+    // The callback is held only while an answer is to come; dropped (a kept
+    // picture, or none stored) the request is settled now.
+    auto held = std::make_shared<bool>();
+    auto picture = getPrsPortraitImage(
+        entity, [held, show = picturecheck::showWhenLatest(shared, id)](std::shared_ptr<gfx::Image> image) {
+            show(std::move(image));
+        });
+    if (held.use_count() == 1)
+        picturecheck::requestSettled(view);
     view.setImage(picture);
 }
 

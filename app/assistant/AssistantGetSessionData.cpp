@@ -294,11 +294,10 @@ void AssistantGetSessionData::pictureChecked(
     if (!checked.decodes())
         return;
     const std::string path = pictureFolder() + "/" + item->filename();
-    if (!picturecheck::store(path, data, item->url())) {
+    if (!picturecheck::store(path, data, item->url(), kPictureBox, checked.image)) {
         RAVO_LOG_ERROR("picture of message %s not written", item->message_id().c_str());
         return;
     }
-    picturecheck::sharedCache().keep(path, kPictureBox, checked.image);
     SessionDataHandle::updateRecordsReadStatuByItem(*item);
     platform::NotificationCenter::defaultCenter().post(kPictureNotification, { { "SessionItem", platform::Value(item) } });
 }

@@ -524,12 +524,7 @@ void AssistantShowTableViewCell::layoutGift(const AssistantSessionItem& item, do
     const std::string folder = AssistantGetGiftData::pictureFolder();
     const std::string code = item.filename();
     // Pictures still on their way to a worker's decode show when ready.
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    const std::string messageId = item.message_id();
-    auto relayout = [weak, messageId](const std::shared_ptr<gfx::Image>& ready) {
-        if (auto cell = std::static_pointer_cast<AssistantShowTableViewCell>(weak.lock()); cell && ready)
-            cell->pictureReady(messageId);
-    };
+    const auto relayout = reloadWhenReady(item.message_id());
     auto still = orEmpty(documentImage(folder, code + "0.png", gfx::ImageKind::Small, kGiftBox, relayout));
     if (isSelf) {
         m_cellBackView->setFrame({ screenWidth() - 147, 5, 80, (rowH - kHeaderHeight) - 5 });
@@ -571,16 +566,9 @@ void AssistantShowTableViewCell::layoutPicture(
     const std::string folder = AssistantGetSessionData::pictureFolder();
     const auto stored = documentImageSize(folder, item->filename(), gfx::ImageKind::Photo);
     std::shared_ptr<gfx::Image> image;
-    if (stored) {
-        std::weak_ptr<ui::View> weak = weak_from_this();
-        const std::string messageId = item->message_id();
+    if (stored)
         image = documentImage(folder, item->filename(), gfx::ImageKind::Photo, kPictureBox,
-                              [weak, messageId](const std::shared_ptr<gfx::Image>& ready) {
-                                  auto cell = std::static_pointer_cast<AssistantShowTableViewCell>(weak.lock());
-                                  if (cell && ready)
-                                      cell->pictureReady(messageId);
-                              });
-    }
+                              reloadWhenReady(item->message_id()));
     // Until the picture is decoded (or while it is fetched) the placeholder
     // stands in its place; the row already has the picture's height.
     const gfx::Size placeholder = appImageSize("hotelImage.png");
@@ -703,14 +691,9 @@ void AssistantShowTableViewCell::layoutPortrait(double rowH)
         m_assistantImageBtn->setFrame({ width - 62, rowH - 57, 52, 52 });
         return;
     }
-    std::weak_ptr<ui::View> weak = weak_from_this();
     const std::string messageId = m_cellData && itemOf(*m_cellData) ? itemOf(*m_cellData)->message_id() : std::string();
-    auto portrait = AssistantEntity::getPrsPortraitImage(
-        userInfoObject<AssistantEntity>(m_assistantData, "dataDetail"),
-        [weak, messageId](const std::shared_ptr<gfx::Image>& ready) {
-            if (auto cell = std::static_pointer_cast<AssistantShowTableViewCell>(weak.lock()); cell && ready)
-                cell->pictureReady(messageId);
-        });
+    auto portrait = AssistantEntity::getPrsPortraitImage(userInfoObject<AssistantEntity>(m_assistantData, "dataDetail"),
+                                                         reloadWhenReady(messageId));
     const gfx::Size size = portrait ? portrait->size() : gfx::Size {};
     auto image = Utility::createRoundedRectImageSizeWithScale(portrait, size, 5);
     NSLOGEX("%f,%f", size.width, size.height);
@@ -733,6 +716,15 @@ void AssistantShowTableViewCell::receiveNotification(const platform::Notificatio
         return;
     if (auto table = m_tableView.lock())
         table->reloadRowsAtIndexPaths({ m_cellIndexPath }, ui::TableViewRowAnimation::None);
+}
+
+std::function<void(std::shared_ptr<gfx::Image>)> AssistantShowTableViewCell::reloadWhenReady(std::string messageId)
+{
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    return [weak, messageId = std::move(messageId)](const std::shared_ptr<gfx::Image>& ready) {
+        if (auto cell = std::static_pointer_cast<AssistantShowTableViewCell>(weak.lock()); cell && ready)
+            cell->pictureReady(messageId);
+    };
 }
 
 void AssistantShowTableViewCell::pictureReady(const std::string& messageId)

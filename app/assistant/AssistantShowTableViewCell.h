@@ -91,6 +91,8 @@ public:
     void receiveNotification(const platform::Notification& notification);
     // A picture of the message `messageId` was decoded: its row is laid out again.
     void pictureReady(const std::string& messageId);
+    // A picture's `ready` that calls pictureReady while the cell lives.
+    std::function<void(std::shared_ptr<gfx::Image>)> reloadWhenReady(std::string messageId);
     void assistantImageClick();
     void toCompleteInformation(ui::Button& button);
     void viewNoteClick(std::uint32_t noteType) override;

@@ -179,6 +179,41 @@ std::shared_ptr<gfx::Image> bundlePhiz(const std::string& key)
     return nullptr;
 }
 
+// Where an emoticon's picture comes from: the store's first picture when it
+// lists some and that one's header reads, else the bundle's; no size when
+// there is none.
+struct PhizSource {
+    bool listed { false }; // the store holds a list for the key
+    std::optional<std::string> path;
+    std::shared_ptr<gfx::Image> bundled;
+    std::optional<gfx::Size> size;
+};
+
+PhizSource phizSource(const std::string& key)
+{
+    PhizSource source;
+    const std::vector<std::string> names = storedPhizNames(key);
+    source.listed = !names.empty();
+    if (source.listed) {
+        if (auto size = storedPhizSize(names.front())) {
+            source.path = storedPhizPath(names.front());
+            source.size = size;
+            return source;
+        }
+    }
+    source.bundled = bundlePhiz(key);
+    if (source.bundled)
+        source.size = source.bundled->size();
+    return source;
+}
+
+std::shared_ptr<gfx::Image> pictureOf(const PhizSource& source, std::function<void(std::shared_ptr<gfx::Image>)> ready)
+{
+    if (source.path)
+        return picturecheck::picture(*source.path, gfx::ImageKind::Small, *source.size, std::move(ready));
+    return source.bundled;
+}
+
 std::shared_ptr<ui::NavigationController> mainNavigationController()
 {
     AppDelegateHooks* hooks = AppDelegateHooks::shared();
@@ -361,27 +396,16 @@ gfx::Size TextDrawView::getHeightByText(std::string_view text)
 
 std::optional<gfx::Size> TextDrawView::phizSize(const std::string& key, bool* stored)
 {
-    std::vector<std::string> names = storedPhizNames(key);
+    const PhizSource source = phizSource(key);
     if (stored)
-        *stored = !names.empty();
-    if (!names.empty()) {
-        if (auto size = storedPhizSize(names.front()))
-            return size;
-    }
-    if (auto image = bundlePhiz(key))
-        return image->size();
-    return std::nullopt;
+        *stored = source.listed;
+    return source.size;
 }
 
 std::shared_ptr<gfx::Image> TextDrawView::phizImage(const std::string& key,
                                                     std::function<void(std::shared_ptr<gfx::Image>)> ready)
 {
-    std::vector<std::string> names = storedPhizNames(key);
-    if (!names.empty()) {
-        if (auto size = storedPhizSize(names.front()))
-            return picturecheck::picture(*storedPhizPath(names.front()), gfx::ImageKind::Small, *size, std::move(ready));
-    }
-    return bundlePhiz(key);
+    return pictureOf(phizSource(key), std::move(ready));
 }
 
 void TextDrawView::phizFrames(const std::string& key,
@@ -457,9 +481,9 @@ void TextDrawView::drawRect(gfx::DrawingContext& context, const gfx::Rect&)
         }
         std::string key = emoticonKey(note);
         NSLOGEX("%s", note.textValue.c_str());
-        bool stored = false;
-        const auto size = phizSize(key, &stored);
-        if (!stored)
+        const PhizSource source = phizSource(key);
+        const auto& size = source.size;
+        if (!source.listed)
             AssistantGetPhizData::shareAssistantGetPhizData()->addPhiz(key);
         if (!size) {
             drawText(context, note, key);
@@ -471,7 +495,7 @@ void TextDrawView::drawRect(gfx::DrawingContext& context, const gfx::Rect&)
         note.rectArray.push_back(ShowNote::getStringFromCGRect(rect));
         // Until a worker has decoded it the place stays empty; the next
         // frame draws it once it is ready.
-        if (auto image = phizImage(key))
+        if (auto image = pictureOf(source, {}))
             context.drawImage(*image, rect);
         z = std::max(z, size->height);
         x += size->width;

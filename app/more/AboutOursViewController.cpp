@@ -331,11 +331,10 @@ void AboutOursViewController::pictureChecked(const std::shared_ptr<DownloadHelpe
         return;
     m_checkingPicture = false;
     removeWaitingView();
-    if (!image || !picturecheck::store(imageFilePath(), data, m_pictureAddress)) {
+    if (!image || !picturecheck::store(imageFilePath(), data, m_pictureAddress, kAboutPictureBox, image)) {
         aboutToast(kAboutPictureFailed);
         return;
     }
-    picturecheck::sharedCache().keep(imageFilePath(), kAboutPictureBox, image);
     downloadImageView->setImage(image);
 }
 
@@ -343,7 +342,7 @@ void AboutOursViewController::dataDownloadFailed(DownloadHelper& helper, const s
 {
     if (&helper != downloadhelper.get())
         return;
-    picturecheck::fetchFailed(m_pictureAddress);
+    picturecheck::fetchFailed(m_pictureAddress, helper.answerTooLarge());
     removeWaitingView();
     aboutToast(kAboutPictureFailed);
 }

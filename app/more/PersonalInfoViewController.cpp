@@ -62,7 +62,7 @@ public:
     }
     void dataDownloadFailed(DownloadHelper& helper, const std::string&) override
     {
-        picturecheck::fetchFailed(helper.urlString());
+        picturecheck::fetchFailed(helper.urlString(), helper.answerTooLarge());
     }
 
 private:
@@ -711,9 +711,8 @@ void PersonalInfoViewController::photoChecked(const std::string& address, const 
 {
     if (!picture)
         return; // a page of error text is no photo
-    if (!picturecheck::store(personalImg(), data, address))
+    if (!picturecheck::store(personalImg(), data, address, kPhotoBox, picture))
         return;
-    picturecheck::sharedCache().keep(personalImg(), kPhotoBox, picture);
     ++m_photoGeneration;
     image = picture;
     reloadPhotoRow();

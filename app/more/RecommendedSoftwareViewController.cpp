@@ -185,9 +185,8 @@ void RecommendedSoftwareViewController::iconChecked(const std::string& sortId, c
     const std::optional<std::string> path = iconPath(sortId);
     if (!checked.decodes() || !path)
         return;
-    if (!picturecheck::store(*path, data, address))
+    if (!picturecheck::store(*path, data, address, kIconBox, checked.image))
         return;
-    picturecheck::sharedCache().keep(*path, kIconBox, checked.image);
     if (softwareTableView)
         softwareTableView->reloadData();
 }
@@ -195,7 +194,7 @@ void RecommendedSoftwareViewController::iconChecked(const std::string& sortId, c
 void RecommendedSoftwareViewController::dataDownloadFailed(DownloadHelper& helper, const std::string&)
 {
     auto keep = helper.shared_from_this();
-    picturecheck::fetchFailed(helper.urlString());
+    picturecheck::fetchFailed(helper.urlString(), helper.answerTooLarge());
     forget(helper);
 }
 

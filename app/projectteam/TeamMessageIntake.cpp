@@ -234,7 +234,7 @@ public:
 
     void dataDownloadFailed(DownloadHelper& helper, const std::string&) override
     {
-        picturecheck::fetchFailed(m_row.sourceUrl);
+        picturecheck::fetchFailed(m_row.sourceUrl, helper.answerTooLarge());
         finishImage(m_row);
         release(helper);
     }

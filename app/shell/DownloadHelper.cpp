@@ -149,6 +149,7 @@ void DownloadHelper::start()
     // the same capacities it keeps what it holds.
     platform::UrlCache::installShared(kSharedCacheMemoryBytes, kSharedCacheDiskBytes);
     m_isDownloading = false;
+    m_answerTooLarge = false;
     ++m_run;
     m_urlconnection.reset();
 
@@ -216,6 +217,12 @@ void DownloadHelper::abandon(const std::string& reason)
     finishRun(run);
 }
 
+void DownloadHelper::abandonTooLarge()
+{
+    m_answerTooLarge = true;
+    abandon(withAddress("Download too large [%@]", m_urlString));
+}
+
 bool DownloadHelper::mayAnswerBasicChallenge(const std::string& originalUrl, const std::string& challengeUrl)
 {
     const auto original = platform::Url::parse(originalUrl);
@@ -264,7 +271,7 @@ void DownloadHelper::connectionDidReceiveResponse(platform::UrlConnection& conne
     }
     m_expectedLength = expectedLengthOf(response);
     if (m_expectedLength > static_cast<std::int64_t>(m_maxBytes))
-        return abandon(withAddress("Download too large [%@]", m_urlString));
+        return abandonTooLarge();
     if (const auto filename = suggestedFilenameOf(response); filename && isPlainComponent(*filename))
         callback([&](auto& delegate) { delegate.didReceiveFilename(*this, *filename); });
 }
@@ -275,7 +282,7 @@ void DownloadHelper::connectionDidReceiveData(platform::UrlConnection& connectio
         return;
     const auto self = shared_from_this();
     if (chunk.size() > m_maxBytes - std::min(m_data.size(), m_maxBytes))
-        return abandon(withAddress("Download too large [%@]", m_urlString));
+        return abandonTooLarge();
     m_data.insert(m_data.end(), chunk.begin(), chunk.end());
     if (m_expectedLength > 0) {
         const double fraction = std::min(1.0, static_cast<double>(m_data.size()) / static_cast<double>(m_expectedLength));
@@ -314,9 +321,9 @@ void DownloadHelper::connectionDidFailWithError(platform::UrlConnection& connect
     const std::uint64_t run = m_run;
     m_isDownloading = false;
     NSLOGEX("Error: Failed connection, %s", error.description.c_str());
-    const std::string reason = error.code == platform::kUrlErrorTooLarge
-        ? withAddress("Download too large [%@]", m_urlString)
-        : "Failed Connection";
+    m_answerTooLarge = error.code == platform::kUrlErrorTooLarge;
+    const std::string reason = m_answerTooLarge ? withAddress("Download too large [%@]", m_urlString)
+                                                : "Failed Connection";
     callback([&](auto& delegate) { delegate.dataDownloadFailed(*this, reason); });
     finishRun(run);
 }

@@ -85,6 +85,8 @@ public:
 
     // Larger answers fail and deliver nothing.
     std::size_t maxBytes() const { return m_maxBytes; }
+    // Whether the last run failed for an answer larger than maxBytes.
+    bool answerTooLarge() const { return m_answerTooLarge; }
     void setMaxBytes(std::size_t maxBytes) { m_maxBytes = maxBytes; }
     // Longest time without progress.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
@@ -117,6 +119,7 @@ private:
     bool answerChallenge(const platform::UrlResponse& response);
     // Reports `reason` and ends the running download.
     void abandon(const std::string& reason);
+    void abandonTooLarge();
     // Cleans up unless the delegate began a new download from its callback.
     void finishRun(std::uint64_t run);
     template <class Call>
@@ -137,6 +140,7 @@ private:
     std::string m_destinationPath;
     std::int64_t m_expectedLength { -1 };
     bool m_sentCredentials { false };
+    bool m_answerTooLarge { false };
     std::uint64_t m_run { 0 }; // counts starts, so a callback can see a restart
 };
 

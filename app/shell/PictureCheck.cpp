@@ -100,11 +100,10 @@ std::shared_ptr<gfx::Image> decodeAt(std::span<const std::uint8_t> bytes, gfx::I
                                      double scale, gfx::ImageProblem* problem)
 {
     const bool fit = !fitPoints.isEmpty();
-    auto image = gfx::Image::decode(bytes, kind, fit ? fitPixelsOf(fitPoints, scale) : gfx::Size {}, 1.0, problem);
-    if (!fit || image->isEmpty())
-        return image;
-    const gfx::Size natural = gfx::Image::header(bytes, kind).size;
-    if (natural.isEmpty())
+    gfx::Size natural;
+    auto image = gfx::Image::decode(bytes, kind, fit ? fitPixelsOf(fitPoints, scale) : gfx::Size {}, 1.0, problem,
+                                    &natural);
+    if (!fit || image->isEmpty() || natural.isEmpty())
         return image;
     const double factor = std::min({ 1.0, fitPoints.width / natural.width, fitPoints.height / natural.height });
     const double pointWidth = natural.width * factor;
@@ -195,7 +194,8 @@ std::shared_ptr<gfx::Image> PictureCache::find(const std::string& path, gfx::Siz
     return found->second->image;
 }
 
-void PictureCache::keep(const std::string& path, gfx::Size fitPoints, std::shared_ptr<gfx::Image> image)
+void PictureCache::keep(const std::string& path, gfx::Size fitPoints, std::shared_ptr<gfx::Image> image,
+                        std::string stamp)
 {
     if (!image || image->isEmpty())
         return;
@@ -209,7 +209,7 @@ void PictureCache::keep(const std::string& path, gfx::Size fitPoints, std::share
     if (bytes > m_budget)
         return;
     evictTo(m_budget - bytes);
-    m_entries.push_front({ key, fileStamp(path), std::move(image), bytes });
+    m_entries.push_front({ key, std::move(stamp), std::move(image), bytes });
     m_byKey[key] = m_entries.begin();
     m_bytes += bytes;
 }
@@ -250,12 +250,16 @@ std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind
 {
     if (auto kept = sharedCache().find(path, fitPoints))
         return kept;
+    // A changed file is another decode: the stamp is part of the key.
     const std::string stamp = fileStamp(path);
-    if (stamp.empty())
+    const std::string key = keyOf(path, fitPoints) + "\n" + stamp;
+    if (stamp.empty() || failed().count(key)) {
+        // Told on a later pass like any miss, so a caller counting what it
+        // waits for (or a view's latest request) is settled.
+        if (ready)
+            platform::RunLoop::main().post([ready = std::move(ready)] { ready(nullptr); });
         return nullptr;
-    const std::string key = keyOf(path, fitPoints);
-    if (failed().count(key + "\n" + stamp))
-        return nullptr;
+    }
     auto& waiting = pending()[key];
     const bool started = !waiting.empty();
     waiting.push_back(std::move(ready));
@@ -271,10 +275,12 @@ std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind
             return image->isEmpty() ? nullptr : image;
         },
         [path, key, stamp, fitPoints](std::shared_ptr<gfx::Image> image) {
+            // Kept under the stamp seen before the read: a file replaced
+            // meanwhile makes it a miss, never the new file's picture.
             if (image)
-                sharedCache().keep(path, fitPoints, image);
+                sharedCache().keep(path, fitPoints, image, stamp);
             else
-                failed().insert(key + "\n" + stamp);
+                failed().insert(key);
             auto found = pending().find(key);
             if (found == pending().end())
                 return;
@@ -374,6 +380,15 @@ bool store(const std::string& path, const platform::Data& data, const std::strin
     return true;
 }
 
+bool store(const std::string& path, const platform::Data& data, const std::string& address, gfx::Size fitPoints,
+           std::shared_ptr<gfx::Image> image)
+{
+    if (!store(path, data, address))
+        return false;
+    sharedCache().keep(path, fitPoints, std::move(image), fileStamp(path));
+    return true;
+}
+
 bool beginFetch(const std::string& address)
 {
     std::lock_guard lock(countsMutex());
@@ -386,10 +401,13 @@ bool beginFetch(const std::string& address)
     return true;
 }
 
-void fetchFailed(const std::string& address)
+void fetchFailed(const std::string& address, bool answerTooLarge)
 {
     std::lock_guard lock(countsMutex());
-    if (const auto found = counts().find(address); found != counts().end() && --found->second <= 0)
+    // An answer too large is likely as large again: it keeps counting, so the
+    // cap ends its fetches.
+    if (const auto found = counts().find(address);
+        !answerTooLarge && found != counts().end() && --found->second <= 0)
         counts().erase(found);
     pauses()[address] = platform::Clock::monotonic() + platform::Clock::fromSeconds(kPauseAfterFailedFetch);
 }

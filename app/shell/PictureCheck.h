@@ -68,14 +68,15 @@ void checkOnWorker(platform::Data bytes, std::string what,
 
 // Decoded pictures kept by file and drawn size, within a budget of bytes:
 // the least recently used go first; one larger than the whole budget is
-// handed out but not kept. A file changed since (its time or length) is a
-// miss. Main thread.
+// handed out but not kept. A picture is kept under the stamp (fileStamp) of
+// the file it was decoded from, taken before that was read: a file changed
+// since is a miss. Main thread.
 class PictureCache {
 public:
     explicit PictureCache(std::size_t budgetBytes);
 
     std::shared_ptr<gfx::Image> find(const std::string& path, gfx::Size fitPoints);
-    void keep(const std::string& path, gfx::Size fitPoints, std::shared_ptr<gfx::Image> image);
+    void keep(const std::string& path, gfx::Size fitPoints, std::shared_ptr<gfx::Image> image, std::string stamp);
     // Bytes of the kept pictures' pixels.
     std::size_t bytes() const { return m_bytes; }
     std::size_t budget() const { return m_budget; }
@@ -105,7 +106,9 @@ PictureCache& sharedCache();
 // there is one; else null, and a worker decodes the file at that size into
 // the shared cache and hands it to `ready` on the main thread (null when the
 // file does not decode; a file that did not is not tried again while it is
-// unchanged). Requests for one file and size share one decode. Main thread.
+// unchanged). With no file, or one that did not decode, `ready` hears null
+// on a later pass of the main loop, never inside this call. Requests for one
+// unchanged file and size share one decode. Main thread.
 std::shared_ptr<gfx::Image> picture(const std::string& path, gfx::ImageKind kind, gfx::Size fitPoints,
                                     std::function<void(std::shared_ptr<gfx::Image>)> ready = {});
 
@@ -144,6 +147,10 @@ void forgetPictures();
 // Replaces `path` with the picture fetched from `address` (0600, its folders
 // 0700) and, once written, lets the address be fetched again (see stored).
 bool store(const std::string& path, const platform::Data& data, const std::string& address);
+// As store, and keeps `image`, what `data` decoded to within `fitPoints`, in
+// the shared cache for the file just written. Main thread.
+bool store(const std::string& path, const platform::Data& data, const std::string& address, gfx::Size fitPoints,
+           std::shared_ptr<gfx::Image> image);
 
 // The first fetch and one retry.
 constexpr int kMaxFetchesPerAddress = 2;
@@ -156,9 +163,10 @@ constexpr double kPauseAfterFailedFetch = 60;
 // while the pause after a failed fetch of it lasts.
 bool beginFetch(const std::string& address);
 // The fetch of `address` that beginFetch counted failed on the way and
-// brought nothing to decode: it stops counting, and the address rests for
-// kPauseAfterFailedFetch.
-void fetchFailed(const std::string& address);
+// brought nothing to decode: the address rests for kPauseAfterFailedFetch,
+// and the fetch stops counting unless the answer was too large to take
+// (DownloadHelper::answerTooLarge).
+void fetchFailed(const std::string& address, bool answerTooLarge);
 // Whether beginFetch would let `address` be fetched.
 bool mayFetch(const std::string& address);
 // A picture fetched from `address` was stored: the address may be fetched

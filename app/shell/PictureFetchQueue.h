@@ -99,7 +99,10 @@ public:
 
     // The fetch by `helper` failed on the way: its address rests. The site
     // decides whether the head goes.
-    static void fetchFailed(const DownloadHelper& helper) { picturecheck::fetchFailed(helper.urlString()); }
+    static void fetchFailed(const DownloadHelper& helper)
+    {
+        picturecheck::fetchFailed(helper.urlString(), helper.answerTooLarge());
+    }
 
     // `owner`'s downLoadImage() on a later pass of the main loop, if the
     // owner is still there then.

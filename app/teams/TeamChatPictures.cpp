@@ -217,7 +217,7 @@ public:
     void dataDownloadFailed(DownloadHelper& helper, const std::string& reason) override
     {
         NSLOGEX("%s", reason.c_str());
-        picturecheck::fetchFailed(m_url);
+        picturecheck::fetchFailed(m_url, helper.answerTooLarge());
         storeFetchOutcome(m_url, m_key, {}, m_screen);
         release(helper);
     }

@@ -4,6 +4,7 @@
 // draw); and the memory eight pushed 4000 x 4000 PNGs (64 MB each decoded)
 // leave resident once shown, against the conversation's budget.
 
+#include "app/assistant/AssistantGetSessionData.h"
 #include "app/shell/PictureCheck.h"
 #include "bench/support/ProcessMemory.h"
 #include "bench/support/ScratchDevice.h"
@@ -28,8 +29,9 @@
 
 namespace {
 
-// The box a message picture is drawn within.
-constexpr gfx::Size kPictureBox { 200, 300 };
+// The box a message picture is drawn within, and the screen's pixels a point.
+constexpr gfx::Size kPictureBox = AssistantGetSessionData::kPictureBox;
+constexpr double kScreenScale = 2;
 constexpr int kShownPictures = 4;
 constexpr int kPushedPictures = 8;
 // Resident growth allowed over the budget: the allocator's and the loop's
@@ -71,7 +73,7 @@ void BM_ConversationPictures(benchmark::State& state)
 {
     const auto screen = conversationScreen();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ui::renderToImage(*screen, 2));
+        benchmark::DoNotOptimize(ui::renderToImage(*screen, kScreenScale));
 }
 BENCHMARK(BM_ConversationPictures)->Unit(benchmark::kMillisecond);
 
@@ -84,7 +86,8 @@ void BM_ConversationPicturesBare(benchmark::State& state)
         for (const std::string& bytes : files) {
             const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                                      bytes.size());
-            benchmark::DoNotOptimize(gfx::Image::decode(span, gfx::ImageKind::Photo, { 400, 600 }, 2.0));
+            const gfx::Size fitPixels { kPictureBox.width * kScreenScale, kPictureBox.height * kScreenScale };
+            benchmark::DoNotOptimize(gfx::Image::decode(span, gfx::ImageKind::Photo, fitPixels, kScreenScale));
         }
     }
 }
@@ -111,8 +114,8 @@ void BM_EightPushedPngsResident(benchmark::State& state)
             picturecheck::checkOnWorker(
                 platform::Data(png.begin(), png.end()), "pushed picture",
                 [&](const picturecheck::Checked& checked, const platform::Data& bytes) {
-                    if (checked.decodes() && picturecheck::store(path, bytes, path))
-                        picturecheck::sharedCache().keep(path, kPictureBox, checked.image);
+                    if (checked.decodes())
+                        picturecheck::store(path, bytes, path, kPictureBox, checked.image);
                     done = true;
                 },
                 gfx::ImageKind::Photo, kPictureBox);

@@ -91,11 +91,11 @@ public:
         return m_jobs.empty() && m_running == 0;
     }
 
-    void waitIdle(double seconds)
+    bool waitIdle(double seconds)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::duration<double>(seconds),
-                           [this] { return m_jobs.empty() && m_running == 0; });
+        return m_changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                  [this] { return m_jobs.empty() && m_running == 0; });
     }
 
 private:
@@ -528,6 +528,11 @@ bool RunLoop::runVirtualUntil(const std::function<bool()>& predicate, double tim
             Clock::setVirtualMonotonic(*due);
         fireEarliestTimerDueBy(*due, std::numeric_limits<std::uint64_t>::max());
     }
+}
+
+bool RunLoop::waitForWorkers(double seconds)
+{
+    return m_workers->waitIdle(seconds);
 }
 
 void RunLoop::reset()

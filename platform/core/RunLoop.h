@@ -104,6 +104,10 @@ public:
     // For test isolation: waits for running worker jobs, then drops posted
     // tasks and timers and clears a pending stop.
     void reset();
+    // For tests: waits up to `seconds` of real time until no worker job is
+    // queued or running, running nothing of the loop meanwhile (what the
+    // jobs posted waits for the next pass). True when they were done.
+    bool waitForWorkers(double seconds);
 
     // Kept out of this header: Asio is heavy and few files need it.
     asio::io_context& context();

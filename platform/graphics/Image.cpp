@@ -17,12 +17,6 @@ namespace {
 // No picture file this program reads legitimately comes near this.
 constexpr std::size_t kMaxFileBytes = 64u << 20;
 
-bool swapsAxes(ImageOrientation o)
-{
-    return o == ImageOrientation::Left || o == ImageOrientation::Right || o == ImageOrientation::LeftMirrored
-        || o == ImageOrientation::RightMirrored;
-}
-
 // Maps stored pixel (u, v) of a w x h bitmap to its upright position.
 cairo_matrix_t orientationMatrix(ImageOrientation o, double w, double h)
 {
@@ -126,6 +120,18 @@ void count(cairo_surface_t* surface)
         g_liveBytes += bytes;
 }
 
+// The image of a decode, which gives up its surface, and why it is empty.
+std::shared_ptr<Image> imageOf(const detail::Decoded& decoded, double scale, ImageProblem* problem)
+{
+    auto image = Image::fromSurface(decoded.surface, scale, decoded.orientation);
+    if (decoded.surface)
+        cairo_surface_destroy(decoded.surface);
+    if (problem)
+        *problem = image->isEmpty() && decoded.problem == ImageProblem::None ? ImageProblem::NotReadable
+                                                                             : decoded.problem;
+    return image;
+}
+
 } // namespace
 
 std::int64_t Image::liveBytes()
@@ -147,25 +153,21 @@ ImageHeader Image::header(std::span<const std::uint8_t> bytes, ImageKind kind)
     out.problem = info.problem;
     if (info.problem == ImageProblem::None) {
         const Size stored { double(info.width), double(info.height) };
-        out.size = swapsAxes(info.orientation) ? Size { stored.height, stored.width } : stored;
+        out.size = detail::swapsAxes(info.orientation) ? Size { stored.height, stored.width } : stored;
     }
     return out;
 }
 
 std::shared_ptr<Image> Image::decode(std::span<const std::uint8_t> bytes, ImageKind kind, Size fitPixels,
-                                     double scale, ImageProblem* problem)
+                                     double scale, ImageProblem* problem, Size* natural)
 {
     const bool fit = fitPixels.width >= 1 && fitPixels.height >= 1;
     detail::Decoded decoded = detail::decodeImage(bytes, maxPixels(kind, bytes),
                                                   fit ? int(std::ceil(fitPixels.width)) : 0,
                                                   fit ? int(std::ceil(fitPixels.height)) : 0);
-    auto image = fromSurface(decoded.surface, scale, decoded.orientation);
-    if (decoded.surface)
-        cairo_surface_destroy(decoded.surface);
-    if (problem)
-        *problem = image->isEmpty() && decoded.problem == ImageProblem::None ? ImageProblem::NotReadable
-                                                                             : decoded.problem;
-    return image;
+    if (natural)
+        *natural = decoded.natural;
+    return imageOf(decoded, scale, problem);
 }
 
 Image::~Image()
@@ -195,14 +197,7 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale
 
 std::shared_ptr<Image> Image::fromData(std::span<const std::uint8_t> bytes, ImageProblem* problem)
 {
-    detail::Decoded decoded = detail::decodeImage(bytes, kMaxPixels);
-    auto image = fromSurface(decoded.surface, 1.0, decoded.orientation);
-    if (decoded.surface)
-        cairo_surface_destroy(decoded.surface);
-    if (problem)
-        *problem = image->isEmpty() && decoded.problem == ImageProblem::None ? ImageProblem::NotReadable
-                                                                             : decoded.problem;
-    return image;
+    return imageOf(detail::decodeImage(bytes, kMaxPixels), 1.0, problem);
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, ImageProblem* problem)
@@ -248,7 +243,7 @@ Size Image::size() const
         return {};
     double w = pixelWidth() / m_scale;
     double h = pixelHeight() / m_scale;
-    return swapsAxes(m_orientation) ? Size { h, w } : Size { w, h };
+    return detail::swapsAxes(m_orientation) ? Size { h, w } : Size { w, h };
 }
 
 int Image::pixelWidth() const
@@ -402,8 +397,9 @@ void Image::drawOriented(DrawingContext& context, const Rect& rect, double alpha
     cairo_t* cr = context.cairo();
     double w = pixelWidth();
     double h = pixelHeight();
-    double shownW = swapsAxes(m_orientation) ? h : w;
-    double shownH = swapsAxes(m_orientation) ? w : h;
+    const bool turned = detail::swapsAxes(m_orientation);
+    double shownW = turned ? h : w;
+    double shownH = turned ? w : h;
     cairo_save(cr);
     cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(cr);

@@ -72,9 +72,11 @@ public:
     static ImageHeader header(std::span<const std::uint8_t> bytes, ImageKind kind);
     // A picture from outside within the cap of its kind, scaled down (its
     // proportions kept) to fit `fitPixels` when that is not empty, read at
-    // `scale` pixels per point.
+    // `scale` pixels per point. `natural`, when given, hears the picture's
+    // own size in pixels as shown (empty when its header does not read).
     static std::shared_ptr<Image> decode(std::span<const std::uint8_t> bytes, ImageKind kind, Size fitPixels,
-                                         double scale = 1.0, ImageProblem* problem = nullptr);
+                                         double scale = 1.0, ImageProblem* problem = nullptr,
+                                         Size* natural = nullptr);
     // Bytes of pixels held by live images, each bitmap counted once however
     // many images share it. Tests and benchmarks.
     static std::int64_t liveBytes();

@@ -35,17 +35,10 @@ void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
     }
 }
 
-bool swapsAxes(ImageOrientation o)
+// The Exif orientation numbered `number`; Up for any other number.
+ImageOrientation orientationFromNumber(std::int64_t number)
 {
-    return o == ImageOrientation::Left || o == ImageOrientation::Right || o == ImageOrientation::LeftMirrored
-        || o == ImageOrientation::RightMirrored;
-}
-
-ImageOrientation orientationFromTag(const char* tag)
-{
-    if (!tag)
-        return ImageOrientation::Up;
-    switch (std::atoi(tag)) {
+    switch (number) {
     case 2:
         return ImageOrientation::UpMirrored;
     case 3:
@@ -63,6 +56,12 @@ ImageOrientation orientationFromTag(const char* tag)
     default:
         return ImageOrientation::Up;
     }
+}
+
+// The loader's "orientation" option: the number as text.
+ImageOrientation orientationFromTag(const char* tag)
+{
+    return tag ? orientationFromNumber(std::atoi(tag)) : ImageOrientation::Up;
 }
 
 cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf)
@@ -262,9 +261,7 @@ ImageOrientation exifOrientation(std::span<const std::uint8_t> segment)
         const std::size_t entry = std::size_t(directory) + 2 + std::size_t(i) * 12;
         if (number(entry, 2) != 0x0112)
             continue;
-        const std::int64_t value = number(entry + 8, 2);
-        const std::string tag = std::to_string(value);
-        return value < 0 ? ImageOrientation::Up : orientationFromTag(tag.c_str());
+        return orientationFromNumber(number(entry + 8, 2));
     }
     return ImageOrientation::Up;
 }
@@ -396,6 +393,12 @@ std::mutex& largeDecodeMutex()
 
 } // namespace
 
+bool swapsAxes(ImageOrientation o)
+{
+    return o == ImageOrientation::Left || o == ImageOrientation::Right || o == ImageOrientation::LeftMirrored
+        || o == ImageOrientation::RightMirrored;
+}
+
 HeaderInfo readHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
 {
     const char* type = loaderTypeOf(bytes);
@@ -431,10 +434,13 @@ Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels,
         return out;
     }
     out.problem = ImageProblem::NotReadable;
+    const bool turned = swapsAxes(header.orientation);
+    out.natural = turned ? Size { double(header.height), double(header.width) }
+                         : Size { double(header.width), double(header.height) };
     // The stored size that fits the box, the box turned as the stored pixels are.
     int width = int(header.width), height = int(header.height);
     if (fitWidth > 0 && fitHeight > 0) {
-        if (swapsAxes(header.orientation))
+        if (turned)
             std::swap(fitWidth, fitHeight);
         const double factor = std::min({ 1.0, double(fitWidth) / double(header.width),
                                          double(fitHeight) / double(header.height) });
@@ -443,10 +449,11 @@ Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels,
     }
     const bool scaled = width != header.width || height != header.height;
     const bool jpeg = isJPEG(bytes);
-    // A PNG or GIF is decoded whole before it is scaled: one large one at a
-    // time, so that its cost on the workers is one picture's at the cap.
+    // A PNG or GIF to fit a box is decoded whole and then scaled: one large
+    // one at a time, so that its cost on the workers is one picture's at the
+    // cap. A decode at its own size holds only what it keeps.
     std::unique_lock<std::mutex> largeDecode;
-    if (!jpeg && header.width * header.height > kLargeDecodePixels)
+    if (!jpeg && scaled && header.width * header.height > kLargeDecodePixels)
         largeDecode = std::unique_lock(largeDecodeMutex());
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loaderTypeOf(bytes), nullptr);
     if (!loader)

@@ -16,6 +16,9 @@ struct Decoded {
     cairo_surface_t* surface { nullptr }; // owned by the caller; null on failure
     ImageOrientation orientation { ImageOrientation::Up };
     ImageProblem problem { ImageProblem::None }; // why there is no surface
+    // The picture's own size in pixels as shown (the orientation applied),
+    // from its header; empty when the header does not read.
+    Size natural;
 };
 
 // What the header alone tells of a picture: its stored size in pixels and
@@ -38,6 +41,8 @@ HeaderInfo readHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixel
 Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, int fitWidth = 0,
                     int fitHeight = 0);
 bool isJPEG(std::span<const std::uint8_t> bytes);
+// Whether `o` turns the stored pixels a quarter: width and height swap.
+bool swapsAxes(ImageOrientation o);
 std::vector<std::uint8_t> encodePNG(cairo_surface_t* surface);
 std::vector<std::uint8_t> encodeJPEG(cairo_surface_t* surface, double quality);
 // Called with the bytes of every decode, on the decoding thread; null for

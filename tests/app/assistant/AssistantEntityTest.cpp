@@ -16,6 +16,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/ui/ImageView.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -406,6 +407,27 @@ TEST_F(PortraitTest, TheAddressFileComesFirstThenTheIdFileThenTheSkinPicture)
         }
     }
     EXPECT_EQ(AssistantEntity::getPrsPortraitImage(nullptr), nullptr);
+}
+
+TEST_F(PortraitTest, APortraitShownFromTheCacheIsNotReplacedByAnEarlierRequestsAnswer)
+{
+    picturecheck::forgetPictures();
+    writePicture(portrait("a7.png"), 3);
+    auto entity = AssistantEntity::initEnterPriseAssistantWithDict(
+        { { "ass_u_id", "7" }, { "ass_name", "小薇" }, { "ass_icon", "http://127.0.0.1/p/a7.png" } });
+    auto view = std::make_shared<ui::ImageView>();
+    AssistantEntity::showPortrait(*view, entity); // decoded on a worker
+    ASSERT_EQ(picturecheck::pendingDecodes(), 1u);
+    // Kept meanwhile (as a fetch stores and keeps): shown at once.
+    const auto kept = gfx::Image::filled(gfx::Color(0, 1, 0, 1), { 9, 2 });
+    picturecheck::sharedCache().keep(portrait("a7.png"), AssistantEntity::kPortraitBox, kept,
+                                     picturecheck::fileStamp(portrait("a7.png")));
+    AssistantEntity::showPortrait(*view, entity);
+    EXPECT_EQ(view->image(), kept);
+    // The decode's answer comes in the pass that ends it.
+    ASSERT_TRUE(test::pumpUntil([] { return picturecheck::pendingDecodes() == 0; }, 20));
+    EXPECT_EQ(view->image(), kept);
+    picturecheck::forgetPictures();
 }
 
 TEST_F(PortraitTest, WithoutARegisteredQueueAMissingPortraitQueuesNothing)

@@ -1,5 +1,6 @@
 #include "app/shell/PictureCheck.h"
 
+#include "platform/core/DeviceRoot.h"
 #include "platform/core/RunLoop.h"
 #include "tests/app/download/HostilePictures.h"
 #include "tests/support/TestSupport.h"
@@ -16,9 +17,24 @@ platform::Data bytesOf(const std::string& text) { return platform::Data(text.beg
 
 class PictureCheckTest : public testing::Test {
 protected:
-    void SetUp() override { picturecheck::forgetFetches(); }
-    void TearDown() override { picturecheck::forgetFetches(); }
+    void SetUp() override
+    {
+        picturecheck::forgetFetches();
+        picturecheck::forgetPictures();
+    }
+    void TearDown() override
+    {
+        picturecheck::forgetFetches();
+        picturecheck::forgetPictures();
+    }
 };
+
+platform::Data pngOf(double width)
+{
+    return gfx::Image::filled(gfx::Color::red(), { width, 2 })->pngData();
+}
+
+std::string storedPath() { return platform::DeviceRoot::documentsDirectory() + "/pictures/p.png"; }
 
 TEST_F(PictureCheckTest, TellsWhyBytesAreNoPicture)
 {
@@ -82,7 +98,7 @@ TEST_F(PictureCheckTest, AFetchThatFailedOnTheWayDoesNotCountAndTheAddressRestsA
     for (int round = 0; round < picturecheck::kMaxFetchesPerAddress + 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(picturecheck::beginFetch(a));
-        picturecheck::fetchFailed(a);
+        picturecheck::fetchFailed(a, false);
         EXPECT_EQ(picturecheck::fetchesOf(a), 0);
         EXPECT_FALSE(picturecheck::mayFetch(a));
         loop.advance(picturecheck::kPauseAfterFailedFetch - 1);
@@ -101,9 +117,63 @@ TEST_F(PictureCheckTest, AFetchThatFailedOnTheWayDoesNotCountAndTheAddressRestsA
     EXPECT_FALSE(picturecheck::beginFetch(a));
     // A stored picture ends a rest too.
     ASSERT_TRUE(picturecheck::beginFetch(b));
-    picturecheck::fetchFailed(b);
+    picturecheck::fetchFailed(b, false);
     picturecheck::stored(b);
     EXPECT_TRUE(picturecheck::beginFetch(b));
+}
+
+TEST_F(PictureCheckTest, AFileReplacedWhileItDecodesIsDecodedAgain)
+{
+    const std::string path = storedPath();
+    platform::RunLoop& loop = platform::RunLoop::main();
+    ASSERT_TRUE(picturecheck::store(path, pngOf(3), "a"));
+    std::shared_ptr<gfx::Image> first;
+    EXPECT_FALSE(picturecheck::picture(path, gfx::ImageKind::Photo, {}, [&](auto image) { first = image; }));
+    // The worker has read the file; its answer waits on the main loop.
+    ASSERT_TRUE(loop.waitForWorkers(30));
+    ASSERT_TRUE(picturecheck::store(path, pngOf(5), "a"));
+    ASSERT_TRUE(test::pumpUntil([&] { return first != nullptr; }));
+    EXPECT_EQ(first->pixelWidth(), 3);
+    EXPECT_FALSE(picturecheck::sharedCache().find(path, {})); // not kept as the newer file's picture
+
+    // A request after the file changed does not join the decode of the older one.
+    std::shared_ptr<gfx::Image> second;
+    std::shared_ptr<gfx::Image> third;
+    EXPECT_FALSE(picturecheck::picture(path, gfx::ImageKind::Photo, {}, [&](auto image) { second = image; }));
+    ASSERT_TRUE(loop.waitForWorkers(30));
+    ASSERT_TRUE(picturecheck::store(path, pngOf(7), "a"));
+    EXPECT_FALSE(picturecheck::picture(path, gfx::ImageKind::Photo, {}, [&](auto image) { third = image; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return second && third; }));
+    EXPECT_EQ(second->pixelWidth(), 5);
+    EXPECT_EQ(third->pixelWidth(), 7);
+    const auto kept = picturecheck::picture(path, gfx::ImageKind::Photo, {});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->pixelWidth(), 7);
+}
+
+TEST_F(PictureCheckTest, ARequestThatCannotDecodeIsToldNullOnALaterPass)
+{
+    const std::string path = storedPath();
+    ASSERT_TRUE(picturecheck::store(path, bytesOf(hostile::notAPicture()), "a"));
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    // No file; a file that did not decode (told once by its decode, then
+    // from what is remembered).
+    for (const Case& c : { Case { "missing", path + ".none" }, Case { "first", path }, Case { "again", path } }) {
+        SCOPED_TRACE(c.name);
+        int told = 0;
+        std::shared_ptr<gfx::Image> image = gfx::Image::empty();
+        EXPECT_FALSE(picturecheck::picture(c.path, gfx::ImageKind::Photo, { 10, 10 }, [&](auto ready) {
+            ++told;
+            image = ready;
+        }));
+        EXPECT_EQ(told, 0); // never inside the call
+        ASSERT_TRUE(test::pumpUntil([&] { return told > 0; }));
+        EXPECT_EQ(told, 1);
+        EXPECT_FALSE(image);
+    }
 }
 
 } // namespace

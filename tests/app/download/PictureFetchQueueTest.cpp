@@ -178,6 +178,28 @@ TEST_F(PictureFetchQueueTest, AFailedOrRefusedFetchLetsTheNextStartAndTheFailedA
     EXPECT_EQ(server.hits("GET", "/lost.png"), 1);
 }
 
+TEST_F(PictureFetchQueueTest, AnAnswerTooLargeCountsAgainstTheCap)
+{
+    const std::string huge = serve("huge.png", Response::text(std::string(DownloadHelper::kDefaultMaxBytes + 1, 'x')));
+    platform::RunLoop& loop = platform::RunLoop::main();
+    auto site = std::make_shared<Site>(server);
+    // Each answer fails, the address rests, and the cap ends its fetches.
+    for (int fetch = 1; fetch <= picturecheck::kMaxFetchesPerAddress; ++fetch) {
+        SCOPED_TRACE(fetch);
+        site->want(huge);
+        ASSERT_TRUE(test::pumpUntil([&] { return drained(*site); }));
+        EXPECT_EQ(site->failed.size(), std::size_t(fetch));
+        EXPECT_EQ(picturecheck::fetchesOf(huge), fetch);
+        EXPECT_FALSE(picturecheck::mayFetch(huge));
+        loop.advance(picturecheck::kPauseAfterFailedFetch);
+    }
+    EXPECT_FALSE(picturecheck::mayFetch(huge));
+    site->want(huge);
+    ASSERT_TRUE(test::pumpUntil([&] { return drained(*site); }));
+    EXPECT_EQ(site->refused, std::vector<std::string> { huge });
+    EXPECT_EQ(server.hits("GET", "/huge.png"), picturecheck::kMaxFetchesPerAddress);
+}
+
 TEST_F(PictureFetchQueueTest, ACheckEndingForAnEntryNoLongerAtTheHeadPopsNothing)
 {
     PictureFetchQueue<std::string> queue;
