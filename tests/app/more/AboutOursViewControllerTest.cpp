@@ -113,6 +113,12 @@ protected:
         return image && !image->isEmpty();
     }
 
+    // The picture is decoded on a worker: shown once the loop hears of it.
+    bool pictureShown()
+    {
+        return test::pumpUntil([&] { return showsPicture(); }, 5);
+    }
+
     // A cache as an earlier good answer leaves it.
     void writeCache(const std::string& version, const std::string& phone, const std::string& mail,
                     const std::string& url)
@@ -196,7 +202,7 @@ TEST_F(AboutOursViewControllerTest, OnlineShowsTheAnswerCachesItAndFetchesThePic
     EXPECT_EQ(phoneTitle(), std::string("电话:") + kPhone);
     EXPECT_EQ(mailTitle(), std::string("邮箱:") + kMail);
     EXPECT_EQ(urlTitle(), server.baseUrl() + "help/index.html");
-    EXPECT_TRUE(showsPicture());
+    EXPECT_TRUE(pictureShown());
     EXPECT_EQ(pictureOnDisk(), codePng);
     EXPECT_EQ(server.hits("GET", kPicture), 1);
     // The first showing finds no cache and asks once more, never a third time.
@@ -220,7 +226,7 @@ TEST_F(AboutOursViewControllerTest, SameVersionWithThePictureOnDiskFetchesNoPict
     openAndSettle();
     EXPECT_EQ(server.hits("GET", kPicture), 0);
     EXPECT_EQ(server.hits("POST", kInformation), 1);
-    EXPECT_TRUE(showsPicture());
+    EXPECT_TRUE(pictureShown());
     EXPECT_EQ(pictureOnDisk(), otherPng);
     // The fresh texts, not the cached ones.
     EXPECT_EQ(phoneTitle(), std::string("电话:") + kPhone);
@@ -283,7 +289,7 @@ TEST_F(AboutOursViewControllerTest, AFailureToastsTheMessageThenShowsTheCache)
     EXPECT_EQ(phoneTitle(), "电话:010-1234");
     EXPECT_EQ(mailTitle(), "邮箱:old@example.com");
     EXPECT_EQ(urlTitle(), "http://old/page");
-    EXPECT_TRUE(showsPicture());
+    EXPECT_TRUE(pictureShown());
     EXPECT_EQ(server.hits("POST", kInformation), 1);
     EXPECT_EQ(server.hits("GET", kPicture), 0);
 }
@@ -297,7 +303,7 @@ TEST_F(AboutOursViewControllerTest, OfflineShowsTheNetworkToastThenTheCacheOrOnl
     EXPECT_EQ(ui::ScreenDriver::toasts(), (std::vector<std::string> { "CVNET_ERROR_MESSAGE" }));
     EXPECT_EQ(phoneTitle(), "电话:010-1234");
     EXPECT_EQ(urlTitle(), "http://old/page");
-    EXPECT_TRUE(showsPicture());
+    EXPECT_TRUE(pictureShown());
 
     // Without a cache: nothing but the fixed parts, no request, no loop.
     std::filesystem::remove_all(platform::DeviceRoot::documentsDirectory() + "/AboutUsInfor");
@@ -395,7 +401,7 @@ TEST_F(AboutOursViewControllerTest, APictureWhoseFetchFailedOnTheWayIsFetchedAga
         const int before = server.hits("GET", path);
         openAndSettle();
         EXPECT_GT(server.hits("GET", path), before);
-        EXPECT_TRUE(showsPicture());
+        EXPECT_TRUE(pictureShown());
         EXPECT_EQ(pictureOnDisk(), codePng);
     }
 }
