@@ -337,11 +337,19 @@ void BM_FullScreenPng(benchmark::State& state)
 }
 BENCHMARK(BM_FullScreenPng)->Unit(benchmark::kMillisecond);
 
+// Written as writePNG writes, whole or not at all: into a file beside its
+// place, then renamed over it. A write over the file in place costs the file
+// system less than a rename over it, and that is not the toolkit's cost.
 void BM_FullScreenPngBare(benchmark::State& state)
 {
     const std::shared_ptr<gfx::Image> picture = ui::renderToImage(*screens().loginWindow);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cairo_surface_write_to_png(picture->surface(), pngPath().c_str()));
+    const std::string path = pngPath();
+    const std::string beside = path + ".new";
+    for (auto _ : state) {
+        const bool written = cairo_surface_write_to_png(picture->surface(), beside.c_str()) == CAIRO_STATUS_SUCCESS
+            && std::rename(beside.c_str(), path.c_str()) == 0;
+        benchmark::DoNotOptimize(written);
+    }
 }
 BENCHMARK(BM_FullScreenPngBare)->Unit(benchmark::kMillisecond);
 
