@@ -223,20 +223,18 @@ void AssistantEntity::showPortrait(ui::ImageView& view, const std::shared_ptr<As
 {
     const auto shared = std::static_pointer_cast<ui::ImageView>(view.shared_from_this());
     const std::string id = entity ? entity->m_ua_id + "\n" + entity->m_head_img : std::string();
-    // The callback is held only while an answer is to come; dropped (a kept
-    // picture, or none stored) the request is settled now.
-    auto held = std::make_shared<bool>();
-    auto picture = getPrsPortraitImage(
-        entity, [held, show = picturecheck::showWhenLatest(shared, id)](std::shared_ptr<gfx::Image> image) {
-            show(std::move(image));
-        });
-    if (held.use_count() == 1)
+    // A kept picture, or none stored: nothing answers later, so the request
+    // is settled now.
+    bool answerComing = false;
+    auto picture = getPrsPortraitImage(entity, picturecheck::showWhenLatest(shared, id), &answerComing);
+    if (!answerComing)
         picturecheck::requestSettled(view);
     view.setImage(picture);
 }
 
 std::shared_ptr<gfx::Image> AssistantEntity::getPrsPortraitImage(const std::shared_ptr<AssistantEntity>& entity,
-                                                                 std::function<void(std::shared_ptr<gfx::Image>)> ready)
+                                                                 std::function<void(std::shared_ptr<gfx::Image>)> ready,
+                                                                 bool* answerComing)
 {
     if (!entity)
         return nullptr;
@@ -265,6 +263,8 @@ std::shared_ptr<gfx::Image> AssistantEntity::getPrsPortraitImage(const std::shar
         // Decoded on a worker; the skin picture stands in until then.
         if (auto picture = picturecheck::picture(*stored, gfx::ImageKind::Small, kPortraitBox, std::move(ready)))
             return picture;
+        if (answerComing)
+            *answerComing = true;
         return platform::isPlainFileComponent(entity->m_name) ? SkinManager::getImageWithName(entity->m_name + ".png")
                                                               : nullptr;
     }

@@ -71,9 +71,11 @@ public:
     // "<name>.png", and an entity with an address is queued for download.
     // Names that are not one plain file name count as missing. A stored
     // portrait is decoded on a worker, at most kPortraitBox large: until it
-    // is ready the skin picture stands in and `ready` hears it later.
+    // is ready the skin picture stands in and `ready` hears it later, and
+    // `answerComing` (when given) is set to say so.
     static std::shared_ptr<gfx::Image> getPrsPortraitImage(
-        const std::shared_ptr<AssistantEntity>& entity, std::function<void(std::shared_ptr<gfx::Image>)> ready = {});
+        const std::shared_ptr<AssistantEntity>& entity, std::function<void(std::shared_ptr<gfx::Image>)> ready = {},
+        bool* answerComing = nullptr);
     // Sets `view` to the portrait now and again once it is decoded.
     static void showPortrait(ui::ImageView& view, const std::shared_ptr<AssistantEntity>& entity);
     static constexpr gfx::Size kPortraitBox { 60, 60 };
