@@ -298,10 +298,10 @@ CURLcode UrlConnection::Transfer::configure(const UrlRequest& request)
     else if (method != "POST")
         apply(CURLOPT_CUSTOMREQUEST, method.c_str());
     if (method == "POST" || sendsBody) {
+        // Read where the connection keeps it, which outlives the handle: a
+        // copy would hold every body twice.
         apply(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        apply(CURLOPT_COPYPOSTFIELDS, request.body.empty()
-                                          ? ""
-                                          : reinterpret_cast<const char*>(request.body.data()));
+        apply(CURLOPT_POSTFIELDS, request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data()));
     }
     return code;
 }
