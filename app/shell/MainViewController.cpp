@@ -46,6 +46,13 @@ bool errorCodeIsZero(const platform::Dictionary& info)
     return code && *code == 0;
 }
 
+// The exchange succeeded and the server did not refuse: a result code it
+// gives must be 0 (its commands read a missing one as 0).
+bool callerDataAnswered(const platform::Dictionary& info, const char* resultCodeKey)
+{
+    return errorCodeIsZero(info) && (!info.contains(resultCodeKey) || userInfoResultCode(info, resultCodeKey) == 0);
+}
+
 // "a/b.png" -> "a/b_down.png"; nothing without a ".".
 std::optional<std::string> pressedImageName(const std::string& name)
 {
@@ -307,12 +314,13 @@ void MainViewController::handleGetAccessiableResources(const platform::Dictionar
 void MainViewController::handleGetContactStatus(const platform::Dictionary& info)
 {
     Environment& env = environment();
-    if (!env.canReadCallLog || !env.canReadCallLog() || !errorCodeIsZero(info))
+    if (!env.canReadCallLog || !env.canReadCallLog() || !callerDataAnswered(info, "RequstResultCode"))
         return;
     const std::string serverTime = userInfoText(info, "last_update_time");
     const bool exists = env.directoryExists && env.directoryExists();
     if (!exists || (env.isDbVersionOverdue && env.isDbVersionOverdue(serverTime))) {
-        if (env.setTemplateVersion)
+        // No time is no version: the one noted before stays.
+        if (!serverTime.empty() && env.setTemplateVersion)
             env.setTemplateVersion(serverTime);
         if (env.contactsGetMyContacts)
             env.contactsGetMyContacts();
@@ -324,9 +332,13 @@ void MainViewController::handleGetContactStatus(const platform::Dictionary& info
 void MainViewController::handleGetContacts(const platform::Dictionary& info)
 {
     Environment& env = environment();
-    if (!env.canReadCallLog || !env.canReadCallLog() || !errorCodeIsZero(info))
+    if (!env.canReadCallLog || !env.canReadCallLog() || !callerDataAnswered(info, "result_code"))
         return;
-    m_tmpDownloadUrl = userInfoText(info, "file_url");
+    std::string url = userInfoText(info, "file_url");
+    // Nothing to download; a kept address stays for the retry.
+    if (url.empty())
+        return;
+    m_tmpDownloadUrl = std::move(url);
     startDownload();
 }
 

@@ -211,5 +211,51 @@ TEST_F(MainTest, CallerDataIsDownloadedWhenStaleAndAFailedDownloadCanBeRetried)
     EXPECT_EQ(ui::ScreenDriver::presentedAlert(), nullptr);
 }
 
+TEST_F(MainTest, CallerDataGoesOnOnlyFromAnAnswerThatWasNotRefusedAndCarriesWhatItNeeds)
+{
+    std::vector<std::string> calls;
+    MainViewController::Environment env;
+    env.canReadCallLog = [] { return true; };
+    env.directoryExists = [] { return false; };
+    env.setTemplateVersion = [&](const std::string& v) { calls.push_back("version " + v); };
+    env.contactsGetMyContacts = [&] { calls.push_back("address"); };
+    env.contactsDownloadMyContacts = [&](const std::string& url) { calls.push_back("download " + url); };
+    MainViewController::setEnvironment(env);
+    auto grid = showGrid(1);
+    auto& center = platform::NotificationCenter::defaultCenter();
+
+    struct Case {
+        const char* what;
+        const char* notification;
+        platform::Dictionary info;
+        std::vector<std::string> calls;
+    };
+    const char* const status = "GET_CONTACT_STATUS_NOTIFICATION";
+    const char* const address = "GET_CONTACTS_NOTIFICATION";
+    const Case cases[] = {
+        { "status refused", status,
+          { { "errorCode", "0" }, { "RequstResultCode", "1" }, { "last_update_time", "" } }, {} },
+        { "status refused with a time", status,
+          { { "errorCode", "0" }, { "RequstResultCode", "1" }, { "last_update_time", "300" } }, {} },
+        { "status without a code", status, { { "errorCode", "0" }, { "last_update_time", "300" } },
+          { "version 300", "address" } },
+        { "status without a time", status, { { "errorCode", "0" }, { "RequstResultCode", "0" } },
+          { "address" } },
+        { "address refused", address,
+          { { "errorCode", "0" }, { "result_code", "1" }, { "file_url", "" } }, {} },
+        { "address refused with one", address,
+          { { "errorCode", "0" }, { "result_code", "1" }, { "file_url", "http://h/db" } }, {} },
+        { "address without one", address, { { "errorCode", "0" }, { "result_code", "0" } }, {} },
+        { "address without a code", address, { { "errorCode", "0" }, { "file_url", "http://h/db" } },
+          { "download http://h/db" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        center.post(c.notification, c.info);
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
 } // namespace
 } // namespace logintest
