@@ -8,9 +8,12 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -337,6 +340,120 @@ void showIn(const std::shared_ptr<ui::ImageView>& view, const std::string& path,
     view->setImage(kept ? kept : placeholder ? placeholder : gfx::Image::empty());
 }
 
+namespace {
+
+// Parts of a file, read at offsets: at most kBudget bytes in all, so that a
+// row's height costs a header's read on the main thread, however large the
+// file.
+class HeaderReader {
+public:
+    static constexpr std::size_t kBudget = 256 * 1024;
+
+    explicit HeaderReader(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~HeaderReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeaderReader(const HeaderReader&) = delete;
+    HeaderReader& operator=(const HeaderReader&) = delete;
+
+    // Up to `count` bytes at `offset`, fewer at the end; false on an error
+    // or past the budget.
+    bool read(off_t offset, std::size_t count, std::string& out)
+    {
+        if (m_fd < 0 || count > m_left)
+            return false;
+        out.resize(count);
+        ssize_t got = -1;
+        do
+            got = ::pread(m_fd, out.data(), count, offset);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return false;
+        out.resize(std::size_t(got));
+        m_left -= std::size_t(got);
+        return true;
+    }
+
+    // The byte at `offset`; -1 at the end, on an error or past the budget.
+    int byteAt(off_t offset)
+    {
+        if (offset < m_windowAt || offset >= m_windowAt + off_t(m_window.size())) {
+            m_windowAt = offset;
+            if (!read(offset, std::min(kWindowBytes, m_left), m_window))
+                m_window.clear();
+        }
+        const off_t index = offset - m_windowAt;
+        return index < off_t(m_window.size()) ? std::uint8_t(m_window[std::size_t(index)]) : -1;
+    }
+
+private:
+    static constexpr std::size_t kWindowBytes = 64;
+
+    int m_fd;
+    std::size_t m_left { kBudget };
+    std::string m_window;
+    off_t m_windowAt { 0 };
+};
+
+// The bytes a picture's size is read from. A PNG's or GIF's first bytes; of
+// a JPEG, the frame header and the first Exif segment (the orientation)
+// before the first scan, found by walking the markers: the segments between
+// (thumbnails, colour profiles, 64 KiB each) are skipped by their length.
+std::optional<std::string> headerBytes(const std::string& path)
+{
+    constexpr std::size_t kHeadBytes = 32;
+    HeaderReader file(path);
+    std::string head;
+    if (!file.read(0, kHeadBytes, head))
+        return std::nullopt;
+    if (!head.starts_with("\xFF\xD8\xFF"))
+        return head;
+    std::string kept = head.substr(0, 2);
+    bool frameKept = false;
+    bool exifKept = false;
+    off_t at = 2;
+    for (;;) {
+        // Bytes between segments, then fill bytes, as the loader skips them.
+        while (file.byteAt(at) >= 0 && file.byteAt(at) != 0xFF)
+            ++at;
+        while (file.byteAt(at) == 0xFF)
+            ++at;
+        const int marker = file.byteAt(at++);
+        if (marker < 0 || marker == 0xD9 || marker == 0xDA)
+            break;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue;
+        const int high = file.byteAt(at);
+        const int low = file.byteAt(at + 1);
+        if (high < 0 || low < 0 || ((high << 8) | low) < 2)
+            break;
+        const std::size_t length = std::size_t((high << 8) | low);
+        const bool frame = !frameKept && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
+            && marker != 0xCC;
+        const bool exif = !exifKept && marker == 0xE1 && file.byteAt(at + 2) == 'E' && file.byteAt(at + 3) == 'x'
+            && file.byteAt(at + 4) == 'i' && file.byteAt(at + 5) == 'f';
+        if (frame || exif) {
+            std::string segment;
+            if (!file.read(at, length, segment))
+                return std::nullopt;
+            kept += '\xFF';
+            kept += char(marker);
+            kept += segment;
+            frameKept = frameKept || frame;
+            exifKept = exifKept || exif;
+        }
+        at += off_t(length);
+    }
+    return kept;
+}
+
+} // namespace
+
 std::optional<gfx::Size> storedSize(const std::string& path, gfx::ImageKind kind)
 {
     const std::string stamp = fileStamp(path);
@@ -347,7 +464,7 @@ std::optional<gfx::Size> storedSize(const std::string& path, gfx::ImageKind kind
     if (const auto found = sizes.find(key); found != sizes.end() && found->second.stamp == stamp)
         return found->second.size;
     std::optional<gfx::Size> size;
-    if (const auto bytes = readPicture(path)) {
+    if (const auto bytes = headerBytes(path)) {
         const gfx::ImageHeader header = gfx::Image::header(spanOf(*bytes), kind);
         if (header.problem == gfx::ImageProblem::None)
             size = header.size;

@@ -129,9 +129,11 @@ std::function<void(std::shared_ptr<gfx::Image>)> showWhenLatest(const std::share
 void requestSettled(const ui::ImageView& view);
 
 // The size of the picture stored at `path` in points (its pixels, turned as
-// its orientation turns them), from its header alone; none when there is no
-// file or it would not decode. Remembered while the file is unchanged.
-// Main thread.
+// its orientation turns them), from its header alone: a bounded read,
+// however large the file (a JPEG's long segments before its frame header
+// are skipped, not read). None when there is no file, or the header does
+// not read or names more pixels than the kind may have; the decode itself
+// refuses the rest. Remembered while the file is unchanged. Main thread.
 std::optional<gfx::Size> storedSize(const std::string& path, gfx::ImageKind kind);
 
 // The identity of a stored file: its time and length; empty when missing.
