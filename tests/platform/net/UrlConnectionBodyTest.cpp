@@ -8,7 +8,6 @@
 #include <curl/curl.h>
 #include <malloc.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +78,8 @@ public:
 
 // Starts `count` POSTs of `bodyBytes` each to a server that takes them,
 // answers its headers and then falls silent, so that every body stays with
-// its connection; what libcurl took for them once all were answered.
+// its connection; what libcurl took for them once all were answered. Then
+// ends them.
 long long curlBytesFor(const std::string& url, int count, std::size_t bodyBytes,
                        std::vector<std::unique_ptr<UrlConnection>>& connections)
 {
@@ -118,10 +118,11 @@ TEST(UrlConnectionBodyTest, BodiesQueuedUpToABudgetAreHeldOnceLibcurlIncluded)
         held += connection->request().body.size();
     EXPECT_EQ(held, kBudget);
     // What libcurl holds in proportion to the bodies (its buffers per
-    // exchange are the same for both sizes): a copy of each would be twice
-    // what doubling them added.
+    // exchange are the same for both sizes): twice what doubling them
+    // added. A copy of each body would be the budget again; its own
+    // bookkeeping moves by a few kilobytes with what ran before.
     const long long libcurls = 2 * (forWhole - forHalf);
-    EXPECT_LE(held + std::max(0LL, libcurls), kBudget) << "libcurl holds " << libcurls << " bytes of the bodies";
+    EXPECT_LT(libcurls, static_cast<long long>(kBody)) << "libcurl holds " << libcurls << " bytes of the bodies";
 }
 
 } // namespace
