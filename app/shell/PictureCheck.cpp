@@ -407,6 +407,10 @@ private:
 std::optional<std::string> headerBytes(const std::string& path)
 {
     constexpr std::size_t kHeadBytes = 32;
+    // A file too large to be decoded never shows: it has no size either.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || std::size_t(info.st_size) > kMaxPictureFileBytes)
+        return std::nullopt;
     HeaderReader file(path);
     std::string head;
     if (!file.read(0, kHeadBytes, head))

@@ -44,7 +44,7 @@ struct Piece {
     Bytes bytes;
 };
 
-std::string writeSparse(const std::string& name, const std::vector<Piece>& pieces)
+std::string writeSparse(const std::string& name, const std::vector<Piece>& pieces, off_t fileBytes = kFileBytes)
 {
     const std::string directory = platform::DeviceRoot::documentsDirectory() + "/pictures";
     EXPECT_TRUE(platform::Files::makeDirectories(directory));
@@ -52,10 +52,10 @@ std::string writeSparse(const std::string& name, const std::vector<Piece>& piece
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     EXPECT_GE(fd, 0);
     for (const Piece& piece : pieces) {
-        EXPECT_LE(piece.offset + off_t(piece.bytes.size()), kFileBytes);
+        EXPECT_LE(piece.offset + off_t(piece.bytes.size()), fileBytes);
         EXPECT_EQ(::pwrite(fd, piece.bytes.data(), piece.bytes.size(), piece.offset), ssize_t(piece.bytes.size()));
     }
-    EXPECT_EQ(::ftruncate(fd, kFileBytes), 0);
+    EXPECT_EQ(::ftruncate(fd, fileBytes), 0);
     ::close(fd);
     return path;
 }
@@ -109,6 +109,11 @@ TEST(StoredSizeTest, ATwentyMegabytePictureCostsTheMainThreadItsHeaderOnly)
         EXPECT_LE(read, kHeaderBound);
         ::unlink(path.c_str());
     }
+
+    // Larger than a picture is ever read to be decoded: it never shows.
+    const std::string huge = writeSparse("huge.png", { { 0, Bytes(png.begin(), png.end()) } }, off_t(65) << 20);
+    EXPECT_EQ(picturecheck::storedSize(huge, gfx::ImageKind::Photo), std::nullopt);
+    ::unlink(huge.c_str());
     picturecheck::forgetPictures();
 }
 
