@@ -52,7 +52,8 @@ public:
     // Null when it cannot be prepared on `db`.
     sqlite3_stmt* on(sqlite3* db)
     {
-        if (!m_statement && sqlite3_prepare_v3(db, m_sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) != SQLITE_OK)
+        if (!m_statement
+            && sqlite3_prepare_v3(db, m_sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) != SQLITE_OK)
             finalize();
         return m_statement;
     }
@@ -90,7 +91,8 @@ public:
     bool bind(std::string&&) = delete;
     bool bind(const std::string& text)
     {
-        return sqlite3_bind_text(m_statement, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) == SQLITE_OK;
+        return sqlite3_bind_text(m_statement, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC)
+            == SQLITE_OK;
     }
 
 private:
@@ -524,8 +526,9 @@ ContactBrief queryEContactsByPhone(const char* phone)
         if (!recordUse.bind(id) || sqlite3_step(records) != SQLITE_ROW)
             continue;
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(records, 0));
-        const std::optional<std::string> cipher = Crypto::base64DecodeStrict(
-            text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(records, 0))) : std::string_view());
+        const std::string_view sealed
+            = text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(records, 0))) : "";
+        const std::optional<std::string> cipher = Crypto::base64DecodeStrict(sealed);
         if (!cipher) {
             RAVO_LOG_DETRC("RSA -> base64 failed!");
             return brief;
