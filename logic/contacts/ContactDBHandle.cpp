@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -36,6 +37,67 @@ std::string gEnterpriseName;
 std::string gVersion;
 SqlDBbase s_dataBase;
 bool g_writeFails = false;
+
+// A statement of the look-up, prepared once for the open connection.
+class LookUpStatement {
+public:
+    explicit LookUpStatement(const char* sql)
+        : m_sql(sql)
+    {
+    }
+    ~LookUpStatement() { finalize(); }
+    LookUpStatement(const LookUpStatement&) = delete;
+    LookUpStatement& operator=(const LookUpStatement&) = delete;
+
+    // Null when it cannot be prepared on `db`.
+    sqlite3_stmt* on(sqlite3* db)
+    {
+        if (!m_statement
+            && sqlite3_prepare_v3(db, m_sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) != SQLITE_OK)
+            finalize();
+        return m_statement;
+    }
+    // Before the connection closes: a statement left over keeps the file open.
+    void finalize()
+    {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+    }
+
+private:
+    const char* m_sql;
+    sqlite3_stmt* m_statement { nullptr };
+};
+
+LookUpStatement s_phoneRows("SELECT * FROM EmployeePhones WHERE phone_number = ? ORDER BY rowid");
+LookUpStatement s_employeeRecord("SELECT employ_info FROM EmployeeInfo WHERE _id = ?");
+
+// Resets a statement, and drops its bound values, when a use of it ends.
+class StatementUse {
+public:
+    explicit StatementUse(sqlite3_stmt* statement)
+        : m_statement(statement)
+    {
+    }
+    ~StatementUse()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+
+    // The text is not copied: it must outlive the use.
+    bool bind(std::string&&) = delete;
+    bool bind(const std::string& text)
+    {
+        return sqlite3_bind_text(m_statement, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC)
+            == SQLITE_OK;
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+};
 
 using platform::Crypto;
 
@@ -93,15 +155,46 @@ bool openDataBase()
     return true;
 }
 
+void closeConnection()
+{
+    s_phoneRows.finalize();
+    s_employeeRecord.finalize();
+    s_dataBase.closeDataBase();
+}
+
 void closeDataBase()
 {
-    s_dataBase.closeDataBase();
+    closeConnection();
     logic::consoleLog("关闭私有数据库成功");
+}
+
+std::int64_t leadingInteger(const char* text)
+{
+    return std::strtoll(text, nullptr, 10);
 }
 
 std::int64_t leadingInteger(const std::string& text)
 {
-    return std::strtoll(text.c_str(), nullptr, 10);
+    return leadingInteger(text.c_str());
+}
+
+// The record id of a phone row: its column 1 read as text (reals with two
+// decimals, NULL empty), then as that text's leading integer.
+std::int64_t recordId(sqlite3_stmt* phoneRow)
+{
+    switch (sqlite3_column_type(phoneRow, 1)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(phoneRow, 1);
+    case SQLITE_FLOAT: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f", sqlite3_column_double(phoneRow, 1));
+        return leadingInteger(text);
+    }
+    default: {
+        const unsigned char* text = sqlite3_column_text(phoneRow, 1);
+        return text ? leadingInteger(reinterpret_cast<const char*>(text)) : 0;
+    }
+    }
 }
 
 // search key = md5(md5(number) + phone hash key), both lower-case hex.
@@ -111,16 +204,30 @@ std::string productPhoneSearchKey(std::string_view phone, std::string_view hashK
 }
 
 // The record key: the first 8 bytes of the info key's MD5, also the IV.
-// Kept for the last info key, as every look-up needs it.
-const std::string& productEmployeeInfoDecryptKey(const std::string& infoKey)
+// Empty when there is no info key or it is empty.
+std::string productEmployeeInfoDecryptKey(const std::optional<std::string>& infoKey)
 {
-    static std::string s_infoKey;
-    static std::string s_recordKey;
-    if (s_recordKey.empty() || infoKey != s_infoKey) {
-        s_recordKey = Crypto::md5(infoKey).substr(0, 8);
-        s_infoKey = infoKey;
-    }
-    return s_recordKey;
+    return infoKey && !infoKey->empty() ? Crypto::md5(*infoKey).substr(0, 8) : std::string();
+}
+
+// The caller keys as the look-up last read them, kept until the keychain
+// changes (a key stored or removed by any path, the device root moved) or
+// the enterprise id does: each read is an authenticated decryption, and the
+// call list looks a number up for every row it shows.
+struct CallerKeys {
+    std::uint64_t keychainChanges { 0 };
+    std::string enterpriseId;
+    std::optional<std::string> hashKey;
+    std::string recordKey;
+};
+
+const CallerKeys& callerKeys()
+{
+    static CallerKeys s_keys;
+    const std::uint64_t changes = platform::Keychain::shared().changeCount();
+    if (changes == 0 || changes != s_keys.keychainChanges || s_keys.enterpriseId != gEnterpriseName)
+        s_keys = { changes, gEnterpriseName, getHasnKeyValue(), productEmployeeInfoDecryptKey(getInfoKeyValue()) };
+    return s_keys;
 }
 
 std::string decryptEmployeeInfo(const std::string& cipher, const std::string& key)
@@ -397,33 +504,36 @@ ContactBrief queryEContactsByPhone(const char* phone)
     ContactBrief brief;
     if (!phone || !existDB())
         return brief;
-    // Each key read once: without both (or with an empty info key) no
-    // record could be read anyway.
-    const std::optional<std::string> hashKey = getHasnKeyValue();
-    if (!hashKey)
+    // Without both keys (or with an empty info key) no record could be read.
+    const CallerKeys& keys = callerKeys();
+    if (!keys.hashKey || keys.recordKey.empty())
         return brief;
-    const std::optional<std::string> infoKey = getInfoKeyValue();
-    if (!infoKey || infoKey->empty())
+    if (!openDataBase())
         return brief;
-    const std::optional<SqlDBbase::Rows> phones = queryMyDB(
-        "SELECT * FROM EmployeePhones WHERE phone_number = ? ORDER BY rowid", { productPhoneSearchKey(phone, *hashKey) });
-    if (!phones || phones->empty())
+    sqlite3_stmt* const phones = s_phoneRows.on(s_dataBase.getDataBase());
+    sqlite3_stmt* const records = s_employeeRecord.on(s_dataBase.getDataBase());
+    if (!phones || !records)
         return brief;
-    const std::string& recordKey = productEmployeeInfoDecryptKey(*infoKey);
-    for (const auto& [number, row] : *phones) {
-        if (row.size() < 2)
+    const std::string searchKey = productPhoneSearchKey(phone, *keys.hashKey);
+    StatementUse phoneUse(phones);
+    if (!phoneUse.bind(searchKey))
+        return brief;
+    while (sqlite3_step(phones) == SQLITE_ROW) {
+        if (sqlite3_column_count(phones) < 2)
             continue;
-        const std::string id = std::to_string(leadingInteger(row[1]));
-        const std::optional<SqlDBbase::Rows> infos
-            = queryMyDB("SELECT employ_info FROM EmployeeInfo WHERE _id = ?", { id });
-        if (!infos || infos->empty() || infos->begin()->second.empty())
+        const std::string id = std::to_string(recordId(phones));
+        StatementUse recordUse(records);
+        if (!recordUse.bind(id) || sqlite3_step(records) != SQLITE_ROW)
             continue;
-        const std::optional<std::string> cipher = Crypto::base64DecodeStrict(infos->begin()->second.front());
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(records, 0));
+        const std::string_view sealed
+            = text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(records, 0))) : "";
+        const std::optional<std::string> cipher = Crypto::base64DecodeStrict(sealed);
         if (!cipher) {
             RAVO_LOG_DETRC("RSA -> base64 failed!");
             return brief;
         }
-        const std::string plain = decryptEmployeeInfo(*cipher, recordKey);
+        const std::string plain = decryptEmployeeInfo(*cipher, keys.recordKey);
         if (plain.empty())
             continue;
         Json::Value record;
@@ -449,7 +559,7 @@ std::optional<SqlDBbase::Rows> queryMyDB(const std::string& sql, const SqlDBbase
 
 void resetContactDBForTesting()
 {
-    s_dataBase.closeDataBase();
+    closeConnection();
     gEnterpriseName.clear();
     gVersion.clear();
     g_writeFails = false;

@@ -176,6 +176,7 @@ bool Keychain::loadLocked()
     m_key = keyUsable ? std::move(*key) : std::string();
     m_sealed = sealed ? std::move(*sealed) : std::map<std::string, std::string>();
     m_loaded = true;
+    ++m_changes;
     return true;
 }
 
@@ -208,6 +209,7 @@ bool Keychain::set(std::string_view name, std::string_view value)
     if (!saveLocked(items))
         return false;
     m_sealed = std::move(items);
+    ++m_changes;
     return true;
 }
 
@@ -234,7 +236,14 @@ bool Keychain::remove(std::string_view name)
     if (!saveLocked(items))
         return false;
     m_sealed = std::move(items);
+    ++m_changes;
     return true;
+}
+
+std::uint64_t Keychain::changeCount()
+{
+    std::lock_guard lock(m_mutex);
+    return loadLocked() ? m_changes : 0;
 }
 
 std::string Keychain::itemsPath()

@@ -10,6 +10,7 @@
 
 #include "platform/core/DevicePath.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,10 @@ public:
     std::optional<std::string> get(std::string_view name);
     // True when the item is gone (also when it never existed).
     bool remove(std::string_view name);
+    // Moves on whenever what get() answers may have changed: an item stored
+    // or removed, the files (re)loaded, as after a move of the device root.
+    // 0 while the files cannot be read. Lets a reader keep what it opened.
+    std::uint64_t changeCount();
 
     std::string itemsPath();
     std::string keyPath();
@@ -55,6 +60,7 @@ private:
     bool m_loaded { false };
     std::string m_key;                           // empty until made or read
     std::map<std::string, std::string> m_sealed; // name -> nonce, cipher text, tag
+    std::uint64_t m_changes { 0 };
 };
 
 }  // namespace platform

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -292,6 +293,43 @@ TEST_P(ContactDBHandleTest, LookUpWithoutKeysOrDatabaseFindsNothingAndCreatesNot
     ASSERT_TRUE(queryEContactsByPhone(kZhangSan).found);
     ASSERT_TRUE(setInfoKeyValue(""));
     EXPECT_FALSE(queryEContactsByPhone(kZhangSan).found);
+}
+
+TEST_P(ContactDBHandleTest, LookUpReadsWithTheKeysAsTheyAreAfterEachStoreOrRemoval)
+{
+    // The database is under new keys; the old ones are stored first and a
+    // look-up reads them before anything changes.
+    constexpr const char* kNewHashKey = "new-phone-hash-key";
+    constexpr const char* kNewInfoKey = "new-info-key";
+    CallerDirectory directory({ kNewHashKey, kNewInfoKey });
+    directory.add({ "vem001", "张三", "研发部", "软件工程师", { kZhangSan }, 1 });
+    signIn(kEnterprise, directory.bytes());
+    platform::Keychain& keychain = platform::Keychain::shared();
+    const std::string hashEntry = testserver::base64Encode(std::string("kHashKey_") + kEnterpriseId);
+    const std::string infoEntry = testserver::base64Encode(std::string("kInfoKey_") + kEnterpriseId);
+    const struct {
+        const char* what;
+        std::function<bool()> change;
+        bool found;
+    } steps[] = {
+        { "the old keys", [] { return true; }, false },
+        // The phone row is found now, but its record does not decrypt.
+        { "a new hash key", [] { return setHashKeyValue(kNewHashKey); }, false },
+        { "a new info key", [] { return setInfoKeyValue(kNewInfoKey); }, true },
+        { "the hash key removed", [&] { return keychain.remove(hashEntry); }, false },
+        { "the hash key stored by another path",
+          [&] { return keychain.set(hashEntry, testserver::base64Encode(kNewHashKey)); }, true },
+        { "the info key removed", [&] { return keychain.remove(infoEntry); }, false },
+        { "the info key stored again", [] { return setInfoKeyValue(kNewInfoKey); }, true },
+        { "both removed", [&] { return keychain.remove(hashEntry) && keychain.remove(infoEntry); }, false },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.change());
+        const ContactBrief brief = queryEContactsByPhone(kZhangSan);
+        EXPECT_EQ(brief.found, step.found);
+        EXPECT_STREQ(brief.name, step.found ? "张三" : "");
+    }
 }
 
 TEST_P(ContactDBHandleTest, VersionIsOverdueOnlyWhenMissingOrOlder)

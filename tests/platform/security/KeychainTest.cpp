@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -199,6 +201,40 @@ TEST_F(KeychainTest, SharedFollowsTheDeviceRoot)
 
     ASSERT_TRUE(DeviceRoot::configure(firstRoot));
     EXPECT_EQ(keychain.get("kToken"), "first");
+}
+
+TEST_F(KeychainTest, ChangeCountMovesWhenWhatItAnswersMayHaveChanged)
+{
+    Keychain& keychain = Keychain::shared();
+    const std::string firstRoot = DeviceRoot::path();
+    const struct {
+        const char* what;
+        std::function<bool()> act;
+        bool moves;
+    } steps[] = {
+        { "a read", [&] { return !keychain.get("kToken"); }, false },
+        { "a store", [&] { return keychain.set("kToken", "tok"); }, true },
+        { "another read", [&] { return keychain.get("kToken") == "tok"; }, false },
+        { "the same value stored again", [&] { return keychain.set("kToken", "tok"); }, true },
+        { "a removal", [&] { return keychain.remove("kToken"); }, true },
+        { "a move of the device root", [&] { return DeviceRoot::configure(m_folder.file("other-root")); }, true },
+        { "a move back", [&] { return DeviceRoot::configure(firstRoot); }, true },
+    };
+    std::uint64_t count = keychain.changeCount();
+    EXPECT_NE(count, 0u);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.act());
+        const std::uint64_t after = keychain.changeCount();
+        EXPECT_NE(after, 0u);
+        EXPECT_EQ(after != count, step.moves);
+        count = after;
+    }
+
+    // Files that cannot be read: no count a reader could keep anything by.
+    Keychain unread(directory());
+    test::NoFreeDescriptors exhausted;
+    EXPECT_EQ(unread.changeCount(), 0u);
 }
 
 TEST_F(KeychainTest, AFailedWriteKeepsTheOldValue)
