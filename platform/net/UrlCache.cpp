@@ -572,10 +572,10 @@ std::size_t UrlCache::diskUsage()
     return m_diskUsage + folderCharge();
 }
 
-// The folder takes a block of its own at least once it holds a file.
+// The folder's own blocks count while it holds an answer, at least one.
 std::size_t UrlCache::folderCharge() const
 {
-    return m_disk.empty() ? m_folderBytes : std::max(m_folderBytes, m_blockSize);
+    return m_disk.empty() ? 0 : std::max(m_folderBytes, m_blockSize);
 }
 
 std::size_t UrlCache::diskEntries()
