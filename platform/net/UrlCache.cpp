@@ -645,8 +645,11 @@ void UrlCache::loadDiskIndex()
     }
     measureFolder();
     // A folder written under other capacities, or by hand.
-    while ((m_disk.size() > kMaxEntries || m_diskUsage + folderCharge() > m_diskCapacity) && !m_diskUse.empty())
-        dropFromDisk(m_diskUse.begin()->second);
+    while ((m_disk.size() > kMaxEntries || m_diskUsage + folderCharge() > m_diskCapacity) && !m_diskUse.empty()) {
+        // A copy: dropping it frees the map's.
+        const std::string victim = m_diskUse.begin()->second;
+        dropFromDisk(victim);
+    }
 }
 
 void UrlCache::touchOnDisk(std::map<std::string, DiskItem>::iterator item)

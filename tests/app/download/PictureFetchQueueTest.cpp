@@ -257,7 +257,10 @@ TEST_F(PictureFetchQueueTest, ATrickleOrAnEndlessBodyEndsOnTheRunLoopClockAndThe
             elapsed += kStep;
             platform::RunLoop::main().poll();
         }
-        ASSERT_TRUE(test::pumpUntil([&] { return drained(*site); }, 10));
+        if (!test::pumpUntil([&] { return drained(*site); }, 10)) {
+            ADD_FAILURE() << "still fetching after " << elapsed << " s";
+            continue;
+        }
         EXPECT_EQ(site->failed, std::vector<std::string> { slow });
         EXPECT_GT(elapsed, c.stillGoingAt);
         EXPECT_EQ(site->checked, std::vector<std::string> { next + " decodes" });

@@ -584,6 +584,11 @@ TEST_F(UrlCacheTest, TheFolderIsHeldToItsCapacityAsDuCountsItAndToAThousandAnswe
         UrlCache next(c.memory, c.disk, folder);
         EXPECT_EQ(next.diskEntries(), cache.diskEntries());
         EXPECT_LE(next.diskUsage(), c.disk);
+        // Read under a smaller capacity, the folder is cut down to it.
+        UrlCache smaller(c.memory, c.disk / 4, folder);
+        EXPECT_LE(smaller.diskUsage(), c.disk / 4);
+        EXPECT_LE(blocksOnDisk(folder), c.disk / 4);
+        EXPECT_GT(smaller.diskEntries(), 0u);
     }
 }
 
