@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/syscall.h>
+#include <time.h>
 
 #include "foundation/ravo_file.h"
 #include "foundation/ravo_mutex.h"
@@ -64,6 +66,45 @@ public:
     ~Locked() { ravo_MutexUnlock(&g_log_mutex); }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
+};
+
+// A crash takes the file over: from then on no other thread starts a write
+// to it, and the crash path waits, for a bounded time, for one under way, so
+// that every line in the file is whole and in order. A writer announces
+// itself (its thread id) before it looks whether the file was taken over; the
+// crash path takes it over before it looks for a writer. Both sequentially
+// consistent, so one of them always sees the other.
+std::atomic<bool> g_taken_over {false};
+std::atomic<pid_t> g_file_writer {0};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "read in signal handlers");
+
+pid_t own_thread_id()
+{
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+// REQUIRES: the log mutex is held, so that writers take turns. While it
+// lives, the file is this thread's, unless `ok` says the crash path has it.
+class FileTurn {
+public:
+    FileTurn()
+    {
+        thread_local const pid_t self = own_thread_id();
+        g_file_writer.store(self);
+        ok = !g_taken_over.load();
+        if (!ok)
+            g_file_writer.store(0);
+    }
+    ~FileTurn()
+    {
+        if (ok)
+            g_file_writer.store(0);
+    }
+    FileTurn(const FileTurn&) = delete;
+    FileTurn& operator=(const FileTurn&) = delete;
+
+    bool ok;
 };
 
 // Defined with the deferred lines, further down.
@@ -528,6 +569,11 @@ void ring_header_at(uint64_t at, char& kind, uint32_t& length)
 // taking the waiting lines and writing them).
 void write_waiting_lines()
 {
+    // The waiting lines are the crash path's once it has the file; they stay
+    // where they are.
+    FileTurn turn;
+    if (!turn.ok)
+        return;
     const uint64_t from = g_ring_written.load(std::memory_order_acquire);
     const uint64_t to = g_ring_end.load(std::memory_order_acquire);
     if (from == to)
@@ -626,7 +672,9 @@ void write_any_line(const char* line, bool toConsole, bool deferrable)
         return;
     Locked lock;
     write_waiting_lines();
-    write_text(line, std::strlen(line), toConsole);
+    FileTurn turn;
+    if (turn.ok)
+        write_text(line, std::strlen(line), toConsole);
 }
 
 // Signal-safe: write(2) until done, retrying interrupted calls.
@@ -722,6 +770,26 @@ int ravo_log_signal_fd()
 void ravo_log_write_waiting_from_signal()
 {
     const int savedErrno = errno;
+    // One crash path at a time; a second crashing thread leaves the lines to
+    // the first.
+    if (g_taken_over.exchange(true)) {
+        errno = savedErrno;
+        return;
+    }
+    // A write under way on another thread ends first (a write of whole lines
+    // takes microseconds); one of this thread's own, cut by the crash, would
+    // never end. A writer stopped for good (a second fault) is not waited for
+    // longer than the bound.
+    const pid_t self = own_thread_id();
+    constexpr long kPollNanoseconds = 1000000;
+    constexpr int kMostPolls = 2000;
+    for (int poll = 0; poll < kMostPolls; ++poll) {
+        const pid_t writer = g_file_writer.load();
+        if (writer == 0 || writer == self)
+            break;
+        const timespec pause {0, kPollNanoseconds};
+        ::nanosleep(&pause, nullptr);
+    }
     const int fd = g_signal_fd.load();
     const uint64_t to = g_ring_end.load(std::memory_order_acquire);
     uint64_t at = g_ring_written.load(std::memory_order_acquire);

@@ -15,6 +15,8 @@ void ravo_log_set_deferred(bool deferred);
 // For a signal handler that is about to end the process: writes the waiting
 // lines with write(2) to standard output and to the live file
 // (ravo_log_signal_fd), so that a crash report keeps the lines before it.
-// Async-signal-safe: no lock, no allocation. A line that the writer thread
-// was writing at that moment may appear twice.
+// Async-signal-safe: no lock, no allocation. The first call takes the file
+// over for good: it waits (2 s at most) for a write under way on another
+// thread, and no other thread writes to the file after it, so every line in
+// it stays whole. Call it only on the way to the process's end.
 void ravo_log_write_waiting_from_signal();

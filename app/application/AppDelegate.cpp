@@ -555,6 +555,9 @@ void AppDelegate::logout()
 {
     m_isLoginStatue = false;
     AppDelegateAdapter::logicLogout();
+    // Pages and pictures of the account, some under addresses with its token;
+    // exchanges still under way keep nothing either.
+    platform::UrlCache::removeSharedContents();
     MessagerManager::shareMessagerManager()->disconnect();
     auto login = LoginViewController::init();
     login->cancelAutoLogin();

@@ -234,7 +234,7 @@ public:
 
     void dataDownloadFailed(DownloadHelper& helper, const std::string&) override
     {
-        picturecheck::fetchFailed(m_row.sourceUrl, helper.answerTooLarge());
+        picturecheck::fetchFailed(m_row.sourceUrl, helper.answerTooLarge(), helper.bytesBrought());
         finishImage(m_row);
         release(helper);
     }
@@ -377,8 +377,9 @@ void H::imageHandle(const platform::Dictionary& userInfo)
         imagesInFlight().insert(msgId);
     ++gPendingImages;
 
-    // An address that brought no picture twice is stored as failed at once.
-    if (!picturecheck::beginFetch(row.sourceUrl)) {
+    // An address that brought no picture twice, or rests after a failure, is
+    // stored as failed at once.
+    if (!picturecheck::beginFetch(row.sourceUrl, picturecheck::Asker::Application)) {
         finishImage(row);
         return;
     }

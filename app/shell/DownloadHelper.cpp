@@ -150,6 +150,7 @@ void DownloadHelper::start()
     platform::UrlCache::installShared(kSharedCacheMemoryBytes, kSharedCacheDiskBytes);
     m_isDownloading = false;
     m_answerTooLarge = false;
+    m_bytesBrought = 0;
     ++m_run;
     m_urlconnection.reset();
 
@@ -179,6 +180,9 @@ void DownloadHelper::connect(const std::string& url, bool withCredentials)
     platform::UrlRequest request;
     request.url = url;
     request.timeout = m_timeout;
+    request.deadline = kTotalDeadline;
+    request.lowestRate = kLowestRate;
+    request.rateWindow = kRateWindow;
     // Enforced on the decoded bytes as they arrive, so a small compressed
     // answer cannot inflate past it in memory.
     request.maxBodyBytes = m_maxBytes;
@@ -284,6 +288,7 @@ void DownloadHelper::connectionDidReceiveData(platform::UrlConnection& connectio
     if (chunk.size() > m_maxBytes - std::min(m_data.size(), m_maxBytes))
         return abandonTooLarge();
     m_data.insert(m_data.end(), chunk.begin(), chunk.end());
+    m_bytesBrought = m_data.size();
     if (m_expectedLength > 0) {
         const double fraction = std::min(1.0, static_cast<double>(m_data.size()) / static_cast<double>(m_expectedLength));
         callback([&](auto& delegate) { delegate.dataDownloadAtPercent(*this, static_cast<float>(fraction)); });

@@ -4,8 +4,8 @@
 // suggested file name, the finished data or a failure. Each helper carries a
 // caller-chosen download id so one delegate can tell several helpers apart.
 //
-// Only http and https are fetched; a download has an idle timeout and a size
-// cap (on the decoded bytes), follows redirects only to the same scheme (and
+// Only http and https are fetched; a download has an idle timeout, a total
+// deadline, a lowest rate and a size cap (on the decoded bytes), follows redirects only to the same scheme (and
 // from https only to the same host), and only a complete 200 answer counts as data (and, when a destination
 // path is set, is written there atomically). An answer without a length is
 // accepted; its progress is then unknown and not reported. Each start
@@ -50,6 +50,11 @@ public:
     // An image or picture; a directory package sets its own larger cap.
     static constexpr std::size_t kDefaultMaxBytes = 10 * 1024 * 1024;
     static constexpr std::chrono::milliseconds kDefaultTimeout { 20000 };
+    // However steadily it arrives, a download ends after this, or when it
+    // brings fewer than kLowestRate bytes a second over a kRateWindow.
+    static constexpr std::chrono::milliseconds kTotalDeadline { 60000 };
+    static constexpr std::size_t kLowestRate = 1024;
+    static constexpr std::chrono::milliseconds kRateWindow { 20000 };
     // The process's shared URL cache that start installs.
     static constexpr std::size_t kSharedCacheMemoryBytes = 1048576;
     static constexpr std::size_t kSharedCacheDiskBytes = 10485760;
@@ -87,6 +92,8 @@ public:
     std::size_t maxBytes() const { return m_maxBytes; }
     // Whether the last run failed for an answer larger than maxBytes.
     bool answerTooLarge() const { return m_answerTooLarge; }
+    // Body bytes the last run brought, kept after it ended (a cut body's too).
+    std::size_t bytesBrought() const { return m_bytesBrought; }
     void setMaxBytes(std::size_t maxBytes) { m_maxBytes = maxBytes; }
     // Longest time without progress.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
@@ -141,6 +148,7 @@ private:
     std::int64_t m_expectedLength { -1 };
     bool m_sentCredentials { false };
     bool m_answerTooLarge { false };
+    std::size_t m_bytesBrought { 0 };
     std::uint64_t m_run { 0 }; // counts starts, so a callback can see a restart
 };
 

@@ -30,9 +30,16 @@ std::mutex& countsMutex()
     return mutex;
 }
 
-std::map<std::string, int>& counts()
+// Fetches of an address that count: those that may still bring an answer or
+// brought one that did not decode, and bodies cut after kCountedCutBytes.
+struct Counts {
+    int answered { 0 };
+    int cut { 0 };
+};
+
+std::map<std::string, Counts>& counts()
 {
-    static std::map<std::string, int> byAddress;
+    static std::map<std::string, Counts> byAddress;
     return byAddress;
 }
 
@@ -136,7 +143,17 @@ bool restingLocked(const std::string& address)
 int fetchesLocked(const std::string& address)
 {
     const auto found = counts().find(address);
-    return found == counts().end() ? 0 : found->second;
+    return found == counts().end() ? 0 : found->second.answered + found->second.cut;
+}
+
+// REQUIRES: countsMutex() is held.
+bool mayFetchLocked(const std::string& address, Asker asker)
+{
+    if (asker == Asker::Person) {
+        const auto found = counts().find(address);
+        return found == counts().end() || found->second.answered < kMaxFetchesPerAddress;
+    }
+    return !restingLocked(address) && fetchesLocked(address) < kMaxFetchesPerAddress;
 }
 
 const char* problemText(gfx::ImageProblem problem)
@@ -510,33 +527,34 @@ bool store(const std::string& path, const platform::Data& data, const std::strin
     return true;
 }
 
-bool beginFetch(const std::string& address)
+bool beginFetch(const std::string& address, Asker asker)
 {
     std::lock_guard lock(countsMutex());
-    if (restingLocked(address))
+    if (!mayFetchLocked(address, asker))
         return false;
-    int& fetches = counts()[address];
-    if (fetches >= kMaxFetchesPerAddress)
-        return false;
-    ++fetches;
+    ++counts()[address].answered;
     return true;
 }
 
-void fetchFailed(const std::string& address, bool answerTooLarge)
+void fetchFailed(const std::string& address, bool answerTooLarge, std::size_t bytesBrought)
 {
     std::lock_guard lock(countsMutex());
     // An answer too large is likely as large again: it keeps counting, so the
     // cap ends its fetches.
-    if (const auto found = counts().find(address);
-        !answerTooLarge && found != counts().end() && --found->second <= 0)
-        counts().erase(found);
+    if (const auto found = counts().find(address); !answerTooLarge && found != counts().end()) {
+        found->second.answered = std::max(0, found->second.answered - 1);
+        if (bytesBrought > kCountedCutBytes)
+            ++found->second.cut;
+        if (found->second.answered + found->second.cut == 0)
+            counts().erase(found);
+    }
     pauses()[address] = platform::Clock::monotonic() + platform::Clock::fromSeconds(kPauseAfterFailedFetch);
 }
 
-bool mayFetch(const std::string& address)
+bool mayFetch(const std::string& address, Asker asker)
 {
     std::lock_guard lock(countsMutex());
-    return !restingLocked(address) && fetchesLocked(address) < kMaxFetchesPerAddress;
+    return mayFetchLocked(address, asker);
 }
 
 void stored(const std::string& address)

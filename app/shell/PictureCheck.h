@@ -18,11 +18,13 @@
 //
 // An address is fetched at most kMaxFetchesPerAddress times while the
 // application runs unless a fetch of it was stored: a picture that never
-// decodes cannot make its row ask again and again. Only answers that arrived
+// decodes cannot make its row ask again and again. Answers that arrived
 // count; a fetch that failed on the way (no connection, a timeout, a status
-// other than 200) does not, and the address may be asked for again once
-// kPauseAfterFailedFetch has passed, so a picture shows when the network is
-// back while a failing server is not asked in a loop.
+// other than 200) does not, unless it brought more than kCountedCutBytes
+// before it was cut, and then only against the application's own fetches.
+// After a failure the address rests for kPauseAfterFailedFetch, so a failing
+// server is not asked in a loop by the application itself; a fetch a person
+// asks for (a retry, a screen opened) is heard at once.
 
 #include "platform/core/Value.h"
 #include "platform/graphics/Image.h"
@@ -160,17 +162,32 @@ constexpr int kMaxFetchesPerAddress = 2;
 // Seconds on the run loop's clock.
 constexpr double kPauseAfterFailedFetch = 60;
 
+// A body cut after more than this many bytes cost the server's bandwidth as
+// an answer would.
+constexpr std::size_t kCountedCutBytes = 1u << 20;
+
+// Who starts a fetch.
+enum class Asker {
+    // The application by itself (an intake, a queue's re-add): held by the
+    // rest after a failure and by every count.
+    Application,
+    // A person (a retry, a screen opened): held only by answers that came
+    // whole and did not decode or were too large.
+    Person,
+};
+
 // Counts a fetch of `address` about to start; false, counting nothing, when
-// it was fetched kMaxFetchesPerAddress times already without being stored, or
-// while the pause after a failed fetch of it lasts.
-bool beginFetch(const std::string& address);
+// the counts already reach kMaxFetchesPerAddress without a store, or, for the
+// application, while the rest after a failed fetch of it lasts.
+bool beginFetch(const std::string& address, Asker asker = Asker::Person);
 // The fetch of `address` that beginFetch counted failed on the way and
 // brought nothing to decode: the address rests for kPauseAfterFailedFetch,
 // and the fetch stops counting unless the answer was too large to take
-// (DownloadHelper::answerTooLarge).
-void fetchFailed(const std::string& address, bool answerTooLarge);
-// Whether beginFetch would let `address` be fetched.
-bool mayFetch(const std::string& address);
+// (DownloadHelper::answerTooLarge); a body cut after more than
+// kCountedCutBytes (`bytesBrought`) counts against the application's fetches.
+void fetchFailed(const std::string& address, bool answerTooLarge, std::size_t bytesBrought = 0);
+// Whether beginFetch would let `asker` fetch `address`.
+bool mayFetch(const std::string& address, Asker asker = Asker::Application);
 // A picture fetched from `address` was stored: the address may be fetched
 // again (a later, changed picture under it).
 void stored(const std::string& address);

@@ -2,9 +2,10 @@
 // Pictures to fetch, one at a time. The head is fetched and stays queued
 // while a worker checks what came; then it is popped and the next fetch
 // starts on a later pass of the main loop (so a long run of failures never
-// recurses). Every fetch counts against its address's cap
-// (picturecheck::beginFetch); one that fails on the way lets the address rest
-// (picturecheck::fetchFailed). Main thread.
+// recurses). The queue walks its pictures by itself: every fetch counts
+// against its address's cap and waits out the rest after a failure
+// (picturecheck::beginFetch with Asker::Application); one that fails on the
+// way lets the address rest (picturecheck::fetchFailed). Main thread.
 //
 // An entry may stand for more than one picture: its site then steps on
 // within the head after each check and pops it after the last.
@@ -61,7 +62,7 @@ public:
     template <class Owner>
     bool fetch(const std::shared_ptr<Owner>& owner, std::string address)
     {
-        if (!picturecheck::beginFetch(address))
+        if (!picturecheck::beginFetch(address, picturecheck::Asker::Application))
             return false;
         m_fetch = DownloadHelper::initWithUrl(std::move(address));
         m_fetch->setDelegate(std::make_shared<WeakDownloadDelegate<Owner>>(owner));
@@ -101,7 +102,7 @@ public:
     // decides whether the head goes.
     static void fetchFailed(const DownloadHelper& helper)
     {
-        picturecheck::fetchFailed(helper.urlString(), helper.answerTooLarge());
+        picturecheck::fetchFailed(helper.urlString(), helper.answerTooLarge(), helper.bytesBrought());
     }
 
     // `owner`'s downLoadImage() on a later pass of the main loop, if the

@@ -191,8 +191,9 @@ public:
 
     static void start(std::string url, std::string key, std::weak_ptr<TeamInfoViewController> screen)
     {
-        // An address that brought no picture twice is not fetched again.
-        if (!picturecheck::beginFetch(url)) {
+        // A person's retry is heard even while the address rests; one that
+        // brought no picture twice is not fetched again.
+        if (!picturecheck::beginFetch(url, picturecheck::Asker::Person)) {
             storeFetchOutcome(url, key, {}, screen);
             return;
         }
@@ -217,7 +218,7 @@ public:
     void dataDownloadFailed(DownloadHelper& helper, const std::string& reason) override
     {
         NSLOGEX("%s", reason.c_str());
-        picturecheck::fetchFailed(m_url, helper.answerTooLarge());
+        picturecheck::fetchFailed(m_url, helper.answerTooLarge(), helper.bytesBrought());
         storeFetchOutcome(m_url, m_key, {}, m_screen);
         release(helper);
     }

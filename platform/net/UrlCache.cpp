@@ -9,8 +9,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +37,8 @@ std::shared_ptr<UrlCache>& sharedSlot()
     return cache;
 }
 
+std::atomic<std::uint64_t> g_removals { 0 };
+
 // The name of an address's file: no part of the address is written.
 std::string keyOf(const std::string& url)
 {
@@ -47,6 +51,22 @@ bool isKey(std::string_view name)
     return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
     });
+}
+
+// Whether a file name is one an atomic write of a key's file leaves behind
+// when it is interrupted ("<key>.XXXXXX").
+bool isLeftover(std::string_view name)
+{
+    return name.size() == 64 + 7 && isKey(name.substr(0, 64)) && name[64] == '.';
+}
+
+// What du counts for the file or folder at `path`; none when it is gone.
+std::optional<std::size_t> blocksOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(info.st_blocks) * 512;
 }
 
 const std::string* headerIn(const UrlCache::Headers& headers, std::string_view name)
@@ -122,11 +142,11 @@ std::optional<double> dateOf(const std::string* text)
     return static_cast<double>(time);
 }
 
-// How long the answer is fresh, from "max-age", else "Expires"; none when it
-// says neither. An unreadable Expires means already expired. `directives`
-// are those of `headers`.
-std::optional<double> freshnessLifetime(const UrlCache::Headers& headers, const Directives& directives,
-                                        double responseTime)
+// How long the answer says it is fresh, from "max-age", else "Expires";
+// none when it says neither. An unreadable Expires means already expired.
+// `directives` are those of `headers`.
+std::optional<double> statedLifetime(const UrlCache::Headers& headers, const Directives& directives,
+                                     double responseTime)
 {
     if (const auto maxAge = directives.find("max-age"); maxAge != directives.end())
         return secondsOf(maxAge->second).value_or(0.0);
@@ -137,6 +157,17 @@ std::optional<double> freshnessLifetime(const UrlCache::Headers& headers, const 
     if (!expiry)
         return 0.0;
     return *expiry - dateOf(headerIn(headers, "Date")).value_or(responseTime);
+}
+
+// As stated, but never longer than kMaxFreshness: a server cannot make an
+// answer outlive a week without being asked about.
+std::optional<double> freshnessLifetime(const UrlCache::Headers& headers, const Directives& directives,
+                                        double responseTime)
+{
+    const auto stated = statedLifetime(headers, directives, responseTime);
+    if (!stated)
+        return std::nullopt;
+    return std::min(*stated, UrlCache::kMaxFreshness);
 }
 
 // The answer's age now, as the caching standard computes it.
@@ -351,8 +382,24 @@ std::string UrlCache::defaultDirectory()
     return DeviceRoot::homeDirectory() + "/Library/Caches/UrlCache";
 }
 
+std::uint64_t UrlCache::removals()
+{
+    return g_removals.load();
+}
+
+std::string UrlCache::fileNameOf(const std::string& url)
+{
+    return keyOf(url);
+}
+
+std::optional<UrlCache::Entry> UrlCache::readFile(const std::string& key, std::string_view contents)
+{
+    return parsed(key, contents);
+}
+
 void UrlCache::removeSharedContents()
 {
+    ++g_removals;
     if (const auto cache = shared())
         cache->removeAll();
     std::error_code ignored;
@@ -363,7 +410,9 @@ bool UrlCache::takesPart(const UrlRequest& request)
 {
     if (request.cachePolicy != UrlCachePolicy::UseSharedCache || request.method != "GET")
         return false;
-    for (const char* own : { "If-None-Match", "If-Modified-Since", "If-Match", "If-Unmodified-Since", "If-Range", "Range" }) {
+    // Credentials make the answer the caller's own.
+    for (const char* own : { "If-None-Match", "If-Modified-Since", "If-Match", "If-Unmodified-Since", "If-Range", "Range",
+                             "Authorization", "Cookie" }) {
         if (headerIn(request.headers, own))
             return false;
     }
@@ -401,7 +450,7 @@ UrlCache::Lookup UrlCache::lookup(const std::string& url, const UrlRequest& requ
         m_memoryUse.splice(m_memoryUse.end(), m_memoryUse, item->second.use);
         found = item->second.entry;
         if (const auto disk = m_disk.find(key); disk != m_disk.end())
-            disk->second.lastUse = ++m_useCounter;
+            touchOnDisk(disk);
     } else {
         found = readFromDisk(key);
         if (found)
@@ -495,11 +544,14 @@ void UrlCache::remove(const std::string& url)
 
 void UrlCache::removeAll()
 {
+    ++g_removals;
     m_memory.clear();
     m_memoryUse.clear();
     m_memoryUsage = 0;
     m_disk.clear();
+    m_diskUse.clear();
     m_diskUsage = 0;
+    m_folderBytes = 0;
     m_diskLoaded = true;
     std::error_code ignored;
     fs::remove_all(m_directory, ignored);
@@ -517,33 +569,94 @@ UrlResponse UrlCache::responseOf(const Entry& entry, const std::string& url)
 std::size_t UrlCache::diskUsage()
 {
     loadDiskIndex();
-    return m_diskUsage;
+    return m_diskUsage + folderCharge();
+}
+
+// The folder's own blocks count while it holds an answer, at least one.
+std::size_t UrlCache::folderCharge() const
+{
+    return m_disk.empty() ? 0 : std::max(m_folderBytes, m_blockSize);
+}
+
+std::size_t UrlCache::diskEntries()
+{
+    loadDiskIndex();
+    return m_disk.size();
+}
+
+std::size_t UrlCache::chargeOf(std::size_t bytes) const
+{
+    return std::max<std::size_t>(1, (bytes + m_blockSize - 1) / m_blockSize) * m_blockSize;
+}
+
+void UrlCache::measureFolder()
+{
+    m_folderBytes = blocksOf(m_directory).value_or(0);
 }
 
 // The folder is the index: every file named by a key is an answer, its last
-// use the file's modification time.
+// use the file's modification time. What an interrupted write left is removed.
 void UrlCache::loadDiskIndex()
 {
     if (m_diskLoaded)
         return;
     m_diskLoaded = true;
+    // The folder's file system, or the nearest folder above that exists.
+    for (fs::path at = m_directory; !at.empty(); at = at.parent_path()) {
+        struct statvfs info {};
+        if (::statvfs(at.c_str(), &info) == 0) {
+            if (info.f_bsize > 0)
+                m_blockSize = static_cast<std::size_t>(info.f_bsize);
+            break;
+        }
+        if (at == at.parent_path())
+            break;
+    }
     std::error_code error;
     std::vector<std::pair<fs::file_time_type, std::pair<std::string, std::size_t>>> found;
+    std::vector<std::string> leftovers;
     for (fs::directory_iterator it(m_directory, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code statError;
-        if (!isKey(name) || !it->is_regular_file(statError))
+        if (!it->is_regular_file(statError))
+            continue;
+        if (isLeftover(name)) {
+            leftovers.push_back(it->path().string());
+            continue;
+        }
+        if (!isKey(name))
             continue;
         const auto size = it->file_size(statError);
         const auto time = it->last_write_time(statError);
-        if (!statError)
-            found.push_back({ time, { name, static_cast<std::size_t>(size) } });
+        const auto blocks = blocksOf(it->path().string());
+        if (!statError && blocks)
+            found.push_back({ time, { name, std::max(*blocks, chargeOf(static_cast<std::size_t>(size))) } });
+    }
+    for (const std::string& path : leftovers) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
     }
     std::sort(found.begin(), found.end());
     for (const auto& [time, item] : found) {
-        m_disk[item.first] = DiskItem { item.second, ++m_useCounter };
+        const std::uint64_t use = ++m_useCounter;
+        m_disk[item.first] = DiskItem { item.second, use };
+        m_diskUse[use] = item.first;
         m_diskUsage += item.second;
     }
+    measureFolder();
+    // A folder written under other capacities, or by hand.
+    while ((m_disk.size() > kMaxEntries || m_diskUsage + folderCharge() > m_diskCapacity) && !m_diskUse.empty()) {
+        // A copy: dropping it frees the map's.
+        const std::string victim = m_diskUse.begin()->second;
+        dropFromDisk(victim);
+    }
+}
+
+void UrlCache::touchOnDisk(std::map<std::string, DiskItem>::iterator item)
+{
+    m_diskUse.erase(item->second.lastUse);
+    item->second.lastUse = ++m_useCounter;
+    m_diskUse[item->second.lastUse] = item->first;
 }
 
 std::string UrlCache::pathOf(const std::string& key) const
@@ -588,19 +701,32 @@ bool UrlCache::keepOnDisk(const std::string& key, const Entry& entry)
     loadDiskIndex();
     dropFromDisk(key);
     const std::string contents = serialized(key, entry);
-    if (contents.size() > m_diskCapacity)
+    const std::size_t charge = chargeOf(contents.size());
+    if (charge + std::max(m_folderBytes, m_blockSize) > m_diskCapacity)
         return false;
-    while (m_diskUsage + contents.size() > m_diskCapacity && !m_disk.empty()) {
-        const auto oldest = std::min_element(m_disk.begin(), m_disk.end(),
-                                             [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
-        const std::string victim = oldest->first;
+    const auto overFull = [&](std::size_t adding) {
+        return m_disk.size() + (adding ? 1 : 0) > kMaxEntries
+            || m_diskUsage + std::max(m_folderBytes, m_blockSize) + adding > m_diskCapacity;
+    };
+    while (overFull(charge) && !m_diskUse.empty()) {
+        const std::string victim = m_diskUse.begin()->second;
         dropFromDisk(victim);
         dropFromMemory(victim);
     }
     if (!Files::writeAtomically(pathOf(key), contents, 0600, Files::Parent::MakePrivate, Files::Durability::RenameOnly))
         return false;
-    m_disk[key] = DiskItem { contents.size(), ++m_useCounter };
-    m_diskUsage += contents.size();
+    const std::uint64_t use = ++m_useCounter;
+    const std::size_t taken = std::max(charge, blocksOf(pathOf(key)).value_or(0));
+    m_disk[key] = DiskItem { taken, use };
+    m_diskUse[use] = key;
+    m_diskUsage += taken;
+    // The folder may have grown by the new name.
+    measureFolder();
+    while (overFull(0) && m_diskUse.size() > 1) {
+        const std::string victim = m_diskUse.begin()->second;
+        dropFromDisk(victim);
+        dropFromMemory(victim);
+    }
     return true;
 }
 
@@ -609,6 +735,7 @@ void UrlCache::dropFromDisk(const std::string& key)
     loadDiskIndex();
     if (const auto item = m_disk.find(key); item != m_disk.end()) {
         m_diskUsage -= item->second.size;
+        m_diskUse.erase(item->second.lastUse);
         m_disk.erase(item);
     }
     std::error_code ignored;
@@ -628,7 +755,7 @@ std::optional<UrlCache::Entry> UrlCache::readFromDisk(const std::string& key)
         dropFromDisk(key);
         return std::nullopt;
     }
-    item->second.lastUse = ++m_useCounter;
+    touchOnDisk(item);
     // The order of use survives the process in the modification time.
     ::utimensat(AT_FDCWD, pathOf(key).c_str(), nullptr, 0);
     return entry;

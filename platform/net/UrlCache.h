@@ -13,7 +13,12 @@
 //
 // Each capacity is kept by dropping the least recently used answers first;
 // an answer larger than the memory capacity is kept on disk only, one larger
-// than the disk capacity not at all. Main thread only.
+// than the disk capacity not at all. The disk capacity counts what the files
+// take (whole blocks of the file system, at least one a file, and the
+// folder's own), and at most kMaxEntries answers are kept. No answer is kept
+// fresh longer than kMaxFreshness, and a request that carries credentials
+// (Authorization, Cookie) neither takes a kept answer nor leaves one. Main
+// thread only.
 
 #include "platform/net/UrlConnection.h"
 
@@ -24,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +38,9 @@ namespace platform {
 class UrlCache {
 public:
     using Headers = std::vector<std::pair<std::string, std::string>>;
+
+    static constexpr std::size_t kMaxEntries = 1000;
+    static constexpr double kMaxFreshness = 7 * 24 * 3600;
 
     // One kept answer.
     struct Entry {
@@ -81,6 +90,16 @@ public:
     static std::string defaultDirectory();
     // Empties the shared cache and the default folder, installed or not.
     static void removeSharedContents();
+    // Counts removals of everything (removeAll, removeSharedContents) in the
+    // process: an exchange that began before one keeps nothing after it.
+    static std::uint64_t removals();
+    // How many answers the disk holds.
+    std::size_t diskEntries();
+    // What a file's contents in the folder read as; none unless the cache
+    // wrote them for `key` (the name of the address's file).
+    static std::optional<Entry> readFile(const std::string& key, std::string_view contents);
+    // The name of the address's file.
+    static std::string fileNameOf(const std::string& url);
 
     // Whether a request may use the cache at all: a GET that is not a
     // conditional or partial request of its caller's own and does not carry
@@ -126,6 +145,13 @@ private:
     void dropFromDisk(const std::string& key);
     std::optional<Entry> readFromDisk(const std::string& key);
     void keep(const std::string& key, const Entry& entry);
+    // Marks a kept file as the one used last.
+    void touchOnDisk(std::map<std::string, DiskItem>::iterator item);
+    // What `bytes` of file take on disk.
+    std::size_t chargeOf(std::size_t bytes) const;
+    // Reads what the folder itself takes now.
+    void measureFolder();
+    std::size_t folderCharge() const;
 
     std::size_t m_memoryCapacity;
     std::size_t m_diskCapacity;
@@ -137,7 +163,10 @@ private:
 
     bool m_diskLoaded { false };
     std::map<std::string, DiskItem> m_disk; // by key
-    std::size_t m_diskUsage { 0 };
+    std::map<std::uint64_t, std::string> m_diskUse; // keys by last use
+    std::size_t m_diskUsage { 0 };   // the files' blocks
+    std::size_t m_folderBytes { 0 }; // the folder's own blocks
+    std::size_t m_blockSize { 4096 };
     std::uint64_t m_useCounter { 0 };
 };
 

@@ -82,7 +82,9 @@ UrlRequest withoutBody(const UrlRequest& request)
 {
     return UrlRequest { .url = request.url, .method = request.method, .headers = request.headers,
                         .timeout = request.timeout, .maxBodyBytes = request.maxBodyBytes,
-                        .redirects = request.redirects, .cachePolicy = request.cachePolicy };
+                        .redirects = request.redirects, .cachePolicy = request.cachePolicy,
+                        .deadline = request.deadline, .lowestRate = request.lowestRate,
+                        .rateWindow = request.rateWindow };
 }
 
 struct Finished {};
@@ -128,6 +130,13 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     void progressed() { lastProgress = Clock::monotonic(); }
     void armIdleTimer(Clock::Duration delay);
     void idleTimerFired();
+    // The total deadline and the lowest rate, from the exchange's start.
+    void armBounds(const UrlRequest& request);
+    void armRateTimer();
+    void rateTimerFired();
+    void deadlinePassed();
+    TimerId after(Clock::Duration delay, void (Transfer::*fired)());
+    void stopTimers();
     void fail(int code, std::string description);
     void queue(Event event);
     void deliver();
@@ -160,9 +169,15 @@ struct UrlConnection::Transfer final : CurlMulti::Client, std::enable_shared_fro
     Clock::Duration timeout {};
     Clock::Duration lastProgress {};
     TimerId idleTimer { 0 };
+    TimerId deadlineTimer { 0 };
+    TimerId rateTimer { 0 };
+    std::size_t lowestRate { 0 };  // bytes a second
+    Clock::Duration rateWindow {};
+    std::size_t windowBytes { 0 }; // arrived in the current window
 
     // The shared cache while this exchange may use it, and what it needs.
     std::shared_ptr<UrlCache> cache;
+    std::uint64_t cacheRemovals { 0 }; // UrlCache::removals() when it began
     UrlRequest cacheRequest;          // the caller's request, without its body
     UrlCache::Headers conditions;     // sent to revalidate `kept`
     std::optional<UrlCache::Entry> kept;
@@ -198,6 +213,7 @@ void UrlConnection::Transfer::start(const UrlRequest& request)
 
     if (request.cachePolicy == UrlCachePolicy::UseSharedCache)
         cache = UrlCache::shared();
+    cacheRemovals = UrlCache::removals();
     if (cache && UrlCache::takesPart(request)) {
         cacheRequest = withoutBody(request);
         UrlCache::Lookup found = cache->lookup(url, request, requestTime);
@@ -213,6 +229,7 @@ void UrlConnection::Transfer::start(const UrlRequest& request)
     } else {
         cache.reset();
     }
+    armBounds(request);
     send(request);
 }
 
@@ -319,6 +336,7 @@ size_t UrlConnection::Transfer::writeCallback(char* buffer, size_t size, size_t 
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
     const std::size_t length = size * count;
     transfer->progressed();
+    transfer->windowBytes += length;
     // Decoded bytes: a small compressed answer may inflate without end.
     if (length > transfer->maxBody - transfer->bodyBytes) {
         transfer->tooLarge = true;
@@ -344,6 +362,7 @@ size_t UrlConnection::Transfer::writeCallback(char* buffer, size_t size, size_t 
 bool UrlConnection::Transfer::headerLine(std::string_view raw)
 {
     progressed();
+    windowBytes += raw.size();
     const bool continuation = !raw.empty() && (raw[0] == ' ' || raw[0] == '\t');
     const std::string_view line = text::trimmedAsciiSpace(raw);
     if (line.starts_with("HTTP/")) {
@@ -468,7 +487,8 @@ void UrlConnection::Transfer::serveKept(const UrlCache::Entry& entry)
 
 void UrlConnection::Transfer::keepAnswer()
 {
-    if (!cache || !responseReported)
+    // Emptied meanwhile (a logout): what this exchange brought stays out.
+    if (!cache || !responseReported || UrlCache::removals() != cacheRemovals)
         return;
     if (cacheRequest.method == "GET") {
         if (collecting)
@@ -508,10 +528,10 @@ void UrlConnection::Transfer::transferDone(CURLcode result)
     if (result == CURLE_FILESIZE_EXCEEDED) {
         fail(result, "The answer is larger than " + std::to_string(maxBody) + " bytes.");
     } else if (result == CURLE_OK && notModified) {
-        const UrlCache::Entry entry
-            = cache->refresh(url, cacheRequest, std::move(*kept), response, requestTime, responseTime);
-        RunLoop::main().cancel(idleTimer);
-        idleTimer = 0;
+        const UrlCache::Entry entry = UrlCache::removals() != cacheRemovals
+            ? std::move(*kept)
+            : cache->refresh(url, cacheRequest, std::move(*kept), response, requestTime, responseTime);
+        stopTimers();
         releaseCurl();
         return serveKept(entry);
     } else if (result == CURLE_OK) {
@@ -523,8 +543,7 @@ void UrlConnection::Transfer::transferDone(CURLcode result)
     } else {
         fail(result, errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
     }
-    RunLoop::main().cancel(idleTimer);
-    idleTimer = 0;
+    stopTimers();
     releaseCurl();
 }
 
@@ -549,14 +568,65 @@ void UrlConnection::Transfer::idleTimerFired()
     fail(CURLE_OPERATION_TIMEDOUT, "The request timed out.");
 }
 
+TimerId UrlConnection::Transfer::after(Clock::Duration delay, void (Transfer::*fired)())
+{
+    return RunLoop::main().performAfterDelay(Clock::toSeconds(delay), [weak = weak_from_this(), fired] {
+        if (auto self = weak.lock(); self && !self->done && !self->cancelled)
+            ((*self).*fired)();
+    });
+}
+
+void UrlConnection::Transfer::armBounds(const UrlRequest& request)
+{
+    using Seconds = std::chrono::duration<double>;
+    if (request.deadline.count() > 0) {
+        deadlineTimer = after(Clock::fromSeconds(Seconds(request.deadline).count()), &Transfer::deadlinePassed);
+    }
+    if (request.lowestRate > 0 && request.rateWindow.count() > 0) {
+        lowestRate = request.lowestRate;
+        rateWindow = Clock::fromSeconds(Seconds(request.rateWindow).count());
+        armRateTimer();
+    }
+}
+
+void UrlConnection::Transfer::armRateTimer()
+{
+    windowBytes = 0;
+    rateTimer = after(rateWindow, &Transfer::rateTimerFired);
+}
+
+// Checked window by window: steady progress that never stops long enough for
+// the idle timeout still ends when it is too slow to be worth waiting for.
+void UrlConnection::Transfer::rateTimerFired()
+{
+    rateTimer = 0;
+    if (static_cast<double>(windowBytes) < static_cast<double>(lowestRate) * Clock::toSeconds(rateWindow))
+        return fail(CURLE_OPERATION_TIMEDOUT, "The answer came too slowly.");
+    armRateTimer();
+}
+
+void UrlConnection::Transfer::deadlinePassed()
+{
+    deadlineTimer = 0;
+    fail(CURLE_OPERATION_TIMEDOUT, "The request took too long.");
+}
+
+void UrlConnection::Transfer::stopTimers()
+{
+    for (TimerId* timer : { &idleTimer, &deadlineTimer, &rateTimer }) {
+        if (*timer)
+            RunLoop::main().cancel(*timer);
+        *timer = 0;
+    }
+}
+
 void UrlConnection::Transfer::fail(int code, std::string description)
 {
     if (done)
         return;
     done = true;
     queue(UrlError { code, kUrlErrorDomain, std::move(description), url });
-    RunLoop::main().cancel(idleTimer);
-    idleTimer = 0;
+    stopTimers();
     releaseCurl();
 }
 
@@ -611,8 +681,7 @@ void UrlConnection::Transfer::cancel()
     owner = nullptr;
     delegate = nullptr;
     events.clear();
-    RunLoop::main().cancel(idleTimer);
-    idleTimer = 0;
+    stopTimers();
     releaseCurl();
 }
 

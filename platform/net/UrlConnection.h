@@ -54,6 +54,14 @@ struct UrlRequest {
     std::size_t maxBodyBytes { kDefaultMaxBodyBytes };
     RedirectPolicy redirects { RedirectPolicy::SameScheme };
     UrlCachePolicy cachePolicy { UrlCachePolicy::UseSharedCache };
+    // Longest time for the whole exchange, however steady its progress;
+    // zero means none. Timed out like the idle timeout (code 28).
+    std::chrono::milliseconds deadline { 0 };
+    // The fewest bytes a second the exchange must bring, averaged over each
+    // rateWindow from its start (fields and body alike); zero means none. A
+    // slower one times out (code 28), so a trickle cannot hold it for ever.
+    std::size_t lowestRate { 0 };
+    std::chrono::milliseconds rateWindow { 20000 };
 };
 
 struct UrlResponse {

@@ -617,6 +617,25 @@ TEST_F(AppDelegateTest, LogoutTakesTheTokenFromTheKeychainAndTheHandOffFileAndKe
     resetContactDBForTesting();
 }
 
+TEST_F(AppDelegateTest, LogoutEmptiesTheUrlCacheAndRemovesNothingElse)
+{
+    AppDelegate& app = signedIn();
+    const auto cache = platform::UrlCache::installShared(1 << 20, 10 << 20);
+    const std::string address = "http://127.0.0.1:1/notice/detail.html?token=tok-secret-1";
+    cache->store(address, platform::UrlRequest { .url = address },
+                 platform::UrlResponse { .statusCode = 200, .headers = { { "Cache-Control", "max-age=600" } }, .url = {} },
+                 platform::Data { 'p' }, platform::Clock::now(), platform::Clock::now());
+    ASSERT_TRUE(std::filesystem::exists(platform::UrlCache::defaultDirectory()));
+    const std::string beside = platform::DeviceRoot::homeDirectory() + "/Library/Caches/beside.txt";
+    ASSERT_TRUE(platform::Files::writeAtomically(beside, "kept"));
+
+    app.logout();
+    EXPECT_FALSE(std::filesystem::exists(platform::UrlCache::defaultDirectory()));
+    EXPECT_EQ(cache->memoryUsage(), 0u);
+    EXPECT_EQ(platform::Files::read(beside), "kept");
+    resetContactDBForTesting();
+}
+
 TEST_F(AppDelegateTest, ExpiredAnswersArrivingTogetherOpenOneAlertThatLogsOutOnce)
 {
     AppDelegate& app = signedIn();

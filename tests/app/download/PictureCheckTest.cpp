@@ -102,7 +102,8 @@ TEST_F(PictureCheckTest, AFetchThatFailedOnTheWayDoesNotCountAndTheAddressRestsA
         EXPECT_EQ(picturecheck::fetchesOf(a), 0);
         EXPECT_FALSE(picturecheck::mayFetch(a));
         loop.advance(picturecheck::kPauseAfterFailedFetch - 1);
-        EXPECT_FALSE(picturecheck::beginFetch(a)); // still resting, and nothing counted
+        // Still resting for the application, and nothing counted.
+        EXPECT_FALSE(picturecheck::beginFetch(a, picturecheck::Asker::Application));
         EXPECT_EQ(picturecheck::fetchesOf(a), 0);
         EXPECT_TRUE(picturecheck::mayFetch(b)); // per address
         loop.advance(1);
@@ -119,7 +120,28 @@ TEST_F(PictureCheckTest, AFetchThatFailedOnTheWayDoesNotCountAndTheAddressRestsA
     ASSERT_TRUE(picturecheck::beginFetch(b));
     picturecheck::fetchFailed(b, false);
     picturecheck::stored(b);
-    EXPECT_TRUE(picturecheck::beginFetch(b));
+    EXPECT_TRUE(picturecheck::beginFetch(b, picturecheck::Asker::Application));
+}
+
+TEST_F(PictureCheckTest, APersonIsHeardDuringTheRestAndHeldOnlyByAnswersThatArrived)
+{
+    using picturecheck::Asker;
+    const std::string a = "http://127.0.0.1:1/a.png";
+    constexpr std::size_t kCut = picturecheck::kCountedCutBytes + 1;
+    // Two bodies cut after more than the counted bytes: the application's
+    // fetches stop, a person's do not.
+    for (int cut = 0; cut < picturecheck::kMaxFetchesPerAddress; ++cut) {
+        ASSERT_TRUE(picturecheck::beginFetch(a, Asker::Person)); // heard though resting
+        picturecheck::fetchFailed(a, false, kCut);
+    }
+    EXPECT_EQ(picturecheck::fetchesOf(a), picturecheck::kMaxFetchesPerAddress);
+    platform::RunLoop::main().advance(picturecheck::kPauseAfterFailedFetch);
+    EXPECT_FALSE(picturecheck::mayFetch(a, Asker::Application));
+    EXPECT_TRUE(picturecheck::mayFetch(a, Asker::Person));
+    // Answers that arrived and did not decode hold a person too.
+    ASSERT_TRUE(picturecheck::beginFetch(a, Asker::Person));
+    ASSERT_TRUE(picturecheck::beginFetch(a, Asker::Person));
+    EXPECT_FALSE(picturecheck::beginFetch(a, Asker::Person));
 }
 
 TEST_F(PictureCheckTest, AFileReplacedWhileItDecodesIsDecodedAgain)

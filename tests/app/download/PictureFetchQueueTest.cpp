@@ -1,5 +1,6 @@
 #include "app/shell/PictureFetchQueue.h"
 
+#include "tests/app/download/DripServer.h"
 #include "tests/app/download/HostilePictures.h"
 #include "tests/server/HttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -13,6 +14,11 @@
 namespace {
 
 using testserver::Response;
+
+std::string headOfLength(std::size_t length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
 
 // A site of one picture an entry, as the screens use the queue: what it
 // fetched, what came back checked, and what it saw while a check was on.
@@ -212,6 +218,93 @@ TEST_F(PictureFetchQueueTest, ACheckEndingForAnEntryNoLongerAtTheHeadPopsNothing
     EXPECT_EQ(queue.entries().size(), 2u);
     queue.checked("a");
     EXPECT_EQ(queue.entries(), std::deque<std::string> { "b" });
+}
+
+TEST_F(PictureFetchQueueTest, ATrickleOrAnEndlessBodyEndsOnTheRunLoopClockAndTheNextArrives)
+{
+    struct Case {
+        const char* name;
+        std::size_t chunk;  // sent every kStep seconds, each time before the clock moves
+        double stillGoingAt; // virtual seconds
+        double failedBy;
+    };
+    constexpr double kStep = 5;
+    // 100 bytes each 5 s is far below 1 KiB/s but never idle for 20 s; 8 KiB
+    // each 5 s is above it, but the body is not done in a minute.
+    for (const Case& c : { Case { "trickle", 100, 15, 20 }, Case { "steady", 8192, 55, 60 } }) {
+        SCOPED_TRACE(c.name);
+        picturecheck::forgetFetches();
+        platform::UrlConnection::resetLargestBodyForTesting();
+        test::DripServer drip;
+        const std::string slow = drip.url("/slow.png");
+        const std::string next = serve(std::string("next-") + c.name + ".png", Response::text(hostile::taggedPng("N")));
+        auto site = std::make_shared<Site>(server);
+        site->want(slow);
+        site->want(next);
+        ASSERT_TRUE(test::pumpUntil([&] { return drip.asked(); }));
+        drip.send(headOfLength(4u << 20));
+        std::size_t sent = 0;
+        double elapsed = 0;
+        while (site->failed.empty() && elapsed < c.failedBy) {
+            drip.send(std::string(c.chunk, 'x'));
+            sent += c.chunk;
+            // Arrived before the clock moves on, however loaded the machine.
+            ASSERT_TRUE(test::pumpUntil([&] { return platform::UrlConnection::largestBodyForTesting() >= sent; }));
+            if (elapsed <= c.stillGoingAt) {
+                EXPECT_TRUE(site->failed.empty()) << elapsed;
+            }
+            platform::RunLoop::main().advance(kStep);
+            elapsed += kStep;
+            platform::RunLoop::main().poll();
+        }
+        if (!test::pumpUntil([&] { return drained(*site); }, 10)) {
+            ADD_FAILURE() << "still fetching after " << elapsed << " s";
+            continue;
+        }
+        EXPECT_EQ(site->failed, std::vector<std::string> { slow });
+        EXPECT_GT(elapsed, c.stillGoingAt);
+        EXPECT_EQ(site->checked, std::vector<std::string> { next + " decodes" });
+    }
+}
+
+TEST_F(PictureFetchQueueTest, ABodyCutAfterMoreThanAMebibyteCountsAndARefusedConnectionDoesNot)
+{
+    struct Case {
+        const char* name;
+        std::size_t bytes; // of a 3 MiB answer, then the connection closes; none: refused
+        int counted;
+    };
+    for (const Case& c : { Case { "cut at 2 MiB", 2u << 20, 1 }, Case { "cut at half a MiB", 1u << 19, 0 },
+                           Case { "refused", 0, 0 } }) {
+        SCOPED_TRACE(c.name);
+        picturecheck::forgetFetches();
+        std::string address;
+        auto site = std::make_shared<Site>(server);
+        if (c.bytes == 0) {
+            std::uint16_t closed = 0;
+            {
+                asio::io_context context;
+                asio::ip::tcp::acceptor probe(context, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+                closed = probe.local_endpoint().port();
+            }
+            address = "http://127.0.0.1:" + std::to_string(closed) + "/gone.png";
+            site->want(address);
+        } else {
+            test::DripServer drip;
+            address = drip.url("/cut.png");
+            site->want(address);
+            ASSERT_TRUE(test::pumpUntil([&] { return drip.asked(); }));
+            const std::string head = headOfLength(3u << 20);
+            drip.send(head);
+            drip.send(std::string(c.bytes, 'x'));
+            ASSERT_TRUE(test::pumpUntil([&] { return drip.written == head.size() + c.bytes; }));
+            drip.close();
+            ASSERT_TRUE(test::pumpUntil([&] { return drained(*site); }));
+        }
+        ASSERT_TRUE(test::pumpUntil([&] { return drained(*site); }));
+        EXPECT_EQ(site->failed, std::vector<std::string> { address });
+        EXPECT_EQ(picturecheck::fetchesOf(address), c.counted);
+    }
 }
 
 } // namespace

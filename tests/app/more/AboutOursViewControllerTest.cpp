@@ -364,7 +364,7 @@ TEST_F(AboutOursViewControllerTest, APictureThatDoesNotDecodeIsNotStoredAndFetch
     }
 }
 
-TEST_F(AboutOursViewControllerTest, APictureWhoseFetchFailedOnTheWayIsFetchedAgainAfterAPauseAndShown)
+TEST_F(AboutOursViewControllerTest, APictureWhoseFetchFailedOnTheWayIsFetchedAgainWhenTheScreenOpensAndShown)
 {
     struct Case {
         const char* name;
@@ -390,11 +390,11 @@ TEST_F(AboutOursViewControllerTest, APictureWhoseFetchFailedOnTheWayIsFetchedAga
             openAndSettle();
             EXPECT_GT(server.hits("GET", path), before);
             EXPECT_FALSE(showsPicture());
-            // Within the pause the address is not asked again.
+            // Opened again within the pause: the person's asking is heard.
             const int failed = server.hits("GET", path);
-            platform::RunLoop::main().advance(picturecheck::kPauseAfterFailedFetch / 2);
+            platform::RunLoop::main().advance(1);
             openAndSettle();
-            EXPECT_EQ(server.hits("GET", path), failed);
+            EXPECT_GT(server.hits("GET", path), failed);
             platform::RunLoop::main().advance(picturecheck::kPauseAfterFailedFetch);
         }
         server.route("GET", path, pictureAnswer(codePng));

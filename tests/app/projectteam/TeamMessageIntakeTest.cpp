@@ -418,6 +418,24 @@ TEST_F(TeamImageIntakeTest, AnAddressThatBringsNoPictureIsFetchedTwiceAtMostAndL
     }
 }
 
+TEST_F(TeamImageIntakeTest, TheIntakesOwnAskingAgainWaitsOutTheRestAfterAFailedFetch)
+{
+    const std::string url = routes.missing();
+    H::imageHandle(userInfoOf(push90(url, "lost-1")));
+    awaitImages();
+    ASSERT_EQ(routes.hits(url), 1);
+    platform::RunLoop::main().advance(1);
+    H::imageHandle(userInfoOf(push90(url, "lost-2")));
+    awaitImages();
+    EXPECT_EQ(routes.hits(url), 1);
+    // Both rows keep the address for a person to fetch it again by hand.
+    EXPECT_EQ(messageRows("textType, imagePath"), (std::vector<Texts> { { "2", url }, { "2", url } }));
+    platform::RunLoop::main().advance(picturecheck::kPauseAfterFailedFetch);
+    H::imageHandle(userInfoOf(push90(url, "lost-3")));
+    awaitImages();
+    EXPECT_EQ(routes.hits(url), 2);
+}
+
 TEST_F(TeamImageIntakeTest, OnePictureIsFetchedAndStoredOncePerMessageId)
 {
     const std::string url = routes.picture("once.png", drawn("png", 20, 20));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,7 +23,11 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(cons
 #endif
 
 #include "foundation/ravo_log.h"
+#include "foundation/ravo_log_flush.h"
 #include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <vector>
 
 namespace {
 
@@ -108,7 +114,15 @@ void crashInsideMalloc()
     char* freed = static_cast<char*>(std::malloc(2000));
     volatile char* guard = static_cast<char*>(std::malloc(32));
     std::free(freed);
+    // The write after free is the point of this function.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     *reinterpret_cast<volatile std::size_t*>(freed - sizeof(std::size_t)) = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     volatile char* next = static_cast<char*>(std::malloc(3000));
     (void)guard;
     (void)next;
@@ -243,6 +257,87 @@ TEST_F(CrashLoggerTest, RestoringPutsThePreviousHandlerBack)
                               SIGXCPU, SIGXFSZ })
         std::signal(signalNumber, SIG_DFL);
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+TEST_F(CrashLoggerTest, ACrashWhileThreadsLogKeepsEveryLineWholeAndTheCrashingThreadsLastLines)
+{
+    constexpr int kChildren = 20;
+    constexpr int kWriters = 4;
+    // The children run side by side: the end of a sanitized process costs
+    // more than its work.
+    std::vector<pid_t> children;
+    for (int child = 0; child < kChildren; ++child) {
+        const std::string folder = logs.path() + "/child-" + std::to_string(child);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // The log's console copy is not what is checked.
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ravo_log_init(folder.c_str());
+            installCrashLogger();
+            ravo_log_set_deferred(true);
+            static std::atomic<int> logged { 0 };
+            for (int writer = 0; writer < kWriters; ++writer)
+                std::thread([writer] {
+                    for (int n = 0;; ++n) {
+                        // Now and then a line that is written at once, past the ring.
+                        if (n % 64 == 63)
+                            RAVO_LOG_WARN("writer %d line %d %s end", writer, n, std::string(150, 'w').c_str());
+                        else
+                            RAVO_LOG_INFO("writer %d line %d %s end", writer, n, std::string(n % 300, 'i').c_str());
+                        logged.fetch_add(1);
+                    }
+                }).detach();
+            while (logged.load() < 1000)
+                std::this_thread::yield();
+            for (int last = 1; last <= 3; ++last)
+                RAVO_LOG_INFO("crashing thread last %d end", last);
+            raise(SIGSEGV);
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int child = 0; child < kChildren; ++child) {
+        SCOPED_TRACE(child);
+        int status = 0;
+        while (waitpid(children[child], &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(children[child], SIGKILL);
+                waitpid(children[child], &status, 0);
+                status = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_NE(status, -1) << "the crashed process hung";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+
+        const std::string log = readFile(logs.path() + "/child-" + std::to_string(child) + "/ravo.log");
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), '\n');
+        std::istringstream in(log);
+        int lines = 0;
+        std::vector<int> lastSeen;
+        for (std::string line; std::getline(in, line); ++lines) {
+            // A logged line or one of the crash path's own; each a line of
+            // its own, with one prefix, nothing cut and nothing between.
+            const bool crashLine = line.find("[CrashLogger.cpp ") != std::string::npos;
+            const bool levelFirst = line.rfind("[INFO:]", 0) == 0 || line.rfind("[WARN:]", 0) == 0
+                || line.rfind("[ERROR:]", 0) == 0 || line.rfind("[FATAL:]", 0) == 0;
+            std::size_t prefixes = 0;
+            for (auto at = line.find("threadid("); at != std::string::npos; at = line.find("threadid(", at + 1))
+                ++prefixes;
+            ASSERT_TRUE(levelFirst && prefixes == 1 && (crashLine || line.ends_with(" end\r")))
+                << "line " << lines << ": " << line;
+            if (const auto at = line.find("crashing thread last "); at != std::string::npos)
+                lastSeen.push_back(std::atoi(line.c_str() + at + 21));
+        }
+        EXPECT_EQ(lastSeen, (std::vector<int> { 1, 2, 3 }));
+        EXPECT_GT(linesFrom(log, "stacktrace"), 0);
+    }
 }
 
 } // namespace

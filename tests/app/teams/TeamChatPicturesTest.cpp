@@ -528,6 +528,31 @@ TEST_F(TeamChatPicturesTest, FetchingAgainStoresAServedPictureAndKeepsTheMarkOth
     }
 }
 
+TEST_F(TeamChatPicturesTest, FetchingAgainASecondAfterAFailedFetchIsHeard)
+{
+    // The first answer is lost on the way (a blip), the second is the picture.
+    server.script("GET", "/pic/blip.jpg", { Response::empty(503), Response::text(taggedJpeg(60, 40, 1)) });
+    const std::string url = server.baseUrl() + "pic/blip.jpg";
+    storeReceivedFailure("R-1", url);
+    auto chat = open();
+    toasts.clear();
+    pressMark(*chat, "R-1");
+    ASSERT_TRUE(test::pumpUntil([&] { return !toasts.empty(); }));
+    EXPECT_EQ(server.hits("GET", "/pic/blip.jpg"), 1);
+
+    platform::RunLoop::main().advance(1);
+    toasts.clear();
+    pressMark(*chat, "R-1");
+    ASSERT_TRUE(test::pumpUntil([&] {
+        for (const Row& r : pictureRows())
+            if (r.msgId == "R-1" && r.textType == "1")
+                return true;
+        return !toasts.empty();
+    }));
+    EXPECT_EQ(server.hits("GET", "/pic/blip.jpg"), 2);
+    EXPECT_TRUE(toastTexts().empty());
+}
+
 TEST_F(TeamChatPicturesTest, FetchingAgainWhatDoesNotDecodeStoresNothingAndStopsAfterTheSecondFetch)
 {
     auto chat = open();

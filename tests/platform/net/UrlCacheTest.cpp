@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <ctime>
 
@@ -67,6 +68,16 @@ std::string contentsOf(const std::string& path)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// The block of the file system that holds `folder` (or the nearest folder
+// above it that exists).
+std::size_t blockSize(std::string folder)
+{
+    struct statvfs info {};
+    while (::statvfs(folder.c_str(), &info) != 0 && folder.size() > 1)
+        folder = fs::path(folder).parent_path().string();
+    return info.f_bsize > 0 ? info.f_bsize : 4096;
 }
 
 class UrlCacheTest : public testing::Test {
@@ -392,14 +403,16 @@ TEST_F(UrlCacheTest, RequestsThatIgnoreTheCacheNeitherTakeNorLeaveAnything)
 
 TEST_F(UrlCacheTest, EvictionKeepsEachCapacityLeastRecentlyUsedFirst)
 {
-    // Each answer costs about 1100 bytes in memory and 1350 on disk: three
-    // fit in memory, five on disk.
+    // Each answer costs about 1100 bytes in memory and a block on disk: three
+    // fit in memory, five on disk beside the folder's own block.
+    const std::size_t block = blockSize(platform::DeviceRoot::homeDirectory());
+    const std::size_t disk = 6 * block + block / 2;
     for (int i = 0; i < 6; ++i)
         server.route("GET", "/p" + std::to_string(i),
                      Response::text(std::string(1000, char('a' + i))).withHeader("Cache-Control", "max-age=600"));
-    server.route("GET", "/mid", Response::text(std::string(5000, 'm')).withHeader("Cache-Control", "max-age=600"));
-    server.route("GET", "/huge", Response::text(std::string(9000, 'h')).withHeader("Cache-Control", "max-age=600"));
-    const auto cache = std::make_shared<UrlCache>(3800, 7500, platform::DeviceRoot::homeDirectory() + "/cache");
+    server.route("GET", "/mid", Response::text(std::string(block + 1000, 'm')).withHeader("Cache-Control", "max-age=600"));
+    server.route("GET", "/huge", Response::text(std::string(7 * block, 'h')).withHeader("Cache-Control", "max-age=600"));
+    const auto cache = std::make_shared<UrlCache>(3800, disk, platform::DeviceRoot::homeDirectory() + "/cache");
     UrlCache::setShared(cache);
 
     get("/p0");
@@ -409,10 +422,10 @@ TEST_F(UrlCacheTest, EvictionKeepsEachCapacityLeastRecentlyUsedFirst)
     for (int i = 3; i < 6; ++i) {
         get("/p" + std::to_string(i));
         EXPECT_LE(cache->memoryUsage(), 3800u);
-        EXPECT_LE(cache->diskUsage(), 7500u);
+        EXPECT_LE(cache->diskUsage(), disk);
     }
     EXPECT_GT(cache->memoryUsage(), 2000u);
-    EXPECT_GT(cache->diskUsage(), 5000u);
+    EXPECT_GE(cache->diskUsage(), 6 * block);
     EXPECT_EQ(server.hits("GET", "/p0"), 1);
     // p1 went first though p0 was kept earlier.
     get("/p0");
@@ -428,16 +441,16 @@ TEST_F(UrlCacheTest, EvictionKeepsEachCapacityLeastRecentlyUsedFirst)
     // Larger than the memory capacity: on disk only, and served from there.
     get("/mid");
     EXPECT_LE(cache->memoryUsage(), 3800u);
-    EXPECT_LE(cache->diskUsage(), 7500u);
-    EXPECT_GT(cache->diskUsage(), 5000u);
-    EXPECT_EQ(get("/mid").body, std::string(5000, 'm'));
+    EXPECT_LE(cache->diskUsage(), disk);
+    EXPECT_GE(cache->diskUsage(), 3 * block);
+    EXPECT_EQ(get("/mid").body, std::string(block + 1000, 'm'));
     EXPECT_EQ(server.hits("GET", "/mid"), 1);
 
     // Larger than the disk capacity: not kept at all.
     get("/huge");
-    EXPECT_EQ(get("/huge").body.size(), 9000u);
+    EXPECT_EQ(get("/huge").body.size(), 7 * block);
     EXPECT_EQ(server.hits("GET", "/huge"), 2);
-    EXPECT_LE(cache->diskUsage(), 7500u);
+    EXPECT_LE(cache->diskUsage(), disk);
 }
 
 // A new cache on the same folder, as in the next run of the application.
@@ -525,6 +538,129 @@ TEST_F(UrlCacheTest, RemovingTheSharedContentsEmptiesMemoryAndFolder)
     EXPECT_EQ(cache->memoryUsage(), 0u);
     get("/a");
     EXPECT_EQ(server.hits("GET", "/a"), 2);
+}
+
+// What du counts for a folder and the files in it.
+std::size_t blocksOnDisk(const std::string& folder)
+{
+    std::size_t bytes = 0;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0)
+        bytes += std::size_t(info.st_blocks) * 512;
+    for (const std::string& file : filesIn(folder))
+        if (::stat(file.c_str(), &info) == 0)
+            bytes += std::size_t(info.st_blocks) * 512;
+    return bytes;
+}
+
+TEST_F(UrlCacheTest, TheFolderIsHeldToItsCapacityAsDuCountsItAndToAThousandAnswers)
+{
+    // Tiny answers any page may ask for: each costs a whole block on disk.
+    const auto keepTiny = [](UrlCache& cache, int count) {
+        UrlResponse answer { .statusCode = 404, .headers = { { "Cache-Control", "max-age=600" } }, .url = {} };
+        for (int i = 0; i < count; ++i) {
+            const std::string address = "http://127.0.0.1:1/missing/" + std::to_string(i);
+            cache.store(address, UrlRequest { .url = address }, answer, Data { 'n' }, platform::Clock::now(),
+                        platform::Clock::now());
+        }
+    };
+    struct Case {
+        const char* name;
+        std::size_t memory, disk;
+        int answers;
+        std::size_t mostEntries;
+    };
+    for (const Case& c : { Case { "small disk", 1 << 20, 256 << 10, 2000, UrlCache::kMaxEntries },
+                           Case { "real capacities", 1 << 20, 10 << 20, 5000, UrlCache::kMaxEntries } }) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = platform::DeviceRoot::homeDirectory() + "/tiny-" + c.name;
+        UrlCache cache(c.memory, c.disk, folder);
+        keepTiny(cache, c.answers);
+        EXPECT_LE(blocksOnDisk(folder), c.disk);
+        EXPECT_LE(cache.diskEntries(), c.mostEntries);
+        EXPECT_LE(filesIn(folder).size(), c.mostEntries);
+        EXPECT_GT(cache.diskEntries(), 0u);
+        // A later run reads the folder the same.
+        UrlCache next(c.memory, c.disk, folder);
+        EXPECT_EQ(next.diskEntries(), cache.diskEntries());
+        EXPECT_LE(next.diskUsage(), c.disk);
+        // Read under a smaller capacity, the folder is cut down to it.
+        UrlCache smaller(c.memory, c.disk / 4, folder);
+        EXPECT_LE(smaller.diskUsage(), c.disk / 4);
+        EXPECT_LE(blocksOnDisk(folder), c.disk / 4);
+        EXPECT_GT(smaller.diskEntries(), 0u);
+    }
+}
+
+TEST_F(UrlCacheTest, ReadingTheFolderRemovesWhatAnInterruptedWriteLeft)
+{
+    server.route("GET", "/a", Response::text("a").withHeader("Cache-Control", "max-age=600"));
+    const std::string folder = platform::DeviceRoot::homeDirectory() + "/leftover";
+    UrlCache::setShared(std::make_shared<UrlCache>(1 << 20, 1 << 20, folder));
+    get("/a");
+    ASSERT_EQ(filesIn(folder).size(), 1u);
+    const std::string kept = filesIn(folder).front();
+    const std::string leftover = kept + ".Xy12Zq";
+    const std::string foreign = folder + "/notes.txt";
+    for (const std::string& path : { leftover, foreign })
+        std::ofstream(path) << std::string(5000, 't');
+    const auto next = std::make_shared<UrlCache>(1 << 20, 1 << 20, folder);
+    UrlCache::setShared(next);
+    EXPECT_EQ(get("/a").body, "a");
+    EXPECT_EQ(server.hits("GET", "/a"), 1);
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_TRUE(fs::exists(foreign)); // not ours to remove
+}
+
+TEST_F(UrlCacheTest, AnAnswerIsServedWithoutAskingForAWeekAtMost)
+{
+    server.route("GET", "/decade", Response::text("d").withHeader("Cache-Control", "max-age=315360000"));
+    install();
+    get("/decade");
+    RunLoop::main().advance(UrlCache::kMaxFreshness - 1);
+    get("/decade");
+    EXPECT_EQ(server.hits("GET", "/decade"), 1);
+    RunLoop::main().advance(1);
+    get("/decade");
+    EXPECT_EQ(server.hits("GET", "/decade"), 2);
+}
+
+TEST_F(UrlCacheTest, ARequestWithCredentialsNeitherTakesNorLeavesAnAnswer)
+{
+    server.route("GET", "/mine", Response::text("mine").withHeader("Cache-Control", "max-age=600"));
+    const auto cache = install();
+    for (const char* field : { "Authorization", "Cookie" }) {
+        SCOPED_TRACE(field);
+        server.clearRecords();
+        const UrlRequest asked { .url = url("/mine"), .headers = { { field, "Basic dTpw" } } };
+        EXPECT_EQ(fetch(asked).body, "mine");
+        EXPECT_TRUE(filesIn(cache->directory()).empty());
+        get("/mine"); // kept for the plain request
+        EXPECT_EQ(fetch(asked).body, "mine");
+        EXPECT_EQ(server.hits("GET", "/mine"), 3);
+        cache->removeAll();
+    }
+}
+
+TEST_F(UrlCacheTest, AnExchangeUnderWayWhenTheCacheIsEmptiedKeepsNothing)
+{
+    server.route("GET", "/late", Response::text("late").withHeader("Cache-Control", "max-age=600")
+                                     .delayedBy(std::chrono::milliseconds(200)));
+    server.route("GET", "/a", Response::text("a").withHeader("Cache-Control", "max-age=600"));
+    const auto cache = install();
+    get("/a");
+    Outcome outcome;
+    UrlConnection connection({ .url = url("/late") }, &outcome);
+    connection.start();
+    ASSERT_TRUE(test::pumpUntil([&] { return server.hits("GET", "/late") == 1; }));
+    UrlCache::removeSharedContents();
+    ASSERT_TRUE(test::pumpUntil([&] { return outcome.ended(); }));
+    EXPECT_EQ(outcome.body, "late");
+    EXPECT_TRUE(filesIn(cache->directory()).empty());
+    EXPECT_EQ(cache->memoryUsage(), 0u);
+    get("/late");
+    EXPECT_EQ(server.hits("GET", "/late"), 2);
 }
 
 } // namespace
