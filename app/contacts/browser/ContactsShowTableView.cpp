@@ -225,8 +225,8 @@ std::shared_ptr<ContactsShowTableView> ContactsShowTableView::initWithContactsMy
     // does not report an empty department while the answer is still coming.
     const auto store = EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
     store->completeRequestWithResultType(false, EnterPriseGetContactsStruct::MyDepartmentRequest);
-    view->m_request = ContactsAdapter::newRequestId();
-    ContactsAdapter::sharedContactsAdapter()->contactsMyDepartment(view->m_request);
+    view->m_myDepartmentRequest = ContactsAdapter::newRequestId();
+    ContactsAdapter::sharedContactsAdapter()->contactsMyDepartment(view->m_myDepartmentRequest);
     view->m_theRequestEntity = nullptr;
     view->m_dataList.clear();
     if (store->selfEntityData())
@@ -613,7 +613,7 @@ void ContactsShowTableView::receiveMyDepartment(const platform::Notification& no
 {
     // The enterprise store asks for the same answer: only this view's own
     // ends its wait.
-    if (!isOwnAnswer(notification.userInfo, m_request))
+    if (!isOwnAnswer(notification.userInfo, m_myDepartmentRequest))
         return;
     removeWaitingView();
     setM_contactsDataArrayForMyDepartment();
