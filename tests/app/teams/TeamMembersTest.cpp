@@ -103,6 +103,19 @@ protected:
                 kTeam, r.id, r.name, "研发部", "工程师", r.workState, r.phone, "m@example.com", r.idCode);
     }
 
+    // The team's chat with its management screen pushed over it.
+    std::pair<std::shared_ptr<TeamInfoViewController>, std::shared_ptr<TeamManageViewController>> manageOverChat()
+    {
+        auto chat = TeamInfoViewController::initWithGroupIDGroupName(kTeam, "A");
+        navigation = ui::NavigationController::initWithRootViewController(std::make_shared<ui::ViewController>());
+        ScreenDriver::show(*window, navigation);
+        navigation->pushViewController(chat, false);
+        auto screen = TeamManageViewController::initWithGroupIDGroupName(kTeam, "A");
+        navigation->pushViewController(screen, false);
+        ScreenDriver::settle();
+        return { chat, screen };
+    }
+
     // A plain root standing for the team list, with `screen` pushed on it.
     template <class Screen>
     std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen)
@@ -548,13 +561,7 @@ TEST_F(TeamMembersTest, TheListAndTheBarFollowTheMemberCountAndTheOwner)
 TEST_F(TeamMembersTest, RenamingSendsTheRawNameAndStoresTheAnswer)
 {
     storeTeamRows("u42", "1", { { "11", "李娜" }, { "u42", "阿明" } });
-    auto chat = TeamInfoViewController::initWithGroupIDGroupName(kTeam, "A");
-    navigation = ui::NavigationController::initWithRootViewController(std::make_shared<ui::ViewController>());
-    ScreenDriver::show(*window, navigation);
-    navigation->pushViewController(chat, false);
-    auto screen = TeamManageViewController::initWithGroupIDGroupName(kTeam, "A");
-    navigation->pushViewController(screen, false);
-    ScreenDriver::settle();
+    const auto [chat, screen] = manageOverChat();
     EXPECT_EQ(memberIdsOf(screen->allMembers), (std::vector<std::string> { "u42", "11" }));
 
     // Empty: a toast, and the field stays in editing.
@@ -626,13 +633,7 @@ TEST_F(TeamMembersTest, AnUpdateAnsweredWithoutATeamKeepsTheNameAndTheMembers)
             Store::deleteGroupWithGroup_id(kTeam);
             Store::deleteGroupMembersWithGroup_id(kTeam);
             storeTeamRows("u42", "1", { { "u42", "阿明" }, { "11", "李娜" }, { "12", "王伟" } });
-            auto chat = TeamInfoViewController::initWithGroupIDGroupName(kTeam, "A");
-            navigation = ui::NavigationController::initWithRootViewController(std::make_shared<ui::ViewController>());
-            ScreenDriver::show(*window, navigation);
-            navigation->pushViewController(chat, false);
-            auto screen = TeamManageViewController::initWithGroupIDGroupName(kTeam, "A");
-            navigation->pushViewController(screen, false);
-            ScreenDriver::settle();
+            const auto [chat, screen] = manageOverChat();
             server.route("POST", kUpdatePath, c.reply);
             toasts.clear();
             std::size_t before = 0;
