@@ -170,12 +170,12 @@ std::shared_ptr<CallHistoryPersonalViewController> CallHistoryPersonalViewContro
     return screen;
 }
 
-void CallHistoryPersonalViewController::setModule(int identity)
+void CallHistoryPersonalViewController::setModule(int identity, std::uint64_t asked)
 {
     m_choseAddressModel = identity;
     if (identity == Colleague) {
         // Before the creator sends: a cached answer is posted during the call.
-        m_ownRequestPending = true;
+        m_ownRequest = asked;
         showWatingView();
     }
 }
@@ -288,13 +288,16 @@ void CallHistoryPersonalViewController::initDataSoucrForTable()
 void CallHistoryPersonalViewController::receiveContactsPersonDetail(const platform::Notification& notification)
 {
     // Answers reach every screen: take only the ones this screen asked for.
-    if (m_relationPending && m_waitingView) {
+    const auto answered = ContactsAdapter::answeredRequest(notification.userInfo);
+    if (answered == 0)
+        return;
+    if (answered == m_relationRequest && m_waitingView) {
         receiveContactsInfo(notification);
         return;
     }
-    if (!m_ownRequestPending)
+    if (answered != m_ownRequest)
         return;
-    m_ownRequestPending = false;
+    m_ownRequest = 0;
     takeOwnDetail(notification);
 }
 
@@ -343,9 +346,9 @@ void CallHistoryPersonalViewController::takeOwnDetail(const platform::Notificati
 
 void CallHistoryPersonalViewController::receiveContactsInfo(const platform::Notification& notification)
 {
-    if (!m_waitingView || !m_relationPending)
+    if (!m_waitingView || m_relationRequest == 0)
         return;
-    m_relationPending = false;
+    m_relationRequest = 0;
     removeWaitingView();
     const auto& info = notification.userInfo;
     logUserInfo("relationDetail", info);
@@ -388,7 +391,7 @@ void CallHistoryPersonalViewController::removeWaitingView()
         return;
     m_waitingView->removeFromSuperview();
     m_waitingView.reset();
-    m_relationPending = false;
+    m_relationRequest = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -642,11 +645,11 @@ void CallHistoryPersonalViewController::tableViewDidSelectRowAtIndexPath(ui::Tab
     if (AppDelegateHooks* hooks = AppDelegateHooks::shared())
         hooks->checkNetworkIsOK();
     showWatingView();
-    m_relationPending = true;
+    m_relationRequest = ContactsAdapter::newRequestId();
     IContacts::ContactsPersonDetailRequestStruct request;
     request.main_number = node->main_number().value_or("");
     request.search_info = node->user_name().value_or("");
-    ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request);
+    ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request, m_relationRequest);
 }
 
 // ---------------------------------------------------------------------------

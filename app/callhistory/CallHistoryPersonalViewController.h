@@ -5,8 +5,8 @@
 // the number. Calls, texts and mails; adds the number to the phone's
 // address book; reports and blocks an unknown number; opens a relation's
 // own card. The creator makes it with init, setModule (before it asks the
-// directory for a colleague's detail), setStatusImgString and setAPerson,
-// then pushes it. Main thread only.
+// directory for a colleague's detail, with the id that request is sent
+// with), setStatusImgString and setAPerson, then pushes it. Main thread only.
 
 #include "app/contacts/CallHistoryModels.h"
 #include "app/contacts/AddPersonCard.h"
@@ -18,6 +18,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/UnknownPersonViewController.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,7 +80,8 @@ public:
     // Observes person-detail answers from now on.
     static std::shared_ptr<CallHistoryPersonalViewController> init();
 
-    void setModule(int identity);
+    // `asked`: the id of the colleague request the creator sends.
+    void setModule(int identity, std::uint64_t asked = 0);
     int choseAddressModel() const { return m_choseAddressModel; }
     void setStatusImgString(std::string name) { m_statusImgString = std::move(name); }
     const std::string& statusImgString() const { return m_statusImgString; }
@@ -92,6 +94,7 @@ public:
     const std::vector<CallHistoryCellData>& coWorkSource() const { return m_coWorkSource; }
     const std::string& tempOperatString() const { return m_tempOperatString; }
     const std::shared_ptr<ui::View>& waitingView() const { return m_waitingView; }
+    std::uint64_t relationRequest() const { return m_relationRequest; }
     const std::shared_ptr<ui::NavigationController>& myNav() const { return m_myNav; }
     ui::TableView* personalTable() const { return m_personalTable.get(); }
     // What the header shows now: the name and the badge (empty when hidden).
@@ -160,10 +163,10 @@ private:
     std::unique_ptr<ContactOffer> m_offer;
     std::shared_ptr<ui::ActionSheet> m_addSheet;
     std::shared_ptr<ui::NavigationController> m_myNav;
-    // The screen's own detail was asked for and has not been answered.
-    bool m_ownRequestPending { false };
-    // A relation's detail was asked for while the overlay shows.
-    bool m_relationPending { false };
+    // The request of the screen's own detail not yet answered (0: none).
+    std::uint64_t m_ownRequest { 0 };
+    // The request of a relation's detail, while the overlay shows (0: none).
+    std::uint64_t m_relationRequest { 0 };
 };
 
 // Registers the screen by name.

@@ -237,17 +237,19 @@ void CallHistoryViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& 
     }
 
     const CallDetailHooks& hooks = detailHooks();
+    // The card pushed takes the answer to this request, and only that one.
+    const std::uint64_t asked = module == CallHistoryCell::Colleague ? ContactsAdapter::newRequestId() : 0;
     std::shared_ptr<ui::ViewController> detail = hooks.makeDetail
-        ? hooks.makeDetail(module, cell->statusImgString(), person)
+        ? hooks.makeDetail(module, cell->statusImgString(), person, asked)
         : ui::ScreenRegistry::create(kDetailClassName);
     if (module == CallHistoryCell::Colleague) {
         IContacts::ContactsPersonDetailRequestStruct request;
         request.main_number = address;
         request.search_info = cell->vemcode();
         if (hooks.requestPersonDetail)
-            hooks.requestPersonDetail(request);
+            hooks.requestPersonDetail(request, asked);
         else
-            ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request);
+            ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request, asked);
     }
     if (detail && navigationController())
         navigationController()->pushViewController(detail, true);

@@ -42,10 +42,14 @@ public:
     // cache arrives during the request. Unset entries make the screen by
     // class name and ask the directory service.
     struct CallDetailHooks {
-        std::function<std::shared_ptr<ui::ViewController>(
-            std::int32_t module, const std::string& statusImgString, std::shared_ptr<callHistoryPersonInfor> person)>
+        // `asked`: the id the colleague request is sent with (0 for others),
+        // so that the card takes only that answer.
+        std::function<std::shared_ptr<ui::ViewController>(std::int32_t module, const std::string& statusImgString,
+                                                          std::shared_ptr<callHistoryPersonInfor> person,
+                                                          std::uint64_t asked)>
             makeDetail;
-        std::function<void(const IContacts::ContactsPersonDetailRequestStruct&)> requestPersonDetail;
+        std::function<void(const IContacts::ContactsPersonDetailRequestStruct&, std::uint64_t asked)>
+            requestPersonDetail;
     };
     static void setCallDetailHooks(CallDetailHooks hooks);
 

@@ -346,7 +346,7 @@ void ContactsBackupViewController::backupContacts(const platform::Notification& 
             endWork("备份失败!", 60);
         return;
     }
-    const long long result = userInfoInt(info, "result_code").value_or(0);
+    const long long result = userInfoResultCode(info);
     if (result == 0) {
         s_failedTimes = 0;
         backupSegmentSuccessful();
@@ -449,7 +449,7 @@ void ContactsBackupViewController::restoreContacts(const platform::Notification&
             endWork("恢复失败!", 60);
         return;
     }
-    const long long result = userInfoInt(info, "result_code").value_or(0);
+    const long long result = userInfoResultCode(info);
     if (result == 3) {
         endWork("没有要恢复的通讯录!", 70);
         return;
@@ -620,9 +620,10 @@ void registerCallHistoryScreens()
     registerCallHistoryPersonalScreen();
     // A call row opens the call's card.
     CallHistoryViewController::setCallDetailHooks({
-        [](std::int32_t module, const std::string& statusImgString, std::shared_ptr<callHistoryPersonInfor> person) {
+        [](std::int32_t module, const std::string& statusImgString, std::shared_ptr<callHistoryPersonInfor> person,
+           std::uint64_t asked) {
             auto card = CallHistoryPersonalViewController::init();
-            card->setModule(module);
+            card->setModule(module, asked);
             card->setStatusImgString(statusImgString);
             card->setAPerson(std::move(person));
             return std::static_pointer_cast<ui::ViewController>(card);

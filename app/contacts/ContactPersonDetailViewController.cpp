@@ -534,16 +534,15 @@ void ContactPersonDetailViewController::requestRelation(const std::shared_ptr<Co
     IContacts::ContactsPersonDetailRequestStruct request;
     request.main_number = node->main_number().value_or("");
     request.search_info = node->user_name().value_or("");
-    ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request);
+    m_personRequest = ContactsAdapter::newRequestId();
+    ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request, m_personRequest);
 }
 
 void ContactPersonDetailViewController::receiveContactsPersonDetail(const platform::Notification& notification)
 {
-    if (!m_theRequestEntity) {
-        removeWaitingView();
-        return;
-    }
     const auto& info = notification.userInfo;
+    if (!m_theRequestEntity || m_personRequest == 0 || ContactsAdapter::answeredRequest(info) != m_personRequest)
+        return;
     const auto card = userInfoObject<ContactPersonEntity>(info, "dataDetail");
     const auto opening = m_theRequestEntity;
     const bool found = userInfoString(info, "iErrorCode") == std::string("0")
@@ -575,6 +574,7 @@ void ContactPersonDetailViewController::removeWaitingView()
     if (m_waitingView)
         m_waitingView->removeFromSuperview();
     m_theRequestEntity.reset();
+    m_personRequest = 0;
 }
 
 // ---------------------------------------------------------------------------

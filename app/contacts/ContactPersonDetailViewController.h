@@ -17,6 +17,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/UnknownPersonViewController.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,8 @@ private:
     std::vector<Row> m_showEntities;
     std::string m_theSelectedValue;
     std::shared_ptr<ContactEntityData> m_theRequestEntity;
+    // The id of that entity's request; other screens' answers pass by.
+    std::uint64_t m_personRequest { 0 };
     std::shared_ptr<ui::View> m_waitingView;
     std::shared_ptr<ui::TableView> m_infoTableView;
     std::unique_ptr<ContactOffer> m_offer;

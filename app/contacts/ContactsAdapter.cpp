@@ -35,12 +35,18 @@ void setRelations(ContactPersonEntity& card, const Answer& response)
     card.setDirect_reports(nodesOf(response.direct_reports));
 }
 
-// "iErrorCode", "strErrorMsg", "RequstResultCode" and "RequstResultDesc".
-platform::Dictionary requestInfo(int code, const std::string& msg, int resultCode, const std::string& desc)
+// "iErrorCode", "strErrorMsg", "RequstResultDesc" and, when the answer had
+// one, "RequstResultCode"; "requestID" when the request had one.
+template <class Answer>
+platform::Dictionary requestInfo(int code, const std::string& msg, const Answer& response,
+                                 answeredrequests::RequestId asked)
 {
     platform::Dictionary info = errorUserInfo(code, msg);
-    setUserInfoNumber(info, "RequstResultCode", resultCode);
-    setUserInfoText(info, "RequstResultDesc", desc);
+    if (response.result_code_given)
+        setUserInfoNumber(info, "RequstResultCode", response.result_code);
+    setUserInfoText(info, "RequstResultDesc", response.desc);
+    if (asked != 0)
+        answeredrequests::mark(info, asked);
     return info;
 }
 
@@ -85,11 +91,11 @@ ContactsAdapter::RequestId ContactsAdapter::answeredRequest(const platform::Dict
     return answeredrequests::answered(info);
 }
 
-// Receives the answer to one department request and hands it to the
-// adapter with the request's id.
-class ContactsAdapter::DepartmentAnswer : public ContactsAdapter {
+// Receives the answer to one request and hands it to the adapter with the
+// request's id; it is freed once the answer is posted.
+class ContactsAdapter::Answer : public ContactsAdapter {
 public:
-    DepartmentAnswer(ContactsAdapter* owner, RequestId asked)
+    Answer(ContactsAdapter* owner, RequestId asked)
         : ContactsAdapter(nullptr), m_owner(owner), m_asked(asked)
     {
     }
@@ -97,10 +103,29 @@ public:
     void contactsStructureCallback(const int& code, const std::string& msg,
                                    const ContactsStructureResponseStruct& response) override
     {
-        ContactsAdapter* owner = m_owner;
-        const RequestId asked = m_asked;
-        const auto self = owner->releaseDepartmentAnswer(this);
-        owner->postStructure(code, msg, response, asked);
+        const auto self = m_owner->releaseAnswer(this);
+        m_owner->postStructure(code, msg, response, m_asked);
+    }
+
+    void contactsMyDepartmentCallback(const int& code, const std::string&,
+                                      const ContactsMyDepartmentResponseStruct& response) override
+    {
+        const auto self = m_owner->releaseAnswer(this);
+        m_owner->postMyDepartment(code, response, m_asked);
+    }
+
+    void contactsSearchCallback(const int& code, const std::string& msg,
+                                const ContactsSearchResponseStruct& response) override
+    {
+        const auto self = m_owner->releaseAnswer(this);
+        m_owner->postSearch(code, msg, response, m_asked);
+    }
+
+    void contactsPersonDetailCallback(const int& code, const std::string& msg,
+                                      const ContactsPersonDetailResponseStruct& response) override
+    {
+        const auto self = m_owner->releaseAnswer(this);
+        m_owner->postPersonDetail(code, msg, response, m_asked);
     }
 
 private:
@@ -115,9 +140,17 @@ ContactsAdapter::ContactsAdapter(IContacts* contacts)
 
 ContactsAdapter::~ContactsAdapter() = default;
 
-std::unique_ptr<ContactsAdapter::DepartmentAnswer> ContactsAdapter::releaseDepartmentAnswer(DepartmentAnswer* answer)
+std::unique_ptr<ContactsAdapter::Answer> ContactsAdapter::releaseAnswer(Answer* answer)
 {
-    return answeredrequests::release(m_departmentAnswers, answer);
+    return answeredrequests::release(m_answers, answer);
+}
+
+IContactsCallback* ContactsAdapter::receiverFor(RequestId asked)
+{
+    if (asked == 0)
+        return this;
+    m_answers.push_back(std::make_unique<Answer>(this, asked));
+    return m_answers.back().get();
 }
 
 void ContactsAdapter::contactsStructure(const IContacts::ContactsStructureRequestStruct& request)
@@ -125,19 +158,20 @@ void ContactsAdapter::contactsStructure(const IContacts::ContactsStructureReques
     contacts->contactsStructure(this, request);
 }
 
-void ContactsAdapter::contactsMyDepartment()
+void ContactsAdapter::contactsMyDepartment(RequestId asked)
 {
-    contacts->contactsMyDepartment(this);
+    contacts->contactsMyDepartment(receiverFor(asked));
 }
 
-void ContactsAdapter::contactsSearch(const IContacts::ContactsSearchRequestStruct& request)
+void ContactsAdapter::contactsSearch(const IContacts::ContactsSearchRequestStruct& request, RequestId asked)
 {
-    contacts->contactsSearch(this, request);
+    contacts->contactsSearch(receiverFor(asked), request);
 }
 
-void ContactsAdapter::contactsPersonDetail(const IContacts::ContactsPersonDetailRequestStruct& request)
+void ContactsAdapter::contactsPersonDetail(const IContacts::ContactsPersonDetailRequestStruct& request,
+                                           RequestId asked)
 {
-    contacts->contactsPersonDetail(this, request);
+    contacts->contactsPersonDetail(receiverFor(asked), request);
 }
 
 void ContactsAdapter::contactsGetKey()
@@ -153,8 +187,7 @@ void ContactsAdapter::contactsGetAccessiableResourcesy()
 void ContactsAdapter::contactsDepartDetail(const IContacts::ContactsDepartDetailRequestStruct& request,
                                            RequestId asked)
 {
-    m_departmentAnswers.push_back(std::make_unique<DepartmentAnswer>(this, asked));
-    contacts->contactsDepartDetail(m_departmentAnswers.back().get(), request);
+    contacts->contactsDepartDetail(receiverFor(asked), request);
 }
 
 void ContactsAdapter::contactsAccusation(const IContacts::ContactsAccusationRequestStruct& request)
@@ -189,15 +222,19 @@ void ContactsAdapter::postStructure(const int& code, const std::string& msg,
     if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     // Built whatever the code: a failure delivers the id "0" and no children.
-    platform::Dictionary info = requestInfo(code, msg, response.result_code, response.desc);
+    platform::Dictionary info = requestInfo(code, msg, response, asked);
     info["dataDetail"] = ContactDepartmentEntity::initWithContactsStructureResponseStruct(response);
-    if (asked != 0)
-        answeredrequests::mark(info, asked);
     postUserInfo(kStructureNotification, std::move(info));
 }
 
 void ContactsAdapter::contactsMyDepartmentCallback(const int& code, const std::string&,
                                                    const ContactsMyDepartmentResponseStruct& response)
+{
+    postMyDepartment(code, response, 0);
+}
+
+void ContactsAdapter::postMyDepartment(const int& code, const ContactsMyDepartmentResponseStruct& response,
+                                       RequestId asked)
 {
     const auto store = EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
     store->completeRequestWithResultType(false, EnterPriseGetContactsStruct::MyDepartmentRequest);
@@ -217,11 +254,20 @@ void ContactsAdapter::contactsMyDepartmentCallback(const int& code, const std::s
         if (const auto card = self ? self->detailAs<ContactPersonEntity>() : nullptr)
             setRelations(*card, response);
     }
-    postUserInfo(kMyDepartmentNotification, {});
+    platform::Dictionary info;
+    if (asked != 0)
+        answeredrequests::mark(info, asked);
+    postUserInfo(kMyDepartmentNotification, std::move(info));
 }
 
 void ContactsAdapter::contactsSearchCallback(const int& code, const std::string& msg,
                                              const ContactsSearchResponseStruct& response)
+{
+    postSearch(code, msg, response, 0);
+}
+
+void ContactsAdapter::postSearch(const int& code, const std::string& msg, const ContactsSearchResponseStruct& response,
+                                 RequestId asked)
 {
     if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
@@ -231,7 +277,7 @@ void ContactsAdapter::contactsSearchCallback(const int& code, const std::string&
             continue;
         found.push_back(ContactEntityData::initWithEnterpriseContactStruct(record));
     }
-    platform::Dictionary info = requestInfo(code, msg, response.result_code, response.desc);
+    platform::Dictionary info = requestInfo(code, msg, response, asked);
     info["dataList"] = std::move(found);
     setUserInfoNumber(info, "total_count", response.total_count);
     setUserInfoNumber(info, "total_pages", response.total_pages);
@@ -242,11 +288,17 @@ void ContactsAdapter::contactsSearchCallback(const int& code, const std::string&
 void ContactsAdapter::contactsPersonDetailCallback(const int& code, const std::string& msg,
                                                    const ContactsPersonDetailResponseStruct& response)
 {
+    postPersonDetail(code, msg, response, 0);
+}
+
+void ContactsAdapter::postPersonDetail(const int& code, const std::string& msg,
+                                       const ContactsPersonDetailResponseStruct& response, RequestId asked)
+{
     if (AppDelegateHooks::alertIfSignInExpired(response.result_code))
         return;
     auto card = ContactPersonEntity::initWithEnterpriseContactStruct(response);
     setRelations(*card, response);
-    platform::Dictionary info = requestInfo(code, msg, response.result_code, response.desc);
+    platform::Dictionary info = requestInfo(code, msg, response, asked);
     setUserInfoNumber(info, "PersonDetailErrorCode", code);
     info["dataDetail"] = std::move(card);
     postUserInfo(kPersonDetailNotification, std::move(info));

@@ -12,13 +12,17 @@
 //
 // Notifications (codes and counts as decimal texts):
 //   "GET_CONTACTSSTRUCTURE_NOTIFICATION"   dataDetail (ContactDepartmentEntity), RequstResultCode,
-//                                          RequstResultDesc, strErrorMsg, iErrorCode, requestID (the
-//                                          department request answered; none for a structure request)
-//   "GET_CONTACTSMYDEPARTMENT_NOTIFICATION" nothing
+//                                          RequstResultDesc, strErrorMsg, iErrorCode, requestID
+//   "GET_CONTACTSMYDEPARTMENT_NOTIFICATION" requestID
 //   "GET_CONTACTSSEARCH_NOTIFICATION"      dataList (ContactEntityData), RequstResultCode, RequstResultDesc,
-//                                          strErrorMsg, iErrorCode, total_count, total_pages, cur_page
+//                                          strErrorMsg, iErrorCode, total_count, total_pages, cur_page,
+//                                          requestID
 //   "GET_CONTACTSPERSONDETAIL_NOTIFICATION" dataDetail (ContactPersonEntity), PersonDetailErrorCode,
-//                                          RequstResultCode, RequstResultDesc, strErrorMsg, iErrorCode
+//                                          RequstResultCode, RequstResultDesc, strErrorMsg, iErrorCode,
+//                                          requestID
+// "requestID" is the id the request was sent with; none when it was sent
+// without one. "RequstResultCode" is left out when the answer had no
+// numeric code, so that a server's -1 is told from none.
 //   "GET_CONTACT_KEY_NOTIFICATION"         errorCode, strErrorMsg, result_code, desc
 //   "GET_CONTACT_RES_NOTIFICATION"         errorCode, strErrorMsg, result_code, desc, accessiable_db (bool)
 //   "CONTACT_ACCUSATION_NOTIFICATION"      errorCode, strErrorMsg, result_code
@@ -53,11 +57,11 @@ public:
     static constexpr const char* kDataErrorMessage = "数据错误,请重试";
     static constexpr const char* kRequestIdKey = answeredrequests::kRequestIdKey;
 
-    // Tells department answers apart: every browser observes the one
-    // notification. Never 0.
+    // Tells answers apart: every screen observes the one notification of
+    // each kind. Never 0.
     using RequestId = answeredrequests::RequestId;
-    // A new id for contactsDepartDetail; taken before the request, since a
-    // cached answer is posted during the call.
+    // A new id for a request; taken before it, since a cached answer is
+    // posted during the call.
     static RequestId newRequestId();
     // The id under "requestID"; 0 when there is none.
     static RequestId answeredRequest(const platform::Dictionary& info);
@@ -73,14 +77,14 @@ public:
     ~ContactsAdapter() override;
 
     // Each sends the request with this adapter as callback; the record may
-    // be dropped on return.
+    // be dropped on return. An `asked` id other than 0 comes back with the
+    // answer's notification (see newRequestId).
     void contactsStructure(const IContacts::ContactsStructureRequestStruct& request);
-    void contactsMyDepartment();
-    void contactsSearch(const IContacts::ContactsSearchRequestStruct& request);
-    void contactsPersonDetail(const IContacts::ContactsPersonDetailRequestStruct& request);
+    void contactsMyDepartment(RequestId asked = 0);
+    void contactsSearch(const IContacts::ContactsSearchRequestStruct& request, RequestId asked = 0);
+    void contactsPersonDetail(const IContacts::ContactsPersonDetailRequestStruct& request, RequestId asked = 0);
     void contactsGetKey();
     void contactsGetAccessiableResourcesy();
-    // The answer's notification carries `asked` (see newRequestId).
     void contactsDepartDetail(const IContacts::ContactsDepartDetailRequestStruct& request, RequestId asked);
     void contactsAccusation(const IContacts::ContactsAccusationRequestStruct& request);
     void contactsGetStatus();
@@ -119,15 +123,22 @@ public:
                                           const ContactsDownloadContactsResponseStruct& response) override;
 
 private:
-    class DepartmentAnswer;
+    class Answer;
+    // This adapter for `asked` 0, else a receiver that answers with the id.
+    IContactsCallback* receiverFor(RequestId asked);
+    std::unique_ptr<Answer> releaseAnswer(Answer* answer);
     void postStructure(const int& code, const std::string& msg, const ContactsStructureResponseStruct& response,
                        RequestId asked);
-    std::unique_ptr<DepartmentAnswer> releaseDepartmentAnswer(DepartmentAnswer* answer);
+    void postMyDepartment(const int& code, const ContactsMyDepartmentResponseStruct& response, RequestId asked);
+    void postSearch(const int& code, const std::string& msg, const ContactsSearchResponseStruct& response,
+                    RequestId asked);
+    void postPersonDetail(const int& code, const std::string& msg, const ContactsPersonDetailResponseStruct& response,
+                          RequestId asked);
 
     static ContactsAdapter* s_pContactsAdapter;
 
-    // One per department request under way; each goes with its answer.
-    std::list<std::unique_ptr<DepartmentAnswer>> m_departmentAnswers;
+    // One per request with an id under way; each goes with its answer.
+    std::list<std::unique_ptr<Answer>> m_answers;
 
     IContacts* contacts { nullptr }; // the module manager's; not owned
 };

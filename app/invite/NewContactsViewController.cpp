@@ -110,7 +110,7 @@ void NewContactsViewController::addMembersToGroup(const platform::Notification& 
         removeWaitingView();
         return;
     }
-    if (std::atoi(userInfoText(info, "result_code").c_str()) != 0
+    if (userInfoResultCode(info) != 0
         || std::atoi(userInfoText(info, "membersCount").c_str()) == 0) {
         removeWaitingView();
         showInviteToast(kAddFailedText);

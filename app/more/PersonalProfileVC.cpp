@@ -194,10 +194,10 @@ void PersonalProfileVC::updateStatus(const platform::Notification& notification)
 
 void PersonalProfileVC::receiveContactsInfo(const platform::Notification& notification)
 {
-    if (!m_pendingManagerLookup)
+    const platform::Dictionary& info = notification.userInfo;
+    if (!m_pendingManagerLookup || ContactsAdapter::answeredRequest(info) != m_managerRequest)
         return;
     m_pendingManagerLookup = false;
-    const platform::Dictionary& info = notification.userInfo;
     // A failed exchange still carries a default result code and an empty card.
     const std::optional<std::string> transport = userInfoString(info, "iErrorCode");
     if ((!transport || *transport == "0") && userInfoString(info, "RequstResultCode") == std::string("0")) {
@@ -413,6 +413,7 @@ void PersonalProfileVC::openManager()
                                                           : std::string();
     // Pending before the request: a cached answer is posted during the call.
     m_pendingManagerLookup = true;
+    m_managerRequest = ContactsAdapter::newRequestId();
     addWaitingView();
-    ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request);
+    ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request, m_managerRequest);
 }

@@ -12,6 +12,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,7 @@ public:
     // Null unless a wait is on.
     ui::ImageView* loadingView() const { return m_loadingView.get(); }
     bool managerLookupPending() const { return m_pendingManagerLookup; }
+    std::uint64_t managerRequest() const { return m_managerRequest; }
 
     int numberOfSectionsInTableView(ui::TableView&) override { return m_bIsDomain ? 3 : 2; }
     int tableViewNumberOfRowsInSection(ui::TableView&, int section) override;
@@ -98,6 +100,8 @@ private:
     // Set by the manager-row tap, cleared by the first directory answer:
     // answers to other screens' requests are not ours.
     bool m_pendingManagerLookup { false };
+    // The id of that look-up; other screens' person answers pass by.
+    std::uint64_t m_managerRequest { 0 };
     std::shared_ptr<ui::TableView> m_table;
     std::shared_ptr<ui::ImageView> m_loadingView;
 };

@@ -53,10 +53,12 @@ Dictionary teamDictionary(const IProjectTeamCallback::GroupResponseStruct& team)
     setUserInfoNumber(d, "owner", team.owner);
     setUserInfoText(d, "group_name", team.group_name);
     setUserInfoText(d, "create_user", team.create_user);
-    Array members;
-    for (const MembersStruct& member : team.members)
-        members.emplace_back(memberDictionary(member));
-    d["members"] = std::move(members);
+    if (team.members_given) {
+        Array members;
+        for (const MembersStruct& member : team.members)
+            members.emplace_back(memberDictionary(member));
+        d["members"] = std::move(members);
+    }
     return d;
 }
 
@@ -93,7 +95,9 @@ void postTeam(const char* name, const char* label, int code, const std::string& 
     std::optional<Dictionary> info = outcome(code, msg, response.result_code, "desc", response.desc);
     if (!info)
         return;
-    (*info)["group"] = teamDictionary(response.group);
+    // No "group" for an answer that named no team.
+    if (response.group_given)
+        (*info)["group"] = teamDictionary(response.group);
     debugLine(label, *info);
     postUserInfo(name, std::move(*info));
 }

@@ -281,6 +281,11 @@ void AddGroupViewController::addGroup(const platform::Notification& notification
 
     if (userInfoResultCode(info) != 0) {
         toast(kRefusedText);
+    } else if (found == info.end()) {
+        // Created, but the answer named no team: the list is asked for again
+        // instead of storing a blank one.
+        toast(kCreatedText);
+        platform::NotificationCenter::defaultCenter().post(Store::kAddGroupRefreshNotification);
     } else {
         toast(kCreatedText);
         const std::string groupId = fieldText(group, "group_id");

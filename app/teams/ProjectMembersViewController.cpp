@@ -141,7 +141,8 @@ void ProjectMembersViewController::tableViewDidSelectRowAtIndexPath(ui::TableVie
     IContacts::ContactsPersonDetailRequestStruct request;
     request.main_number = entity->main_number().value_or(std::string());
     request.search_info = searchKeyOf(member);
-    ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request);
+    m_personRequest = ContactsAdapter::newRequestId();
+    ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request, m_personRequest);
 }
 
 void ProjectMembersViewController::addWaitingView()
@@ -160,9 +161,10 @@ void ProjectMembersViewController::receiveContactsInfo(const platform::Notificat
     // waits for, while it shows.
     const bool showing = isViewLoaded() && !view()->isHidden() && view()->window();
     const bool waiting = m_loadingView && m_loadingView->superview() && !m_loadingView->isHidden();
-    if (!showing || !waiting)
-        return;
     const platform::Dictionary& info = notification.userInfo;
+    if (!showing || !waiting || m_personRequest == 0 || ContactsAdapter::answeredRequest(info) != m_personRequest)
+        return;
+    m_personRequest = 0;
     platform::Dictionary logged = info;
     if (auto card = userInfoObject<ContactPersonEntity>(info, "dataDetail"))
         logged["dataDetail"] = describeMemberCard(*card);

@@ -9,6 +9,7 @@
 #include "platform/core/Value.h"
 #include "platform/ui/TableView.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ public:
     std::vector<platform::Dictionary> allMembers;
     std::shared_ptr<ui::TableView> tableV;
     std::shared_ptr<ui::ImageView> m_loadingView;
+    // The person request this screen waits on; other screens' answers pass by.
+    std::uint64_t m_personRequest { 0 };
 
 private:
     bool m_creatorFirst { false };

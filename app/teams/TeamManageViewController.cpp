@@ -261,17 +261,22 @@ void TeamManageViewController::updateGroup(const platform::Notification& notific
         const auto found = info.find("group");
         const platform::Value group = found != info.end() ? found->second : platform::Value();
         RAVO_LOG_DEBUG_FILE_ONLY("group = %s", logic::maskSecrets(platform::describe(group)).c_str());
-        const std::string name = answerText(group, "group_name");
+        // An answer without a team, or without a name, keeps the name shown
+        // (after a rename, the one typed); without a member list it keeps
+        // the stored members.
+        const std::string answered = answerText(group, "group_name");
+        const std::string name = answered.empty() ? textField->text() : answered;
         textField->setText(name);
-        Store::updateGroupNameWithGroup_idGroup_name(answerText(group, "group_id"), name);
-        Store::deleteGroupMembersWithGroup_id(answerText(group, "group_id"));
+        Store::updateGroupNameWithGroup_idGroup_name(group_id, name);
         const platform::Value& members = group["members"];
-        if (members.isArray())
+        if (members.isArray()) {
+            Store::deleteGroupMembersWithGroup_id(group_id);
             for (const platform::Value& member : members.array())
                 Store::insertMemberToGroupMembersTableWithGroup_idMember_idMember_nameDepartmentStationWrok_stateMain_phoneEmailId_code(
                     group_id, answerText(member, "user_id"), answerText(member, "user_name"),
                     answerText(member, "department"), answerText(member, "station"), answerText(member, "wrok_state"),
                     answerText(member, "main_phone"), answerText(member, "email"), answerText(member, "id_code"));
+        }
         selectMembersFromDB();
         tableV->reloadData();
         reviseTabBarHight();

@@ -313,6 +313,7 @@ platform::Dictionary structureAnswer(const std::string& id, int persons)
 {
     IContactsCallback::ContactsStructureResponseStruct response;
     response.result_code = 0; // a successful answer
+    response.result_code_given = true;
     IContactsCallback::EnterpriseContactStruct company;
     company.id = "1";
     company.type = "depart";
@@ -331,6 +332,7 @@ platform::Dictionary searchAnswer()
 {
     IContactsCallback::ContactsSearchResponseStruct response;
     response.result_code = 0; // a successful answer
+    response.result_code_given = true;
     response.total_count = 57;
     response.total_pages = 3;
     response.cur_page = 1;
@@ -412,8 +414,8 @@ void pendDepartment(DepartmentList& target)
     list.addWaitingView();
     // The answer is the one to this list's own request, as the adapter
     // marks it.
-    list.m_departmentRequest = ContactsAdapter::newRequestId();
-    setUserInfoText(target.answer, ContactsAdapter::kRequestIdKey, std::to_string(list.m_departmentRequest));
+    list.m_request = ContactsAdapter::newRequestId();
+    setUserInfoText(target.answer, ContactsAdapter::kRequestIdKey, std::to_string(list.m_request));
     list.m_contactsTableView->setContentOffset(ui::Point{0, 0}, false);
 }
 
@@ -703,6 +705,9 @@ void pendSearch(const std::string& key)
     gSearch->m_dataList = { pseudo };
     gSearch->mSearchKey = key;
     gSearch->addWaitingView();
+    // The posted answer is to this request.
+    gSearch->m_request = ContactsAdapter::newRequestId();
+    setUserInfoText(gSearchAnswer, ContactsAdapter::kRequestIdKey, std::to_string(gSearch->m_request));
 }
 
 void answerSearch()

@@ -85,7 +85,7 @@ void readContacts(const Json::Value& list, const ContactKeys& keys, ContactList&
 bool readStructurePayload(const Json::Value& zumet, StructureLayout layout,
                           IContactsCallback::ContactsStructureResponseStruct& response)
 {
-    JSON_GET_RESULT_CODE(zumet, response.result_code);
+    response.result_code_given = JSON_GET_RESULT_CODE(zumet, response.result_code);
     response.desc = JSON_GET_STRING(zumet, "desc");
     if (!JSON_IsMember(zumet, "result"))
         return false;
@@ -126,7 +126,7 @@ bool readMyDepartmentPayload(const Json::Value& zumet, IContactsCallback::Contac
 void readPersonDetailPayload(const Json::Value& zumet, PersonShape shape,
                              IContactsCallback::ContactsPersonDetailResponseStruct& response)
 {
-    JSON_GET_RESULT_CODE(zumet, response.result_code);
+    response.result_code_given = JSON_GET_RESULT_CODE(zumet, response.result_code);
     response.desc = JSON_GET_STRING(zumet, "desc");
     if (shape == PersonShape::Domain) {
         const Json::Value& result = memberOf(zumet, "result");
@@ -157,7 +157,7 @@ void readPersonDetailPayload(const Json::Value& zumet, PersonShape shape,
 void readSearchPayload(const Json::Value& zumet, const char* workStateKey,
                        IContactsCallback::ContactsSearchResponseStruct& response)
 {
-    JSON_GET_RESULT_CODE(zumet, response.result_code);
+    response.result_code_given = JSON_GET_RESULT_CODE(zumet, response.result_code);
     response.desc = JSON_GET_STRING(zumet, "desc");
     if (!JSON_IsMember(zumet, "result"))
         return;

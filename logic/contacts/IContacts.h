@@ -116,6 +116,7 @@ public:
     // One department: its content and its chain of parents, in answer order.
     struct ContactsStructureResponseStruct {
         std::int32_t result_code { -1 };
+        bool result_code_given { false }; // the answer had a numeric code: -1 is then the server's
         std::string desc;
         std::list<EnterpriseContactStruct> contacts;
         std::list<EnterpriseContactStruct> parents;
@@ -135,6 +136,7 @@ public:
     // One page of a directory search with the server's paging figures.
     struct ContactsSearchResponseStruct {
         int result_code { -1 };
+        bool result_code_given { false }; // as for the structure answer
         std::string desc;
         int total_count { 0 };
         int total_pages { 0 };
@@ -146,6 +148,7 @@ public:
     // shape of the answer, the business numbers only with the older one.
     struct ContactsPersonDetailResponseStruct {
         int result_code { -1 };
+        bool result_code_given { false }; // as for the structure answer
         std::string desc;
         std::string person_id;
         std::string id_code;

@@ -29,8 +29,9 @@ IProjectTeamCallback::GroupResponseStruct parseGroupResponse(const Json::Value& 
     group.create_user = JSON_GET_STRING(team, "create_user");
     group.create_time = JSON_GET_INT(team, "create_time");
     const Json::Value& members = memberOf(team, "group_member");
-    if (walk == MemberWalk::ArrayOnly && !members.isArray())
+    if (walk == MemberWalk::ArrayOnly ? !members.isArray() : !(members.isArray() || members.isObject()))
         return group;
+    group.members_given = true;
     forEachElement(members, [&](const Json::Value& element) { group.members.push_back(parseMember(element)); });
     return group;
 }

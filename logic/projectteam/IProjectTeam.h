@@ -112,6 +112,9 @@ public:
         std::string group_name;
         std::string create_user;
         std::list<MembersStruct> members;
+        // The answer had a member list; without one, `members` says nothing
+        // about who is in the team.
+        bool members_given { false };
     };
 
     // The team listing.
@@ -130,6 +133,8 @@ public:
         int uid { 0 };
         std::string desc;
         GroupResponseStruct group;
+        // The answer named a team (a non-zero "group_id"); `group` is blank otherwise.
+        bool group_given { false };
     };
 
     // Disbanding, leaving, the creator's leaving.

@@ -22,6 +22,8 @@ void readSingleGroup(const Json::Value& zumet, MemberWalk walk,
     response.desc = JSON_GET_STRING(zumet, "desc");
     if (JSON_IsMember(zumet, "result"))
         response.group = parseGroupResponse(logic::memberOf(zumet, "result"), walk);
+    // A team without an id is no team: a blank one must not be stored.
+    response.group_given = response.group.group_id != 0;
 }
 
 // Disband, quit and the creator's quit: no code named is success too.

@@ -172,6 +172,9 @@ void PickerView::drawRect(gfx::DrawingContext& context, const Rect&)
         if (selected < 0 || height <= 0)
             continue;
         double bandTop = (b.height() - height) / 2;
+        // A row half out of the wheel is cut at its edge.
+        context.save();
+        context.clipToRect(wheel);
         int reach = int(std::ceil(bandTop / height)) + 1;
         for (int delta = -reach; delta <= reach; ++delta) {
             int row = selected + delta;
@@ -186,6 +189,7 @@ void PickerView::drawRect(gfx::DrawingContext& context, const Rect&)
             context.drawText(title, slot, font, delta == 0 ? Color::black() : Color::fromWhite(0.45),
                 TextAlignment::Left, LineBreakMode::TruncateTail, 1);
         }
+        context.restore();
     }
     double band = numberOfComponents() ? rowSizeForComponent(0).height : kDefaultRowHeight;
     if (m_showsSelectionIndicator)

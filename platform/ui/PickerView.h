@@ -64,10 +64,11 @@ public:
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void drawRect(gfx::DrawingContext& context, const Rect& dirty) override;
 
+    // The horizontal extent (x, width) of each component.
+    std::vector<std::pair<double, double>> columns();
+
 private:
     void ensureLoaded();
-    // The horizontal extent of each component.
-    std::vector<std::pair<double, double>> columns();
 
     PickerViewDataSource* m_dataSource { nullptr };
     PickerViewDelegate* m_delegate { nullptr };

@@ -113,9 +113,9 @@ void FavoriteContactsView::removeActivityIndicatorView()
 
 void FavoriteContactsView::receiveContactsInfo(const platform::Notification& notification)
 {
-    if (!isRequsting)
-        return;
     const auto& info = notification.userInfo;
+    if (!isRequsting || ContactsAdapter::answeredRequest(info) != m_personRequest)
+        return;
     const bool success = userInfoString(info, "iErrorCode") == std::string("0")
         && userInfoString(info, "RequstResultCode") == std::string("0");
     // Cleared before the delegate pushes a screen that may ask again.
@@ -194,7 +194,8 @@ void FavoriteContactsView::tableViewDidSelectRowAtIndexPath(ui::TableView& table
         IContacts::ContactsPersonDetailRequestStruct request;
         request.main_number = address;
         request.search_info = cell->vemcode();
-        ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request);
+        m_personRequest = ContactsAdapter::newRequestId();
+        ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request, m_personRequest);
         return;
     }
     case FavoriteContactsCell::PhoneContact: {

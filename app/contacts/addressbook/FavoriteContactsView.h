@@ -12,6 +12,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,8 @@ public:
     FavoriteContactsViewDelegate* delegate { nullptr };
     std::shared_ptr<LoadingView> loadingview;
     bool isRequsting { false };
+    // The person request this view waits on; other screens' answers pass by.
+    std::uint64_t m_personRequest { 0 };
     std::vector<platform::Dictionary> favoriteContacts;
 
 private:

@@ -35,22 +35,21 @@ bool failedOnTheWay(const platform::Dictionary& info)
     return userInfoString(info, "iErrorCode") != std::string("0");
 }
 
-// The failure toast of a structure or person answer.
-void toastFailure(const platform::Dictionary& info)
+// What a failed answer says: the transport's message, the server's "desc"
+// when it gave a code (whatever its value), and the data-error text when it
+// gave none, whatever its "desc" reads.
+std::string failureText(const platform::Dictionary& info)
 {
-    ui::Toast::show(userInfoText(info, failedOnTheWay(info) ? "strErrorMsg" : "RequstResultDesc"),
-                    ui::ToastPosition::Top, 70);
+    if (failedOnTheWay(info))
+        return userInfoText(info, "strErrorMsg");
+    if (!info.contains("RequstResultCode"))
+        return ContactsAdapter::kDataErrorMessage;
+    return userInfoText(info, "RequstResultDesc");
 }
 
-// The same for a department answer; one without a result code (the answer
-// record keeps -1 for a missing or unreadable one) failed with nothing to
-// say, whatever its "desc" reads.
-void toastDepartmentFailure(const platform::Dictionary& info)
+bool isOwnAnswer(const platform::Dictionary& info, std::uint64_t waitingOn)
 {
-    if (!failedOnTheWay(info) && userInfoResultCode(info, "RequstResultCode") == -1)
-        ui::Toast::show(ContactsAdapter::kDataErrorMessage, ui::ToastPosition::Top, 70);
-    else
-        toastFailure(info);
+    return waitingOn != 0 && ContactsAdapter::answeredRequest(info) == waitingOn;
 }
 
 std::string withoutSpaces(std::string text)
@@ -226,7 +225,8 @@ std::shared_ptr<ContactsShowTableView> ContactsShowTableView::initWithContactsMy
     // does not report an empty department while the answer is still coming.
     const auto store = EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
     store->completeRequestWithResultType(false, EnterPriseGetContactsStruct::MyDepartmentRequest);
-    ContactsAdapter::sharedContactsAdapter()->contactsMyDepartment();
+    view->m_myDepartmentRequest = ContactsAdapter::newRequestId();
+    ContactsAdapter::sharedContactsAdapter()->contactsMyDepartment(view->m_myDepartmentRequest);
     view->m_theRequestEntity = nullptr;
     view->m_dataList.clear();
     if (store->selfEntityData())
@@ -295,8 +295,8 @@ void ContactsShowTableView::requestData()
         addWaitingView();
         IContacts::ContactsDepartDetailRequestStruct request;
         request.contacts_id = top->contact_id().value_or("");
-        m_departmentRequest = ContactsAdapter::newRequestId();
-        ContactsAdapter::sharedContactsAdapter()->contactsDepartDetail(request, m_departmentRequest);
+        m_request = ContactsAdapter::newRequestId();
+        ContactsAdapter::sharedContactsAdapter()->contactsDepartDetail(request, m_request);
         return;
     }
     case ContactEntityData::Person: {
@@ -315,7 +315,8 @@ void ContactsShowTableView::requestData()
         else if (top->main_number() && !top->main_number()->empty())
             request.search_info = *top->main_number();
         addWaitingView();
-        ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request);
+        m_request = ContactsAdapter::newRequestId();
+        ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail(request, m_request);
         return;
     }
     case ContactEntityData::DeviceContact:
@@ -465,7 +466,7 @@ void ContactsShowTableView::removeWaitingView()
     if (m_waitingView)
         m_waitingView->removeFromSuperview();
     m_theRequestEntity = nullptr;
-    m_departmentRequest = 0;
+    m_request = 0;
 }
 
 void ContactsShowTableView::setLocalContactsDatas()
@@ -548,8 +549,7 @@ void ContactsShowTableView::receiveContactsStructure(const platform::Notificatio
     const auto& info = notification.userInfo;
     // Every browser hears every department answer: only the one to this
     // browser's own request is its to take.
-    if (!m_theRequestEntity || m_departmentRequest == 0
-        || ContactsAdapter::answeredRequest(info) != m_departmentRequest)
+    if (!m_theRequestEntity || !isOwnAnswer(info, m_request))
         return;
     // The entry that did not open leaves the stack, so that the path bar
     // never names a department that did not open; the root stays.
@@ -561,7 +561,7 @@ void ContactsShowTableView::receiveContactsStructure(const platform::Notificatio
         updateUpButton();
     };
     if (!isSuccess(info)) {
-        toastDepartmentFailure(info);
+        ui::Toast::show(failureText(info), ui::ToastPosition::Top, 70);
         notOpened();
         return;
     }
@@ -587,20 +587,21 @@ void ContactsShowTableView::receiveContactsStructure(const platform::Notificatio
 
 void ContactsShowTableView::receiveContactsPersonDetail(const platform::Notification& notification)
 {
-    if (!m_theRequestEntity)
-        return;
     const auto& info = notification.userInfo;
+    if (!m_theRequestEntity || !isOwnAnswer(info, m_request))
+        return;
     const auto opening = m_theRequestEntity;
     if (!isSuccess(info)) {
-        toastFailure(info);
+        ui::Toast::show(failureText(info), ui::ToastPosition::Top, 70);
         removeWaitingView();
         popIfTop(opening);
         updateUpButton();
         return;
     }
+    // The card goes on the person it was asked for, and only there.
     const auto card = userInfoObject<ContactPersonEntity>(info, "dataDetail");
-    if (card && !m_dataList.empty() && m_dataList.back()->type() == ContactEntityData::Person) {
-        m_dataList.back()->setDetail(card);
+    if (card && opening->type() == ContactEntityData::Person && !m_dataList.empty() && m_dataList.back() == opening) {
+        opening->setDetail(card);
         reloadTableViewData();
     } else {
         ui::Toast::show(kNothingFound, ui::ToastPosition::Top, 70);
@@ -608,8 +609,12 @@ void ContactsShowTableView::receiveContactsPersonDetail(const platform::Notifica
     removeWaitingView();
 }
 
-void ContactsShowTableView::receiveMyDepartment(const platform::Notification&)
+void ContactsShowTableView::receiveMyDepartment(const platform::Notification& notification)
 {
+    // The enterprise store asks for the same answer: only this view's own
+    // ends its wait.
+    if (!isOwnAnswer(notification.userInfo, m_myDepartmentRequest))
+        return;
     removeWaitingView();
     setM_contactsDataArrayForMyDepartment();
 }
@@ -836,7 +841,8 @@ void ContactsShowTableView::loadSearchResultBySearchKey(const std::string& key)
     IContacts::ContactsSearchRequestStruct request;
     request.search_key = key;
     request.page = 0;
-    ContactsAdapter::sharedContactsAdapter()->contactsSearch(request);
+    m_request = ContactsAdapter::newRequestId();
+    ContactsAdapter::sharedContactsAdapter()->contactsSearch(request, m_request);
     publicResourceSearchData.clear();
 }
 
@@ -919,9 +925,9 @@ void ContactsShowTableView::setM_contactsDataArrayForSearchWithEnterPriseDataLoc
 
 void ContactsShowTableView::receiveContactsSearchResult(const platform::Notification& notification)
 {
-    if (!m_theRequestEntity)
-        return;
     const auto& info = notification.userInfo;
+    if (!m_theRequestEntity || !isOwnAnswer(info, m_request))
+        return;
     const bool selecting = isInProjectTeam || isShoutCutProjectTeam;
     const ContactEntityList local = selecting ? ContactEntityList {} : searchFromLocationAddressBook(mSearchKey.value_or(""));
     localSearchData = local;
@@ -960,7 +966,7 @@ void ContactsShowTableView::receiveContactsSearchResult(const platform::Notifica
         }
         enterpriseCount -= moved;
     } else if (local.empty()) {
-        const std::string desc = userInfoText(info, "RequstResultDesc");
+        const std::string desc = failureText(info);
         if (!withoutSpaces(desc).empty())
             ui::Toast::show(desc, ui::ToastPosition::Top, 140);
     }

@@ -125,9 +125,13 @@ public:
     std::map<std::string, ContactEntityList> m_dataSourceDicMapping;
     std::vector<std::string> m_firstWordKeys;
     std::shared_ptr<ContactEntityData> m_theRequestEntity;
-    // The department request this browser waits on (0: none); answers to
-    // other browsers' requests pass it by.
-    std::uint64_t m_departmentRequest { 0 };
+    // The request this browser waits on (0: none); answers to other
+    // screens' requests pass it by.
+    std::uint64_t m_request { 0 };
+    // The my-department list's own request; kept when its overlay is taken
+    // off early (a phone-contacts reload does that), so its answer still
+    // fills the list.
+    std::uint64_t m_myDepartmentRequest { 0 };
     std::shared_ptr<ui::View> m_waitingView;
     std::shared_ptr<ui::ImageView> m_departmentRootView;
     std::shared_ptr<ui::ScrollView> m_scrollerView;

@@ -236,7 +236,7 @@ void ContactsMgrViewController::backupContacts(const platform::Notification& not
         endRun("");
         return;
     }
-    switch (userInfoInt(info, "result_code").value_or(0)) {
+    switch (userInfoResultCode(info)) {
     case 0:
         platform::UserDefaults::standard().setObjectForKey(
             platform::Value(Utility::stringFromUTCString(userInfoText(info, "date"))), kBackupDateKey);
@@ -314,7 +314,7 @@ void ContactsMgrViewController::restoreContacts(const platform::Notification& no
         endRun("");
         return;
     }
-    const long long result = userInfoInt(info, "result_code").value_or(0);
+    const long long result = userInfoResultCode(info);
     if (result == 3) {
         endRun("没有要恢复的通讯录!");
         return;

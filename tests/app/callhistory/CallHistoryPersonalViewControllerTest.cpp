@@ -159,12 +159,13 @@ protected:
     Card& make(int identity, std::shared_ptr<callHistoryPersonInfor> person, const std::string& searchInfo = {})
     {
         card = Card::init();
-        card->setModule(identity);
+        const auto asked = identity == Card::Colleague ? ContactsAdapter::newRequestId() : 0;
+        card->setModule(identity, asked);
         if (identity == Card::Colleague) {
             IContacts::ContactsPersonDetailRequestStruct request;
             request.main_number = person->callinPhoneNum.value_or("");
             request.search_info = searchInfo;
-            adapter().contactsPersonDetail(request);
+            adapter().contactsPersonDetail(request, asked);
         }
         card->setStatusImgString("call_in.png");
         card->setAPerson(std::move(person));
@@ -218,13 +219,14 @@ TEST_F(CallDetailTest, ACachedAnswerBeforeTheViewIsKeptWithTheCallsDepartmentAnd
     person->department = "通话部门";
     person->job = "通话职位";
     card = Card::init();
-    card->setModule(Card::Colleague);
+    const auto asked = ContactsAdapter::newRequestId();
+    card->setModule(Card::Colleague, asked);
     EXPECT_TRUE(card->waitingView());
     EXPECT_EQ(card->waitingView()->superview(), window.get());
     EXPECT_EQ(card->waitingView()->frame().y(), 44);
     IContacts::ContactsPersonDetailRequestStruct request;
     request.search_info = "zhangsan";
-    adapter().contactsPersonDetail(request);
+    adapter().contactsPersonDetail(request, asked);
     EXPECT_FALSE(card->waitingView());
     ASSERT_TRUE(card->d_contactPersonEntity());
     card->setAPerson(person);
@@ -331,6 +333,7 @@ TEST_F(CallDetailTest, ARelationOpensItsCardOrToastsAndIsTakenOnlyUnderTheOverla
     EXPECT_TRUE(card->waitingView());
     // A failure under the overlay toasts; the same answer without it does nothing.
     auto failure = userInfoTexts({ { "PersonDetailErrorCode", "7" }, { "RequstResultCode", "0" } });
+    setUserInfoText(failure, ContactsAdapter::kRequestIdKey, std::to_string(card->relationRequest()));
     post(failure);
     EXPECT_EQ(onlyToast(), Card::kNotFoundText);
     EXPECT_EQ(ui::Toast::visibleToasts()[0]->duration(), 1.5);
@@ -424,10 +427,12 @@ TEST_F(CallDetailTest, TheRecordToAddFollowsTheChoice)
 
     // A colleague whose detail lists no phones: the name only.
     card = Card::init();
-    card->setModule(Card::Colleague);
+    const auto asked = ContactsAdapter::newRequestId();
+    card->setModule(Card::Colleague, asked);
     card->setAPerson(caller("1", "赵六"));
     auto bare = std::make_shared<ContactPersonEntity>();
-    platform::Dictionary info = userInfoTexts({ { "PersonDetailErrorCode", "0" }, { "RequstResultCode", "0" } });
+    platform::Dictionary info = userInfoTexts({ { "PersonDetailErrorCode", "0" }, { "RequstResultCode", "0" },
+                                                { ContactsAdapter::kRequestIdKey, std::to_string(asked) } });
     info["dataDetail"] = platform::Value(bare);
     post(info);
     record = card->personRecord(0);

@@ -66,7 +66,8 @@ protected:
         TalkRecordHandle::resetSharedForTesting();
         calltabs::setContactArea({ [this] { ++tabBarShown; }, [this] { ++wentBack; } });
         CallHistoryViewController::setCallDetailHooks({
-            [this](std::int32_t module, const std::string& image, std::shared_ptr<callHistoryPersonInfor> person) {
+            [this](std::int32_t module, const std::string& image, std::shared_ptr<callHistoryPersonInfor> person,
+                   std::uint64_t) {
                 auto detail = std::make_shared<RecordingDetail>();
                 detail->module = module;
                 detail->statusImgString = image;
@@ -74,7 +75,7 @@ protected:
                 events.push_back("detail " + std::to_string(module));
                 return detail;
             },
-            [this](const IContacts::ContactsPersonDetailRequestStruct& request) {
+            [this](const IContacts::ContactsPersonDetailRequestStruct& request, std::uint64_t) {
                 events.push_back("request " + request.main_number + " " + request.search_info);
             } });
 

@@ -582,6 +582,16 @@ TEST_F(ContactPersonDetailTest, ASuperiorsCardOpensAfterItsDetailArrives)
     ui::ScreenDriver::selectRow(table(), { Detail::Relations, 1 });
     EXPECT_TRUE(screen->waiting());
     EXPECT_EQ(screen->theRequestEntity(), screen->showEntities()[1].entity);
+    // Another screen's found answer while this one waits: passed by, the
+    // relation keeps no card of someone else.
+    platform::Dictionary others = userInfoTexts({ { "iErrorCode", "0" }, { "RequstResultCode", "0" } });
+    others["dataDetail"] = platform::Value(detail);
+    setUserInfoText(others, ContactsAdapter::kRequestIdKey, std::to_string(ContactsAdapter::newRequestId()));
+    postUserInfo(ContactsAdapter::kPersonDetailNotification, std::move(others));
+    EXPECT_TRUE(screen->waiting());
+    EXPECT_EQ(screen->theRequestEntity(), screen->showEntities()[1].entity);
+    EXPECT_EQ(screen->showEntities()[1].entity->detail(), nullptr);
+    EXPECT_EQ(navigation->topViewController(), screen.get());
     ASSERT_TRUE(test::pumpUntil([&] { return !screen->theRequestEntity(); }));
     ui::ScreenDriver::settle();
     EXPECT_EQ(server.hits("GET", kPersonPath), 1);

@@ -1,4 +1,5 @@
 #include "tests/app/contacts/BrowserFixture.h"
+#include "tests/app/contacts/HeldDirectory.h"
 
 #include "app/contacts/PhoneNumberEntity.h"
 #include "app/contacts/OftenUseNumberDetailView.h"
@@ -7,9 +8,12 @@
 #include "tests/server/devserver/DemoDirectory.h"
 #include "platform/ui/Application.h"
 
+#include <map>
+
 namespace {
 
 using namespace browsertest;
+using contactstest::HeldDirectory;
 
 std::shared_ptr<ContactDepartmentEntity> departmentAnswer(const std::string& id, ContactEntityList children)
 {
@@ -84,58 +88,6 @@ TEST_F(BrowserTest, RootOpensWithOneRequestAndDepartmentsOpenOnceFromMemory)
     EXPECT_EQ(pathTitles(second).size(), 2u);
 }
 
-// Holds the department requests until the test answers them, in the order
-// it chooses; nothing else is asked in these tests.
-class HeldDepartments : public IContacts {
-public:
-    struct Held {
-        IContactsCallback* callback;
-        std::string departmentId;
-    };
-
-    ICommand* contactsStructure(IContactsCallback*, const ContactsStructureRequestStruct&) override { return nullptr; }
-    ICommand* contactsMyDepartment(IContactsCallback*) override { return nullptr; }
-    ICommand* contactsSearch(IContactsCallback*, const ContactsSearchRequestStruct&) override { return nullptr; }
-    ICommand* contactsPersonDetail(IContactsCallback*, const ContactsPersonDetailRequestStruct&) override { return nullptr; }
-    ICommand* contactsGetKey(IContactsCallback*) override { return nullptr; }
-    ICommand* contactsGetMyContactsUppackage(IContactsCallback*, const std::string&) override { return nullptr; }
-    ICommand* contactsGetAccessiableResourcesy(IContactsCallback*) override { return nullptr; }
-    ICommand* contactsDepartDetail(IContactsCallback* callback, const ContactsDepartDetailRequestStruct& request) override
-    {
-        held.push_back({ callback, request.contacts_id });
-        return nullptr;
-    }
-    ICommand* contactsAccusation(IContactsCallback*, const ContactsAccusationRequestStruct&) override { return nullptr; }
-    ICommand* contactsGetStatus(IContactsCallback*) override { return nullptr; }
-    ICommand* contactsGetMyContacts(IContactsCallback*) override { return nullptr; }
-    ICommand* contactsDownloadMyContacts(IContactsCallback*, const ContactsDownloadRequestStruct&) override
-    {
-        return nullptr;
-    }
-
-    // Answers the request with a department whose parents end with
-    // `departmentId`, holding one person.
-    void answer(const Held& request, const std::string& departmentId)
-    {
-        IContactsCallback::ContactsStructureResponseStruct response;
-        response.result_code = 0;
-        response.desc = "成功";
-        IContactsCallback::EnterpriseContactStruct member;
-        member.id = "P-" + departmentId;
-        member.type = "person";
-        member.name = "成员" + departmentId;
-        IContactsCallback::EnterpriseContactStruct parent;
-        parent.id = departmentId;
-        parent.type = "depart";
-        parent.name = "部门" + departmentId;
-        response.contacts = { member };
-        response.parents = { parent };
-        request.callback->contactsStructureCallback(0, "ok", response);
-    }
-
-    std::vector<Held> held;
-};
-
 TEST_F(BrowserTest, TwoBrowsersEachTakeOnlyTheAnswerToTheirOwnRequestInEitherOrder)
 {
     for (const bool pickerFirst : { false, true }) {
@@ -148,21 +100,21 @@ TEST_F(BrowserTest, TwoBrowsersEachTakeOnlyTheAnswerToTheirOwnRequestInEitherOrd
         auto& picker = place(ContactsShowTableView::initWithFrameForTeam(ui::Rect(0, 0, 320, 400)));
         ASSERT_TRUE(settle(picker));
 
-        HeldDepartments held;
+        HeldDirectory held;
         ContactsAdapter::setSharedForTesting(&held);
         tap(directory, rowNamed(directory, "技术中心"));
         tap(picker, rowNamed(picker, "运营中心"));
         ASSERT_EQ(held.held.size(), 2u);
         const auto directoryAsked = held.held[0];
         const auto pickerAsked = held.held[1];
-        ASSERT_EQ(directoryAsked.departmentId, directory.m_dataList.back()->contact_id());
-        ASSERT_EQ(pickerAsked.departmentId, picker.m_dataList.back()->contact_id());
+        ASSERT_EQ(directoryAsked.asked, directory.m_dataList.back()->contact_id());
+        ASSERT_EQ(pickerAsked.asked, picker.m_dataList.back()->contact_id());
 
-        const auto answerAndCheck = [&](const HeldDepartments::Held& asked, ContactsShowTableView& answered,
+        const auto answerAndCheck = [&](const HeldDirectory::Held& asked, ContactsShowTableView& answered,
                                         ContactsShowTableView& other, const std::string& otherTop) {
-            held.answer(asked, asked.departmentId);
+            HeldDirectory::answerDepartment(asked, asked.asked);
             EXPECT_FALSE(pending(answered));
-            EXPECT_EQ(namesOf(answered.m_contactsDataArray), std::vector<std::string> { "成员" + asked.departmentId });
+            EXPECT_EQ(namesOf(answered.m_contactsDataArray), std::vector<std::string> { "成员" + asked.asked });
             EXPECT_EQ(answered.m_dataList.size(), 2u);
             // The other browser still waits for its own, its path unchanged.
             EXPECT_TRUE(pending(other));
@@ -172,20 +124,157 @@ TEST_F(BrowserTest, TwoBrowsersEachTakeOnlyTheAnswerToTheirOwnRequestInEitherOrd
             EXPECT_TRUE(ui::Toast::visibleToasts().empty());
         };
         if (pickerFirst) {
-            answerAndCheck(pickerAsked, picker, directory, directoryAsked.departmentId);
-            held.answer(directoryAsked, directoryAsked.departmentId);
+            answerAndCheck(pickerAsked, picker, directory, directoryAsked.asked);
+            HeldDirectory::answerDepartment(directoryAsked, directoryAsked.asked);
         } else {
-            answerAndCheck(directoryAsked, directory, picker, pickerAsked.departmentId);
-            held.answer(pickerAsked, pickerAsked.departmentId);
+            answerAndCheck(directoryAsked, directory, picker, pickerAsked.asked);
+            HeldDirectory::answerDepartment(pickerAsked, pickerAsked.asked);
         }
         for (const auto* list : { &directory, &picker }) {
             EXPECT_FALSE(pending(*list));
             EXPECT_FALSE(overlayShown(*list));
             EXPECT_EQ(list->m_dataList.size(), 2u);
         }
-        EXPECT_EQ(namesOf(directory.m_contactsDataArray), std::vector<std::string> { "成员" + directoryAsked.departmentId });
-        EXPECT_EQ(namesOf(picker.m_contactsDataArray), std::vector<std::string> { "成员" + pickerAsked.departmentId });
+        EXPECT_EQ(namesOf(directory.m_contactsDataArray), std::vector<std::string> { "成员" + directoryAsked.asked });
+        EXPECT_EQ(namesOf(picker.m_contactsDataArray), std::vector<std::string> { "成员" + pickerAsked.asked });
         EXPECT_TRUE(ui::Toast::visibleToasts().empty());
+        ContactsAdapter::resetForTesting();
+    }
+}
+
+// Two browsers wait at once, for persons, departments and searches; the
+// answers come in either order. Each takes only its own, and a card lands
+// only on the person it was asked for.
+TEST_F(BrowserTest, TwoBrowsersTakeOnlyTheirOwnPersonDepartmentAndSearchAnswers)
+{
+    using Kind = HeldDirectory::Kind;
+    struct Asker {
+        Kind kind;
+        std::string what; // the person's user name, the department id or the search key
+    };
+    struct Case {
+        const char* name;
+        Asker first;
+        Asker second;
+    };
+    const Case cases[] = {
+        { "two persons", { Kind::Person, "zhangsan" }, { Kind::Person, "lisi" } },
+        { "a department beside a person", { Kind::Department, "D-1" }, { Kind::Person, "lisi" } },
+        { "a person beside a department", { Kind::Person, "zhangsan" }, { Kind::Department, "D-2" } },
+        { "two searches", { Kind::Search, "张" }, { Kind::Search, "李" } },
+        { "a search beside a person", { Kind::Search, "张" }, { Kind::Person, "lisi" } },
+    };
+    const std::map<std::string, std::pair<std::string, std::string>> people {
+        { "zhangsan", { "10001", "张三" } }, { "lisi", { "10002", "李四" } } };
+    for (const Case& c : cases) {
+        for (const bool secondFirst : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (secondFirst ? ", the second answered first" : ", in order"));
+            ui::Toast::reset();
+            opened.opened.clear();
+            HeldDirectory held;
+            ContactsAdapter::setSharedForTesting(&held);
+            auto bar = std::make_shared<SearchBarStandIn>();
+            host->view()->addSubview(bar);
+            std::vector<std::shared_ptr<ContactEntityData>> asked;
+            const auto ask = [&](const Asker& asker) -> ContactsShowTableView& {
+                if (asker.kind == Kind::Search) {
+                    auto& list = place(ContactsShowTableView::initWithSearchKey(ui::Rect(0, 0, 320, 400), ""), bar.get());
+                    list.loadSearchResultBySearchKey(asker.what);
+                    asked.push_back(nullptr);
+                    return list;
+                }
+                auto& list = place(ContactsShowTableView::initWithFrameForRoot(ui::Rect(0, 0, 320, 400)));
+                const auto entry = asker.kind == Kind::Person
+                    ? node(people.at(asker.what).first, ContactEntityData::Person, people.at(asker.what).second)
+                    : node(asker.what, ContactEntityData::Department, "部门" + asker.what);
+                if (asker.kind == Kind::Person)
+                    entry->setUser_name(asker.what);
+                list.m_dataList.push_back(entry);
+                list.requestData();
+                asked.push_back(entry);
+                return list;
+            };
+            auto& first = ask(c.first);
+            auto& second = ask(c.second);
+            ASSERT_EQ(held.held.size(), 2u);
+            ASSERT_TRUE(pending(first));
+            ASSERT_TRUE(pending(second));
+
+            const auto answer = [&](const HeldDirectory::Held& request) {
+                if (request.kind == Kind::Person)
+                    HeldDirectory::answerPerson(request, people.at(request.asked).first, people.at(request.asked).second);
+                else if (request.kind == Kind::Department)
+                    HeldDirectory::answerDepartment(request, request.asked);
+                else
+                    HeldDirectory::answerSearch(request);
+            };
+            // What a browser shows once its own answer came.
+            const auto took = [&](ContactsShowTableView& list, const Asker& asker,
+                                  const std::shared_ptr<ContactEntityData>& entry) {
+                EXPECT_FALSE(pending(list));
+                if (asker.kind == Kind::Search) {
+                    EXPECT_EQ(namesOf(list.enterPriseSearchData), std::vector<std::string> { "找到" + asker.what });
+                } else if (asker.kind == Kind::Department) {
+                    EXPECT_EQ(namesOf(list.m_contactsDataArray), std::vector<std::string> { "成员" + asker.what });
+                } else {
+                    const auto card = entry->detailAs<ContactPersonEntity>();
+                    ASSERT_NE(card, nullptr);
+                    EXPECT_EQ(card->name(), people.at(asker.what).second);
+                    EXPECT_NE(std::find(opened.opened.begin(), opened.opened.end(), entry), opened.opened.end());
+                }
+            };
+            const auto untouched = [&](ContactsShowTableView& list, const std::shared_ptr<ContactEntityData>& entry) {
+                EXPECT_TRUE(pending(list));
+                EXPECT_TRUE(overlayShown(list));
+                if (entry) {
+                    EXPECT_EQ(entry->detail(), nullptr);
+                    EXPECT_EQ(std::find(opened.opened.begin(), opened.opened.end(), entry), opened.opened.end());
+                }
+            };
+            const std::size_t early = secondFirst ? 1 : 0;
+            const std::size_t late = 1 - early;
+            ContactsShowTableView* lists[] = { &first, &second };
+            const Asker* askers[] = { &c.first, &c.second };
+            answer(held.held[early]);
+            took(*lists[early], *askers[early], asked[early]);
+            untouched(*lists[late], asked[late]);
+            EXPECT_TRUE(ui::Toast::visibleToasts().empty());
+            answer(held.held[late]);
+            took(*lists[late], *askers[late], asked[late]);
+            took(*lists[early], *askers[early], asked[early]);
+            EXPECT_TRUE(ui::Toast::visibleToasts().empty());
+            bar->removeFromSuperview();
+            ContactsAdapter::resetForTesting();
+        }
+    }
+}
+
+// The my-department list waits for its own answer; the store's request for
+// the same data ends nothing of it, in either order.
+TEST_F(BrowserTest, MyDepartmentListTakesOnlyItsOwnAnswer)
+{
+    storeSignedInUser();
+    for (const bool storeFirst : { true, false }) {
+        SCOPED_TRACE(storeFirst ? "the store's answer first" : "the list's answer first");
+        HeldDirectory held;
+        ContactsAdapter::setSharedForTesting(&held);
+        auto& list = place(ContactsShowTableView::initWithContactsMyDepartmentView(ui::Rect(0, 0, 320, 400)));
+        ContactsAdapter::sharedContactsAdapter()->contactsMyDepartment();
+        ASSERT_EQ(held.held.size(), 2u);
+        const auto& own = held.held[0];
+        const auto& stores = held.held[1];
+        ASSERT_TRUE(overlayShown(list));
+        if (storeFirst) {
+            HeldDirectory::answerMyDepartment(stores);
+            EXPECT_TRUE(overlayShown(list));
+            HeldDirectory::answerMyDepartment(own);
+            EXPECT_FALSE(overlayShown(list));
+        } else {
+            HeldDirectory::answerMyDepartment(own);
+            EXPECT_FALSE(overlayShown(list));
+            HeldDirectory::answerMyDepartment(stores);
+            EXPECT_FALSE(overlayShown(list));
+        }
         ContactsAdapter::resetForTesting();
     }
 }
@@ -194,23 +283,23 @@ TEST_F(BrowserTest, AnAnswerForAnotherDepartmentEndsTheWaitAndOthersChangeNothin
 {
     auto& list = walk({});
     const auto shown = list.m_contactsDataArray;
-    HeldDepartments held;
+    HeldDirectory held;
     ContactsAdapter::setSharedForTesting(&held);
     tap(list, rowNamed(list, "技术中心"));
     ASSERT_EQ(held.held.size(), 1u);
 
     // Answers that are not this browser's: one with no request, one to a
     // request it did not make.
-    postStructure(departmentAnswer(held.held[0].departmentId, { node("x", ContactEntityData::Person, "外人") }));
+    postStructure(departmentAnswer(held.held[0].asked, { node("x", ContactEntityData::Person, "外人") }));
     postStructure(departmentAnswer("999", { node("x", ContactEntityData::Person, "外人") }),
-                  list.m_departmentRequest + 1000);
+                  list.m_request + 1000);
     EXPECT_TRUE(pending(list));
     EXPECT_EQ(list.m_dataList.size(), 2u);
     EXPECT_TRUE(ui::Toast::visibleToasts().empty());
 
     // Its own answer, whose parents end with another department: it cannot
     // be shown, and the wait ends with the failed load's toast.
-    held.answer(held.held[0], "999");
+    HeldDirectory::answerDepartment(held.held[0], "999");
     EXPECT_FALSE(overlayShown(list));
     EXPECT_FALSE(pending(list));
     EXPECT_EQ(list.m_contactsDataArray, shown);
@@ -224,7 +313,7 @@ TEST_F(BrowserTest, AnAnswerForAnotherDepartmentEndsTheWaitAndOthersChangeNothin
     ASSERT_EQ(held.held.size(), 2u);
     list.stopRequest();
     EXPECT_FALSE(overlayShown(list));
-    held.answer(held.held[1], held.held[1].departmentId);
+    HeldDirectory::answerDepartment(held.held[1], held.held[1].asked);
     EXPECT_EQ(list.m_contactsDataArray, shown);
     ContactsAdapter::resetForTesting();
 }
@@ -297,6 +386,64 @@ TEST_F(BrowserTest, FailedAnswersToastAndTakeTheOpeningEntryOff)
     }
 }
 
+// A refusal shows the server's reason whenever the answer has a code, -1
+// included; without a readable code it shows the data-error text, whatever
+// its "desc" says. The same for departments, persons and searches.
+TEST_F(BrowserTest, RefusalsToastTheirReasonOnlyWhenTheyHaveACode)
+{
+    struct Case {
+        const char* name;
+        std::string outcome; // the answer's "result_code" member, if any, and its "desc"
+        std::string toast;
+    };
+    const Case cases[] = {
+        { "code 1", R"("result_code":1,"desc":"无权查看")", "无权查看" },
+        { "code -1", R"("result_code":-1,"desc":"服务暂停")", "服务暂停" },
+        { "code \"-1\"", R"("result_code":"-1","desc":"服务暂停")", "服务暂停" },
+        { "no code", R"("desc":"成功")", ContactsAdapter::kDataErrorMessage },
+        { "a code that is no number", R"("result_code":"abc","desc":"成功")", ContactsAdapter::kDataErrorMessage },
+    };
+    enum Kind { Department, Person, Search };
+    for (const Kind kind : { Department, Person, Search }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kind == Department ? " department" : kind == Person ? " person" : " search"));
+            ui::Toast::reset();
+            EnterPriseGetContactsStruct::attemptDealloc();
+            const std::string body = R"({"code":0,"zumet":{)" + c.outcome + R"(,"result":{}}})";
+            ContactsShowTableView* list = nullptr;
+            if (kind == Search) {
+                auto bar = std::make_shared<SearchBarStandIn>();
+                host->view()->addSubview(bar);
+                list = &place(ContactsShowTableView::initWithSearchKey(ui::Rect(0, 0, 320, 400), ""), bar.get());
+                server.script("GET", kSearch, { testserver::Response::json(body) });
+                list->loadSearchResultBySearchKey("张");
+            } else {
+                list = &walk({});
+                if (kind == Department) {
+                    server.script("POST", kStructure, { testserver::Response::json(body).inEnvelope() });
+                    tap(*list, rowNamed(*list, "技术中心"));
+                } else {
+                    server.script("GET", kPerson, { testserver::Response::json(body).inEnvelope() });
+                    auto person = node("10001", ContactEntityData::Person, "张三");
+                    person->setUser_name("zhangsan");
+                    list->m_dataList.push_back(person);
+                    list->requestData();
+                }
+            }
+            ASSERT_TRUE(settle(*list));
+            const auto toasts = ui::Toast::visibleToasts();
+            ASSERT_EQ(toasts.size(), 1u);
+            EXPECT_EQ(toasts[0]->text(), c.toast);
+            EXPECT_EQ(toasts[0]->position(), ui::ToastPosition::Top);
+            EXPECT_EQ(toasts[0]->offset(), kind == Search ? 140 : 70);
+            if (kind != Search) {
+                EXPECT_EQ(list->m_dataList.size(), 1u);
+            }
+            EXPECT_TRUE(opened.opened.empty());
+        }
+    }
+}
+
 TEST_F(BrowserTest, PersonIsLoadedOnceAndHandedToTheDelegate)
 {
     auto& list = walk({ "技术中心", "研发部" });
@@ -358,7 +505,7 @@ TEST_F(BrowserTest, EmptyDepartmentToastsAtTheBottomAndIsPopped)
     const int before = server.hits("POST", kStructure);
     list.requestData();
     ASSERT_TRUE(pending(list));
-    postStructure(departmentAnswer("no-such", {}), list.m_departmentRequest);
+    postStructure(departmentAnswer("no-such", {}), list.m_request);
     EXPECT_FALSE(pending(list));
     ASSERT_TRUE(waitForHit("POST", kStructure, before));
     test::pumpUntil([] { return false; }, 0.1);

@@ -378,7 +378,16 @@ TEST_F(PersonalProfileVCTest, OnlyTheAnswerToItsOwnRequestOpensTheManager)
         ui::ScreenDriver::selectRow(table(), { 2, 0 });
         ASSERT_TRUE(screen->managerLookupPending());
         EXPECT_EQ(waitingTitle(), "请稍后…");
-        post(ContactsAdapter::kPersonDetailNotification, each.info);
+        // Another screen's answer while this one waits: passed by.
+        auto others = each.info;
+        setUserInfoText(others, ContactsAdapter::kRequestIdKey, std::to_string(screen->managerRequest() + 1000));
+        post(ContactsAdapter::kPersonDetailNotification, others);
+        EXPECT_TRUE(screen->managerLookupPending());
+        EXPECT_EQ(navigation->topViewController(), screen.get());
+        EXPECT_TRUE(toastTexts().empty());
+        auto own = each.info;
+        setUserInfoText(own, ContactsAdapter::kRequestIdKey, std::to_string(screen->managerRequest()));
+        post(ContactsAdapter::kPersonDetailNotification, own);
         ui::ScreenDriver::settle();
         EXPECT_FALSE(screen->managerLookupPending());
         EXPECT_EQ(screen->loadingView(), nullptr);

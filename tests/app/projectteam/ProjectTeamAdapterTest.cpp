@@ -74,12 +74,6 @@ Dictionary emptyTeamInfo()
                         { "members", Array {} } };
 }
 
-// The team dictionary of a record no answer filled.
-Dictionary blankTeamInfo()
-{
-    return Dictionary { { "group_id", "0" }, { "group_member_count", "0" }, { "create_time", "0" }, { "owner", "0" },
-                        { "group_name", "" }, { "create_user", "" },        { "members", Array {} } };
-}
 
 Dictionary withOutcome(const char* code, const char* msg, const char* resultCode, Dictionary rest)
 {
@@ -216,7 +210,8 @@ TEST_F(ProjectTeamAdapterTest, AnExpiredSignInInAnyAnswerAlertsAndPostsNothing)
     }
 }
 
-TEST_F(ProjectTeamAdapterTest, AFailedCreateOrUpdateStillPostsAnEmptyTeam)
+// A record no answer filled names no team: no blank one is posted.
+TEST_F(ProjectTeamAdapterTest, AFailedCreateOrUpdatePostsNoTeam)
 {
     struct Row {
         const char* operation;
@@ -226,9 +221,9 @@ TEST_F(ProjectTeamAdapterTest, AFailedCreateOrUpdateStillPostsAnEmptyTeam)
     };
     const std::vector<Row> rows = {
         { "add", R"({"code":3,"msg":"名称重复","zumet":{"result_code":0}})", A::kAddGroupNotification,
-          withOutcome("3", "名称重复", "-1", { { "desc", "" }, { "group", blankTeamInfo() } }) },
+          withOutcome("3", "名称重复", "-1", { { "desc", "" } }) },
         { "update", R"({"code":3,"msg":"无权限"})", A::kUpdateGroupNotification,
-          withOutcome("3", "无权限", "-1", { { "desc", "" }, { "group", blankTeamInfo() } }) },
+          withOutcome("3", "无权限", "-1", { { "desc", "" } }) },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.operation);

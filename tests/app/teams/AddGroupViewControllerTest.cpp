@@ -157,6 +157,7 @@ TEST_F(AddGroupViewControllerTest, AnswersForStoredTeamsAndRefusals)
         int teams;
         int members;
         std::size_t refreshes;
+        std::size_t listAsked = 0; // the team list asked for again
     };
     const Case cases[] = {
         { "no members", answer(0, teamJson({ "77", "空组", "u42", 1, 1, {} })), false,
@@ -166,6 +167,12 @@ TEST_F(AddGroupViewControllerTest, AnswersForStoredTeamsAndRefusals)
         { "an answer that names no code is a team made", answerWithoutCode(teamJson(kCreated)), false,
           AddGroupViewController::kCreatedText, 1, 3, 1 },
         { "refused", answer(1, "{}"), false, AddGroupViewController::kRefusedText, 0, 0, 0 },
+        // Made, but no team to store: the list is asked for again instead.
+        { "a null payload", testserver::Response::json(R"({"code":0,"msg":"ok","zumet":null})"), false,
+          AddGroupViewController::kCreatedText, 0, 0, 0, 1 },
+        { "an empty team without a code", answerWithoutCode("{}"), false, AddGroupViewController::kCreatedText, 0, 0, 0, 1 },
+        { "a team without an id", answer(0, R"({"group_name":"项目","group_member":[]})"), false,
+          AddGroupViewController::kCreatedText, 0, 0, 0, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,10 +190,14 @@ TEST_F(AddGroupViewControllerTest, AnswersForStoredTeamsAndRefusals)
             Store::insertMemberToGroupMembersTableWithGroup_idMember_idMember_nameDepartmentStationWrok_stateMain_phoneEmailId_code(
                 "77", "11", "王伟", "研发部", "工程师", "1", "1", "m", "E11");
         }
+        const std::size_t listBefore = requestsTo(kListPath);
         type(screen, "项目");
         done(screen);
+        EXPECT_TRUE(test::pumpUntil([&] { return requestsTo(kListPath) >= listBefore + c.listAsked; }));
+        EXPECT_EQ(requestsTo(kListPath), listBefore + c.listAsked);
         EXPECT_EQ(requestsTo(kAddPath), sentBefore + 1);
-        EXPECT_EQ(server.requests().back().fieldValue("group_member"), "[]");
+        ASSERT_TRUE(server.lastRequestTo(kAddPath));
+        EXPECT_EQ(server.lastRequestTo(kAddPath)->fieldValue("group_member"), "[]");
         EXPECT_EQ(toastTexts(), Names { c.toast });
         EXPECT_EQ(static_cast<int>(Store::selectAllGroups().size()), c.teams);
         EXPECT_EQ(Store::selectMemberCountWith("77"), c.members);

@@ -103,6 +103,19 @@ protected:
                 kTeam, r.id, r.name, "研发部", "工程师", r.workState, r.phone, "m@example.com", r.idCode);
     }
 
+    // The team's chat with its management screen pushed over it.
+    std::pair<std::shared_ptr<TeamInfoViewController>, std::shared_ptr<TeamManageViewController>> manageOverChat()
+    {
+        auto chat = TeamInfoViewController::initWithGroupIDGroupName(kTeam, "A");
+        navigation = ui::NavigationController::initWithRootViewController(std::make_shared<ui::ViewController>());
+        ScreenDriver::show(*window, navigation);
+        navigation->pushViewController(chat, false);
+        auto screen = TeamManageViewController::initWithGroupIDGroupName(kTeam, "A");
+        navigation->pushViewController(screen, false);
+        ScreenDriver::settle();
+        return { chat, screen };
+    }
+
     // A plain root standing for the team list, with `screen` pushed on it.
     template <class Screen>
     std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen)
@@ -505,7 +518,13 @@ TEST_F(TeamMembersTest, ARefusedDetailToastsAndAStrayAnswerChangesNothing)
     EXPECT_EQ(navigation->topViewController(), screen.get());
 
     ScreenDriver::selectRow(*screen->tableV, { 0, 0 });
-    ASSERT_TRUE(answered(ContactsAdapter::kPersonDetailNotification, 2));
+    // An answer to another screen's request while this one waits: passed by.
+    platform::Dictionary others = userInfoTexts({ { "iErrorCode", "0" }, { "RequstResultCode", "1" } });
+    setUserInfoText(others, ContactsAdapter::kRequestIdKey, std::to_string(screen->m_personRequest + 1000));
+    postUserInfo(ContactsAdapter::kPersonDetailNotification, std::move(others));
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(screen->m_loadingView->superview());
+    ASSERT_TRUE(answered(ContactsAdapter::kPersonDetailNotification, 3));
     ScreenDriver::settle();
     EXPECT_EQ(toastTexts(), Texts { "没有查找到联系人信息" });
     EXPECT_EQ(navigation->topViewController(), screen.get());
@@ -542,13 +561,7 @@ TEST_F(TeamMembersTest, TheListAndTheBarFollowTheMemberCountAndTheOwner)
 TEST_F(TeamMembersTest, RenamingSendsTheRawNameAndStoresTheAnswer)
 {
     storeTeamRows("u42", "1", { { "11", "李娜" }, { "u42", "阿明" } });
-    auto chat = TeamInfoViewController::initWithGroupIDGroupName(kTeam, "A");
-    navigation = ui::NavigationController::initWithRootViewController(std::make_shared<ui::ViewController>());
-    ScreenDriver::show(*window, navigation);
-    navigation->pushViewController(chat, false);
-    auto screen = TeamManageViewController::initWithGroupIDGroupName(kTeam, "A");
-    navigation->pushViewController(screen, false);
-    ScreenDriver::settle();
+    const auto [chat, screen] = manageOverChat();
     EXPECT_EQ(memberIdsOf(screen->allMembers), (std::vector<std::string> { "u42", "11" }));
 
     // Empty: a toast, and the field stays in editing.
@@ -596,6 +609,61 @@ TEST_F(TeamMembersTest, RenamingSendsTheRawNameAndStoresTheAnswer)
     screen->editeAction();
     ASSERT_TRUE(waitForUpdate(2));
     EXPECT_EQ(requestsTo(kUpdatePath), 2u);
+}
+
+// An update answer that names no code reads as done; when it brings no team
+// (or a team without members) the name shown, the stored name, the chat's
+// title and the stored members stay as they were, or as typed.
+TEST_F(TeamMembersTest, AnUpdateAnsweredWithoutATeamKeepsTheNameAndTheMembers)
+{
+    enum Action { Rename, Removal, Addition };
+    struct Case {
+        const char* name;
+        testserver::Response reply;
+    };
+    const Case replies[] = {
+        { "a null payload", testserver::Response::json(R"({"code":0,"msg":"ok","zumet":null})") },
+        { "an empty team", testserver::Response::json(R"({"code":0,"msg":"ok","zumet":{"desc":"d","result":{}}})") },
+        { "a team without members",
+          testserver::Response::json(R"({"code":0,"msg":"ok","zumet":{"desc":"d","result":{"group_id":41,"group_name":""}}})") },
+    };
+    for (const Action action : { Rename, Removal, Addition }) {
+        for (const Case& c : replies) {
+            SCOPED_TRACE(std::string(c.name) + (action == Rename ? ", rename" : action == Removal ? ", removal" : ", addition"));
+            Store::deleteGroupWithGroup_id(kTeam);
+            Store::deleteGroupMembersWithGroup_id(kTeam);
+            storeTeamRows("u42", "1", { { "u42", "阿明" }, { "11", "李娜" }, { "12", "王伟" } });
+            const auto [chat, screen] = manageOverChat();
+            server.route("POST", kUpdatePath, c.reply);
+            toasts.clear();
+            std::size_t before = 0;
+            for (const auto& post : answers.posts)
+                before += post.name == ProjectTeamAdapter::kUpdateGroupNotification;
+            std::string shown = "A";
+            if (action == Rename) {
+                screen->editeAction();
+                screen->textField->setText("B&C");
+                screen->editeAction();
+                shown = "B&C";
+            } else if (action == Removal) {
+                ASSERT_TRUE(ScreenDriver::swipeToDelete(*screen->tableV, { 0, 2 }));
+            } else {
+                // As the member selection sends an addition: the whole list, no name.
+                IProjectTeam::updateGroupRequestStruct request;
+                request.group_id = kTeam;
+                request.group_member = memberIds({ "u42", "11", "12", "13" });
+                ProjectTeamAdapter::sharedProjectTeamAdapter()->updateGroup(request);
+            }
+            ASSERT_TRUE(waitForUpdate(before + 1));
+            ScreenDriver::settle();
+            EXPECT_EQ(toastTexts(), Texts { "项目组修改成功!" });
+            EXPECT_EQ(screen->textField->text(), shown);
+            EXPECT_EQ(userInfoText(Store::selectGroupWithGroup_id(kTeam).front(), "group_name"), shown);
+            EXPECT_EQ(chat->navigationTitleLabel->text(), shown);
+            EXPECT_EQ(memberIdsOf(Store::selectMembersWithGroup_id(kTeam)), (std::vector<std::string> { "u42", "11", "12" }));
+            ui::ViewController::setRootViewController(*window, nullptr);
+        }
+    }
 }
 
 TEST_F(TeamMembersTest, ASwipeRemovesAMemberButNeverTheCreator)

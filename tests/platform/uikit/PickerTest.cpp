@@ -2,9 +2,13 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/SearchBar.h"
 #include "tests/platform/uikit/UiKitTest.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -58,6 +62,41 @@ TEST_F(PickerTest, ComponentsRowsAndSelection)
     picker->reloadAllComponents();
     EXPECT_EQ(picker->selectedRowInComponent(1), -1);
     EXPECT_EQ(picker->selectedRowInComponent(7), -1);
+}
+
+// Rows half above or below a wheel are cut at its edge: no ink between the
+// wheels or around them, at heights where the outer rows straddle the edge.
+TEST_F(PickerTest, RowsLeaveNoInkOutsideTheirWheels)
+{
+    for (const double height : { 162.0, 180.0, 200.0 }) {
+        SCOPED_TRACE(height);
+        Cities cities;
+        auto picker = std::make_shared<PickerView>(ui::Rect(0, 0, 320, height));
+        picker->setBackgroundColor(ui::Color::clear());
+        picker->setDataSource(&cities);
+        picker->setDelegate(&cities);
+        picker->selectRow(1, 0);
+        picker->selectRow(2, 1);
+        const double scale = 2;
+        auto image = ui::renderToImage(*picker, scale);
+        ASSERT_TRUE(image);
+        std::vector<ui::Rect> wheels;
+        for (const auto& [x, w] : picker->columns())
+            wheels.push_back({ x + 2, 6, w - 4, height - 12 });
+        const auto ink = [](const ui::Color& c) { return c.a() > 0.5 && c.r() < 0.7; };
+        int outside = 0;
+        int inside = 0;
+        for (int y = 0; y < image->pixelHeight(); ++y) {
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                const ui::Point at { (x + 0.5) / scale, (y + 0.5) / scale };
+                const bool inWheel = std::any_of(wheels.begin(), wheels.end(), [&](const ui::Rect& r) { return r.contains(at); });
+                if (ink(image->pixelAt(x, y)))
+                    ++(inWheel ? inside : outside);
+            }
+        }
+        EXPECT_GT(inside, 0) << "the rows are drawn";
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 TEST_F(PickerTest, TappingARowBelowTheBandSpinsToIt)

@@ -4,9 +4,11 @@
 
 #include "app/contacts/addressbook/FavoriteContactsView.h"
 
+#include "app/callhistory/CallHistoryPersonalViewController.h"
 #include "app/contacts/ContactLocationPersonData.h"
 #include "app/contacts/addressbook/FavoriteContactsCell.h"
 #include "app/shell/LoadingView.h"
+#include "tests/app/contacts/HeldDirectory.h"
 #include "tests/app/contacts/addressbook/TabFixture.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +286,90 @@ TEST_F(FavouritesTest, AnAnswerNobodyAskedForIsIgnored)
         { { "iErrorCode", platform::Value("1") }, { "RequstResultCode", platform::Value("1") } });
     EXPECT_TRUE(tab.opened.empty());
     EXPECT_TRUE(ui::ScreenDriver::toasts().empty());
+}
+
+// A directory browser opens 李四 while the favourites, or a call's card,
+// wait for 王五; the answers come in either order. Each takes only its own,
+// and each card stays on the person it was asked for.
+TEST_F(FavouritesTest, ABrowserBesideOtherPersonScreensTakesOnlyItsOwnAnswer)
+{
+    jailbreakWithCallerData();
+    favourites({ { "13700137000", "9" } });
+    make();
+    enum Other { Favourites, CallCard };
+    for (const Other other : { Favourites, CallCard }) {
+        for (const bool browserFirst : { true, false }) {
+            SCOPED_TRACE(std::string(other == Favourites ? "favourites" : "call card")
+                         + (browserFirst ? ", the browser's answer first" : ", the other's answer first"));
+            tab.opened.clear();
+            opened.opened.clear();
+            contactstest::HeldDirectory held;
+            ContactsAdapter::setSharedForTesting(&held);
+            auto& browser = place(ContactsShowTableView::initWithFrameForRoot(ui::Rect(0, 0, 320, 400)));
+            auto lisi = node("10002", ContactEntityData::Person, "李四");
+            lisi->setUser_name("lisi");
+            browser.m_dataList.push_back(lisi);
+            browser.requestData();
+            std::shared_ptr<CallHistoryPersonalViewController> card;
+            if (other == Favourites) {
+                tapRow(0);
+            } else {
+                card = CallHistoryPersonalViewController::init();
+                const auto asked = ContactsAdapter::newRequestId();
+                card->setModule(CallHistoryPersonalViewController::Colleague, asked);
+                ContactsAdapter::sharedContactsAdapter()->contactsPersonDetail({ "13700137000", "wangwu" }, asked);
+            }
+            ASSERT_EQ(held.held.size(), 2u);
+            const auto browserTook = [&] {
+                EXPECT_FALSE(pending(browser));
+                ASSERT_NE(lisi->detailAs<ContactPersonEntity>(), nullptr);
+                EXPECT_EQ(lisi->detailAs<ContactPersonEntity>()->name(), "李四");
+                ASSERT_EQ(opened.opened.size(), 1u);
+                EXPECT_EQ(opened.opened[0], lisi);
+            };
+            const auto otherTook = [&] {
+                if (other == Favourites) {
+                    EXPECT_FALSE(view->isRequsting);
+                    ASSERT_EQ(tab.opened.size(), 1u);
+                    EXPECT_EQ(tab.opened[0]->name(), "王五");
+                } else {
+                    ASSERT_NE(card->d_contactPersonEntity(), nullptr);
+                    EXPECT_EQ(card->d_contactPersonEntity()->name(), "王五");
+                    EXPECT_FALSE(card->waitingView());
+                }
+            };
+            const auto otherWaits = [&] {
+                if (other == Favourites) {
+                    EXPECT_TRUE(view->isRequsting);
+                    EXPECT_TRUE(tab.opened.empty());
+                } else {
+                    EXPECT_EQ(card->d_contactPersonEntity(), nullptr);
+                    EXPECT_TRUE(card->waitingView());
+                }
+            };
+            const auto answerBrowser = [&] { contactstest::HeldDirectory::answerPerson(held.held[0], "10002", "李四"); };
+            const auto answerOther = [&] { contactstest::HeldDirectory::answerPerson(held.held[1], "10005", "王五"); };
+            if (browserFirst) {
+                answerBrowser();
+                browserTook();
+                otherWaits();
+                answerOther();
+            } else {
+                answerOther();
+                otherTook();
+                EXPECT_TRUE(pending(browser));
+                EXPECT_EQ(lisi->detail(), nullptr);
+                EXPECT_TRUE(opened.opened.empty());
+                answerBrowser();
+            }
+            browserTook();
+            otherTook();
+            EXPECT_TRUE(ui::ScreenDriver::toasts().empty());
+            if (card)
+                card->removeWaitingView();
+            ContactsAdapter::resetForTesting();
+        }
+    }
 }
 
 TEST_F(FavouritesTest, OfferingACallNeedsANumber)
