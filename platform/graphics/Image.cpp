@@ -164,7 +164,8 @@ std::shared_ptr<Image> Image::decode(std::span<const std::uint8_t> bytes, ImageK
     const bool fit = fitPixels.width >= 1 && fitPixels.height >= 1;
     detail::Decoded decoded = detail::decodeImage(bytes, maxPixels(kind, bytes),
                                                   fit ? int(std::ceil(fitPixels.width)) : 0,
-                                                  fit ? int(std::ceil(fitPixels.height)) : 0);
+                                                  fit ? int(std::ceil(fitPixels.height)) : 0,
+                                                  decodeSeconds(kind));
     if (natural)
         *natural = decoded.natural;
     return imageOf(decoded, scale, problem);

@@ -60,6 +60,14 @@ public:
     static constexpr std::int64_t kMaxPhotoJPEGPixels = kMaxPixels;
     // The cap for `bytes` of `kind`.
     static std::int64_t maxPixels(ImageKind kind, std::span<const std::uint8_t> bytes);
+    // The thread CPU time a decode of `kind` may take; a phone photo takes a
+    // small part of the photo's.
+    static constexpr double kSmallDecodeSeconds = 0.5;
+    static constexpr double kPhotoDecodeSeconds = 2.0;
+    static double decodeSeconds(ImageKind kind)
+    {
+        return kind == ImageKind::Small ? kSmallDecodeSeconds : kPhotoDecodeSeconds;
+    }
 
     static std::shared_ptr<Image> empty();
     // PNG, JPEG or GIF, told by the first bytes; anything else is empty. A JPEG's orientation tag becomes `orientation()`.
