@@ -342,6 +342,8 @@ TEST_F(PersonalInfoTest, PickedPhotoIsScaledWhenItsPngIsLarge)
     // The picker covering the form saves the other values.
     EXPECT_EQ(stored()->at("email").string(), "new@corvela.cn");
     ASSERT_TRUE(form->imagePicker->pickLibraryPicture(0));
+    // Decoded on a worker.
+    ASSERT_TRUE(test::pumpUntil([&] { return form->imagePicker->decodesPending() == 0; }));
     ui::ScreenDriver::settle();
     EXPECT_FALSE(form->imagePicker);
     auto saved = ui::Image::fromFile(Form::personalImg());
