@@ -331,8 +331,9 @@ void TeamInfoViewController::largerImage(ui::GestureRecognizer& recognizer)
     if (!picture)
         picture = ui::Image::empty();
     // Saving writes the stored picture itself, decoded whole, not the copy
-    // shown; never the placeholder, which is no photo of the chat.
-    selectedImage = nullptr;
+    // shown; a stored file whose header does not read is still that file,
+    // never the placeholder.
+    selectedImage = exists ? nullptr : picture;
     viewedPicturePath = exists ? large : std::string();
     const double w = std::min(stored ? stored->width : static_cast<double>(picture->pixelWidth()), kViewerWidth);
 

@@ -233,28 +233,21 @@ int main(int argc, char** argv)
                                    { { "BM_ConversationPictures_median", "BM_ConversationPicturesBare_median", 0.5 },
                                      { "BM_PhonePhotoFitted/0_median", "BM_PhonePhotoFittedBare/0_median", 1.1 },
                                      { "BM_PhonePhotoFitted/1_median", "BM_PhonePhotoFittedBare/1_median", 1.1 } });
-    const long budget = long(picturecheck::kSharedCacheBytes / 1024);
-    const bool within = g_residentGrowth >= 0 && g_residentGrowth <= budget + kMarginKilobytes;
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "pictures_bench: eight pushed 4000 x 4000 PNGs leave %.1f MB resident; budget %.1f MB + %.1f MB: %s\n",
-                  double(g_residentGrowth) / 1024, double(budget) / 1024, double(kMarginKilobytes) / 1024,
-                  within ? "PASS" : "FAIL");
-    reporter.out() << line << std::flush;
-    if (!within)
-        code = 1;
-    // The decodes' budget, and the allocator's and the thread stacks' own.
-    const long decodeBudget = long(gfx::detail::kDecodeBudgetBytes / 1024);
-    const bool decodesWithin = g_fourDecodesShown && g_fourDecodesGrowth >= 0
-        && g_fourDecodesGrowth <= decodeBudget + kMarginKilobytes;
-    std::snprintf(line, sizeof line,
-                  "pictures_bench: four 6000 x 6000 JPEG decodes at once grow resident memory by %.1f MB at peak; "
-                  "budget %.1f MB + %.1f MB: %s\n",
-                  double(g_fourDecodesGrowth) / 1024, double(decodeBudget) / 1024, double(kMarginKilobytes) / 1024,
-                  decodesWithin ? "PASS" : "FAIL");
-    reporter.out() << line << std::flush;
-    if (!decodesWithin)
-        code = 1;
+    const auto judge = [&](const char* what, long growth, long budget, bool measured) {
+        const bool within = measured && growth >= 0 && growth <= budget + kMarginKilobytes;
+        char line[256];
+        std::snprintf(line, sizeof line, "pictures_bench: %s %.1f MB; budget %.1f MB + %.1f MB: %s\n", what,
+                      double(growth) / 1024, double(budget) / 1024, double(kMarginKilobytes) / 1024,
+                      within ? "PASS" : "FAIL");
+        reporter.out() << line << std::flush;
+        if (!within)
+            code = 1;
+    };
+    judge("eight pushed 4000 x 4000 PNGs leave resident", g_residentGrowth,
+          long(picturecheck::kSharedCacheBytes / 1024), true);
+    // The decodes' budget, and the allocator's and the threads' own.
+    judge("four 6000 x 6000 JPEG decodes at once grow resident memory at peak by", g_fourDecodesGrowth,
+          long(gfx::detail::kDecodeBudgetBytes / 1024), g_fourDecodesShown);
     benchmark::Shutdown();
     return code;
 }
