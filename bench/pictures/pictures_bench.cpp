@@ -156,13 +156,12 @@ const std::vector<std::uint8_t>& phonePhoto(bool progressive)
 
 constexpr gfx::Size kFitPixels { kPictureBox.width * kScreenScale, kPictureBox.height * kScreenScale };
 
-void BM_PhonePhotoFitted(benchmark::State& state)
+void decodeFitted(benchmark::State& state, bool progressive)
 {
-    const auto& bytes = phonePhoto(state.range(0) != 0);
+    const auto& bytes = phonePhoto(progressive);
     for (auto _ : state)
         benchmark::DoNotOptimize(gfx::Image::decode(bytes, gfx::ImageKind::Photo, kFitPixels, kScreenScale));
 }
-BENCHMARK(BM_PhonePhotoFitted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void fitWhilePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer)
 {
@@ -170,9 +169,10 @@ void fitWhilePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer
     gdk_pixbuf_loader_set_size(loader, std::max(1, int(width * factor)), std::max(1, int(height * factor)));
 }
 
-void BM_PhonePhotoFittedBare(benchmark::State& state)
+// gdk-pixbuf's own fitted decode of the same file.
+void decodeFittedBare(benchmark::State& state, bool progressive)
 {
-    const auto& bytes = phonePhoto(state.range(0) != 0);
+    const auto& bytes = phonePhoto(progressive);
     for (auto _ : state) {
         GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("jpeg", nullptr);
         g_signal_connect(loader, "size-prepared", G_CALLBACK(fitWhilePrepared), nullptr);
@@ -182,7 +182,15 @@ void BM_PhonePhotoFittedBare(benchmark::State& state)
         g_object_unref(loader);
     }
 }
-BENCHMARK(BM_PhonePhotoFittedBare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PhonePhotoFitted(benchmark::State& state) { decodeFitted(state, false); }
+void BM_PhonePhotoFittedBare(benchmark::State& state) { decodeFittedBare(state, false); }
+void BM_ProgressivePhonePhotoFitted(benchmark::State& state) { decodeFitted(state, true); }
+void BM_ProgressivePhonePhotoFittedBare(benchmark::State& state) { decodeFittedBare(state, true); }
+BENCHMARK(BM_PhonePhotoFitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhonePhotoFittedBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressivePhonePhotoFitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressivePhonePhotoFittedBare)->Unit(benchmark::kMillisecond);
 
 // Peak resident growth of four 6000 x 6000 decodes at once, in kilobytes;
 // -1 until measured.
@@ -231,8 +239,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int code = bench::checkTargets("pictures_bench", reporter,
                                    { { "BM_ConversationPictures_median", "BM_ConversationPicturesBare_median", 0.5 },
-                                     { "BM_PhonePhotoFitted/0_median", "BM_PhonePhotoFittedBare/0_median", 1.1 },
-                                     { "BM_PhonePhotoFitted/1_median", "BM_PhonePhotoFittedBare/1_median", 1.1 } });
+                                     { "BM_PhonePhotoFitted_median", "BM_PhonePhotoFittedBare_median", 1.1 },
+                                     { "BM_ProgressivePhonePhotoFitted_median",
+                                       "BM_ProgressivePhonePhotoFittedBare_median", 1.1 } });
     const auto judge = [&](const char* what, long growth, long budget, bool measured) {
         const bool within = measured && growth >= 0 && growth <= budget + kMarginKilobytes;
         char line[256];

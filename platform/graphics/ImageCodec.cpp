@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -400,6 +401,8 @@ double threadCpuSeconds()
 // The memory all decodes under way may allocate together. A decode reserves
 // what it will allocate before it does, waits while the budget is spent, and
 // is refused at once when it needs more than the whole budget.
+constexpr int kMappedBufferBytes = 16 << 20;
+
 class DecodeBudget {
 public:
     bool reserve(std::int64_t bytes)
@@ -441,6 +444,11 @@ private:
 DecodeBudget& decodeBudget()
 {
     static DecodeBudget budget;
+    // A decode's large buffers are mapped, so that what it frees is given
+    // back at once: the allocator would otherwise keep them in the arena of
+    // the worker that freed them, out of the other workers' reach, and the
+    // budget would not bound what is resident.
+    static const bool mapped [[maybe_unused]] = mallopt(M_MMAP_THRESHOLD, kMappedBufferBytes) != 0;
     return budget;
 }
 
@@ -603,6 +611,7 @@ public:
         m_job.errors.pub.error_exit = jpegErrorExit;
         m_job.errors.pub.output_message = jpegNoMessage;
     }
+    // The library's memory goes before the reservation that covers it.
     ~JpegDecoder() { jpeg_destroy_decompress(&m_job.info); }
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
@@ -614,6 +623,7 @@ private:
     ImageOrientation savedOrientation() const;
     std::int64_t libraryBytes(std::int64_t outWidth) const;
 
+    std::optional<Reservation> m_reservation;
     JpegJob m_job {};
 };
 
@@ -689,7 +699,8 @@ Decoded JpegDecoder::decode(std::span<const std::uint8_t> bytes, std::int64_t ma
     const std::int64_t library = libraryBytes(outWidth) + std::int64_t(bytes.size());
     const std::int64_t scaledBytes
         = (outWidth != width || outHeight != height) ? std::int64_t(width) * height * kPixelBytes : 0;
-    Reservation reservation(library + outWidth * outHeight * kPixelBytes + scaledBytes);
+    const Reservation& reservation
+        = m_reservation.emplace(library + outWidth * outHeight * kPixelBytes + scaledBytes);
     if (!reservation.held()) {
         out.problem = ImageProblem::TooLarge;
         return out;
