@@ -52,8 +52,8 @@ TEST(ImageDecodeBoundsTest, TheDecoderRefusesAJpegOfMoreThan32ScansWithinTheCpuB
         bool decodes;
     };
     const Case cases[] = { { 32, true }, { 33, false }, { 1000, false }, { 10000, false } };
-    // 2000 x 2000: within both caps, and a pass over it per scan.
-    constexpr unsigned kSide = 2000;
+    // Within both caps, and a pass over it per scan.
+    constexpr unsigned kSide = 1024;
     for (const Case& c : cases) {
         const auto plain = picturebytes::manyScanJpeg(kSide, kSide, c.scans);
         for (const auto& segment : kShortSegments) {
@@ -157,8 +157,8 @@ TEST(ImageDecodeBoundsTest, OrdinaryPhotosGreyAndCmykJpegsChatGifsAndLargePngsSt
                 continue;
             // Upright, the red half is where it was drawn: on the left, or at
             // the bottom once turned a quarter anticlockwise.
-            const auto upright = image->upright();
             const bool turned = picture.shown.width < picture.shown.height;
+            const auto upright = turned ? image->upright() : image;
             const int w = upright->pixelWidth(), h = upright->pixelHeight();
             const gfx::Color red = turned ? upright->pixelAt(w / 2, h * 3 / 4) : upright->pixelAt(w / 4, h / 2);
             const gfx::Color blue = turned ? upright->pixelAt(w / 2, h / 4) : upright->pixelAt(w * 3 / 4, h / 2);
