@@ -157,13 +157,8 @@ struct ImageRow {
 // nothing is left behind then.
 bool storePicture(ImageRow& row, const platform::Data& bytes)
 {
-    const auto image = picturecheck::decode(bytes, "picture of team message " + row.msgId).image;
-    if (!image)
-        return false;
-    const gfx::Size size = image->size();
-    const auto thumbnail = Utility::thumbnailWithImageSize(
-        image, { std::min(size.width, kThumbnailSide), std::min(size.height, kThumbnailSide) });
-    const std::vector<std::uint8_t> jpeg = thumbnail ? thumbnail->jpegData(1.0) : std::vector<std::uint8_t> {};
+    const std::vector<std::uint8_t> jpeg
+        = picturecheck::thumbnailJpeg(bytes, "picture of team message " + row.msgId, kThumbnailSide);
     if (jpeg.empty())
         return false;
     const std::string folder = platform::DeviceRoot::temporaryDirectory();

@@ -182,8 +182,51 @@ bool WeiBoViewController::pictureLoads() const
 {
     if (contentImagePath.empty())
         return false;
-    auto picture = gfx::Image::fromFile(contentImagePath);
-    return picture && !picture->isEmpty();
+    if (m_pictureDecodes)
+        return *m_pictureDecodes;
+    const auto bytes = platform::Files::read(contentImagePath);
+    return bytes
+        && gfx::Image::header({ reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size() },
+                              gfx::ImageKind::Photo)
+                   .problem
+        == gfx::ImageProblem::None;
+}
+
+void WeiBoViewController::showPicture(double width)
+{
+    constexpr double kSide = 100;
+    const double scale = ui::Screen::main().scale() > 0 ? ui::Screen::main().scale() : 1.0;
+    std::weak_ptr<ui::ViewController> weak = std::static_pointer_cast<ui::ViewController>(shared_from_this());
+    platform::RunLoop::main().runOnWorkerWithResult(
+        [path = contentImagePath, side = kSide * scale] {
+            return gfx::Image::decodeFile(path, gfx::ImageKind::Photo, { side, side }, true);
+        },
+        [weak, width](std::shared_ptr<gfx::Image> picture) {
+            auto screen = std::static_pointer_cast<WeiBoViewController>(weak.lock());
+            if (!screen)
+                return;
+            screen->m_pictureDecodes = !picture->isEmpty();
+            if (picture->isEmpty()) {
+                RAVO_LOG_WARN("share picture does not load; posting the text only");
+                return;
+            }
+            auto view = std::make_shared<ui::ImageView>(ui::Rect { width - kSide, 144, kSide, kSide });
+            view->setImage(picture);
+            view->setCornerRadius(3);
+            view->setBorderColor(ui::Color::clear());
+            view->setBorderWidth(2);
+            view->setShadowColor(ui::Color::white());
+            view->setShadowOffset({ 0, 2 });
+            view->setShadowRadius(2);
+            view->setShadowOpacity(0.8);
+            view->setRotation(kThumbnailTurn);
+            // Under the activity indicator, as when it was laid out at once.
+            if (screen->m_IndicatorView && screen->m_IndicatorView->superview() == screen->view().get())
+                screen->view()->insertSubviewBelow(view, screen->m_IndicatorView.get());
+            else
+                screen->view()->addSubview(view);
+            screen->m_ImgView = view;
+        });
 }
 
 void WeiBoViewController::loadView()
@@ -208,21 +251,8 @@ void WeiBoViewController::loadView()
     m_TxtView->setText(content);
     view()->addSubview(m_TxtView);
 
-    if (pictureLoads()) {
-        m_ImgView = std::make_shared<ui::ImageView>(ui::Rect { width - 100, 144, 100, 100 });
-        m_ImgView->setImage(gfx::Image::fromFile(contentImagePath));
-        m_ImgView->setCornerRadius(3);
-        m_ImgView->setBorderColor(ui::Color::clear());
-        m_ImgView->setBorderWidth(2);
-        m_ImgView->setShadowColor(ui::Color::white());
-        m_ImgView->setShadowOffset({ 0, 2 });
-        m_ImgView->setShadowRadius(2);
-        m_ImgView->setShadowOpacity(0.8);
-        m_ImgView->setRotation(kThumbnailTurn);
-        view()->addSubview(m_ImgView);
-    } else if (!contentImagePath.empty()) {
-        RAVO_LOG_WARN("share picture does not load; posting the text only");
-    }
+    if (!contentImagePath.empty())
+        showPicture(width);
 
     m_IndicatorView = std::make_shared<ui::ActivityIndicator>(ui::ActivityIndicatorStyle::Gray);
     m_IndicatorView->setCenter({ width / 2, 120 });

@@ -95,7 +95,9 @@ public:
     std::string content;
     std::string contentImagePath;
     std::shared_ptr<ui::TextView> m_TxtView;
-    std::shared_ptr<ui::ImageView> m_ImgView;
+    std::shared_ptr<ui::ImageView> m_ImgView; // once the picture decoded
+    // The picture's decode is still under way (tests wait for it).
+    bool pictureDecoding() const { return !contentImagePath.empty() && !m_pictureDecodes; }
     std::shared_ptr<ui::ActivityIndicator> m_IndicatorView;
     std::shared_ptr<platform::MicroblogEngine> weiBoEngine;
     std::shared_ptr<ui::WebView> m_webView;
@@ -113,10 +115,14 @@ private:
     void startPosting();
     void endPosting();
     void close();
-    // The picture of the image path, or null when it does not load.
+    // Whether the picture of the image path loads: its decode's outcome
+    // once the worker told it, until then what its header says.
     bool pictureLoads() const;
+    // Decodes the picture on a worker and shows it leaning over the editor.
+    void showPicture(double width);
 
     bool m_posting { false };
+    std::optional<bool> m_pictureDecodes;
     // Held while a post is under way, whoever else lets go.
     std::shared_ptr<ui::ViewController> m_keepAlive;
 };

@@ -178,6 +178,21 @@ Checked decode(std::span<const std::uint8_t> bytes, std::string_view what, gfx::
     return checked;
 }
 
+std::vector<std::uint8_t> thumbnailJpeg(std::span<const std::uint8_t> bytes, std::string_view what, double side)
+{
+    // The decode covers the thumbnail: its smaller side at `side`.
+    const gfx::ImageHeader header = gfx::Image::header(bytes, gfx::ImageKind::Photo);
+    const gfx::Size fit = header.problem == gfx::ImageProblem::None
+        ? gfx::Image::coveringSize(header.size, { side, side })
+        : gfx::Size {};
+    const Checked checked = decode(bytes, what, gfx::ImageKind::Photo, fit, 1.0);
+    if (!checked.image)
+        return {};
+    const gfx::Size natural = header.size.isEmpty() ? checked.image->size() : header.size;
+    const auto thumbnail = checked.image->scaledTo({ std::min(natural.width, side), std::min(natural.height, side) });
+    return thumbnail ? thumbnail->jpegData(1.0) : std::vector<std::uint8_t> {};
+}
+
 void checkOnWorker(platform::Data bytes, std::string what,
                    std::function<void(const Checked&, const platform::Data&)> done, gfx::ImageKind kind,
                    gfx::Size fitPoints)

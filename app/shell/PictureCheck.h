@@ -38,6 +38,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui {
 class ImageView;
@@ -59,6 +60,12 @@ struct Checked {
 // shows there; else at its own size.
 Checked decode(std::span<const std::uint8_t> bytes, std::string_view what,
                gfx::ImageKind kind = gfx::ImageKind::Photo, gfx::Size fitPoints = {}, double scale = 1.0);
+
+// Any thread. The thumbnail of a stored picture as JPEG: drawn `side` x
+// `side` points at one pixel a point, or smaller on a side the picture is
+// smaller on, from a decode only as large as that needs. Empty, logged as
+// decode logs, when `bytes` do not decode as a photo.
+std::vector<std::uint8_t> thumbnailJpeg(std::span<const std::uint8_t> bytes, std::string_view what, double side);
 
 // Decodes `bytes` on a worker and hands the outcome, with the bytes, to
 // `done` on the main thread. Call from the main thread. The picture handed

@@ -137,10 +137,8 @@ PictureFiles writeOwnPicture(const std::shared_ptr<gfx::Image>& picture)
 PictureFiles writeFetchedPicture(const platform::Data& bytes)
 {
     PictureFiles files;
-    const auto picture = picturecheck::decode(bytes, "team chat picture fetched again").image;
-    if (!picture)
-        return files;
-    const std::vector<std::uint8_t> thumb = thumbnailJpeg(picture);
+    const std::vector<std::uint8_t> thumb
+        = picturecheck::thumbnailJpeg(bytes, "team chat picture fetched again", TeamInfoViewController::kThumbnailSide);
     if (thumb.empty())
         return files;
     const std::string folder = platform::DeviceRoot::temporaryDirectory();
@@ -322,7 +320,8 @@ void TeamInfoViewController::largerImage(ui::GestureRecognizer& recognizer)
 
     std::shared_ptr<ui::Image> picture = SkinManager::getImageWithName("team_fail_image.png");
     std::optional<gfx::Size> stored;
-    if (!large.empty() && Utility::isFileExistAtPath(large)) {
+    const bool exists = !large.empty() && Utility::isFileExistAtPath(large);
+    if (exists) {
         NSLOGEX("图像存在。");
         // The header gives the viewer its size; a worker decodes the copy
         // shown, at the viewer's size.
@@ -332,9 +331,11 @@ void TeamInfoViewController::largerImage(ui::GestureRecognizer& recognizer)
     }
     if (!picture)
         picture = ui::Image::empty();
-    // Saving writes the stored picture itself, not the copy shown.
-    selectedImage = stored ? nullptr : picture;
-    viewedPicturePath = stored ? large : std::string();
+    // Saving writes the stored picture itself, decoded whole, not the copy
+    // shown; a stored file whose header does not read is still that file,
+    // never the placeholder.
+    selectedImage = exists ? nullptr : picture;
+    viewedPicturePath = exists ? large : std::string();
     const double w = std::min(stored ? stored->width : static_cast<double>(picture->pixelWidth()), kViewerWidth);
 
     const ui::Size screen = ui::Screen::main().bounds().size;

@@ -2,7 +2,11 @@
 // kept at the size it is drawn, against decoding those four pictures bare at
 // that size (what the screen would cost were a picture decoded at each
 // draw); and the memory eight pushed 4000 x 4000 PNGs (64 MB each decoded)
-// leave resident once shown, against the conversation's budget.
+// leave resident once shown, against the conversation's budget; a 12 MP
+// phone photo, baseline and progressive, decoded fitted to the message box,
+// against gdk-pixbuf's fitted decode of the same file; and the resident
+// growth of four 6000 x 6000 JPEG decodes at once, against the decodes'
+// memory budget.
 
 #include "app/assistant/AssistantGetSessionData.h"
 #include "app/shell/PictureCheck.h"
@@ -13,18 +17,23 @@
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/View.h"
 #include "tests/support/PictureBytes.h"
 
 #include <benchmark/benchmark.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -137,6 +146,86 @@ BENCHMARK(BM_EightPushedPngsResident)->Unit(benchmark::kMillisecond)->Iterations
 
 } // namespace
 
+// 12 MP phone photos, written once.
+const std::vector<std::uint8_t>& phonePhoto(bool progressive)
+{
+    static const std::vector<std::uint8_t> baseline = picturebytes::photoJpeg(4000, 3000, false);
+    static const std::vector<std::uint8_t> layered = picturebytes::photoJpeg(4000, 3000, true);
+    return progressive ? layered : baseline;
+}
+
+constexpr gfx::Size kFitPixels { kPictureBox.width * kScreenScale, kPictureBox.height * kScreenScale };
+
+void decodeFitted(benchmark::State& state, bool progressive)
+{
+    const auto& bytes = phonePhoto(progressive);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gfx::Image::decode(bytes, gfx::ImageKind::Photo, kFitPixels, kScreenScale));
+}
+
+void fitWhilePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer)
+{
+    const double factor = std::min({ 1.0, kFitPixels.width / width, kFitPixels.height / height });
+    gdk_pixbuf_loader_set_size(loader, std::max(1, int(width * factor)), std::max(1, int(height * factor)));
+}
+
+// gdk-pixbuf's own fitted decode of the same file.
+void decodeFittedBare(benchmark::State& state, bool progressive)
+{
+    const auto& bytes = phonePhoto(progressive);
+    for (auto _ : state) {
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("jpeg", nullptr);
+        g_signal_connect(loader, "size-prepared", G_CALLBACK(fitWhilePrepared), nullptr);
+        gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+        gdk_pixbuf_loader_close(loader, nullptr);
+        benchmark::DoNotOptimize(gdk_pixbuf_loader_get_pixbuf(loader));
+        g_object_unref(loader);
+    }
+}
+
+void BM_PhonePhotoFitted(benchmark::State& state) { decodeFitted(state, false); }
+void BM_PhonePhotoFittedBare(benchmark::State& state) { decodeFittedBare(state, false); }
+void BM_ProgressivePhonePhotoFitted(benchmark::State& state) { decodeFitted(state, true); }
+void BM_ProgressivePhonePhotoFittedBare(benchmark::State& state) { decodeFittedBare(state, true); }
+BENCHMARK(BM_PhonePhotoFitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhonePhotoFittedBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressivePhonePhotoFitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressivePhonePhotoFittedBare)->Unit(benchmark::kMillisecond);
+
+// Peak resident growth of four 6000 x 6000 decodes at once, in kilobytes;
+// -1 until measured.
+long g_fourDecodesGrowth = -1;
+bool g_fourDecodesShown = false;
+
+void BM_FourLargeJpegDecodesResident(benchmark::State& state)
+{
+    // Progressive: the decoder holds the whole picture's coefficients.
+    static const std::vector<std::uint8_t> large = picturebytes::photoJpeg(6000, 6000, true, picturebytes::JpegColor::Rgb, 50);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts from now
+        const long before = bench::statusKilobytes("VmRSS");
+        state.ResumeTiming();
+        std::vector<std::thread> decodes;
+        std::atomic<int> shown { 0 };
+        for (int n = 0; n < 4; ++n) {
+            decodes.emplace_back([&] {
+                // As the team-message intake makes them: the thumbnail of each.
+                if (!picturecheck::thumbnailJpeg(large, "large picture", 100).empty())
+                    ++shown;
+            });
+        }
+        for (auto& decode : decodes)
+            decode.join();
+        state.PauseTiming();
+        g_fourDecodesShown = shown == 4;
+        g_fourDecodesGrowth = std::max(g_fourDecodesGrowth, bench::statusKilobytes("VmHWM") - before);
+        state.counters["peak_growth_MB"] = double(g_fourDecodesGrowth) / 1024;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FourLargeJpegDecodesResident)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 int main(int argc, char** argv)
 {
     bench::initializeRepeated(&argc, argv, 5);
@@ -149,17 +238,25 @@ int main(int argc, char** argv)
     bench::silenceStandardOutput();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int code = bench::checkTargets("pictures_bench", reporter,
-                                   { { "BM_ConversationPictures_median", "BM_ConversationPicturesBare_median", 0.5 } });
-    const long budget = long(picturecheck::kSharedCacheBytes / 1024);
-    const bool within = g_residentGrowth >= 0 && g_residentGrowth <= budget + kMarginKilobytes;
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "pictures_bench: eight pushed 4000 x 4000 PNGs leave %.1f MB resident; budget %.1f MB + %.1f MB: %s\n",
-                  double(g_residentGrowth) / 1024, double(budget) / 1024, double(kMarginKilobytes) / 1024,
-                  within ? "PASS" : "FAIL");
-    reporter.out() << line << std::flush;
-    if (!within)
-        code = 1;
+                                   { { "BM_ConversationPictures_median", "BM_ConversationPicturesBare_median", 0.5 },
+                                     { "BM_PhonePhotoFitted_median", "BM_PhonePhotoFittedBare_median", 1.1 },
+                                     { "BM_ProgressivePhonePhotoFitted_median",
+                                       "BM_ProgressivePhonePhotoFittedBare_median", 1.1 } });
+    const auto judge = [&](const char* what, long growth, long budget, bool measured) {
+        const bool within = measured && growth >= 0 && growth <= budget + kMarginKilobytes;
+        char line[256];
+        std::snprintf(line, sizeof line, "pictures_bench: %s %.1f MB; budget %.1f MB + %.1f MB: %s\n", what,
+                      double(growth) / 1024, double(budget) / 1024, double(kMarginKilobytes) / 1024,
+                      within ? "PASS" : "FAIL");
+        reporter.out() << line << std::flush;
+        if (!within)
+            code = 1;
+    };
+    judge("eight pushed 4000 x 4000 PNGs leave resident", g_residentGrowth,
+          long(picturecheck::kSharedCacheBytes / 1024), true);
+    // The decodes' budget, and the allocator's and the threads' own.
+    judge("four 6000 x 6000 JPEG decodes at once grow resident memory at peak by", g_fourDecodesGrowth,
+          long(gfx::detail::kDecodeBudgetBytes / 1024), g_fourDecodesShown);
     benchmark::Shutdown();
     return code;
 }

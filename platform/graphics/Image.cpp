@@ -164,10 +164,33 @@ std::shared_ptr<Image> Image::decode(std::span<const std::uint8_t> bytes, ImageK
     const bool fit = fitPixels.width >= 1 && fitPixels.height >= 1;
     detail::Decoded decoded = detail::decodeImage(bytes, maxPixels(kind, bytes),
                                                   fit ? int(std::ceil(fitPixels.width)) : 0,
-                                                  fit ? int(std::ceil(fitPixels.height)) : 0);
+                                                  fit ? int(std::ceil(fitPixels.height)) : 0,
+                                                  decodeSeconds(kind));
     if (natural)
         *natural = decoded.natural;
     return imageOf(decoded, scale, problem);
+}
+
+std::shared_ptr<Image> Image::decodeFile(const std::string& path, ImageKind kind, Size fitPixels, bool cover,
+                                         ImageProblem* problem)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!detail::readFile(path, kMaxFileBytes, bytes)) {
+        if (problem)
+            *problem = ImageProblem::NotReadable;
+        return empty();
+    }
+    if (cover)
+        fitPixels = coveringSize(header(bytes, kind).size, fitPixels);
+    return decode(bytes, kind, fitPixels, 1.0, problem);
+}
+
+Size Image::coveringSize(Size natural, Size box)
+{
+    if (natural.isEmpty() || box.isEmpty())
+        return natural;
+    const double factor = std::min(1.0, std::max(box.width / natural.width, box.height / natural.height));
+    return { std::ceil(natural.width * factor), std::ceil(natural.height * factor) };
 }
 
 Image::~Image()

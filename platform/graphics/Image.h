@@ -60,6 +60,14 @@ public:
     static constexpr std::int64_t kMaxPhotoJPEGPixels = kMaxPixels;
     // The cap for `bytes` of `kind`.
     static std::int64_t maxPixels(ImageKind kind, std::span<const std::uint8_t> bytes);
+    // The thread CPU time a decode of `kind` may take; a phone photo takes a
+    // small part of the photo's.
+    static constexpr double kSmallDecodeSeconds = 0.5;
+    static constexpr double kPhotoDecodeSeconds = 2.0;
+    static double decodeSeconds(ImageKind kind)
+    {
+        return kind == ImageKind::Small ? kSmallDecodeSeconds : kPhotoDecodeSeconds;
+    }
 
     static std::shared_ptr<Image> empty();
     // PNG, JPEG or GIF, told by the first bytes; anything else is empty. A JPEG's orientation tag becomes `orientation()`.
@@ -77,6 +85,15 @@ public:
     static std::shared_ptr<Image> decode(std::span<const std::uint8_t> bytes, ImageKind kind, Size fitPixels,
                                          double scale = 1.0, ImageProblem* problem = nullptr,
                                          Size* natural = nullptr);
+    // The file at `path` decoded as decode decodes bytes; empty when it is
+    // missing or larger than any picture file this program reads. With
+    // `cover`, only as large as a picture drawn filling `fitPixels` (cropped)
+    // needs, rather than fitted within it.
+    static std::shared_ptr<Image> decodeFile(const std::string& path, ImageKind kind, Size fitPixels,
+                                             bool cover = false, ImageProblem* problem = nullptr);
+    // The box, within `natural` and of its proportions, that covers `box`:
+    // what a picture drawn filling `box` (cropped) is decoded to fit.
+    static Size coveringSize(Size natural, Size box);
     // Bytes of pixels held by live images, each bitmap counted once however
     // many images share it. Tests and benchmarks.
     static std::int64_t liveBytes();

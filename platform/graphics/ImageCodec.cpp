@@ -3,9 +3,16 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <malloc.h>
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -56,12 +63,6 @@ ImageOrientation orientationFromNumber(std::int64_t number)
     default:
         return ImageOrientation::Up;
     }
-}
-
-// The loader's "orientation" option: the number as text.
-ImageOrientation orientationFromTag(const char* tag)
-{
-    return tag ? orientationFromNumber(std::atoi(tag)) : ImageOrientation::Up;
 }
 
 cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf)
@@ -154,11 +155,10 @@ const char* loaderTypeOf(std::span<const std::uint8_t> bytes)
 }
 
 // The size check above sees a GIF's screen size only; each frame names a
-// size of its own, and the loader decodes every frame, of any size (a few
-// bytes naming a 20000 x 10000 frame cost seconds, and thousands of small
-// frames cost as much). True when the frames number at most kMaxGifFrames
-// and their pixels together are within `maxPixels`; the blocks are walked as
-// the loader walks them.
+// size of its own. True when the frames number at most kMaxGifFrames and
+// each is within `maxPixels` (the loader keeps a frame's coded data and
+// composites only the first, so frames cost what they hold, not their sum);
+// the blocks are walked as the loader walks them.
 constexpr int kMaxGifFrames = 500;
 
 bool gifFramesWithin(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
@@ -174,7 +174,6 @@ bool gifFramesWithin(std::span<const std::uint8_t> bytes, std::int64_t maxPixels
             at += 1 + std::size_t(bytes[at]);
         return at + 1;
     };
-    std::int64_t pixels = 0;
     int frames = 0;
     std::size_t at = kScreenEnd + colorTableBytes(bytes[10]);
     while (at < bytes.size()) {
@@ -187,8 +186,7 @@ bool gifFramesWithin(std::span<const std::uint8_t> bytes, std::int64_t maxPixels
                 return true;
             const std::int64_t width = bytes[at + 5] | (bytes[at + 6] << 8);
             const std::int64_t height = bytes[at + 7] | (bytes[at + 8] << 8);
-            pixels += width * height;
-            if (pixels > maxPixels || ++frames > kMaxGifFrames)
+            if (width * height > maxPixels || ++frames > kMaxGifFrames)
                 return false;
             // Local color table, the code size byte, then the data.
             at = skipSubBlocks(at + 10 + colorTableBytes(bytes[at + 9]) + 1);
@@ -290,18 +288,28 @@ std::size_t skipScanData(std::span<const std::uint8_t> bytes, std::size_t at)
     return at;
 }
 
-// Walks the JPEG markers the way the loader walks them: the frame header
+// Walks the JPEG markers the way the decoder walks them: the frame header
 // (SOF0..SOF15 but for DHT, JPG and DAC) names the height and width, an
 // Exif segment before the first scan the orientation, and every scan costs
-// the decoder a pass over the whole picture (a progressive file of a
-// thousand empty scans is small and takes a minute), so a picture of more
-// than kMaxJpegScans scans is not read. A scan or the end before any frame
-// header, or a height of 0 (to be given later by a DNL marker, which the
-// loader does not read), is not a picture it can read either.
+// the decoder a pass over the whole picture, so a picture of more than
+// kMaxJpegScans scans is refused here early. The decoder counts its scans
+// itself as well (see the progress monitor), so this walk is never the only
+// guard. A walk that reaches no scan refuses the file: whatever it could not
+// walk past, the decoder could read on from.
 constexpr int kMaxJpegScans = 32;
+
+std::atomic<bool> g_jpegWalk { true };
+
+// Segments whose length the decoder takes as it comes: one below 2 skips
+// just the length field, and the decoder reads on after it.
+bool skippedWhenShort(std::uint8_t marker)
+{
+    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
+}
 
 HeaderInfo jpegHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
 {
+    const bool walk = g_jpegWalk.load();
     std::optional<HeaderInfo> frame;
     ImageOrientation orientation = ImageOrientation::Up;
     bool orientationRead = false;
@@ -309,7 +317,7 @@ HeaderInfo jpegHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixel
     std::size_t at = 2;
     while (at < bytes.size()) {
         // Bytes between segments are skipped to the next marker, as the
-        // loader skips them; then any fill bytes.
+        // decoder skips them; then any fill bytes.
         while (at < bytes.size() && bytes[at] != 0xFF)
             ++at;
         while (at < bytes.size() && bytes[at] == 0xFF)
@@ -323,16 +331,16 @@ HeaderInfo jpegHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixel
             break;
         if (at + 2 > bytes.size())
             break;
-        const std::size_t length = std::size_t(bigEndian(bytes, at, 2));
+        std::size_t length = std::size_t(bigEndian(bytes, at, 2));
         if (length < 2) {
-            if (!frame)
+            if (!skippedWhenShort(marker))
                 return kNotReadable;
-            break;
+            length = 2;
         }
         if (marker == 0xDA) {
             if (!frame)
                 return kNotReadable;
-            if (++scans > kMaxJpegScans)
+            if (walk && ++scans > kMaxJpegScans)
                 return kNotReadable;
             orientationRead = true;
             at = skipScanData(bytes, at + length);
@@ -346,7 +354,7 @@ HeaderInfo jpegHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixel
             if (frame->problem != ImageProblem::None)
                 return *frame;
         } else if (marker == 0xE1 && !orientationRead) {
-            // The first Exif segment is the one the loader reads.
+            // The first Exif segment is the one the decoder reads.
             const std::size_t end = std::min(bytes.size(), at + length);
             const auto segment = bytes.subspan(std::min(at + 2, end), end - std::min(at + 2, end));
             if (startsWith(segment, "Exif")) {
@@ -356,7 +364,7 @@ HeaderInfo jpegHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixel
         }
         at += length;
     }
-    if (!frame)
+    if (!frame || (walk && scans == 0))
         return kNotReadable;
     frame->orientation = orientation;
     return *frame;
@@ -376,19 +384,400 @@ HeaderInfo gifHeader(std::span<const std::uint8_t> bytes, std::int64_t maxPixels
     return info;
 }
 
-// Fed to the loader in slices, so that a size the loader finds too large
-// stops the feeding at once should the header check ever miss it.
+// Fed to the loader in slices, so that a size the loader finds too large,
+// or a decode past its CPU budget, stops the feeding at once.
 constexpr std::size_t kSliceBytes = 64 * 1024;
 
 std::atomic<void (*)(std::span<const std::uint8_t>)> g_decodeObserver { nullptr };
+std::atomic<std::int64_t> g_jpegLibraryDecodes { 0 };
 
-// A PNG or GIF over this many pixels is a large decode (16 MB and more).
-constexpr std::int64_t kLargeDecodePixels = 4'000'000;
-
-std::mutex& largeDecodeMutex()
+double threadCpuSeconds()
 {
-    static std::mutex mutex;
-    return mutex;
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The memory all decodes under way may allocate together. A decode reserves
+// what it will allocate before it does, waits while the budget is spent, and
+// is refused at once when it needs more than the whole budget.
+constexpr int kMappedBufferBytes = 16 << 20;
+
+class DecodeBudget {
+public:
+    bool reserve(std::int64_t bytes)
+    {
+        if (bytes > kDecodeBudgetBytes)
+            return false;
+        std::unique_lock lock(m_mutex);
+        m_freed.wait(lock, [&] { return m_used + bytes <= kDecodeBudgetBytes; });
+        m_used += bytes;
+        m_highWater = std::max(m_highWater, m_used);
+        return true;
+    }
+    void release(std::int64_t bytes)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_used -= bytes;
+        }
+        m_freed.notify_all();
+    }
+    std::int64_t highWater()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_highWater;
+    }
+    void resetHighWater()
+    {
+        std::lock_guard lock(m_mutex);
+        m_highWater = m_used;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_freed;
+    std::int64_t m_used { 0 };
+    std::int64_t m_highWater { 0 };
+};
+
+DecodeBudget& decodeBudget()
+{
+    static DecodeBudget budget;
+    // A decode's large buffers are mapped, so that what it frees is given
+    // back at once: the allocator would otherwise keep them in the arena of
+    // the worker that freed them, out of the other workers' reach, and the
+    // budget would not bound what is resident.
+    static const bool mapped [[maybe_unused]] = mallopt(M_MMAP_THRESHOLD, kMappedBufferBytes) != 0;
+    return budget;
+}
+
+class Reservation {
+public:
+    explicit Reservation(std::int64_t bytes) : m_bytes(bytes), m_held(decodeBudget().reserve(bytes)) { }
+    ~Reservation()
+    {
+        if (m_held)
+            decodeBudget().release(m_bytes);
+    }
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    std::int64_t m_bytes;
+    bool m_held;
+};
+
+constexpr std::int64_t kPixelBytes = 4;
+
+// The stored size that fits the box (none: its own size), the box turned as
+// the stored pixels are; never enlarged, proportions kept.
+std::pair<int, int> fittedSize(std::int64_t width, std::int64_t height, int fitWidth, int fitHeight,
+                               ImageOrientation orientation)
+{
+    if (fitWidth <= 0 || fitHeight <= 0)
+        return { int(width), int(height) };
+    if (swapsAxes(orientation))
+        std::swap(fitWidth, fitHeight);
+    const double factor
+        = std::min({ 1.0, double(fitWidth) / double(width), double(fitHeight) / double(height) });
+    return { std::max(1, int(std::lround(double(width) * factor))),
+             std::max(1, int(std::lround(double(height) * factor))) };
+}
+
+// `surface` redrawn at `width` x `height`; takes the surface over.
+cairo_surface_t* scaledSurface(cairo_surface_t* surface, int width, int height)
+{
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    if (w == width && h == height)
+        return surface;
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(out) == CAIRO_STATUS_SUCCESS) {
+        cairo_t* cr = cairo_create(out);
+        cairo_scale(cr, double(width) / w, double(height) / h);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    } else {
+        cairo_surface_destroy(out);
+        out = nullptr;
+    }
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+// JPEG through libjpeg. Its errors end by longjmp back to the setjmp in
+// the functions marked below, so those functions, and every function the
+// library calls back, hold no object with a destructor.
+
+struct JpegErrors {
+    jpeg_error_mgr pub; // first: the library hands back a pointer to it
+    std::jmp_buf jump;
+};
+
+struct JpegProgress {
+    jpeg_progress_mgr pub; // first, as above
+    double cpuDeadline { 0 };
+};
+
+struct JpegJob {
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    JpegProgress progress;
+};
+
+[[noreturn]] void jpegErrorExit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+void jpegNoMessage(j_common_ptr) { }
+
+// The decoder's own count of scans and the thread's CPU time bound the
+// decode, whatever the file's markers made of the header walk.
+void jpegProgress(j_common_ptr common)
+{
+    const auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    const auto* progress = reinterpret_cast<const JpegProgress*>(info->progress);
+    if (info->input_scan_number > kMaxJpegScans || threadCpuSeconds() > progress->cpuDeadline)
+        jpegErrorExit(common);
+}
+
+// setjmp: no destructors here.
+bool jpegReadHeader(JpegJob* job, const std::uint8_t* data, std::size_t size)
+{
+    if (setjmp(job->errors.jump))
+        return false;
+    jpeg_create_decompress(&job->info);
+    jpeg_mem_src(&job->info, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(&job->info, JPEG_APP0 + 1, 0xFFFF);
+    return jpeg_read_header(&job->info, TRUE) == JPEG_HEADER_OK;
+}
+
+// setjmp: no destructors here.
+bool jpegStart(JpegJob* job)
+{
+    if (setjmp(job->errors.jump))
+        return false;
+    return jpeg_start_decompress(&job->info);
+}
+
+// CMYK as the decoder hands it, into opaque ARGB32. A file with an Adobe
+// marker holds its inks inverted, as that writer stores them.
+void cmykRowToArgb(const std::uint8_t* cmyk, std::uint32_t* out, unsigned width, bool inverted)
+{
+    for (unsigned x = 0; x < width; ++x, cmyk += 4) {
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        const unsigned r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
+        out[x] = 0xff000000u | (r << 16) | (g << 8) | b;
+    }
+}
+
+// setjmp: no destructors here. Rows go straight into `pixels`, or through
+// `cmykRow` when the decoder hands out CMYK.
+bool jpegReadPixels(JpegJob* job, std::uint8_t* pixels, int stride, std::uint8_t* cmykRow)
+{
+    if (setjmp(job->errors.jump))
+        return false;
+    jpeg_decompress_struct* info = &job->info;
+    while (info->output_scanline < info->output_height) {
+        std::uint8_t* row = pixels + std::size_t(info->output_scanline) * std::size_t(stride);
+        JSAMPROW target = cmykRow ? cmykRow : row;
+        if (jpeg_read_scanlines(info, &target, 1) != 1)
+            return false;
+        if (cmykRow)
+            cmykRowToArgb(cmykRow, reinterpret_cast<std::uint32_t*>(row), info->output_width,
+                          info->saw_Adobe_marker);
+    }
+    return true;
+}
+
+class JpegDecoder {
+public:
+    JpegDecoder()
+    {
+        m_job.info.err = jpeg_std_error(&m_job.errors.pub);
+        m_job.errors.pub.error_exit = jpegErrorExit;
+        m_job.errors.pub.output_message = jpegNoMessage;
+    }
+    // The library's memory goes before the reservation that covers it.
+    ~JpegDecoder() { jpeg_destroy_decompress(&m_job.info); }
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    Decoded decode(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, int fitWidth, int fitHeight,
+                   double cpuDeadline);
+
+private:
+    ImageOrientation savedOrientation() const;
+    std::int64_t libraryBytes(std::int64_t outWidth) const;
+
+    std::optional<Reservation> m_reservation;
+    JpegJob m_job {};
+};
+
+// The first Exif segment the decoder saved.
+ImageOrientation JpegDecoder::savedOrientation() const
+{
+    for (jpeg_saved_marker_ptr marker = m_job.info.marker_list; marker; marker = marker->next) {
+        const std::span<const std::uint8_t> segment(marker->data, marker->data_length);
+        if (marker->marker == JPEG_APP0 + 1 && startsWith(segment, "Exif"))
+            return exifOrientation(segment);
+    }
+    return ImageOrientation::Up;
+}
+
+// What the library allocates: for a file of several scans the coefficients
+// of the whole picture at full resolution, however small the output; and
+// its row buffers, tables and saved markers.
+std::int64_t JpegDecoder::libraryBytes(std::int64_t outWidth) const
+{
+    const jpeg_decompress_struct& info = m_job.info;
+    std::int64_t bytes = 4 << 20;
+    const bool severalScans = info.progressive_mode || info.comps_in_scan < info.num_components;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        if (severalScans) {
+            const std::int64_t across = (std::int64_t(component.width_in_blocks) + component.h_samp_factor - 1)
+                / component.h_samp_factor * component.h_samp_factor;
+            const std::int64_t down = (std::int64_t(component.height_in_blocks) + component.v_samp_factor - 1)
+                / component.v_samp_factor * component.v_samp_factor;
+            bytes += across * down * std::int64_t(sizeof(JBLOCK));
+        }
+        // Context rows of a few iMCU rows, at full width and at the output's.
+        bytes += (std::int64_t(info.image_width) + outWidth) * 4 * DCTSIZE * std::max(1, component.v_samp_factor);
+    }
+    return bytes;
+}
+
+Decoded JpegDecoder::decode(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, int fitWidth,
+                            int fitHeight, double cpuDeadline)
+{
+    Decoded out;
+    out.problem = ImageProblem::NotReadable;
+    jpeg_decompress_struct& info = m_job.info;
+    if (!jpegReadHeader(&m_job, bytes.data(), bytes.size()))
+        return out;
+    const HeaderInfo size = sized(info.image_width, info.image_height, maxPixels);
+    if (size.problem != ImageProblem::None) {
+        out.problem = size.problem;
+        return out;
+    }
+    out.orientation = savedOrientation();
+    const auto [width, height] = fittedSize(info.image_width, info.image_height, fitWidth, fitHeight, out.orientation);
+    // The decoder's own scaling, to the nearest eighth at or above the size drawn.
+    int eighths = 8;
+    for (int m = 1; m < 8; ++m) {
+        if ((std::int64_t(info.image_width) * m + 7) / 8 >= width
+            && (std::int64_t(info.image_height) * m + 7) / 8 >= height) {
+            eighths = m;
+            break;
+        }
+    }
+    info.scale_num = unsigned(eighths);
+    info.scale_denom = 8;
+    const std::int64_t outWidth = (std::int64_t(info.image_width) * eighths + 7) / 8;
+    const std::int64_t outHeight = (std::int64_t(info.image_height) * eighths + 7) / 8;
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_ARGB;
+#else
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA; // ARGB32 in a little-endian word
+#endif
+
+    const std::int64_t library = libraryBytes(outWidth) + std::int64_t(bytes.size());
+    const std::int64_t scaledBytes
+        = (outWidth != width || outHeight != height) ? std::int64_t(width) * height * kPixelBytes : 0;
+    const Reservation& reservation
+        = m_reservation.emplace(library + outWidth * outHeight * kPixelBytes + scaledBytes);
+    if (!reservation.held()) {
+        out.problem = ImageProblem::TooLarge;
+        return out;
+    }
+    // Past what it reserved the library fails on its own.
+    info.mem->max_memory_to_use = long(library);
+    m_job.progress.pub.progress_monitor = jpegProgress;
+    m_job.progress.cpuDeadline = cpuDeadline;
+    info.progress = &m_job.progress.pub;
+    g_jpegLibraryDecodes.fetch_add(1);
+    if (!jpegStart(&m_job) || info.output_width != outWidth || info.output_height != outHeight)
+        return out;
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(outWidth), int(outHeight));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return out;
+    }
+    cairo_surface_flush(surface);
+    std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t(outWidth) * 4 : 0);
+    const bool read = jpegReadPixels(&m_job, cairo_image_surface_get_data(surface),
+                                     cairo_image_surface_get_stride(surface), cmyk ? cmykRow.data() : nullptr);
+    if (!read) {
+        cairo_surface_destroy(surface);
+        return out;
+    }
+    cairo_surface_mark_dirty(surface);
+    out.surface = scaledSurface(surface, width, height);
+    if (out.surface)
+        out.problem = ImageProblem::None;
+    return out;
+}
+
+// PNG and GIF through the gdk-pixbuf loader.
+Decoded loaderDecode(std::span<const std::uint8_t> bytes, const HeaderInfo& header, std::int64_t maxPixels,
+                     int fitWidth, int fitHeight, double cpuDeadline)
+{
+    Decoded out;
+    out.problem = ImageProblem::NotReadable;
+    const auto [width, height] = fittedSize(header.width, header.height, fitWidth, fitHeight, header.orientation);
+    const bool scaled = width != header.width || height != header.height;
+    // The loader's bitmap and its copy, and the scaled bitmap and its copy.
+    const std::int64_t whole = header.width * header.height * kPixelBytes;
+    const std::int64_t fitted = scaled ? std::int64_t(width) * height * kPixelBytes : 0;
+    Reservation reservation(2 * whole + 2 * fitted + std::int64_t(bytes.size()));
+    if (!reservation.held()) {
+        out.problem = ImageProblem::TooLarge;
+        return out;
+    }
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loaderTypeOf(bytes), nullptr);
+    if (!loader)
+        return out;
+    SizeCheck check { maxPixels, false, 0, 0 };
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &check);
+    bool ok = true;
+    for (std::size_t at = 0; ok && !check.tooLarge && at < bytes.size(); at += kSliceBytes) {
+        ok = threadCpuSeconds() <= cpuDeadline;
+        const std::size_t slice = std::min(kSliceBytes, bytes.size() - at);
+        ok = ok && gdk_pixbuf_loader_write(loader, bytes.data() + at, slice, nullptr);
+    }
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && threadCpuSeconds() <= cpuDeadline;
+    GdkPixbuf* pixbuf = ok && !check.tooLarge ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf) {
+        GdkPixbuf* fittedPixbuf = nullptr;
+        if (scaled && (gdk_pixbuf_get_width(pixbuf) != width || gdk_pixbuf_get_height(pixbuf) != height))
+            fittedPixbuf = gdk_pixbuf_scale_simple(pixbuf, width, height, GDK_INTERP_BILINEAR);
+        out.surface = surfaceFromPixbuf(fittedPixbuf ? fittedPixbuf : pixbuf);
+        out.orientation = header.orientation;
+        if (fittedPixbuf)
+            g_object_unref(fittedPixbuf);
+    }
+    if (out.surface)
+        out.problem = ImageProblem::None;
+    else if (check.tooLarge)
+        out.problem = ImageProblem::TooLarge;
+    g_object_unref(loader);
+    return out;
 }
 
 } // namespace
@@ -423,71 +812,47 @@ bool isJPEG(std::span<const std::uint8_t> bytes)
     return type && std::string_view(type) == "jpeg";
 }
 
-Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, int fitWidth, int fitHeight)
+Decoded decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, int fitWidth, int fitHeight,
+                    double cpuSeconds)
 {
     if (auto observer = g_decodeObserver.load())
         observer(bytes);
+    const double cpuDeadline = threadCpuSeconds() + cpuSeconds;
     Decoded out;
     const HeaderInfo header = readHeader(bytes, maxPixels);
     if (header.problem != ImageProblem::None) {
         out.problem = header.problem;
         return out;
     }
-    out.problem = ImageProblem::NotReadable;
     const bool turned = swapsAxes(header.orientation);
-    out.natural = turned ? Size { double(header.height), double(header.width) }
-                         : Size { double(header.width), double(header.height) };
-    // The stored size that fits the box, the box turned as the stored pixels are.
-    int width = int(header.width), height = int(header.height);
-    if (fitWidth > 0 && fitHeight > 0) {
-        if (turned)
-            std::swap(fitWidth, fitHeight);
-        const double factor = std::min({ 1.0, double(fitWidth) / double(header.width),
-                                         double(fitHeight) / double(header.height) });
-        width = std::max(1, int(std::lround(double(header.width) * factor)));
-        height = std::max(1, int(std::lround(double(header.height) * factor)));
-    }
-    const bool scaled = width != header.width || height != header.height;
-    const bool jpeg = isJPEG(bytes);
-    // A PNG or GIF to fit a box is decoded whole and then scaled: one large
-    // one at a time, so that its cost on the workers is one picture's at the
-    // cap. A decode at its own size holds only what it keeps.
-    std::unique_lock<std::mutex> largeDecode;
-    if (!jpeg && scaled && header.width * header.height > kLargeDecodePixels)
-        largeDecode = std::unique_lock(largeDecodeMutex());
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loaderTypeOf(bytes), nullptr);
-    if (!loader)
-        return out;
-    SizeCheck check { maxPixels, false, 0, 0 };
-    if (jpeg && scaled) {
-        check.width = width;
-        check.height = height;
-    }
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &check);
-    bool ok = true;
-    for (std::size_t at = 0; ok && !check.tooLarge && at < bytes.size(); at += kSliceBytes) {
-        const std::size_t slice = std::min(kSliceBytes, bytes.size() - at);
-        ok = gdk_pixbuf_loader_write(loader, bytes.data() + at, slice, nullptr);
-    }
-    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-    GdkPixbuf* pixbuf = ok && !check.tooLarge ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf) {
-        GdkPixbuf* fitted = nullptr;
-        if (scaled && (gdk_pixbuf_get_width(pixbuf) != width || gdk_pixbuf_get_height(pixbuf) != height))
-            fitted = gdk_pixbuf_scale_simple(pixbuf, width, height, GDK_INTERP_BILINEAR);
-        out.surface = surfaceFromPixbuf(fitted ? fitted : pixbuf);
-        // A copy the loader scaled may not carry the tag; the header has it.
-        const char* tag = gdk_pixbuf_get_option(pixbuf, "orientation");
-        out.orientation = tag ? orientationFromTag(tag) : header.orientation;
-        if (fitted)
-            g_object_unref(fitted);
-    }
-    if (out.surface)
-        out.problem = ImageProblem::None;
-    else if (check.tooLarge)
-        out.problem = ImageProblem::TooLarge;
-    g_object_unref(loader);
+    const Size natural = turned ? Size { double(header.height), double(header.width) }
+                                : Size { double(header.width), double(header.height) };
+    if (isJPEG(bytes))
+        out = JpegDecoder().decode(bytes, maxPixels, fitWidth, fitHeight, cpuDeadline);
+    else
+        out = loaderDecode(bytes, header, maxPixels, fitWidth, fitHeight, cpuDeadline);
+    out.natural = natural;
     return out;
+}
+
+void setJpegHeaderWalk(bool on)
+{
+    g_jpegWalk.store(on);
+}
+
+std::int64_t jpegLibraryDecodes()
+{
+    return g_jpegLibraryDecodes.load();
+}
+
+std::int64_t decodeReservationHighWater()
+{
+    return decodeBudget().highWater();
+}
+
+void resetDecodeReservationHighWater()
+{
+    decodeBudget().resetHighWater();
 }
 
 std::vector<std::uint8_t> encodePNG(cairo_surface_t* surface)

@@ -1,9 +1,11 @@
 #include "platform/ui/ImagePickerController.h"
 
+#include "platform/core/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
@@ -66,9 +68,7 @@ void ImagePickerController::rebuild()
             const double x = kThumbnailGap + step * static_cast<double>(i % kColumns);
             const double y = kThumbnailGap + step * static_cast<double>(i / kColumns);
             auto cell = std::make_shared<ImageView>(Rect { x, y, kThumbnailSide, kThumbnailSide });
-            // Shown upright, as the album shows it.
-            const auto picture = Image::fromFile(m_pictures[i]);
-            cell->setImage(picture->isEmpty() ? picture : picture->upright());
+            showThumbnail(cell, m_pictures[i]);
             cell->setContentMode(ContentMode::ScaleAspectFill);
             cell->setClipsToBounds(true);
             cell->setBackgroundColor(Color::fromWhite(0.85, 1));
@@ -88,6 +88,28 @@ void ImagePickerController::rebuild()
     }
     m_announced = false;
     setViewControllers({ screen }, false);
+}
+
+// A library picture is a picture from outside: decoded on a worker, only
+// as large as the cell it fills, and shown upright, as the album shows it.
+void ImagePickerController::showThumbnail(const std::shared_ptr<ImageView>& cell, const std::string& path)
+{
+    const double scale = Screen::main().scale() > 0 ? Screen::main().scale() : 1.0;
+    const Size box { kThumbnailSide * scale, kThumbnailSide * scale };
+    ++m_thumbnailsPending;
+    std::weak_ptr<ImageView> weakCell = cell;
+    std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(shared_from_this());
+    platform::RunLoop::main().runOnWorkerWithResult(
+        [path, box] {
+            const auto picture = Image::decodeFile(path, gfx::ImageKind::Photo, box, true);
+            return picture->isEmpty() ? picture : picture->upright();
+        },
+        [weakCell, weak](std::shared_ptr<Image> picture) {
+            if (auto picker = weak.lock())
+                --picker->m_thumbnailsPending;
+            if (auto view = weakCell.lock())
+                view->setImage(picture);
+        });
 }
 
 std::vector<View*> ImagePickerController::thumbnailViews() const
@@ -113,10 +135,26 @@ bool ImagePickerController::pickLibraryPicture(std::size_t index)
 {
     if (m_source == platform::ImageSource::Camera || index >= m_pictures.size())
         return false;
-    auto picture = Image::fromFile(m_pictures[index]);
-    if (picture->isEmpty())
-        return false;
-    finish({ "public.image", std::move(picture), nullptr, m_pictures[index] });
+    // Decoded whole on a worker, within the photo's cap and the decodes'
+    // memory budget; the delegate hears it on the main thread.
+    std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(shared_from_this());
+    const bool editing = m_allowsEditing;
+    ++m_picksPending;
+    platform::RunLoop::main().runOnWorkerWithResult(
+        [path = m_pictures[index], editing] {
+            PickedMedia media { "public.image", Image::decodeFile(path, gfx::ImageKind::Photo, {}), nullptr, path };
+            if (editing && !media.originalImage->isEmpty())
+                media.editedImage = media.originalImage->upright();
+            return media;
+        },
+        [weak](PickedMedia media) {
+            auto picker = weak.lock();
+            if (!picker)
+                return;
+            --picker->m_picksPending;
+            if (!media.originalImage->isEmpty())
+                picker->announce(std::move(media));
+        });
     return true;
 }
 
@@ -130,9 +168,14 @@ bool ImagePickerController::takePicture(std::shared_ptr<Image> picture)
 
 void ImagePickerController::finish(PickedMedia media)
 {
-    auto keep = shared_from_this();
     if (m_allowsEditing && media.originalImage)
         media.editedImage = media.originalImage->upright();
+    announce(std::move(media));
+}
+
+void ImagePickerController::announce(const PickedMedia& media)
+{
+    auto keep = shared_from_this();
     if (m_pickerDelegate)
         m_pickerDelegate->imagePickerControllerDidFinishPickingMediaWithInfo(*this, media);
 }

@@ -18,6 +18,7 @@
 namespace ui {
 
 class ImagePickerController;
+class ImageView;
 
 // What was picked.
 struct PickedMedia {
@@ -68,16 +69,22 @@ public:
     // The grid's views, one per picture, in the same order.
     std::vector<View*> thumbnailViews() const;
 
-    // The user's side. Each is false when the picker's source does not offer it.
+    // The user's side. Each is false when the picker's source does not offer
+    // it. A library picture is decoded on a worker: the delegate hears it on
+    // a later pass of the main loop, and nothing when it does not decode.
     bool pickLibraryPicture(std::size_t index);
     bool takePicture(std::shared_ptr<Image> picture);
     void cancel();
 
     void viewWillAppear(bool animated) override;
+    // Grid pictures and picked pictures still being decoded (tests wait for none).
+    int decodesPending() const { return m_thumbnailsPending + m_picksPending; }
 
 private:
     void rebuild();
+    void showThumbnail(const std::shared_ptr<ImageView>& cell, const std::string& path);
     void finish(PickedMedia media);
+    void announce(const PickedMedia& media);
 
     platform::ImageSource m_source { platform::ImageSource::PhotoLibrary };
     bool m_allowsEditing { false };
@@ -85,6 +92,8 @@ private:
     ImagePickerControllerDelegate* m_pickerDelegate { nullptr };
     std::vector<std::string> m_pictures;
     std::vector<std::weak_ptr<View>> m_thumbnails;
+    int m_thumbnailsPending { 0 };
+    int m_picksPending { 0 };
 };
 
 } // namespace ui

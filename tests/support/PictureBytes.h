@@ -1,9 +1,12 @@
 #pragma once
 // Pictures made byte by byte for the tests and benchmarks of the decoder's
-// limits: small files that are costly to decode. Header only; the PNG needs
-// zlib.
+// limits: small files that are costly to decode; and photo-like JPEGs
+// written with libjpeg. Header only; the PNG needs zlib.
 
 #include <zlib.h>
+
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <cstdint>
 #include <string>
@@ -153,6 +156,81 @@ inline std::vector<std::uint8_t> framesGif(int frames, std::uint16_t side)
         gif.insert(gif.end(), { 0x2C, 0, 0, 0, 0, lo, hi, lo, hi, 0, 0x02, 0x02, 0x44, 0x01, 0x00 });
     gif.push_back(0x3B);
     return gif;
+}
+
+// `bytes` with `segment` placed just before the first scan.
+inline std::vector<std::uint8_t> beforeFirstScan(std::vector<std::uint8_t> bytes,
+                                                 const std::vector<std::uint8_t>& segment)
+{
+    for (std::size_t at = 2; at + 1 < bytes.size(); ++at) {
+        if (bytes[at] == 0xFF && bytes[at + 1] == 0xDA) {
+            bytes.insert(bytes.begin() + std::ptrdiff_t(at), segment.begin(), segment.end());
+            break;
+        }
+    }
+    return bytes;
+}
+
+enum class JpegColor { Rgb, Grey, Cmyk, Ycck };
+
+// A photo-like JPEG of `width` x `height`: red on the left half, blue on the
+// right, with grain, so that it codes like a photo, not like a flat fill.
+// CMYK and YCCK are written with inverted inks and an Adobe marker, as
+// photo editors write them.
+inline std::vector<std::uint8_t> photoJpeg(int width, int height, bool progressive, JpegColor color = JpegColor::Rgb,
+                                           int quality = 88)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    const bool inks = color == JpegColor::Cmyk || color == JpegColor::Ycck;
+    info.input_components = color == JpegColor::Grey ? 1 : inks ? 4 : 3;
+    info.in_color_space = color == JpegColor::Grey ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (color == JpegColor::Ycck)
+        jpeg_set_colorspace(&info, JCS_YCCK);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row(std::size_t(width) * std::size_t(info.input_components));
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 28) - 8;
+            const bool left = x < width / 2;
+            auto clamp = [](int v) { return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+            const int r = (left ? 220 : 30) + grain, g = 40 + (y * 40) / height + grain, b = (left ? 30 : 220) + grain;
+            std::uint8_t* p = row.data() + std::size_t(x) * std::size_t(info.input_components);
+            if (color == JpegColor::Grey) {
+                p[0] = clamp(left ? 200 + grain : 50 + grain);
+            } else if (inks) {
+                // Inverted: 255 means no ink.
+                p[0] = clamp(r);
+                p[1] = clamp(g);
+                p[2] = clamp(b);
+                p[3] = 255;
+            } else {
+                p[0] = clamp(r);
+                p[1] = clamp(g);
+                p[2] = clamp(b);
+            }
+        }
+        JSAMPROW rows[1] = { row.data() };
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
 }
 
 } // namespace picturebytes

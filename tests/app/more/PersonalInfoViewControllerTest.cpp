@@ -341,7 +341,10 @@ TEST_F(PersonalInfoTest, PickedPhotoIsScaledWhenItsPngIsLarge)
     EXPECT_TRUE(form->imagePicker->allowsEditing());
     // The picker covering the form saves the other values.
     EXPECT_EQ(stored()->at("email").string(), "new@corvela.cn");
-    ASSERT_TRUE(form->imagePicker->pickLibraryPicture(0));
+    const auto picker = form->imagePicker;
+    ASSERT_TRUE(picker->pickLibraryPicture(0));
+    // Decoded on a worker.
+    ASSERT_TRUE(test::pumpUntil([&] { return picker->decodesPending() == 0; }));
     ui::ScreenDriver::settle();
     EXPECT_FALSE(form->imagePicker);
     auto saved = ui::Image::fromFile(Form::personalImg());

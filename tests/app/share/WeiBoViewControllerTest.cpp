@@ -17,8 +17,13 @@
 #include "platform/ui/TextView.h"
 #include "tests/app/assistant/AssistantScreenFixture.h"
 #include "tests/server/test/CurlSession.h"
+#include "platform/core/Files.h"
+#include "platform/core/RunLoop.h"
+#include "platform/graphics/ImageCodec.h"
+#include "tests/support/PictureBytes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -533,6 +538,8 @@ TEST_F(ShareScreenTest, TheThumbnailLeansOverTheEditorOnlyForAPictureThatLoads)
     auto screen = open(Share::kServiceEngine);
     EXPECT_EQ(screen->m_TxtView->frame(), (ui::Rect { 10, 54, 300, 120 }));
     EXPECT_EQ(screen->m_TxtView->text(), "分享的话");
+    // Decoded on a worker.
+    ASSERT_TRUE(until([&] { return !screen->pictureDecoding(); }));
     ASSERT_TRUE(screen->m_ImgView);
     EXPECT_EQ(screen->m_ImgView->frame(), (ui::Rect { 220, 144, 100, 100 }));
     EXPECT_DOUBLE_EQ(screen->m_ImgView->rotation(), 0.43611112);
@@ -550,6 +557,7 @@ TEST_F(ShareScreenTest, TheThumbnailLeansOverTheEditorOnlyForAPictureThatLoads)
     for (const std::string& path : { std::string(), broken }) {
         SCOPED_TRACE(path);
         auto plain = open(Share::kServiceEngine, path);
+        ASSERT_TRUE(until([&] { return !plain->pictureDecoding(); }));
         EXPECT_FALSE(plain->m_ImgView);
         ui::Driver::sendControlEvent(send(*plain), ui::TouchUpInside);
         ASSERT_TRUE(until([&] { return !plain->isPosting(); }));
@@ -589,6 +597,45 @@ TEST_F(ShareScreenTest, NoCredentialReachesTheLog)
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
         EXPECT_EQ(out.find(secret), std::string::npos) << secret;
     }
+}
+
+std::vector<std::uint8_t> g_sharePicture;
+std::atomic<int> g_shareDecodes { 0 };
+std::atomic<int> g_shareMainThreadDecodes { 0 };
+
+void countShareDecodes(std::span<const std::uint8_t> bytes)
+{
+    if (!std::equal(bytes.begin(), bytes.end(), g_sharePicture.begin(), g_sharePicture.end()))
+        return;
+    ++g_shareDecodes;
+    if (platform::RunLoop::isMainThread())
+        ++g_shareMainThreadDecodes;
+}
+
+TEST_F(ShareScreenTest, TheSharePictureIsDecodedOnAWorkerThroughTheJpegDecoder)
+{
+    logInEngine();
+    g_sharePicture = picturebytes::photoJpeg(1200, 900, true);
+    const std::string path = Utility::getDocumentsDirectory() + "/share.jpg";
+    ASSERT_TRUE(platform::Files::writeAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(g_sharePicture.data()), g_sharePicture.size())));
+    g_shareDecodes = 0;
+    g_shareMainThreadDecodes = 0;
+    const std::int64_t jpegDecodes = gfx::detail::jpegLibraryDecodes();
+    gfx::detail::setDecodeObserver(&countShareDecodes);
+    auto screen = open(Share::kServiceEngine, path);
+    ASSERT_TRUE(until([&] { return !screen->pictureDecoding(); }));
+    ASSERT_TRUE(screen->m_ImgView);
+    // A copy the size of the thumbnail it shows, not the picture whole.
+    EXPECT_LE(screen->m_ImgView->image()->pixelWidth(), 300);
+    ui::Driver::sendControlEvent(send(*screen), ui::TouchUpInside);
+    ASSERT_TRUE(until([&] { return !screen->isPosting(); }));
+    gfx::detail::setDecodeObserver(nullptr);
+    EXPECT_EQ(g_shareDecodes, 1);
+    EXPECT_EQ(g_shareMainThreadDecodes, 0);
+    EXPECT_GE(gfx::detail::jpegLibraryDecodes() - jpegDecodes, 1);
+    ASSERT_EQ(service.posts().size(), 1u);
+    EXPECT_EQ(service.posts()[0].picture, std::string(g_sharePicture.begin(), g_sharePicture.end()));
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "tests/app/download/HostilePictures.h"
 #include "tests/app/teams/TeamScreenFixture.h"
 #include "tests/server/Codec.h"
+#include "tests/support/PictureBytes.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -131,6 +132,16 @@ protected:
         return dynamic_cast<ui::ImagePickerController*>(ScreenDriver::presentedScreen(chat));
     }
 
+    // Taps a library picture and waits for its decode on a worker.
+    static void tapLibraryPicture(TeamInfoViewController& chat, std::size_t index)
+    {
+        ui::ImagePickerController* shown = picker(chat);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_GT(shown->thumbnailViews().size(), index);
+        Driver::tapView(*shown->thumbnailViews()[index]);
+        ASSERT_TRUE(test::pumpUntil([&] { return shown->decodesPending() == 0; }));
+    }
+
     static ui::Button* doneButton(TeamInfoViewController& chat)
     {
         if (!chat.tempLargerView || !chat.tempLargerView->superview())
@@ -156,8 +167,7 @@ protected:
         ScreenDriver::settle();
         ui::ImagePickerController* shown = picker(chat);
         ASSERT_NE(shown, nullptr);
-        ASSERT_GT(shown->thumbnailViews().size(), index);
-        Driver::tapView(*shown->thumbnailViews()[index]);
+        tapLibraryPicture(chat, index);
         ui::Button* done = doneButton(chat);
         ASSERT_NE(done, nullptr);
         Driver::sendControlEvent(*done, ui::TouchUpInside);
@@ -271,7 +281,7 @@ TEST_F(TeamChatPicturesTest, LibraryPickIsConfirmedStoredUprightShownAtOnceAndUp
     ASSERT_NE(shown, nullptr);
     EXPECT_FALSE(shown->navigationBar().isTranslucent());
     ASSERT_EQ(shown->thumbnailViews().size(), 1u);
-    Driver::tapView(*shown->thumbnailViews()[0]);
+    tapLibraryPicture(*chat, 0);
 
     // The confirmation view over the picker, the preview at (0, 64).
     ASSERT_TRUE(chat->tempLargerView);
@@ -343,7 +353,7 @@ TEST_F(TeamChatPicturesTest, PickerSourcesBackAndCancel)
     // Back from the confirmation view: the library, the picker still open.
     chat->showImageViewController();
     ScreenDriver::settle();
-    Driver::tapView(*picker(*chat)->thumbnailViews()[0]);
+    tapLibraryPicture(*chat, 0);
     ASSERT_NE(doneButton(*chat), nullptr);
     ui::Button* back = nullptr;
     for (ui::Button* b : Driver::findAll<ui::Button>(*chat->tempLargerView))
@@ -788,41 +798,61 @@ TEST_F(TeamChatPicturesTest, ViewerFramesTheLargePictureAndSavesIt)
 TEST_F(TeamChatPicturesTest, TheViewerShowsAScreenSizedCopyAndSavesTheStoredPictureAtItsOwnSize)
 {
     const std::string dir = platform::DeviceRoot::temporaryDirectory();
-    ASSERT_TRUE(quarters(1000, 800)->writePNG(dir + "/big_l.jpg"));
+    struct Case {
+        const char* msgId;
+        std::vector<std::uint8_t> bytes;
+        ui::Size size;
+    };
+    const Case cases[] = {
+        { "P-big", quarters(1000, 800)->pngData(), { 1000, 800 } },
+        // A few seconds of a chat animation: the GIF's own picture, not the
+        // placeholder shown for a picture that does not read.
+        { "P-gif", picturebytes::framesGif(70, 480), { 480, 480 } },
+    };
     ASSERT_TRUE(quarters(80, 60)->writePNG(dir + "/thumb.jpg"));
-    Store::insertTeamMessagesWithAct_codeAct_contentAct_extraReceive_timeReceive_time_formatMsg_idMsg_typeMsg_is_selfMsg_show_typeGroup_idFromTextTypeImagePathImagePath_lImageName(
-        "", "", "", "1700000000.000000", "2023-11-14 22:13:20", "P-big", "", "0", "2", kTeam, "李娜", "1",
-        dir + "/thumb.jpg", dir + "/big_l.jpg", "thumb.jpg");
+    for (const Case& c : cases) {
+        const std::string large = dir + "/" + c.msgId + "_l.jpg";
+        ASSERT_TRUE(platform::Files::writeAtomically(
+            large, std::string_view(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size())));
+        Store::insertTeamMessagesWithAct_codeAct_contentAct_extraReceive_timeReceive_time_formatMsg_idMsg_typeMsg_is_selfMsg_show_typeGroup_idFromTextTypeImagePathImagePath_lImageName(
+            "", "", "", "1700000000.000000", "2023-11-14 22:13:20", c.msgId, "", "0", "2", kTeam, "李娜", "1",
+            dir + "/thumb.jpg", large, "thumb.jpg");
+    }
     auto chat = open();
-    const int row = rowOf(*chat, "P-big");
-    ASSERT_GE(row, 0);
-    chat->tableV->scrollToRowAtIndexPath({ 0, row }, ui::TableViewScrollPosition::Bottom, false);
-    ui::ImageView* picture = nullptr;
-    for (ui::ImageView* v : Driver::findAll<ui::ImageView>(*chat->chatArray[row]->chatView))
-        if (!v->gestureRecognizers().empty() && v != chat->chatArray[row]->failView.get())
-            picture = v;
-    ASSERT_NE(picture, nullptr);
-    Driver::tapView(*picture);
-    auto* shown = Driver::findFirst<ui::ImageView>(*chat->pkView);
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->frame(), (ui::Rect { 0, 44, 320, 416 }));
-    // The copy shown is decoded on a worker at the viewer's size.
-    ASSERT_TRUE(test::pumpUntil([&] { return shown->image() && !shown->image()->isEmpty(); }));
-    EXPECT_LE(shown->image()->pixelWidth(), 640);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msgId);
+        toasts.clear();
+        const int row = rowOf(*chat, c.msgId);
+        ASSERT_GE(row, 0);
+        chat->tableV->scrollToRowAtIndexPath({ 0, row }, ui::TableViewScrollPosition::Bottom, false);
+        ui::ImageView* picture = nullptr;
+        for (ui::ImageView* v : Driver::findAll<ui::ImageView>(*chat->chatArray[row]->chatView))
+            if (!v->gestureRecognizers().empty() && v != chat->chatArray[row]->failView.get())
+                picture = v;
+        ASSERT_NE(picture, nullptr);
+        Driver::tapView(*picture);
+        auto* shown = Driver::findFirst<ui::ImageView>(*chat->pkView);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->frame(), (ui::Rect { 0, 44, 320, 416 }));
+        // The copy shown is decoded on a worker at the viewer's size.
+        ASSERT_TRUE(test::pumpUntil([&] { return shown->image() && !shown->image()->isEmpty(); }));
+        EXPECT_LE(shown->image()->pixelWidth(), 640);
 
-    const auto before = platform::PhotoLibrary::shared().pictures();
-    chat->sheetActionTwo();
-    ASSERT_TRUE(ScreenDriver::pressSheetButton(0));
-    ASSERT_TRUE(test::pumpUntil([&] { return !toasts.empty(); }));
-    EXPECT_EQ(toastTexts(), (std::vector<std::string> { TeamInfoViewController::kSavedText }));
-    const auto after = platform::PhotoLibrary::shared().pictures();
-    ASSERT_EQ(after.size(), before.size() + 1);
-    std::string saved;
-    for (const std::string& path : after)
-        if (std::find(before.begin(), before.end(), path) == before.end())
-            saved = path;
-    const auto written = ui::Image::fromFile(saved);
-    EXPECT_EQ(written->size(), (ui::Size { 1000, 800 }));
+        const auto before = platform::PhotoLibrary::shared().pictures();
+        chat->sheetActionTwo();
+        ASSERT_TRUE(ScreenDriver::pressSheetButton(0));
+        ASSERT_TRUE(test::pumpUntil([&] { return !toasts.empty(); }));
+        EXPECT_EQ(toastTexts(), (std::vector<std::string> { TeamInfoViewController::kSavedText }));
+        const auto after = platform::PhotoLibrary::shared().pictures();
+        ASSERT_EQ(after.size(), before.size() + 1);
+        std::string saved;
+        for (const std::string& path : after)
+            if (std::find(before.begin(), before.end(), path) == before.end())
+                saved = path;
+        const auto written = ui::Image::fromFile(saved);
+        EXPECT_EQ(written->size(), c.size);
+        chat->restoreImage();
+    }
 }
 
 } // namespace teampictures

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace imagelimits_test {
@@ -19,11 +20,12 @@ using gfx::ImageKind;
 using gfx::ImageProblem;
 using gfx::Size;
 
-// A JPEG start and a baseline frame header naming `w` x `h`, then nothing.
+// A JPEG start, a baseline frame header naming `w` x `h` and the start of a
+// scan, then nothing.
 std::vector<std::uint8_t> jpegHeaderOnly(std::uint16_t w, std::uint16_t h)
 {
     return { 0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, std::uint8_t(h >> 8), std::uint8_t(h & 0xff), std::uint8_t(w >> 8),
-             std::uint8_t(w & 0xff), 1, 1, 0x11, 0 };
+             std::uint8_t(w & 0xff), 1, 1, 0x11, 0, 0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0 };
 }
 
 // The first 33 bytes of a PNG: its signature and IHDR.
@@ -36,6 +38,13 @@ std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t w, std::uint32_t h)
         png[20 + i] = std::uint8_t(h >> (24 - 8 * i));
     }
     return png;
+}
+
+std::vector<std::uint8_t> endsBeforeFirstScan(std::vector<std::uint8_t> bytes)
+{
+    const std::vector<std::uint8_t> scan { 0xFF, 0xDA };
+    bytes.erase(std::search(bytes.begin(), bytes.end(), scan.begin(), scan.end()), bytes.end());
+    return bytes;
 }
 
 double threadSeconds()
@@ -71,9 +80,17 @@ TEST(ImageLimitsTest, EachKindHasItsPixelCapAndNoKindTakesTooManyScansOrFrames)
         { "a gif of 500 one-pixel frames", picturebytes::framesGif(500, 1), ImageProblem::None, ImageProblem::None },
         { "a gif of 501 one-pixel frames", picturebytes::framesGif(501, 1), ImageProblem::TooLarge,
           ImageProblem::TooLarge },
-        // Each frame within either cap; together they pass the small one.
-        { "a gif of 5 frames of a megapixel", picturebytes::framesGif(5, 1000), ImageProblem::TooLarge,
+        // Each frame is held to the cap, not their sum: a few seconds of a
+        // chat animation pass.
+        { "a gif of 70 frames of 480 x 480", picturebytes::framesGif(70, 480), ImageProblem::None,
           ImageProblem::None },
+        { "a gif of 5 frames over the small cap", picturebytes::framesGif(5, 2100), ImageProblem::TooLarge,
+          ImageProblem::None },
+        { "a jpeg that ends before its first scan", endsBeforeFirstScan(picturebytes::manyScanJpeg(64, 64, 2)),
+          ImageProblem::NotReadable, ImageProblem::NotReadable },
+        { "a table segment too short to be one",
+          picturebytes::beforeFirstScan(picturebytes::manyScanJpeg(64, 64, 2), { 0xFF, 0xDB, 0, 0 }),
+          ImageProblem::NotReadable, ImageProblem::NotReadable },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
