@@ -460,15 +460,28 @@ std::optional<std::string> headerBytes(const std::string& path)
         while (file.byteAt(at) == 0xFF)
             ++at;
         const int marker = file.byteAt(at++);
-        if (marker < 0 || marker == 0xD9 || marker == 0xDA)
+        if (marker == 0xDA) {
+            // The scan itself is not read: an empty one tells the size's
+            // reader that the walk got this far.
+            kept += std::string_view("\xFF\xDA\x00\x02", 4);
+            break;
+        }
+        if (marker < 0 || marker == 0xD9)
             break;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             continue;
         const int high = file.byteAt(at);
         const int low = file.byteAt(at + 1);
-        if (high < 0 || low < 0 || ((high << 8) | low) < 2)
+        if (high < 0 || low < 0)
             break;
-        const std::size_t length = std::size_t((high << 8) | low);
+        std::size_t length = std::size_t((high << 8) | low);
+        // A short APPn, COM or DNL length skips just itself, as the decoder
+        // reads it; any other short segment ends the walk with no size.
+        if (length < 2) {
+            if (!((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC))
+                break;
+            length = 2;
+        }
         const bool frame = !frameKept && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
             && marker != 0xCC;
         const bool exif = !exifKept && marker == 0xE1 && file.byteAt(at + 2) == 'E' && file.byteAt(at + 3) == 'x'
