@@ -6,7 +6,7 @@
 
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "platform/ui/PageDocument.h"
+#include "platform/web/PageDocument.h"
 #include "platform/ui/PageHost.h"
 
 #include <chrono>
