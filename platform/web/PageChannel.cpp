@@ -127,8 +127,24 @@ bool readRequest(MessageReader& reader, PageRequest& request, std::size_t maxTex
         && reader.text(request.contentType, maxTextBytes) && reader.text(request.body, maxTextBytes);
 }
 
-void writeState(MessageWriter& writer, const PageState& state)
+void makeValidUtf8(std::string& text)
 {
+    for (std::size_t at = 0; at < text.size();) {
+        const platform::text::Utf8Char c = platform::text::decodeUtf8(text, at);
+        if (c.valid) {
+            at += c.size;
+            continue;
+        }
+        for (std::size_t i = 0; i < c.size; ++i)
+            text[at + i] = '?';
+        at += c.size;
+    }
+}
+
+void writeState(MessageWriter& writer, PageState state)
+{
+    makeValidUtf8(state.shown.text);
+    makeValidUtf8(state.title);
     writer.number(state.errors.size());
     for (const std::string& error : state.errors)
         writer.text(error);

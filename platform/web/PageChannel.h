@@ -78,7 +78,12 @@ struct PageState {
     bool stopped { false };
     std::string stopNote;
 };
-void writeState(MessageWriter& writer, const PageState& state);
+// What a script wrote may hold bytes that are not UTF-8 (a lone surrogate
+// comes out of the engine as such): each becomes '?', so that every offset
+// stays where it was.
+void makeValidUtf8(std::string& text);
+// The state with its texts made valid, as the host requires them.
+void writeState(MessageWriter& writer, PageState state);
 // False for a state that breaks the rules: texts not UTF-8, runs out of
 // order, outside the text or off a character's boundary, more than the
 // caps allow.

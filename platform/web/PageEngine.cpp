@@ -712,14 +712,10 @@ std::string evaluateIn(Core& core, std::string_view source, std::vector<std::str
 
 } // namespace
 
-PageEngine::PageEngine(std::string_view html, std::string pageUrl, PageLimits limits, Waiter waiter)
+PageEngine::PageEngine(std::string pageUrl, PageLimits limits, Waiter waiter)
     : m_core(std::make_unique<Core>(std::move(pageUrl), limits, std::move(waiter)))
 {
     Core& core = *m_core;
-    const std::chrono::nanoseconds cpuBefore = threadCpuTime();
-    if (!guarded([&] { core.document = PageDocument(html, limits.documentBytes); }))
-        core.errors.push_back("page host: out of memory reading the page");
-    core.cpuSpent += threadCpuTime() - cpuBefore;
     core.ctx = duk_create_heap(engineAlloc, engineRealloc, engineFree, &core, engineFatal);
     if (core.ctx && duk_safe_call(core.ctx, setUpHost, &core, 0, 1) != DUK_EXEC_SUCCESS) {
         duk_destroy_heap(core.ctx);
@@ -727,6 +723,15 @@ PageEngine::PageEngine(std::string_view html, std::string pageUrl, PageLimits li
     } else if (core.ctx) {
         duk_pop(core.ctx);
     }
+}
+
+void PageEngine::read(std::string_view html)
+{
+    Core& core = *m_core;
+    const std::chrono::nanoseconds cpuBefore = threadCpuTime();
+    if (!guarded([&] { core.document = PageDocument(html, core.limits.documentBytes); }))
+        core.errors.push_back("page host: out of memory reading the page");
+    core.cpuSpent += threadCpuTime() - cpuBefore;
 }
 
 PageEngine::~PageEngine()

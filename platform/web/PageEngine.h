@@ -65,8 +65,10 @@ public:
     // Requests sent and not yet answered.
     static constexpr int kMaxOutstandingRequests = 32;
 
+    // Starts the engine for a page from `pageUrl`; nothing is read yet.
+    PageEngine(std::string pageUrl, PageLimits limits, Waiter waiter);
     // Reads the page; reading counts against the budget's processor time.
-    PageEngine(std::string_view html, std::string pageUrl, PageLimits limits, Waiter waiter);
+    void read(std::string_view html);
     ~PageEngine();
     PageEngine(const PageEngine&) = delete;
     PageEngine& operator=(const PageEngine&) = delete;

@@ -123,12 +123,15 @@ void* serve(void* argument)
             return answer;
         }
     };
+    // Starting the engine is the program's start; reading the page is timed
+    // from the message that follows.
+    web::PageEngine engine(program.pageUrl, program.limits, waiter);
     {
         web::MessageWriter begin(web::MessageType::Begin);
         begin.number(0);
         send(begin.finish());
     }
-    web::PageEngine engine(program.html, program.pageUrl, program.limits, waiter);
+    engine.read(program.html);
     std::string().swap(program.html);
     {
         web::MessageWriter writer(web::MessageType::Read);
@@ -181,6 +184,7 @@ void* serve(void* argument)
         }
         web::MessageWriter end(web::MessageType::End);
         end.number(sequence);
+        web::makeValidUtf8(outcome.value);
         end.text(outcome.value);
         end.number(outcome.threw ? 1 : 0);
         web::writeState(end, stateOf(engine));

@@ -346,6 +346,27 @@ TEST_F(PageHostTest, APageOfSixtyThousandAttributesOpensWithinThePagesLimit)
     EXPECT_FALSE(host.isStopped());
 }
 
+TEST_F(PageHostTest, APageOfLongAttributeNamesIsReadAndShownWithinItsLimits)
+{
+    // About 6 MB: 256 names, each of 235 distinct stretches of 100
+    // characters, which the reader takes as 60,160 attributes.
+    std::string page = "<html><body><div";
+    int stretch = 0;
+    for (int name = 0; name < 256; ++name) {
+        page += ' ';
+        for (int part = 0; part < 235; ++part) {
+            std::string piece = "n" + std::to_string(stretch++);
+            piece.resize(ui::PageDocument::kMaxNameBytes, 'x');
+            page += piece;
+        }
+    }
+    page += ">公告</div></body></html>";
+    ASSERT_GT(page.size(), 6u * 1000 * 1000);
+    PageHost host(page, kPage);
+    EXPECT_FALSE(host.isStopped());
+    EXPECT_EQ(host.shownText(), "公告");
+}
+
 // The page host's requests that wait, against a loopback server.
 class WaitingRequestTest : public PageHostTest {
 public:
