@@ -150,7 +150,10 @@ TEST_F(PageProcessTest, ARunawayPageIsEndedAtItsDeadlineWhateverItRuns)
         EXPECT_LE(Clock::now() - start, limits.deadline + margin) << "the main thread waited";
         EXPECT_TRUE(reapedBy(pid, start + limits.deadline + margin));
         EXPECT_LE(processorTime() - cpuBefore, limits.deadline + std::chrono::seconds(1));
-        ASSERT_TRUE(test::pumpUntil([&] { return host.isStopped(); }, 5));
+        if (!test::pumpUntil([&] { return host.isStopped(); }, 2)) {
+            ADD_FAILURE() << "the page was not stopped";
+            continue;
+        }
         EXPECT_EQ(host.evaluate("1"), "");
         EXPECT_EQ(host.shownText(), "页");
     }
