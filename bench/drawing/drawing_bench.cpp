@@ -450,26 +450,20 @@ BENCHMARK(BM_DecodeScreenSizedPng)->Unit(benchmark::kMicrosecond);
 constexpr const char* kAnnouncementUrl = "http://127.0.0.1:8080/notice/detail.html?id=1&version=2&token=t";
 constexpr const char* kAnnouncementPage = R"HTML(<html><head><meta charset="utf-8"><title>季度总结会议通知</title>
 <script>
-function pageField(name) {
-  var query = location.href.split('#')[0].split('?')[1] || '';
-  var parts = query.split('&');
-  for (var i = 0; i < parts.length; i++) {
-    var pair = parts[i].split('=');
-    if (pair.length === 2 && pair[0] === name) return decodeURIComponent(pair[1]);
-  }
-  return '';
-}
+var fields = {};
+(location.href.split('?')[1] || '').split('&').forEach(function (part) {
+  var at = part.indexOf('=');
+  if (at > 0) fields[part.substring(0, at)] = decodeURIComponent(part.substring(at + 1));
+});
 function getResult(reply) {
-  var text = decodeURIComponent(reply);
-  if (!text) return 0;
-  var request = new XMLHttpRequest();
-  request.open('POST', '/notice/reply.json', false);
-  request.setRequestHeader('Content-Type', 'application/x-www-form-urlencoded');
-  request.send('id=' + encodeURIComponent(pageField('id')) + '&reply=' + encodeURIComponent(text));
-  return request.status === 200 ? 1 : 0;
+  var sent = new XMLHttpRequest();
+  sent.open('POST', '/notice/reply.json', false);
+  sent.setRequestHeader('Content-Type', 'application/x-www-form-urlencoded');
+  sent.send('id=' + encodeURIComponent(fields.id) + '&reply=' + reply);
+  return sent.status === 200 ? 1 : 0;
 }
 var opened = document.createElement('p');
-opened.textContent = '公告编号 ' + pageField('id');
+opened.textContent = '公告编号 ' + fields.id;
 document.body.appendChild(opened);
 </script></head><body><h1>季度总结会议通知</h1>
 <p>各部门同事：本季度总结会议定于下周三下午两点在三楼大会议室召开，请各部门负责人准备本部门的工作总结，
