@@ -493,8 +493,7 @@ void BM_AnnouncementPageProcess(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         // The spare the last page left behind has started.
-        platform::RunLoop::main().runUntil([] { return ui::PageHost::liveProcesses() >= 1; }, 10);
-        usleep(20 * 1000);
+        platform::RunLoop::main().runUntil([] { return ui::PageHost::spareReady(); }, 10);
         state.ResumeTiming();
         bool ran = false;
         auto host = std::make_unique<ui::PageHost>(kAnnouncementPage, kAnnouncementUrl);

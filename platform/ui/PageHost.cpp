@@ -261,6 +261,7 @@ public:
     int live { 0 };
     int toReap { 0 };
     int fetches { 0 };
+    bool spareReady { false };
 
 private:
     Processes();
@@ -274,6 +275,9 @@ private:
     void fetch(const std::shared_ptr<Page>& page, web::PageRequest request, std::chrono::milliseconds timeout);
     void reapSome();
     void notify(Page& page);
+    // Takes the program's first message off its channel: true when it is
+    // the one that says it started.
+    static bool skipReady(const Process& process);
 
     int m_wake[2] { -1, -1 };
     std::vector<std::shared_ptr<Page>> m_pages;
@@ -472,6 +476,9 @@ bool Processes::handle(const std::shared_ptr<Page>& page, web::MessageType type,
             end(*page, state.stopNote.empty() ? std::string("the page was stopped") : state.stopNote);
     };
     switch (type) {
+    case web::MessageType::Ready:
+        // A process that had not started when the page took it.
+        return page->phase == Page::Phase::Opening && reader.atEnd();
     case web::MessageType::Read: {
         web::PageState state;
         if (page->phase != Page::Phase::Reading || !web::readState(reader, state, maxText) || !reader.atEnd())
@@ -603,6 +610,14 @@ void Processes::watch(Page& page, PageClock::time_point now)
         end(page, "the page used up its time");
 }
 
+bool Processes::skipReady(const Process& process)
+{
+    const std::string ready = web::MessageWriter(web::MessageType::Ready).finish();
+    std::string got(ready.size(), '\0');
+    return ::recv(process.fd, got.data(), got.size(), MSG_DONTWAIT | MSG_WAITALL) == ssize_t(ready.size())
+        && got == ready;
+}
+
 void Processes::reapSome()
 {
     for (auto it = m_reaping.begin(); it != m_reaping.end();) {
@@ -647,16 +662,26 @@ void Processes::loop()
             if (page.phase == Page::Phase::Starting) {
                 m_wantSpare = true;
                 std::optional<Process> process = std::exchange(m_spare, std::nullopt);
+                // Its first message was taken already, or comes on the page's channel.
+                spareReady = false;
                 if (!process)
                     process = spawn();
-                if (process)
+                if (process) {
                     open(page, *process);
+                    flush(page);
+                }
             }
             watch(page, now);
             ++it;
         }
         reapSome();
-        if (m_wantSpare && !m_spare)
+        // Not while a page is being opened: starting a program takes the
+        // watcher away from the page for a while.
+        const bool opening = std::any_of(m_pages.begin(), m_pages.end(), [](const auto& page) {
+            return page->phase == Page::Phase::Starting || page->phase == Page::Phase::Opening
+                || page->phase == Page::Phase::Reading;
+        });
+        if (m_wantSpare && !m_spare && !opening)
             m_spare = spawn();
 
         std::vector<pollfd> polled { { m_wake[0], POLLIN, 0 } };
@@ -678,6 +703,8 @@ void Processes::loop()
         for (const Process& process : m_reaping)
             if (process.pidfd >= 0)
                 polled.push_back({ process.pidfd, POLLIN, 0 });
+        if (m_spare && !spareReady)
+            polled.push_back({ m_spare->fd, POLLIN, 0 });
         const bool reapByPolling
             = std::any_of(m_reaping.begin(), m_reaping.end(), [](const Process& p) { return p.pidfd < 0; });
         if (busy || reapByPolling || (anyPage && m_pages.size() != polledPages.size()))
@@ -705,10 +732,13 @@ void Processes::loop()
             if (!page->ended)
                 flush(*page);
         }
-        if (m_spare) {
-            // A spare that went away is replaced.
+        if (m_spare && !spareReady) {
+            // The spare says it started; one that went away is replaced.
             pollfd spare { m_spare->fd, POLLIN, 0 };
-            if (::poll(&spare, 1, 0) == 1) {
+            if (::poll(&spare, 1, 0) == 1 && (spare.revents & POLLIN) && skipReady(*m_spare)) {
+                spareReady = true;
+                changed.notify_all();
+            } else if (spare.revents != 0) {
                 kill(m_spare->pid, SIGKILL);
                 --live;
                 ::close(m_spare->fd);
@@ -744,6 +774,13 @@ int PageHost::processesToReap()
     Processes& processes = Processes::shared();
     std::lock_guard lock(processes.mutex);
     return processes.toReap;
+}
+
+bool PageHost::spareReady()
+{
+    Processes& processes = Processes::shared();
+    std::lock_guard lock(processes.mutex);
+    return processes.spareReady;
 }
 
 int PageHost::waitingRequests()

@@ -110,6 +110,8 @@ public:
     int processId() const;
     // Page processes alive now, the spare included, process-wide.
     static int liveProcesses();
+    // Whether a spare page process has started and waits for a page.
+    static bool spareReady();
     // Page processes ended and not reaped yet, process-wide.
     static int processesToReap();
     // Requests of pages being sent from the host's threads, process-wide.

@@ -24,6 +24,7 @@ enum class MessageType : std::uint32_t {
     Deliver, // id, status, text
     WaitAnswer, // status, text
     // Page to host.
+    Ready = 15, // the program has started
     Read = 16, // state
     Begin, // sequence (0: an answer's handlers)
     End, // sequence, value, threw, state

@@ -200,6 +200,7 @@ int main(int argc, char** argv)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (argc < 2 || std::to_string(getppid()) != argv[1])
         return 1;
+    send(web::MessageWriter(web::MessageType::Ready).finish());
     Program program;
     auto received = web::receiveMessage(kChannel, kMaxOpenBytes);
     if (!received)
