@@ -187,8 +187,12 @@ TEST_F(PageProcessTest, ATextThatIsNotUtf8ReachesTheHostMadeValidAndThePageGoesO
 
 TEST_F(PageProcessTest, ThePageProcessHoldsNoDescriptorOfTheApplication)
 {
-    const int open = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(open, 0);
+    // Past the channel's number, and without close-on-exec.
+    const int raw = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(raw, 0);
+    const int open = fcntl(raw, F_DUPFD, 10);
+    ::close(raw);
+    ASSERT_GE(open, 10);
     {
         // The second surely starts after the descriptor was opened.
         PageHost first("<p>一</p>", kAddress);
