@@ -360,7 +360,6 @@ std::optional<Process> Processes::spawn()
     }
     fcntl(process.fd, F_SETFL, fcntl(process.fd, F_GETFL) | O_NONBLOCK);
     process.pidfd = openPidfd(process.pid);
-    ++live;
     return process;
 }
 
@@ -664,8 +663,8 @@ void Processes::loop()
                 std::optional<Process> process = std::exchange(m_spare, std::nullopt);
                 // Its first message was taken already, or comes on the page's channel.
                 spareReady = false;
-                if (!process)
-                    process = spawn();
+                if (!process && (process = spawn()))
+                    ++live;
                 if (process) {
                     open(page, *process);
                     flush(page);
@@ -681,8 +680,15 @@ void Processes::loop()
             return page->phase == Page::Phase::Starting || page->phase == Page::Phase::Opening
                 || page->phase == Page::Phase::Reading;
         });
-        if (m_wantSpare && !m_spare && !opening)
-            m_spare = spawn();
+        if (m_wantSpare && !m_spare && !opening) {
+            // Starting a program takes a while: the main thread's calls go on.
+            lock.unlock();
+            std::optional<Process> spare = spawn();
+            lock.lock();
+            m_spare = spare;
+            if (spare)
+                ++live;
+        }
 
         std::vector<pollfd> polled { { m_wake[0], POLLIN, 0 } };
         std::vector<std::shared_ptr<Page>> polledPages;
