@@ -15,20 +15,27 @@
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PageHost.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
+#include "platform/web/PageEngine.h"
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <pango/pangocairo.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -39,6 +46,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -436,6 +445,111 @@ void BM_DecodeScreenSizedPng(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeScreenSizedPng)->Unit(benchmark::kMicrosecond);
 
+// The announcement page as the development server serves it: a load script
+// that defines the reply function, the text, the replies, a link.
+constexpr const char* kAnnouncementUrl = "http://127.0.0.1:8080/notice/detail.html?id=1&version=2&token=t";
+constexpr const char* kAnnouncementPage = R"HTML(<html><head><meta charset="utf-8"><title>季度总结会议通知</title>
+<script>
+var fields = {};
+(location.href.split('?')[1] || '').split('&').forEach(function (part) {
+  var at = part.indexOf('=');
+  if (at > 0) fields[part.substring(0, at)] = decodeURIComponent(part.substring(at + 1));
+});
+function getResult(reply) {
+  var sent = new XMLHttpRequest();
+  sent.open('POST', '/notice/reply.json', false);
+  sent.setRequestHeader('Content-Type', 'application/x-www-form-urlencoded');
+  sent.send('id=' + encodeURIComponent(fields.id) + '&reply=' + reply);
+  return sent.status === 200 ? 1 : 0;
+}
+var opened = document.createElement('p');
+opened.textContent = '公告编号 ' + fields.id;
+document.body.appendChild(opened);
+</script></head><body><h1>季度总结会议通知</h1>
+<p>各部门同事：本季度总结会议定于下周三下午两点在三楼大会议室召开，请各部门负责人准备本部门的工作总结，
+会议预计两个小时。无法参加的同事请提前向部门负责人请假，并在会后查阅会议纪要。</p>
+<div id="replies"><p>回复：收到</p><p>回复：准时参加</p></div>
+<p><a href="http://127.0.0.1:8080/help/index.html">使用帮助</a></p></body></html>)HTML";
+
+// The page's text drawn as the web view draws it: one layout at the page's
+// width, its coloured and linked stretches marked.
+void drawShown(const std::string& text, const std::vector<ui::PageDocument::StyledRun>& runs)
+{
+    auto context = gfx::DrawingContext::createBitmap({ 320, 480 }, ui::Screen::main().scale());
+    gfx::TextLayout layout(text, gfx::Font::system(16), { 304, 0 });
+    for (const auto& run : runs) {
+        if (run.link)
+            layout.markRange(run.begin, run.end, run.color.value_or(gfx::Color::black()));
+        else if (run.color)
+            layout.tintRange(run.begin, run.end, *run.color);
+    }
+    layout.draw(*context, { 8, 8, 304, 464 }, gfx::Color::black());
+    benchmark::DoNotOptimize(context.get());
+}
+
+// Through the page's process, with a spare one started beforehand.
+void BM_AnnouncementPageProcess(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The spare the last page left behind has started.
+        platform::RunLoop::main().runUntil([] { return ui::PageHost::spareReady(); }, 10);
+        state.ResumeTiming();
+        bool ran = false;
+        auto host = std::make_unique<ui::PageHost>(kAnnouncementPage, kAnnouncementUrl);
+        host->setChangeHandler([&] { ran = true; });
+        host->runPageScripts();
+        platform::RunLoop::main().runUntil([&] { return ran; }, 10);
+        drawShown(host->shownText(), host->shownRuns());
+        host.reset();
+    }
+}
+BENCHMARK(BM_AnnouncementPageProcess)->Unit(benchmark::kMicrosecond);
+
+// The same page read, run and drawn in this process.
+void BM_AnnouncementPageInProcess(benchmark::State& state)
+{
+    for (auto _ : state) {
+        web::PageEngine engine(kAnnouncementUrl, ui::PageHost::defaultLimits(), nullptr);
+        engine.read(kAnnouncementPage);
+        engine.runPageScripts();
+        const auto shown = engine.shown();
+        drawShown(shown.text, shown.runs);
+    }
+}
+BENCHMARK(BM_AnnouncementPageInProcess)->Unit(benchmark::kMicrosecond);
+
+// What starting a page process costs: the program started, its channel
+// found closed, and reaped. Reported, no target.
+void BM_PageProgramStart(benchmark::State& state)
+{
+    const std::string program = ui::PageHost::programPath();
+    const std::string parent = std::to_string(getpid());
+    for (auto _ : state) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            state.SkipWithError("no socket pair");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
+        char* arguments[] = { const_cast<char*>(program.c_str()), const_cast<char*>(parent.c_str()), nullptr };
+        pid_t pid = 0;
+        const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pair[1]);
+        ::close(pair[0]);
+        if (failed != 0) {
+            state.SkipWithError("the page program did not start");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+}
+BENCHMARK(BM_PageProgramStart)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -456,7 +570,9 @@ int main(int argc, char** argv)
                                          { { "BM_LoginScreenToolkit_median", "BM_LoginScreenBare_median", 1.5 },
                                            { "BM_HomeGridToolkit_median", "BM_HomeGridBare_median", 1.5 },
                                            { "BM_FullScreenPng_median", "BM_FullScreenPngBare_median", 1.1 },
-                                           { "BM_RefuseHugePng_median", "BM_DecodeScreenSizedPng_median", 2.0 } });
+                                           { "BM_RefuseHugePng_median", "BM_DecodeScreenSizedPng_median", 2.0 },
+                                           { "BM_AnnouncementPageProcess_median",
+                                             "BM_AnnouncementPageInProcess_median", 2.0 } });
     benchmark::Shutdown();
     return code;
 }

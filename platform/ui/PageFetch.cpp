@@ -47,8 +47,9 @@ PageFetchAnswer fetchForPage(std::string_view method, const std::string& url, st
     const std::atomic<bool>& stop)
 {
     PageFetchAnswer answer;
-    // A header line cannot be split by what the page wrote.
-    if (contentType.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    // Only GET and POST, and a header line cannot be split by what the page
+    // wrote.
+    if (!PageHost::isSendable(method, contentType))
         return answer;
     std::unique_ptr<CURL, EasyHandleDeleter> easy(curl_easy_init());
     if (!easy)

@@ -1,7 +1,7 @@
 #pragma once
 // One request of a page's script that the script waits for, sent and
-// answered on the calling thread (the page's own: the main loop is waiting
-// in the page's call). The rules are those of the page's other requests: no
+// answered on the calling thread (one of the page host's: the main loop may
+// be waiting in the page's call). The rules are those of the page's other requests: no
 // redirect is followed, an answer over its cap fails, a POST names its type.
 
 #include <atomic>

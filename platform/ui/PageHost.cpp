@@ -6,141 +6,43 @@
 #include "platform/net/UrlConnection.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Utf8.h"
-#include "platform/ui/PageDocument.h"
 #include "platform/ui/PageFetch.h"
+#include "platform/web/PageChannel.h"
 
-#include <duktape.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
+
+extern char** environ;
 
 namespace ui {
 namespace {
 
 using PageClock = std::chrono::steady_clock;
 
-// The engine recurses on the C stack (the compiler, regular expressions,
-// natives calling back): a thread of its own with room for its limits.
-constexpr std::size_t kWorkerStack = 64 * 1024 * 1024;
-// Requests sent and not yet answered, per page.
-constexpr int kMaxOutstandingRequests = 32;
 constexpr std::size_t kMaxLoggedError = 200;
-// How long the main thread waits past a call's own limit for the page's
-// thread to hand back a script the engine has ended.
+// How long the main thread waits past a call's own limit for the watcher to
+// have ended a page that ran past it.
 constexpr std::chrono::milliseconds kGrace { 250 };
-
-std::atomic<int> g_runaways { 0 };
-
-// Sends and answers a page's XMLHttpRequest objects; the page sees only the
-// constructor. `send` and `sendAndWait` are the host's, the returned
-// function takes answers.
-constexpr const char* kRequestBootstrap = R"JS((function (send, sendAndWait, global) {
-  var pending = {};
-  function fire(request, name) {
-    var handler = request[name];
-    if (typeof handler === 'function') handler.call(request);
-  }
-  function finish(request, status, text) {
-    request._sent = false;
-    request.status = status;
-    request.responseText = text;
-    request.readyState = 4;
-    fire(request, 'onreadystatechange');
-    fire(request, status > 0 ? 'onload' : 'onerror');
-  }
-  function breaksLine(text) {
-    for (var i = 0; i < text.length; i++) {
-      var c = text.charCodeAt(i);
-      if (c === 10 || c === 13 || c === 0) return true;
-    }
-    return false;
-  }
-  function XMLHttpRequest() {
-    this.readyState = 0;
-    this.status = 0;
-    this.responseText = '';
-    this.onreadystatechange = null;
-    this.onload = null;
-    this.onerror = null;
-  }
-  XMLHttpRequest.UNSENT = 0;
-  XMLHttpRequest.OPENED = 1;
-  XMLHttpRequest.DONE = 4;
-  XMLHttpRequest.prototype.open = function (method, url, async) {
-    var verb = String(method).toUpperCase();
-    if (verb !== 'GET' && verb !== 'POST') throw new Error('XMLHttpRequest: only GET and POST');
-    this._method = verb;
-    this._url = String(url);
-    this._async = async !== false;
-    this._type = '';
-    this._sent = false;
-    this.readyState = 1;
-    this.status = 0;
-    this.responseText = '';
-    fire(this, 'onreadystatechange');
-  };
-  XMLHttpRequest.prototype.setRequestHeader = function (name, value) {
-    if (this.readyState !== 1 || this._sent) throw new Error('XMLHttpRequest: not opened');
-    var key = String(name), text = String(value);
-    if (breaksLine(key) || breaksLine(text)) throw new Error('XMLHttpRequest: a header cannot hold CR, LF or NUL');
-    if (key.toLowerCase() === 'content-type') this._type = text;
-  };
-  XMLHttpRequest.prototype.send = function (body) {
-    if (this.readyState !== 1 || this._sent) throw new Error('XMLHttpRequest: not opened');
-    var text = body === undefined || body === null ? '' : String(body);
-    if (!this._async) {
-      this._sent = true;
-      var answer;
-      try {
-        answer = sendAndWait(this._method, this._url, text, this._type);
-      } catch (e) {
-        this._sent = false;
-        throw e;
-      }
-      finish(this, answer.status, answer.text);
-      return;
-    }
-    var id = send(this._method, this._url, text, this._type);
-    this._sent = true;
-    pending[id] = this;
-  };
-  global.XMLHttpRequest = XMLHttpRequest;
-  return function (id, status, text) {
-    var request = pending[id];
-    if (!request) return;
-    delete pending[id];
-    finish(request, status, text);
-  };
-}))JS";
-
-// What a page's script asked to send, as it wrote it.
-struct RawRequest {
-    int id;
-    std::string method;
-    std::string url;
-    std::string contentType;
-    std::string body;
-};
-
-// Runs `work` and tells whether it ran through: no C++ exception may cross
-// the engine's C frames.
-template <class Work> bool guarded(Work&& work) noexcept
-{
-    try {
-        work();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
+// Starting a page process when no spare is ready, on a loaded machine.
+constexpr std::chrono::milliseconds kStartAllowance { 3000 };
+// How often the watcher looks at a busy page's processor time.
+constexpr std::chrono::milliseconds kCpuCheck { 20 };
 
 // Error messages can quote values a script handled; a token in an address
 // stays out of the log.
@@ -189,14 +91,6 @@ std::chrono::milliseconds requestTimeoutFor(const PageHost::Limits& limits)
     return std::min({ limits.requestTimeout, PageHost::kMaxRequestTimeout, platform::UrlConnection::defaultTimeout() });
 }
 
-// Processor time of the calling thread.
-std::chrono::nanoseconds threadCpuTime()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
 } // namespace
 
 PageHost::Limits& PageHost::defaultLimits()
@@ -205,9 +99,10 @@ PageHost::Limits& PageHost::defaultLimits()
     return limits;
 }
 
-int PageHost::runawayScripts()
+bool PageHost::isSendable(std::string_view method, std::string_view contentType)
 {
-    return g_runaways.load();
+    return (method == "GET" || method == "POST")
+        && contentType.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 std::optional<std::string> PageHost::sameOriginUrl(std::string_view pageUrl, std::string_view target)
@@ -252,902 +147,707 @@ std::optional<std::string> PageHost::sameOriginUrl(std::string_view pageUrl, std
     return rebuilt;
 }
 
-// A job for the page's thread.
-struct PageHost::Job {
-    enum class Kind { PageScripts, Evaluate, Deliver } kind { Kind::Evaluate };
-    std::string text;
-    int id { 0 };
-    int status { 0 };
-};
+// What the host knows of one page and its process. The watcher thread owns
+// the process and the channel; the main thread reads the outcomes. Every
+// field is under the watcher's mutex.
+struct PageHost::Page {
+    enum class Phase { Starting, Opening, Reading, Idle, Busy };
 
-// What the page's thread shares with its host. The host touches the
-// document and the engine only through jobs; the thread keeps the core alive
-// until it ends.
-struct PageHost::Core {
-    Core(std::string_view html, std::string url, const Limits& pageLimits)
-        : source(html)
-        , document({}, pageLimits.documentBytes)
-        , pageUrl(std::move(url))
-        , limits(pageLimits)
-    {
-    }
-
-    // Bytes the engine and the held bodies may still take.
-    std::size_t available() const
-    {
-        const std::size_t used = engineUsed + heldBodies.load();
-        return used >= limits.engineBytes ? 0 : limits.engineBytes - used;
-    }
-    // The engine's check, every so many instructions: true ends the script
-    // (and keeps ending it until it has unwound).
-    bool timedOut();
-    // Time a job waited on its own requests that does not count as script
-    // time: one request timeout at most, or a script waiting again and
-    // again would never reach its deadline.
-    PageClock::duration maxBlockedCredit() const { return std::chrono::milliseconds(requestTimeout.load()); }
-    PageClock::duration blockedCredit() const { return std::min(jobBlocked, maxBlockedCredit()); }
-    // The page runs nothing more; its thread ends after the job it is in.
-    // With the mutex held, or on the page's thread.
-    void markStopped();
-
-    std::string source; // the page's text until its thread read it
-    PageDocument document;
-    const std::string pageUrl;
-    const Limits limits;
-    std::size_t engineUsed { 0 };
-    std::atomic<std::size_t> heldBodies { 0 };
-    duk_context* ctx { nullptr };
-    std::atomic<bool> stopped { false };
-    std::atomic<bool> inJob { false };
-    std::atomic<bool> countedRunaway { false };
-    // A waiting request's timeout, as the network's was at the last call.
+    Limits limits;
+    std::string pageUrl;
+    std::string html; // until it went to the process
     std::atomic<std::chrono::milliseconds::rep> requestTimeout { 0 };
 
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable finished;
-    std::optional<Job> call; // the screen's own call goes first
-    std::deque<Job> answers;
-    bool read { false };
-    // The host counts the calls it hands over, the page's thread those it
-    // finished: each side writes only its own.
-    unsigned callsMade { 0 };
-    unsigned callsDone { 0 };
-    bool threadEnded { false };
-    int answersUnderWay { 0 };
-    int answersHandled { 0 };
-    // Time the page's thread spent waiting on its own requests, and since
+    pid_t pid { 0 };
+    int pidfd { -1 };
+    int fd { -1 };
+    std::string out;
+    std::string in;
+    Phase phase { Phase::Starting };
+    PageClock::time_point since; // of the reading or of the job
+    PageClock::time_point opened;
+    // Time the job waited on its own request (the host sent it), and since
     // when it waits now.
-    PageClock::duration blockedTotal {};
+    PageClock::duration blocked {};
     std::optional<PageClock::time_point> blockedSince;
-    // The last call's outcome, written only by the page's thread: answers
-    // handled after the call and before the host looks leave it alone.
-    std::string callValue;
-    bool callThrew { false };
-    // The outcome of the jobs since the host last looked.
+    std::uint64_t runningCall { 0 };
+    std::chrono::nanoseconds cpuAtStart {};
+    clockid_t cpuClock {};
+    bool hasCpuClock { false };
+    std::shared_ptr<std::atomic<bool>> stopFetch = std::make_shared<std::atomic<bool>>(false);
+
+    bool ended { false }; // the process was ended or never started
+    bool closed { false }; // the host is gone
+    bool read { false };
+    std::string endNote;
+
+    // For the main thread.
     std::vector<std::string> errors;
     bool shownChanged { false };
-    PageDocument::Shown shown;
+    ui::PageDocument::Shown shown;
     std::string title;
-    std::vector<RawRequest> requests;
-    std::string stopNote;
+    std::vector<web::PageRequest> requests;
+    std::uint64_t nextCall { 1 };
+    struct CallOutcome {
+        std::string value;
+        bool threw { false };
+    };
+    std::map<std::uint64_t, CallOutcome> outcomes;
+    std::map<std::uint64_t, PageClock::duration> callBlocked;
+    std::vector<std::uint64_t> abandoned;
+    int answersQueued { 0 };
+    int answersHandled { 0 };
     std::weak_ptr<std::function<void()>> listener;
 
-    // The page's thread's own.
-    std::string scratch;
-    int scratchStatus { 0 };
-    std::vector<RawRequest> madeRequests;
-    int nextRequestId { 1 };
-    int outstanding { 0 };
-    const Job* current { nullptr };
-    bool running { false };
-    PageClock::time_point jobStart;
-    PageClock::duration jobBlocked {};
-    std::chrono::nanoseconds cpuAtJobStart {};
-    std::chrono::nanoseconds cpuSpent {};
-    std::string pendingStopNote;
-
-    // The host's own.
-    pthread_t thread {};
+    PageClock::duration credit(PageClock::time_point now) const
+    {
+        PageClock::duration waited = blocked;
+        if (blockedSince)
+            waited += now - *blockedSince;
+        return std::min<PageClock::duration>(waited, std::chrono::milliseconds(requestTimeout.load()));
+    }
+    std::size_t maxMessageBytes() const
+    {
+        return limits.engineBytes + 8 * limits.documentBytes + (1u << 20);
+    }
 };
 
-bool PageHost::Core::timedOut()
-{
-    if (stopped.load())
-        return true;
-    if (!running)
-        return false;
-    if (PageClock::now() - jobStart - blockedCredit() > limits.deadline) {
-        pendingStopNote = "a script ran past its deadline";
-        markStopped();
-        return true;
-    }
-    if (cpuSpent + (threadCpuTime() - cpuAtJobStart) > limits.scriptBudget) {
-        pendingStopNote = "the page's scripts used up their time";
-        markStopped();
-        return true;
-    }
-    return false;
-}
-
-void PageHost::Core::markStopped()
-{
-    if (!stopped.exchange(true) && inJob.load() && !countedRunaway.exchange(true))
-        ++g_runaways;
-}
-
-} // namespace ui
-
-extern "C" duk_bool_t pageScriptTimedOut(void* udata)
-{
-    return static_cast<ui::PageHost::Core*>(udata)->timedOut() ? 1 : 0;
-}
-
-namespace ui {
 namespace {
 
-using Core = PageHost::Core;
+using Page = PageHost::Page;
 
-// The engine's memory, counted against the page's cap together with the
-// request bodies it holds. Each block carries its size in front of it.
-struct alignas(std::max_align_t) BlockHeader {
-    std::size_t size;
+struct Process {
+    pid_t pid { 0 };
+    int pidfd { -1 };
+    int fd { -1 };
 };
 
-void* engineAlloc(void* udata, duk_size_t size)
-{
-    auto* core = static_cast<Core*>(udata);
-    if (size > core->available())
-        return nullptr;
-    auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
-    if (!header)
-        return nullptr;
-    header->size = size;
-    core->engineUsed += size;
-    return header + 1;
-}
-
-void engineFree(void* udata, void* pointer)
-{
-    if (!pointer)
-        return;
-    auto* core = static_cast<Core*>(udata);
-    BlockHeader* header = static_cast<BlockHeader*>(pointer) - 1;
-    core->engineUsed -= header->size;
-    std::free(header);
-}
-
-void* engineRealloc(void* udata, void* pointer, duk_size_t size)
-{
-    if (!pointer)
-        return engineAlloc(udata, size);
-    if (size == 0) {
-        engineFree(udata, pointer);
-        return nullptr;
-    }
-    auto* core = static_cast<Core*>(udata);
-    BlockHeader* header = static_cast<BlockHeader*>(pointer) - 1;
-    const std::size_t old = header->size;
-    if (size > old && size - old > core->available())
-        return nullptr;
-    auto* moved = static_cast<BlockHeader*>(std::realloc(header, sizeof(BlockHeader) + size));
-    if (!moved)
-        return nullptr;
-    moved->size = size;
-    core->engineUsed = core->engineUsed - old + size;
-    return moved + 1;
-}
-
-// Only reached by an error outside every protected call, which the host
-// never makes; the engine cannot go on after it.
-void engineFatal(void*, const char* message)
-{
-    std::fprintf(stderr, "page script engine: fatal error: %s\n", message ? message : "");
-    std::abort();
-}
-
-Core* coreOf(duk_context* ctx)
-{
-    duk_memory_functions functions;
-    duk_get_memory_functions(ctx, &functions);
-    return static_cast<Core*>(functions.udata);
-}
-
-// The natives below keep only trivially destructible locals: an engine
-// error leaves them by longjmp. Their C++ work runs in guarded() and leaves
-// its text in the core's scratch.
-
-duk_ret_t outOfMemory(duk_context* ctx)
-{
-    return duk_error(ctx, DUK_ERR_RANGE_ERROR, "page host: out of memory");
-}
-
-PageDocument::NodeId nodeOf(duk_context* ctx, duk_idx_t index)
-{
-    if (!duk_is_object(ctx, index))
-        return PageDocument::kNone;
-    duk_get_prop_string(ctx, index, DUK_HIDDEN_SYMBOL("node"));
-    const PageDocument::NodeId node = duk_is_number(ctx, -1) ? duk_get_int(ctx, -1) : PageDocument::kNone;
-    duk_pop(ctx);
-    return coreOf(ctx)->document.exists(node) ? node : PageDocument::kNone;
-}
-
-PageDocument::NodeId thisNode(duk_context* ctx)
-{
-    duk_push_this(ctx);
-    const PageDocument::NodeId node = nodeOf(ctx, -1);
-    duk_pop(ctx);
-    return node;
-}
-
-// Pushes the one object that stands for `node` (null for none).
-void pushNode(duk_context* ctx, PageDocument::NodeId node)
-{
-    if (node == PageDocument::kNone) {
-        duk_push_null(ctx);
-        return;
-    }
-    duk_push_heap_stash(ctx);
-    duk_get_prop_string(ctx, -1, "nodes");
-    if (duk_get_prop_index(ctx, -1, static_cast<duk_uarridx_t>(node))) {
-        duk_replace(ctx, -3);
-        duk_pop(ctx);
-        return;
-    }
-    duk_pop(ctx);
-    duk_push_object(ctx);
-    duk_get_prop_string(ctx, -3, "element");
-    duk_set_prototype(ctx, -2);
-    duk_push_int(ctx, node);
-    duk_put_prop_string(ctx, -2, DUK_HIDDEN_SYMBOL("node"));
-    duk_push_object(ctx);
-    duk_put_prop_string(ctx, -2, "style");
-    duk_dup_top(ctx);
-    duk_put_prop_index(ctx, -3, static_cast<duk_uarridx_t>(node));
-    duk_replace(ctx, -3);
-    duk_pop(ctx);
-}
-
-duk_ret_t pushScratch(duk_context* ctx, Core* core)
-{
-    duk_push_lstring(ctx, core->scratch.data(), core->scratch.size());
-    return 1;
-}
-
-std::string_view argument(duk_context* ctx, duk_idx_t index)
-{
-    duk_size_t length = 0;
-    const char* text = duk_to_lstring(ctx, index, &length);
-    return { text, length };
-}
-
-duk_ret_t jsGetElementById(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const std::string_view id = argument(ctx, 0);
-    PageDocument::NodeId found = PageDocument::kNone;
-    if (!guarded([&] { found = core->document.elementById(id); }))
-        return outOfMemory(ctx);
-    pushNode(ctx, found);
-    return 1;
-}
-
-duk_ret_t jsCreateElement(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const std::string_view tag = argument(ctx, 0);
-    PageDocument::NodeId made = PageDocument::kNone;
-    if (!guarded([&] { made = core->document.createElement(tag); }) || made == PageDocument::kNone)
-        return duk_error(ctx, DUK_ERR_ERROR, "createElement: not a tag name, or the document is full");
-    pushNode(ctx, made);
-    return 1;
-}
-
-duk_ret_t jsCreateTextNode(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const std::string_view text = argument(ctx, 0);
-    PageDocument::NodeId made = PageDocument::kNone;
-    if (!guarded([&] { made = core->document.createText(text); }) || made == PageDocument::kNone)
-        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "createTextNode: the document is full");
-    pushNode(ctx, made);
-    return 1;
-}
-
-duk_ret_t jsBody(duk_context* ctx)
-{
-    pushNode(ctx, coreOf(ctx)->document.body());
-    return 1;
-}
-
-duk_ret_t jsTitle(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    if (!guarded([&] { core->scratch = core->document.title(); }))
-        return outOfMemory(ctx);
-    return pushScratch(ctx, core);
-}
-
-duk_ret_t jsAppendChild(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const PageDocument::NodeId parent = thisNode(ctx);
-    const PageDocument::NodeId child = nodeOf(ctx, 0);
-    if (parent == PageDocument::kNone || child == PageDocument::kNone)
-        return duk_error(ctx, DUK_ERR_TYPE_ERROR, "appendChild: not a node");
-    bool appended = false;
-    if (!guarded([&] { appended = core->document.appendChild(parent, child); }) || !appended)
-        return duk_error(ctx, DUK_ERR_ERROR, "appendChild: the node cannot go there");
-    duk_dup(ctx, 0);
-    return 1;
-}
-
-duk_ret_t jsRemoveChild(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const PageDocument::NodeId parent = thisNode(ctx);
-    const PageDocument::NodeId child = nodeOf(ctx, 0);
-    if (parent == PageDocument::kNone || child == PageDocument::kNone || !core->document.removeChild(parent, child))
-        return duk_error(ctx, DUK_ERR_ERROR, "removeChild: not a child of this node");
-    duk_dup(ctx, 0);
-    return 1;
-}
-
-duk_ret_t jsSetAttribute(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const PageDocument::NodeId node = thisNode(ctx);
-    const std::string_view name = argument(ctx, 0);
-    const std::string_view value = argument(ctx, 1);
-    bool set = false;
-    if (!guarded([&] { set = core->document.setAttribute(node, name, value); }) || !set)
-        return duk_error(ctx, DUK_ERR_ERROR, "setAttribute: refused");
-    return 0;
-}
-
-duk_ret_t jsGetAttribute(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const PageDocument::NodeId node = thisNode(ctx);
-    const std::string_view name = argument(ctx, 0);
-    bool found = false;
-    if (!guarded([&] { found = core->document.attribute(node, name, core->scratch); }))
-        return outOfMemory(ctx);
-    if (!found) {
-        duk_push_null(ctx);
-        return 1;
-    }
-    return pushScratch(ctx, core);
-}
-
-duk_ret_t jsTextContent(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const PageDocument::NodeId node = thisNode(ctx);
-    if (!guarded([&] { core->scratch = core->document.textContent(node); }))
-        return outOfMemory(ctx);
-    return pushScratch(ctx, core);
-}
-
-duk_ret_t jsSetTextContent(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const PageDocument::NodeId node = thisNode(ctx);
-    const std::string_view text = argument(ctx, 0);
-    bool set = false;
-    if (!guarded([&] { set = core->document.setTextContent(node, text); }) || !set)
-        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "textContent: the document is full");
-    return 0;
-}
-
-duk_ret_t jsInnerHTML(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const PageDocument::NodeId node = thisNode(ctx);
-    if (!guarded([&] { core->scratch = core->document.innerHTML(node); }))
-        return outOfMemory(ctx);
-    return pushScratch(ctx, core);
-}
-
-duk_ret_t jsSetInnerHTML(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const PageDocument::NodeId node = thisNode(ctx);
-    const std::string_view html = argument(ctx, 0);
-    bool set = false;
-    if (!guarded([&] { set = core->document.setInnerHTML(node, html); }) || !set)
-        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "innerHTML: the document is full");
-    return 0;
-}
-
-duk_ret_t jsId(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const PageDocument::NodeId node = thisNode(ctx);
-    if (!guarded([&] {
-            if (!core->document.attribute(node, "id", core->scratch))
-                core->scratch.clear();
-        }))
-        return outOfMemory(ctx);
-    return pushScratch(ctx, core);
-}
-
-duk_ret_t jsSetId(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const PageDocument::NodeId node = thisNode(ctx);
-    const std::string_view id = argument(ctx, 0);
-    bool set = false;
-    if (!guarded([&] { set = core->document.setAttribute(node, "id", id); }) || !set)
-        return duk_error(ctx, DUK_ERR_ERROR, "id: refused");
-    return 0;
-}
-
-duk_ret_t jsTagName(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const PageDocument::NodeId node = thisNode(ctx);
-    if (!guarded([&] { core->scratch = core->document.tagName(node); }))
-        return outOfMemory(ctx);
-    return pushScratch(ctx, core);
-}
-
-// The bootstrap's (method, url, body, contentType) of a request; views of
-// strings on the engine's stack.
-struct RequestArguments {
-    std::string_view method;
-    std::string_view url;
-    std::string_view body;
-    std::string_view type;
-};
-
-RequestArguments requestArguments(duk_context* ctx)
-{
-    return { argument(ctx, 0), argument(ctx, 1), argument(ctx, 2), argument(ctx, 3) };
-}
-
-// A body the page's memory cannot hold throws in the page.
-duk_ret_t bodyTooLarge(duk_context* ctx)
-{
-    return duk_error(ctx, DUK_ERR_RANGE_ERROR, "XMLHttpRequest: the body passes the page's memory");
-}
-
-// The bootstrap's send(method, url, body, contentType): records the request
-// and answers its number. Its body counts against the page's memory until
-// the answer is handed over.
-duk_ret_t jsSend(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    if (core->outstanding >= kMaxOutstandingRequests)
-        return duk_error(ctx, DUK_ERR_ERROR, "XMLHttpRequest: too many requests under way");
-    const RequestArguments request = requestArguments(ctx);
-    if (request.body.size() > core->available())
-        return bodyTooLarge(ctx);
-    const int id = core->nextRequestId;
-    if (!guarded([&] {
-            core->madeRequests.push_back({ id, std::string(request.method), std::string(request.url),
-                                           std::string(request.type), std::string(request.body) });
-        }))
-        return outOfMemory(ctx);
-    core->heldBodies += request.body.size();
-    ++core->nextRequestId;
-    ++core->outstanding;
-    duk_push_int(ctx, id);
-    return 1;
-}
-
-// The bootstrap's sendAndWait(method, url, body, contentType): sends the
-// request from the page's thread and answers { status, text } (status 0 for
-// a request off the page's origin or one that failed). The time it waits
-// does not count as script time. The body is sent from the engine's own
-// string, already counted in the page's memory.
-duk_ret_t jsSendAndWait(duk_context* ctx)
-{
-    Core* core = coreOf(ctx);
-    const RequestArguments request = requestArguments(ctx);
-    // The engine checks the script's time only every so many instructions:
-    // a script that is past it sends nothing more and goes no further.
-    bool timeUp = false;
-    const bool ran = guarded([&] {
-        core->scratchStatus = 0;
-        core->scratch.clear();
-        if ((timeUp = core->timedOut()))
-            return;
-        const auto target = PageHost::sameOriginUrl(core->pageUrl, request.url);
-        if (!target)
-            return;
-        const PageClock::time_point since = PageClock::now();
-        {
-            std::lock_guard lock(core->mutex);
-            core->blockedSince = since;
-        }
-        // Past the credit left, waiting is script time: the wait ends no
-        // later than the deadline would end the script.
-        const PageClock::duration credited = core->blockedCredit();
-        const PageClock::duration scriptLeft = core->limits.deadline - (since - core->jobStart - credited);
-        const PageClock::duration waitLeft
-            = core->maxBlockedCredit() - credited + std::max(scriptLeft, PageClock::duration::zero());
-        const auto timeout = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(waitLeft),
-                                      std::chrono::milliseconds(core->requestTimeout.load()));
-        PageFetchAnswer answer = fetchForPage(request.method, *target, request.type, request.body, timeout,
-                                              PageHost::kMaxAnswerBytes, core->stopped);
-        const PageClock::duration blocked = PageClock::now() - since;
-        core->jobBlocked += blocked;
-        {
-            std::lock_guard lock(core->mutex);
-            core->blockedTotal += blocked;
-            core->blockedSince.reset();
-        }
-        core->scratchStatus = answer.status;
-        core->scratch = std::move(answer.text);
-        timeUp = core->timedOut();
-    });
-    if (!ran)
-        return outOfMemory(ctx);
-    if (timeUp)
-        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "XMLHttpRequest: the script's time is up");
-    duk_push_object(ctx);
-    duk_push_int(ctx, core->scratchStatus);
-    duk_put_prop_string(ctx, -2, "status");
-    pushScratch(ctx, core);
-    duk_put_prop_string(ctx, -2, "text");
-    return 1;
-}
-
-void defineMethod(duk_context* ctx, const char* name, duk_c_function function, duk_idx_t arguments)
-{
-    duk_push_c_function(ctx, function, arguments);
-    duk_put_prop_string(ctx, -2, name);
-}
-
-// On the object on top of the stack.
-void defineAccessor(duk_context* ctx, const char* name, duk_c_function getter, duk_c_function setter)
-{
-    const duk_idx_t object = duk_get_top_index(ctx);
-    duk_push_string(ctx, name);
-    duk_push_c_function(ctx, getter, 0);
-    duk_uint_t flags = DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_SET_ENUMERABLE;
-    if (setter) {
-        duk_push_c_function(ctx, setter, 1);
-        flags |= DUK_DEFPROP_HAVE_SETTER;
-    }
-    duk_def_prop(ctx, object, flags);
-}
-
-// Builds the host in a fresh heap; runs protected.
-duk_ret_t setUpHost(duk_context* ctx, void* udata)
-{
-    auto* core = static_cast<Core*>(udata);
-    duk_push_global_object(ctx);
-    duk_push_heap_stash(ctx);
-
-    duk_push_object(ctx);
-    duk_put_prop_string(ctx, -2, "nodes");
-    duk_push_object(ctx);
-    defineMethod(ctx, "appendChild", jsAppendChild, 1);
-    defineMethod(ctx, "removeChild", jsRemoveChild, 1);
-    defineMethod(ctx, "setAttribute", jsSetAttribute, 2);
-    defineMethod(ctx, "getAttribute", jsGetAttribute, 1);
-    defineAccessor(ctx, "textContent", jsTextContent, jsSetTextContent);
-    defineAccessor(ctx, "innerHTML", jsInnerHTML, jsSetInnerHTML);
-    defineAccessor(ctx, "id", jsId, jsSetId);
-    defineAccessor(ctx, "tagName", jsTagName, nullptr);
-    duk_put_prop_string(ctx, -2, "element");
-
-    duk_push_object(ctx);
-    defineMethod(ctx, "getElementById", jsGetElementById, 1);
-    defineMethod(ctx, "createElement", jsCreateElement, 1);
-    defineMethod(ctx, "createTextNode", jsCreateTextNode, 1);
-    defineAccessor(ctx, "body", jsBody, nullptr);
-    defineAccessor(ctx, "title", jsTitle, nullptr);
-    duk_put_prop_string(ctx, -3, "document");
-
-    duk_push_object(ctx);
-    duk_push_string(ctx, "href");
-    duk_push_lstring(ctx, core->pageUrl.data(), core->pageUrl.size());
-    duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_ENUMERABLE);
-    duk_put_prop_string(ctx, -3, "location");
-
-    duk_dup(ctx, -2);
-    duk_put_prop_string(ctx, -3, "window");
-
-    duk_eval_string(ctx, kRequestBootstrap);
-    duk_push_c_function(ctx, jsSend, 4);
-    duk_push_c_function(ctx, jsSendAndWait, 4);
-    duk_dup(ctx, -5);
-    duk_call(ctx, 3);
-    duk_put_prop_string(ctx, -2, "deliver");
-    duk_pop_2(ctx);
-    return 0;
-}
-
-// Calls the bootstrap's answer function with the current job; protected.
-duk_ret_t deliverAnswer(duk_context* ctx, void* udata)
-{
-    auto* core = static_cast<Core*>(udata);
-    const PageHost::Job* job = core->current;
-    duk_push_heap_stash(ctx);
-    duk_get_prop_string(ctx, -1, "deliver");
-    duk_push_int(ctx, job->id);
-    duk_push_int(ctx, job->status);
-    duk_push_lstring(ctx, job->text.data(), job->text.size());
-    duk_call(ctx, 3);
-    duk_pop_2(ctx);
-    return 0;
-}
-
-// The value on top of the stack as text, whatever it is.
-std::string textOfTop(duk_context* ctx)
-{
-    duk_size_t length = 0;
-    const char* text = duk_safe_to_lstring(ctx, -1, &length);
-    return std::string(text ? text : "", length);
-}
-
-// Evaluates `source` as global code; its value as text.
-std::string evaluateIn(Core& core, std::string_view source, std::vector<std::string>& errors)
-{
-    duk_context* ctx = core.ctx;
-    std::string value;
-    if (duk_peval_lstring(ctx, source.data(), source.size()) != 0) {
-        errors.push_back(textOfTop(ctx));
-    } else if (!duk_is_undefined(ctx, -1) && !duk_is_null(ctx, -1)) {
-        value = textOfTop(ctx);
-    }
-    duk_pop(ctx);
-    return value;
-}
-
-void perform(Core& core, const PageHost::Job& job)
-{
-    std::string value;
-    std::vector<std::string> errors;
-    if (!core.ctx) {
-        errors.push_back("the script engine did not start");
-    } else {
-        core.jobStart = PageClock::now();
-        core.jobBlocked = {};
-        core.cpuAtJobStart = threadCpuTime();
-        core.running = true;
-        switch (job.kind) {
-        case PageHost::Job::Kind::PageScripts:
-            for (const std::string& script : core.document.scripts()) {
-                if (core.stopped.load())
-                    break;
-                evaluateIn(core, script, errors);
-            }
-            break;
-        case PageHost::Job::Kind::Evaluate:
-            value = evaluateIn(core, job.text, errors);
-            break;
-        case PageHost::Job::Kind::Deliver:
-            if (core.outstanding > 0)
-                --core.outstanding;
-            core.current = &job;
-            if (duk_safe_call(core.ctx, deliverAnswer, &core, 0, 1) != DUK_EXEC_SUCCESS)
-                errors.push_back(textOfTop(core.ctx));
-            duk_pop(core.ctx);
-            core.current = nullptr;
-            break;
-        }
-        core.running = false;
-        core.cpuSpent += threadCpuTime() - core.cpuAtJobStart;
-        // Work in the host's own calls counts too.
-        if (!core.stopped.load() && core.cpuSpent > core.limits.scriptBudget) {
-            core.pendingStopNote = "the page's scripts used up their time";
-            core.markStopped();
-        }
-    }
-    PageDocument::Shown shown = core.document.shown();
-    std::string title = core.document.title();
-    std::lock_guard lock(core.mutex);
-    if (job.kind != PageHost::Job::Kind::Deliver) {
-        core.callValue = std::move(value);
-        core.callThrew = !errors.empty();
-    }
-    for (std::string& error : errors)
-        core.errors.push_back(std::move(error));
-    core.shown = std::move(shown);
-    core.title = std::move(title);
-    core.shownChanged = true;
-    for (RawRequest& request : core.madeRequests)
-        core.requests.push_back(std::move(request));
-    core.madeRequests.clear();
-    if (core.stopped.load() && core.stopNote.empty())
-        core.stopNote = core.pendingStopNote.empty() ? std::string("the page was stopped") : core.pendingStopNote;
-}
-
-// Tells the host, on the main loop, that answers were handled.
-void notifyHost(Core& core)
-{
-    std::weak_ptr<std::function<void()>> listener;
+// The page processes of the application, and the one thread that starts,
+// watches, feeds and reaps them. It lives as long as the application.
+class Processes {
+public:
+    static Processes& shared()
     {
-        std::lock_guard lock(core.mutex);
-        listener = core.listener;
+        static Processes* processes = new Processes;
+        return *processes;
     }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+
+    void add(const std::shared_ptr<Page>& page)
+    {
+        std::lock_guard lock(mutex);
+        page->opened = PageClock::now();
+        m_pages.push_back(page);
+        wake();
+    }
+    // Queues `message` for the page's process. With the mutex held.
+    void send(Page& page, std::string message)
+    {
+        if (page.ended)
+            return;
+        page.out += message;
+        wake();
+    }
+    // Ends the page's process; the watcher reaps it. With the mutex held.
+    void end(Page& page, std::string note);
+    void wake()
+    {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &byte, 1);
+    }
+
+    int live { 0 };
+    int toReap { 0 };
+    int fetches { 0 };
+    bool spareReady { false };
+
+private:
+    Processes();
+    void loop();
+    std::optional<Process> spawn();
+    void open(Page& page, Process process);
+    void receive(const std::shared_ptr<Page>& page);
+    bool handle(const std::shared_ptr<Page>& page, web::MessageType type, std::string_view payload);
+    void flush(Page& page);
+    void watch(Page& page, PageClock::time_point now);
+    void fetch(const std::shared_ptr<Page>& page, web::PageRequest request, std::chrono::milliseconds timeout);
+    void reapSome();
+    void notify(Page& page);
+    // Takes the program's first message off its channel: true when it is
+    // the one that says it started.
+    static bool skipReady(const Process& process);
+
+    int m_wake[2] { -1, -1 };
+    std::vector<std::shared_ptr<Page>> m_pages;
+    std::optional<Process> m_spare;
+    bool m_wantSpare { false };
+    std::vector<Process> m_reaping;
+};
+
+int openPidfd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    return -1;
+#endif
+}
+
+std::chrono::nanoseconds cpuOf(const Page& page)
+{
+    timespec now {};
+    if (!page.hasCpuClock || clock_gettime(page.cpuClock, &now) != 0)
+        return {};
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+Processes::Processes()
+{
+    if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        std::abort();
+    std::thread([this] {
+        pthread_setname_np(pthread_self(), "page host");
+        loop();
+    }).detach();
+}
+
+std::optional<Process> Processes::spawn()
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return std::nullopt;
+    int childEnd = pair[1];
+    // dup2 onto the same number would keep close-on-exec.
+    if (childEnd <= 3) {
+        childEnd = fcntl(pair[1], F_DUPFD_CLOEXEC, 4);
+        ::close(pair[1]);
+    }
+    Process process;
+    process.fd = pair[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, childEnd, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXCPU);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const std::string parent = std::to_string(getpid());
+    const std::string program = PageHost::programPath();
+    char* arguments[] = { const_cast<char*>(program.c_str()), const_cast<char*>(parent.c_str()), nullptr };
+    const int failed = childEnd < 0 ? EBADF
+                                    : posix_spawn(&process.pid, program.c_str(), &actions, &attributes, arguments,
+                                          environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (childEnd >= 0)
+        ::close(childEnd);
+    if (failed != 0) {
+        ::close(process.fd);
+        platform::SystemLog::write("web page: the page program did not start: " + std::string(std::strerror(failed)));
+        return std::nullopt;
+    }
+    fcntl(process.fd, F_SETFL, fcntl(process.fd, F_GETFL) | O_NONBLOCK);
+    process.pidfd = openPidfd(process.pid);
+    return process;
+}
+
+void Processes::open(Page& page, Process process)
+{
+    page.pid = process.pid;
+    page.pidfd = process.pidfd;
+    page.fd = process.fd;
+    page.hasCpuClock = clock_getcpuclockid(page.pid, &page.cpuClock) == 0;
+    web::MessageWriter writer(web::MessageType::Open);
+    web::writeLimits(writer, page.limits);
+    writer.text(page.pageUrl);
+    writer.text(page.html);
+    std::string().swap(page.html);
+    page.out = writer.finish();
+    // The reading is timed from when the program says it begins: a program
+    // just started may take a while to get there.
+    page.phase = Page::Phase::Opening;
+    page.since = PageClock::now();
+}
+
+void Processes::end(Page& page, std::string note)
+{
+    if (page.ended)
+        return;
+    page.ended = true;
+    page.endNote = std::move(note);
+    page.stopFetch->store(true);
+    if (page.pid > 0) {
+        kill(page.pid, SIGKILL);
+        --live;
+    }
+    page.answersHandled += page.answersQueued;
+    page.answersQueued = 0;
+    changed.notify_all();
+    notify(page);
+    wake();
+}
+
+void Processes::notify(Page& page)
+{
+    std::weak_ptr<std::function<void()>> listener = page.listener;
     platform::RunLoop::main().post([listener] {
         if (auto handler = listener.lock())
             (*handler)();
     });
 }
 
-void* workerMain(void* argument)
+void Processes::flush(Page& page)
 {
-    std::unique_ptr<std::shared_ptr<Core>> holder(static_cast<std::shared_ptr<Core>*>(argument));
-    Core& core = **holder;
-    pthread_setname_np(pthread_self(), "page script");
-    // The page is read here: the reader cannot be interrupted, and the main
-    // thread waits for it only within the page's deadline.
-    core.inJob = true;
-    const bool readOk = guarded([&] { core.document = PageDocument(core.source, core.limits.documentBytes); });
-    std::string().swap(core.source);
-    PageDocument::Shown shown;
-    std::string title;
-    guarded([&] {
-        shown = core.document.shown();
-        title = core.document.title();
-    });
-    core.inJob = false;
-    {
-        std::lock_guard lock(core.mutex);
-        core.shown = std::move(shown);
-        core.title = std::move(title);
-        core.shownChanged = true;
-        core.read = true;
-        if (!readOk)
-            core.errors.push_back("page host: out of memory reading the page");
+    while (!page.out.empty() && page.fd >= 0) {
+        const ssize_t sent = ::send(page.fd, page.out.data(), page.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (sent <= 0) {
+            end(page, "the page's process went away");
+            return;
+        }
+        page.out.erase(0, static_cast<std::size_t>(sent));
     }
-    core.finished.notify_all();
+}
 
-    if (!core.stopped.load()) {
-        core.ctx = duk_create_heap(engineAlloc, engineRealloc, engineFree, &core, engineFatal);
-        if (core.ctx && duk_safe_call(core.ctx, setUpHost, &core, 0, 1) != DUK_EXEC_SUCCESS) {
-            duk_destroy_heap(core.ctx);
-            core.ctx = nullptr;
-        } else if (core.ctx) {
-            duk_pop(core.ctx);
-        }
-    }
+void Processes::receive(const std::shared_ptr<Page>& page)
+{
+    char chunk[64 * 1024];
     for (;;) {
-        PageHost::Job job;
-        bool isCall = false;
-        {
-            std::unique_lock lock(core.mutex);
-            core.wake.wait(lock, [&] { return core.call || !core.answers.empty() || core.stopped.load(); });
-            if (core.stopped.load())
+        const ssize_t got = ::recv(page->fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (got <= 0) {
+            end(*page, "the page's process ended");
+            return;
+        }
+        page->in.append(chunk, static_cast<std::size_t>(got));
+        // Each message's length is checked before its bytes are kept.
+        while (page->in.size() >= web::kMessageHeaderBytes) {
+            const web::MessageHeader header = web::readHeader(page->in.data());
+            if (header.length > page->maxMessageBytes()) {
+                end(*page, "the page sent a message past its limits");
+                return;
+            }
+            if (page->in.size() < web::kMessageHeaderBytes + header.length)
                 break;
-            if (core.call) {
-                job = std::move(*core.call);
-                core.call.reset();
-                isCall = true;
-            } else {
-                job = std::move(core.answers.front());
-                core.answers.pop_front();
+            const std::string message = page->in.substr(0, web::kMessageHeaderBytes + header.length);
+            page->in.erase(0, message.size());
+            if (!handle(page, header.type, std::string_view(message).substr(web::kMessageHeaderBytes))) {
+                end(*page, "the page sent what it may not");
+                return;
             }
-            core.inJob = true;
-        }
-        try {
-            perform(core, job);
-        } catch (...) {
-            std::lock_guard lock(core.mutex);
-            if (isCall) {
-                core.callValue.clear();
-                core.callThrew = true;
-            }
-            core.errors.push_back("page host: out of memory");
-        }
-        {
-            std::lock_guard lock(core.mutex);
-            core.inJob = false;
-            if (isCall)
-                ++core.callsDone;
-            else
-                ++core.answersHandled;
-        }
-        if (isCall)
-            core.finished.notify_all();
-        else
-            notifyHost(core);
-    }
-    // A stopped page lets go of its engine and memory now, not when the
-    // screen closes.
-    if (core.ctx)
-        duk_destroy_heap(core.ctx);
-    core.ctx = nullptr;
-    bool dropped = false;
-    {
-        std::lock_guard lock(core.mutex);
-        core.threadEnded = true;
-        if (core.countedRunaway.exchange(false))
-            --g_runaways;
-        dropped = !core.answers.empty();
-        core.answersHandled += static_cast<int>(core.answers.size());
-        core.answers.clear();
-        if (core.call) {
-            core.call.reset();
-            core.callValue.clear();
-            core.callThrew = true;
-            ++core.callsDone;
+            if (page->ended)
+                return;
         }
     }
-    core.finished.notify_all();
-    if (dropped)
-        notifyHost(core);
-    return nullptr;
+}
+
+bool Processes::handle(const std::shared_ptr<Page>& page, web::MessageType type, std::string_view payload)
+{
+    web::MessageReader reader(payload);
+    const std::size_t maxText = page->maxMessageBytes();
+    auto takeState = [&](web::PageState& state) {
+        for (std::string& error : state.errors)
+            page->errors.push_back(std::move(error));
+        page->shown = std::move(state.shown);
+        page->title = std::move(state.title);
+        page->shownChanged = true;
+        for (web::PageRequest& request : state.requests)
+            page->requests.push_back(std::move(request));
+        if (state.stopped)
+            end(*page, state.stopNote.empty() ? std::string("the page was stopped") : state.stopNote);
+    };
+    switch (type) {
+    case web::MessageType::Ready:
+        // A process that had not started when the page took it.
+        return page->phase == Page::Phase::Opening && reader.atEnd();
+    case web::MessageType::Read: {
+        web::PageState state;
+        if (page->phase != Page::Phase::Reading || !web::readState(reader, state, maxText) || !reader.atEnd())
+            return false;
+        page->phase = Page::Phase::Idle;
+        page->read = true;
+        takeState(state);
+        changed.notify_all();
+        return true;
+    }
+    case web::MessageType::Begin: {
+        std::uint64_t call = 0;
+        if (page->phase == Page::Phase::Opening) {
+            if (!reader.number(call) || !reader.atEnd() || call != 0)
+                return false;
+            page->phase = Page::Phase::Reading;
+            page->since = PageClock::now();
+            page->cpuAtStart = cpuOf(*page);
+            return true;
+        }
+        if (page->phase != Page::Phase::Idle || !reader.number(call) || !reader.atEnd() || call >= page->nextCall)
+            return false;
+        page->phase = Page::Phase::Busy;
+        page->since = PageClock::now();
+        page->blocked = {};
+        page->blockedSince.reset();
+        page->runningCall = call;
+        return true;
+    }
+    case web::MessageType::End: {
+        std::uint64_t call = 0, threw = 0;
+        Page::CallOutcome outcome;
+        web::PageState state;
+        if (page->phase != Page::Phase::Busy || page->blockedSince || !reader.number(call)
+            || call != page->runningCall || !reader.text(outcome.value, maxText) || !reader.number(threw)
+            || threw > 1 || !web::readState(reader, state, maxText) || !reader.atEnd()
+            || !platform::text::isValidUtf8(outcome.value))
+            return false;
+        page->phase = Page::Phase::Idle;
+        outcome.threw = threw == 1;
+        if (call == 0) {
+            if (page->answersQueued > 0) {
+                --page->answersQueued;
+                ++page->answersHandled;
+            }
+        } else if (auto gone = std::find(page->abandoned.begin(), page->abandoned.end(), call);
+                   gone != page->abandoned.end()) {
+            page->abandoned.erase(gone);
+        } else {
+            page->outcomes[call] = std::move(outcome);
+            page->callBlocked.erase(call);
+        }
+        takeState(state);
+        changed.notify_all();
+        notify(*page);
+        return true;
+    }
+    case web::MessageType::Wait: {
+        web::PageRequest request;
+        std::uint64_t timeout = 0;
+        if (page->phase != Page::Phase::Busy || page->blockedSince || !web::readRequest(reader, request, maxText)
+            || !reader.number(timeout) || !reader.atEnd())
+            return false;
+        page->blockedSince = PageClock::now();
+        const auto limit = std::min<std::chrono::milliseconds::rep>(
+            { static_cast<std::chrono::milliseconds::rep>(std::min<std::uint64_t>(timeout, 3600 * 1000)),
+                page->requestTimeout.load() });
+        fetch(page, std::move(request), std::chrono::milliseconds(limit));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Checks the request as the application's own, and sends it from a thread
+// of its own: the watcher never waits on the network.
+void Processes::fetch(const std::shared_ptr<Page>& page, web::PageRequest request, std::chrono::milliseconds timeout)
+{
+    const auto url = PageHost::sameOriginUrl(page->pageUrl, request.url);
+    auto answer = [this, page](PageFetchAnswer answer) {
+        // With the mutex held.
+        if (page->ended || !page->blockedSince)
+            return;
+        page->blocked += PageClock::now() - *page->blockedSince;
+        if (page->runningCall)
+            page->callBlocked[page->runningCall] = page->blocked;
+        page->blockedSince.reset();
+        web::MessageWriter writer(web::MessageType::WaitAnswer);
+        writer.number(static_cast<std::uint64_t>(static_cast<std::int64_t>(answer.status)));
+        writer.text(answer.text);
+        send(*page, writer.finish());
+    };
+    if (!url || !PageHost::isSendable(request.method, request.contentType)) {
+        answer({});
+        return;
+    }
+    ++fetches;
+    std::thread([this, page, answer, url = *url, request = std::move(request), timeout,
+                    stop = page->stopFetch] {
+        pthread_setname_np(pthread_self(), "page request");
+        PageFetchAnswer got = fetchForPage(request.method, url, request.contentType, request.body, timeout,
+            PageHost::kMaxAnswerBytes, *stop);
+        std::lock_guard lock(mutex);
+        answer(std::move(got));
+        --fetches;
+        changed.notify_all();
+    }).detach();
+}
+
+void Processes::watch(Page& page, PageClock::time_point now)
+{
+    if (page.ended)
+        return;
+    if ((page.phase == Page::Phase::Starting || page.phase == Page::Phase::Opening)
+        && now - page.opened > kStartAllowance) {
+        end(page, "the page's process did not start");
+        return;
+    }
+    if (page.phase == Page::Phase::Reading && now - page.since > page.limits.deadline) {
+        end(page, "the page was not read within its deadline");
+        return;
+    }
+    if (page.phase == Page::Phase::Busy && now - page.since - page.credit(now) > page.limits.deadline) {
+        end(page, "a script ran past its deadline");
+        return;
+    }
+    if (page.pid > 0 && page.phase != Page::Phase::Opening && cpuOf(page) - page.cpuAtStart > page.limits.scriptBudget)
+        end(page, "the page used up its time");
+}
+
+bool Processes::skipReady(const Process& process)
+{
+    const std::string ready = web::MessageWriter(web::MessageType::Ready).finish();
+    std::string got(ready.size(), '\0');
+    return ::recv(process.fd, got.data(), got.size(), MSG_DONTWAIT | MSG_WAITALL) == ssize_t(ready.size())
+        && got == ready;
+}
+
+void Processes::reapSome()
+{
+    for (auto it = m_reaping.begin(); it != m_reaping.end();) {
+        int status = 0;
+        const pid_t done = waitpid(it->pid, &status, WNOHANG);
+        if (done == it->pid || (done < 0 && errno == ECHILD)) {
+            if (it->pidfd >= 0)
+                ::close(it->pidfd);
+            it = m_reaping.erase(it);
+            --toReap;
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Processes::loop()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        const PageClock::time_point now = PageClock::now();
+        bool anyPage = false;
+        for (auto it = m_pages.begin(); it != m_pages.end();) {
+            Page& page = **it;
+            anyPage = true;
+            if (page.closed && !page.ended)
+                end(page, "the page was closed");
+            if (page.ended && page.fd >= 0) {
+                ::close(page.fd);
+                page.fd = -1;
+            }
+            if (page.ended && page.pid > 0) {
+                m_reaping.push_back({ page.pid, page.pidfd, -1 });
+                ++toReap;
+                page.pid = 0;
+                page.pidfd = -1;
+            }
+            if (page.ended) {
+                it = m_pages.erase(it);
+                continue;
+            }
+            if (page.phase == Page::Phase::Starting) {
+                m_wantSpare = true;
+                std::optional<Process> process = std::exchange(m_spare, std::nullopt);
+                // Its first message was taken already, or comes on the page's channel.
+                spareReady = false;
+                if (!process && (process = spawn()))
+                    ++live;
+                if (process) {
+                    open(page, *process);
+                    flush(page);
+                }
+            }
+            watch(page, now);
+            ++it;
+        }
+        reapSome();
+        // Not while a page is being opened: starting a program takes the
+        // watcher away from the page for a while.
+        const bool opening = std::any_of(m_pages.begin(), m_pages.end(), [](const auto& page) {
+            return page->phase == Page::Phase::Starting || page->phase == Page::Phase::Opening
+                || page->phase == Page::Phase::Reading;
+        });
+        if (m_wantSpare && !m_spare && !opening) {
+            // Starting a program takes a while: the main thread's calls go on.
+            lock.unlock();
+            std::optional<Process> spare = spawn();
+            lock.lock();
+            m_spare = spare;
+            if (spare)
+                ++live;
+        }
+
+        std::vector<pollfd> polled { { m_wake[0], POLLIN, 0 } };
+        std::vector<std::shared_ptr<Page>> polledPages;
+        bool busy = false;
+        PageClock::time_point next = PageClock::time_point::max();
+        for (const auto& page : m_pages) {
+            if (page->fd < 0)
+                continue;
+            polled.push_back({ page->fd, short(POLLIN | (page->out.empty() ? 0 : POLLOUT)), 0 });
+            polledPages.push_back(page);
+            if (page->phase == Page::Phase::Reading)
+                next = std::min(next, page->since + page->limits.deadline);
+            if (page->phase == Page::Phase::Busy && !page->blockedSince)
+                next = std::min(next, page->since + page->credit(now) + page->limits.deadline);
+            if (page->phase != Page::Phase::Idle)
+                busy = true;
+        }
+        for (const Process& process : m_reaping)
+            if (process.pidfd >= 0)
+                polled.push_back({ process.pidfd, POLLIN, 0 });
+        if (m_spare && !spareReady)
+            polled.push_back({ m_spare->fd, POLLIN, 0 });
+        const bool reapByPolling
+            = std::any_of(m_reaping.begin(), m_reaping.end(), [](const Process& p) { return p.pidfd < 0; });
+        if (busy || reapByPolling || (anyPage && m_pages.size() != polledPages.size()))
+            next = std::min(next, now + kCpuCheck);
+        int timeout = -1;
+        if (next != PageClock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count() + 1;
+            timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
+        }
+        lock.unlock();
+        ::poll(polled.data(), polled.size(), timeout);
+        lock.lock();
+        if (polled[0].revents & POLLIN) {
+            char drain[256];
+            while (::read(m_wake[0], drain, sizeof drain) > 0) {
+            }
+        }
+        for (std::size_t i = 0; i < polledPages.size(); ++i) {
+            const auto& page = polledPages[i];
+            const short events = polled[i + 1].revents;
+            if (page->ended || page->fd < 0)
+                continue;
+            if (events & (POLLIN | POLLHUP | POLLERR))
+                receive(page);
+            if (!page->ended)
+                flush(*page);
+        }
+        if (m_spare && !spareReady) {
+            // The spare says it started; one that went away is replaced.
+            pollfd spare { m_spare->fd, POLLIN, 0 };
+            if (::poll(&spare, 1, 0) == 1 && (spare.revents & POLLIN) && skipReady(*m_spare)) {
+                spareReady = true;
+                changed.notify_all();
+            } else if (spare.revents != 0) {
+                kill(m_spare->pid, SIGKILL);
+                --live;
+                ::close(m_spare->fd);
+                m_reaping.push_back({ m_spare->pid, m_spare->pidfd, -1 });
+                ++toReap;
+                m_spare.reset();
+            }
+        }
+    }
 }
 
 } // namespace
+
+std::string PageHost::programPath()
+{
+    static std::string path = [] {
+        if (const char* given = std::getenv("CORVELA_PAGE_PROGRAM"); given && *given)
+            return std::string(given);
+        return std::string(CORVELA_PAGE_PROGRAM);
+    }();
+    return path;
+}
+
+int PageHost::liveProcesses()
+{
+    Processes& processes = Processes::shared();
+    std::lock_guard lock(processes.mutex);
+    return processes.live;
+}
+
+int PageHost::processesToReap()
+{
+    Processes& processes = Processes::shared();
+    std::lock_guard lock(processes.mutex);
+    return processes.toReap;
+}
+
+bool PageHost::spareReady()
+{
+    Processes& processes = Processes::shared();
+    std::lock_guard lock(processes.mutex);
+    return processes.spareReady;
+}
+
+int PageHost::waitingRequests()
+{
+    Processes& processes = Processes::shared();
+    std::lock_guard lock(processes.mutex);
+    return processes.fetches;
+}
 
 PageHost::PageHost(std::string_view html, std::string pageUrl, Limits limits)
     : m_limits(limits)
     , m_pageUrl(std::move(pageUrl))
 {
-    m_core = std::make_shared<Core>(html, m_pageUrl, m_limits);
-    m_core->requestTimeout = requestTimeoutFor(m_limits).count();
+    m_page = std::make_shared<Page>();
+    m_page->limits = m_limits;
+    m_page->pageUrl = m_pageUrl;
+    m_page->html = html;
+    m_page->requestTimeout = requestTimeoutFor(m_limits).count();
     m_listener = std::make_shared<std::function<void()>>([this] {
         collect();
         if (m_changeHandler)
             m_changeHandler();
     });
-    m_core->listener = m_listener;
-    if (!ensureWorker()) {
-        m_stopped = true;
-        platform::SystemLog::write("web page: the script thread did not start");
-        return;
-    }
-    Core& core = *m_core;
-    bool read = false;
+    m_page->listener = m_listener;
+    Processes& processes = Processes::shared();
+    processes.add(m_page);
     {
-        std::unique_lock lock(core.mutex);
-        read = core.finished.wait_for(lock, m_limits.deadline + kGrace, [&] { return core.read; });
-        if (!read && !core.threadEnded)
-            core.markStopped();
-    }
-    if (!read) {
-        m_stopped = true;
-        core.wake.notify_all();
-        platform::SystemLog::write("web page: the page was not read within its deadline; it shows nothing");
-        return;
+        std::unique_lock lock(processes.mutex);
+        // The reading is watched from when the process has the page; this
+        // waits no longer than that and a start without a spare.
+        const bool done = processes.changed.wait_for(lock, m_limits.deadline + kGrace + kStartAllowance,
+            [&] { return m_page->read || m_page->ended; });
+        if (!done)
+            processes.end(*m_page, "the page was not read within its deadline");
     }
     collect();
+    if (!m_page->read)
+        platform::SystemLog::write("web page: the page was not read; it shows nothing");
 }
 
 PageHost::~PageHost()
 {
     m_listener.reset();
-    if (!m_workerStarted)
-        return;
-    {
-        std::lock_guard lock(m_core->mutex);
-        // The thread ends after the job it is in; a script still running is
-        // ended at its next check.
-        if (!m_core->threadEnded)
-            m_core->markStopped();
-    }
-    m_core->wake.notify_all();
-    pthread_detach(m_core->thread);
-}
-
-bool PageHost::ensureWorker()
-{
-    if (m_workerStarted)
-        return true;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-        return false;
-    pthread_attr_setstacksize(&attributes, kWorkerStack);
-    auto* holder = new std::shared_ptr<Core>(m_core);
-    if (pthread_create(&m_core->thread, &attributes, workerMain, holder) == 0)
-        m_workerStarted = true;
-    else
-        delete holder;
-    pthread_attr_destroy(&attributes);
-    return m_workerStarted;
+    Processes& processes = Processes::shared();
+    std::lock_guard lock(processes.mutex);
+    m_page->closed = true;
+    processes.end(*m_page, "the page was closed");
 }
 
 bool PageHost::isStopped() const
 {
-    return m_stopped || (m_core && m_core->stopped.load());
+    Processes& processes = Processes::shared();
+    std::lock_guard lock(processes.mutex);
+    return m_stopped || m_page->ended;
+}
+
+int PageHost::processId() const
+{
+    Processes& processes = Processes::shared();
+    std::lock_guard lock(processes.mutex);
+    return m_page->ended ? 0 : m_page->pid;
 }
 
 void PageHost::setChangeHandler(std::function<void()> handler)
@@ -1157,152 +857,141 @@ void PageHost::setChangeHandler(std::function<void()> handler)
 
 int PageHost::answersUnderWay() const
 {
-    std::lock_guard lock(m_core->mutex);
-    return m_core->answersUnderWay;
+    Processes& processes = Processes::shared();
+    std::lock_guard lock(processes.mutex);
+    return m_page->answersQueued + m_page->answersHandled;
 }
 
 std::size_t PageHost::requestBytesHeld() const
 {
-    return m_core->heldBodies.load();
+    return m_heldTotal;
 }
 
 void PageHost::collect()
 {
-    Core& core = *m_core;
     std::vector<std::string> errors;
-    std::vector<RawRequest> requests;
-    std::string stopNote;
+    std::vector<web::PageRequest> requests;
+    std::string endNote;
+    bool ended = false;
     {
-        std::lock_guard lock(core.mutex);
-        errors = std::exchange(core.errors, {});
-        requests = std::exchange(core.requests, {});
-        if (core.shownChanged) {
-            m_shownText = std::move(core.shown.text);
-            m_shownRuns = std::move(core.shown.runs);
-            m_title = std::move(core.title);
-            core.shownChanged = false;
+        Processes& processes = Processes::shared();
+        std::lock_guard lock(processes.mutex);
+        errors = std::exchange(m_page->errors, {});
+        requests = std::exchange(m_page->requests, {});
+        if (m_page->shownChanged) {
+            m_shownText = std::move(m_page->shown.text);
+            m_shownRuns = std::move(m_page->shown.runs);
+            m_title = std::move(m_page->title);
+            m_page->shownChanged = false;
         }
-        core.answersUnderWay -= std::exchange(core.answersHandled, 0);
-        stopNote = core.stopNote;
+        m_page->answersHandled = 0;
+        ended = m_page->ended;
+        endNote = m_page->endNote;
     }
     for (const std::string& error : errors)
         platform::SystemLog::write("web page: script error: " + loggable(error));
-    for (RawRequest& raw : requests) {
+    for (web::PageRequest& raw : requests) {
         Request request { raw.id, std::move(raw.method), {}, std::move(raw.contentType), std::move(raw.body), false };
-        if (auto url = sameOriginUrl(m_pageUrl, raw.url)) {
+        if (auto url = sameOriginUrl(m_pageUrl, raw.url); url && isSendable(request.method, request.contentType)) {
             request.url = std::move(*url);
             request.sameOrigin = true;
         }
         m_heldBodies[request.id] = request.body.size();
+        m_heldTotal += request.body.size();
         m_requests.push_back(std::move(request));
     }
-    if (!m_stopped && core.stopped.load()) {
+    if (!m_stopped && ended) {
         m_stopped = true;
-        platform::SystemLog::write("web page: " + (stopNote.empty() ? std::string("the page was stopped") : stopNote)
+        platform::SystemLog::write("web page: " + (endNote.empty() ? std::string("the page was stopped") : endNote)
                                    + "; the page runs no more scripts");
     }
 }
 
-bool PageHost::waitForCall()
-{
-    Core& core = *m_core;
-    const PageClock::time_point begin = PageClock::now();
-    std::unique_lock lock(core.mutex);
-    const PageClock::duration blockedBefore = core.blockedTotal;
-    for (;;) {
-        if (core.callsDone == core.callsMade)
-            return true;
-        // An answer's handler may be running ahead of the call: one deadline
-        // for it, one for the call, and what each waits on its own requests,
-        // up to one request timeout each.
-        const PageClock::time_point now = PageClock::now();
-        PageClock::duration blocked = core.blockedTotal - blockedBefore;
-        if (core.blockedSince)
-            blocked += now - *core.blockedSince;
-        blocked = std::min(blocked, 2 * core.maxBlockedCredit());
-        const PageClock::time_point allowed = begin + 2 * m_limits.deadline + kGrace + blocked;
-        if (now >= allowed) {
-            if (!core.threadEnded)
-                core.markStopped();
-            return false;
-        }
-        core.finished.wait_for(lock, std::min<PageClock::duration>(allowed - now, std::chrono::milliseconds(20)));
-    }
-}
-
-bool PageHost::run(Job job, std::string& value)
-{
-    value.clear();
-    if (isStopped() || !m_workerStarted)
-        return false;
-    Core& core = *m_core;
-    {
-        std::lock_guard lock(core.mutex);
-        if (core.threadEnded)
-            return false;
-        core.requestTimeout = requestTimeoutFor(m_limits).count();
-        core.call = std::move(job);
-        ++core.callsMade;
-    }
-    core.wake.notify_all();
-    const bool answered = waitForCall();
-    bool threw = false;
-    {
-        std::lock_guard lock(core.mutex);
-        // Read, not taken: the field stays the page thread's.
-        if (answered)
-            value = core.callValue;
-        threw = core.callThrew;
-    }
-    collect();
-    if (!answered) {
-        m_stopped = true;
-        platform::SystemLog::write("web page: a call into the page passed its deadline; the page runs no more scripts");
-        return false;
-    }
-    return !threw && !isStopped();
-}
-
 void PageHost::runPageScripts()
 {
-    std::string ignored;
-    Job job;
-    job.kind = Job::Kind::PageScripts;
-    run(std::move(job), ignored);
+    Processes& processes = Processes::shared();
+    std::lock_guard lock(processes.mutex);
+    if (m_page->ended)
+        return;
+    m_page->requestTimeout = requestTimeoutFor(m_limits).count();
+    web::MessageWriter writer(web::MessageType::Call);
+    writer.number(m_page->nextCall);
+    writer.number(static_cast<std::uint64_t>(web::CallKind::PageScripts));
+    writer.number(static_cast<std::uint64_t>(m_page->requestTimeout.load()));
+    writer.text({});
+    // Its outcome comes with the change handler.
+    m_page->abandoned.push_back(m_page->nextCall++);
+    processes.send(*m_page, writer.finish());
 }
 
 std::string PageHost::evaluate(std::string_view script)
 {
-    std::string value;
-    Job job;
-    job.kind = Job::Kind::Evaluate;
-    job.text = script;
-    if (!run(std::move(job), value))
+    Processes& processes = Processes::shared();
+    std::optional<Page::CallOutcome> outcome;
+    {
+        std::unique_lock lock(processes.mutex);
+        if (m_page->ended)
+            return {};
+        m_page->requestTimeout = requestTimeoutFor(m_limits).count();
+        const std::uint64_t call = m_page->nextCall++;
+        web::MessageWriter writer(web::MessageType::Call);
+        writer.number(call);
+        writer.number(static_cast<std::uint64_t>(web::CallKind::Evaluate));
+        writer.number(static_cast<std::uint64_t>(m_page->requestTimeout.load()));
+        writer.text(script);
+        processes.send(*m_page, writer.finish());
+        // Its own deadline, and what its script waited on its own requests.
+        const PageClock::time_point begin = PageClock::now();
+        for (;;) {
+            if (auto found = m_page->outcomes.find(call); found != m_page->outcomes.end()) {
+                outcome = std::move(found->second);
+                m_page->outcomes.erase(found);
+                break;
+            }
+            if (m_page->ended)
+                break;
+            PageClock::duration credit {};
+            const PageClock::time_point now = PageClock::now();
+            if (m_page->runningCall == call && m_page->phase == Page::Phase::Busy)
+                credit = m_page->credit(now);
+            else if (auto blocked = m_page->callBlocked.find(call); blocked != m_page->callBlocked.end())
+                credit = std::min<PageClock::duration>(blocked->second,
+                    std::chrono::milliseconds(m_page->requestTimeout.load()));
+            const PageClock::time_point allowed = begin + m_limits.deadline + kGrace + credit;
+            if (now >= allowed) {
+                m_page->abandoned.push_back(call);
+                m_page->callBlocked.erase(call);
+                break;
+            }
+            processes.changed.wait_for(lock, std::min<PageClock::duration>(allowed - now, kCpuCheck));
+        }
+    }
+    const bool ended = isStopped();
+    collect();
+    if (!outcome) {
+        if (!ended)
+            platform::SystemLog::write("web page: a call into the page did not answer within its limit");
         return {};
-    return value;
+    }
+    return outcome->threw ? std::string() : std::move(outcome->value);
 }
 
 void PageHost::deliver(int id, int status, std::string_view text)
 {
     if (auto held = m_heldBodies.find(id); held != m_heldBodies.end()) {
-        m_core->heldBodies -= held->second;
+        m_heldTotal -= held->second;
         m_heldBodies.erase(held);
     }
-    if (isStopped() || !m_workerStarted)
+    Processes& processes = Processes::shared();
+    std::lock_guard lock(processes.mutex);
+    if (m_page->ended)
         return;
-    Job job;
-    job.kind = Job::Kind::Deliver;
-    job.id = id;
-    job.status = status;
-    job.text = text.substr(0, kMaxAnswerBytes);
-    {
-        std::lock_guard lock(m_core->mutex);
-        if (m_core->threadEnded)
-            return;
-        m_core->answers.push_back(std::move(job));
-        ++m_core->answersUnderWay;
-    }
-    m_core->wake.notify_all();
+    web::MessageWriter writer(web::MessageType::Deliver);
+    writer.number(static_cast<std::uint64_t>(static_cast<std::int64_t>(id)));
+    writer.number(static_cast<std::uint64_t>(static_cast<std::int64_t>(status)));
+    writer.text(text.substr(0, kMaxAnswerBytes));
+    ++m_page->answersQueued;
+    processes.send(*m_page, writer.finish());
 }
 
 std::vector<PageHost::Request> PageHost::takeRequests()

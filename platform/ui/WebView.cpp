@@ -4,7 +4,7 @@
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/PageDocument.h"
+#include "platform/web/PageDocument.h"
 
 #include <algorithm>
 #include <cctype>

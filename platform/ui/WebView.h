@@ -7,16 +7,17 @@
 // http and https pages are fetched for real: a 2xx answer finishes, anything
 // else fails, and the page text is kept either way.
 //
-// The page shown runs its scripts in a page host (PageHost: an embedded
-// engine with a small document, location and XMLHttpRequest) before the
-// delegate hears the load finish. Requests its scripts make go through the
-// platform's URL loading, to the page's own origin only, and their answers
-// reach the page on later passes; the page handles them on its own thread
-// and the view takes what changed when the host reports back. What the page shows (its text without
-// markup, title, scripts or styles, with what its scripts added) is drawn in
-// the frame and measured for the page scroll view's content size. The
-// delegate is not owned; no callback arrives after the view is gone. Main
-// thread only.
+// The page shown is read and runs its scripts in a page host (PageHost: a
+// process of its own with an embedded engine, a small document, location and
+// XMLHttpRequest); the delegate hears the load finish once the page is read,
+// and what its scripts at load change arrives after. Requests its scripts
+// make go through the platform's URL loading, to the page's own origin only
+// and once the host checked them, and their answers reach the page on later
+// passes; the view takes what changed when the host reports back. What the
+// page shows (its text without markup, title, scripts or styles, with what
+// its scripts added) is drawn in the frame and measured for the page scroll
+// view's content size. The delegate is not owned; no callback arrives after
+// the view is gone. Main thread only.
 
 #include <functional>
 #include <optional>

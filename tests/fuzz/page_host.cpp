@@ -1,13 +1,17 @@
 // A web page from outside: its text read into the page document and walked
 // every way the web view walks it, a script address checked for its origin,
-// and the page's scripts run in the page host (with the text after the last
-// line break evaluated as a call, as the reply bar's is), their requests
-// answered and the page read back.
+// and the page's scripts run in the page engine in-process, as the page
+// program runs them (with the text after the last line break evaluated as a
+// call, as the reply bar's is), their requests answered and the page read
+// back. The engine's own check ends a script at its deadline; what only the
+// page's process being ended can stop (a native that runs on) passes the
+// harness's time limit and is reported as slow.
 
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "platform/ui/PageDocument.h"
 #include "platform/ui/PageHost.h"
+#include "platform/web/PageDocument.h"
+#include "platform/web/PageEngine.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 namespace {
 
 constexpr const char* kPage = "http://127.0.0.1:8080/notice/detail.html?id=1&token=t";
+constexpr const char* kAnswer = "{\"zumet\":{\"result_code\":0,\"reply\":\"r\"}}";
 
 } // namespace
 
@@ -37,22 +42,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (url->rfind("http://127.0.0.1:8080/", 0) != 0)
             std::abort();
 
-    // A script that never ends is ended at its deadline; its thread goes
-    // then. Should that ever fail, the inputs only read the page.
-    if (ui::PageHost::runawayScripts() >= 2)
-        return 0;
-    ui::PageHost::Limits limits;
+    web::PageLimits limits;
     limits.engineBytes = 4 * 1024 * 1024;
     limits.documentBytes = 256 * 1024;
     limits.deadline = std::chrono::milliseconds(200);
     limits.scriptBudget = std::chrono::milliseconds(400);
-    ui::PageHost host(text, kPage, limits);
-    host.runPageScripts();
+    // A request the script waits for is checked as the host checks it and
+    // answered without the network.
+    auto waiter = [](const web::PageRequest& request, std::chrono::milliseconds) {
+        web::PageAnswer answer;
+        if (ui::PageHost::sameOriginUrl(kPage, request.url)
+            && ui::PageHost::isSendable(request.method, request.contentType)) {
+            answer.status = 200;
+            answer.text = kAnswer;
+        }
+        return answer;
+    };
+    web::PageEngine engine(kPage, limits, waiter);
+    engine.read(text);
+    engine.runPageScripts();
     if (!call.empty())
-        (void)host.evaluate(call);
-    for (const ui::PageHost::Request& request : host.takeRequests())
-        host.deliver(request.id, request.sameOrigin ? 200 : 0, "{\"zumet\":{\"result_code\":0,\"reply\":\"r\"}}");
-    (void)host.evaluate("document.body.innerHTML");
-    (void)host.shownText();
+        (void)engine.evaluate(call);
+    for (const web::PageRequest& request : engine.takeRequests()) {
+        const bool sent = ui::PageHost::sameOriginUrl(kPage, request.url)
+            && ui::PageHost::isSendable(request.method, request.contentType);
+        engine.deliver(request.id, sent ? 200 : 0, kAnswer);
+    }
+    (void)engine.evaluate("document.body.innerHTML");
+    (void)engine.shown();
+    (void)engine.takeErrors();
     return 0;
 }

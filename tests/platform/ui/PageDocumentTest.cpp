@@ -1,4 +1,4 @@
-#include "platform/ui/PageDocument.h"
+#include "platform/web/PageDocument.h"
 
 #include <gtest/gtest.h>
 

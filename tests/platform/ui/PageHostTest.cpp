@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -19,8 +21,19 @@ namespace {
 using ui::PageHost;
 
 constexpr const char* kPage = "http://127.0.0.1:8080/notice/detail.html?id=1&token=abc";
-// What the page host names its threads.
-constexpr const char* kPageThread = "page script";
+
+// Whether /proc/<pid> is gone (the process reaped) within `limit`.
+bool processGoneWithin(int pid, std::chrono::steady_clock::duration limit)
+{
+    const std::string path = "/proc/" + std::to_string(pid);
+    const auto start = std::chrono::steady_clock::now();
+    while (access(path.c_str(), F_OK) == 0) {
+        if (std::chrono::steady_clock::now() - start > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 class PageHostTest : public testing::Test {
 public:
@@ -169,10 +182,10 @@ TEST_F(PageHostTest, OnlyThePagesOwnOriginIsReachable)
     }
 }
 
-TEST_F(PageHostTest, AScriptPastItsDeadlineIsEndedAndLeavesNoThreadRunning)
+TEST_F(PageHostTest, AScriptPastItsDeadlineIsEndedAndItsProcessReaped)
 {
-    // However the script tries to carry on, the engine ends it at its
-    // deadline, the page stops, and its thread is gone soon after.
+    // However the script tries to carry on, it is ended at its deadline, the
+    // page stops, and its process is gone soon after.
     const char* const runaways[] = {
         "while (true) {}",
         "for (;;) { try { while (true) {} } catch (e) {} }",
@@ -185,19 +198,17 @@ TEST_F(PageHostTest, AScriptPastItsDeadlineIsEndedAndLeavesNoThreadRunning)
         SCOPED_TRACE(script);
         PageHost host("<p>页</p>", kPage, limits);
         EXPECT_EQ(host.evaluate("document.body.id = 'b'; 7"), "7");
-        EXPECT_GE(test::threadsNamed(kPageThread).size(), 1u);
+        const int pid = host.processId();
+        ASSERT_GT(pid, 0);
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(host.evaluate(script), "");
         const auto deadline = std::chrono::steady_clock::now();
         // The call ends within its limit, not when the script would.
-        EXPECT_LT(deadline - started, 2 * limits.deadline + std::chrono::milliseconds(500));
+        EXPECT_LT(deadline - started, limits.deadline + std::chrono::milliseconds(500));
         EXPECT_TRUE(host.isStopped());
-        // One second after the deadline no thread of the page runs.
-        while (!test::threadsNamed(kPageThread).empty()
-               && std::chrono::steady_clock::now() - deadline < std::chrono::seconds(1))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(test::threadsNamed(kPageThread).empty());
-        EXPECT_EQ(PageHost::runawayScripts(), 0);
+        EXPECT_EQ(host.processId(), 0);
+        // One second after the deadline the page's process is reaped.
+        EXPECT_TRUE(processGoneWithin(pid, std::chrono::seconds(1)));
         EXPECT_EQ(host.evaluate("1"), "");
         host.runPageScripts();
         EXPECT_EQ(host.shownText(), "页");
@@ -225,7 +236,7 @@ TEST_F(PageHostTest, ThePagesScriptTimeIsCappedInTotalNotPerCall)
     EXPECT_TRUE(host.isStopped());
     EXPECT_EQ(host.evaluate("1"), "");
     ASSERT_FALSE(logged().empty());
-    EXPECT_NE(logged().back().find("used up their time"), std::string::npos) << logged().back();
+    EXPECT_NE(logged().back().find("used up"), std::string::npos) << logged().back();
 }
 
 TEST_F(PageHostTest, TheEngineAndTheDocumentStayWithinTheirCaps)
@@ -333,6 +344,27 @@ TEST_F(PageHostTest, APageOfSixtyThousandAttributesOpensWithinThePagesLimit)
     // innerHTML reads through the same reader, within the call's limit.
     EXPECT_EQ(host.evaluate("document.getElementById('end').innerHTML = document.body.innerHTML; 'set'"), "set");
     EXPECT_FALSE(host.isStopped());
+}
+
+TEST_F(PageHostTest, APageOfLongAttributeNamesIsReadAndShownWithinItsLimits)
+{
+    // About 6 MB: 256 names, each of 235 distinct stretches of 100
+    // characters, which the reader takes as 60,160 attributes.
+    std::string page = "<html><body><div";
+    int stretch = 0;
+    for (int name = 0; name < 256; ++name) {
+        page += ' ';
+        for (int part = 0; part < 235; ++part) {
+            std::string piece = "n" + std::to_string(stretch++);
+            piece.resize(ui::PageDocument::kMaxNameBytes, 'x');
+            page += piece;
+        }
+    }
+    page += ">公告</div></body></html>";
+    ASSERT_GT(page.size(), 6u * 1000 * 1000);
+    PageHost host(page, kPage);
+    EXPECT_FALSE(host.isStopped());
+    EXPECT_EQ(host.shownText(), "公告");
 }
 
 // The page host's requests that wait, against a loopback server.

@@ -6,7 +6,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/PageDocument.h"
+#include "platform/web/PageDocument.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
 #include "tests/platform/graphics/Pixels.h"

@@ -465,9 +465,10 @@ TEST_F(FetchingWebViewTest, APageScriptAddsWhatIsDrawnAndReachesOnlyItsOwnOrigin
     web->setJavaScriptEnabled(true);
     web->loadRequest({ server.baseUrl() + "scripted.html" });
     ASSERT_TRUE(test::pumpUntil([&] { return settled(); }));
-    // The element is there when the load finishes, and drawn.
+    // The load finishes once the page is read; the element its script adds
+    // comes after, and is drawn.
     EXPECT_EQ(delegate.events.back(), "finish");
-    EXPECT_EQ(web->shownText(), "脚本写的一行字");
+    ASSERT_TRUE(test::pumpUntil([&] { return web->shownText().rfind("脚本写的一行字", 0) == 0; }));
     EXPECT_GT(inked(*web), 0);
     ASSERT_TRUE(test::pumpUntil([&] { return web->requestsUnderWay() == 0 && web->shownText().find("200") != std::string::npos; }));
     EXPECT_EQ(web->shownText(), "脚本写的一行字\n200已收到");

@@ -32,6 +32,8 @@ public:
     // it adds, so an element keeps only its first attributes: the rest are
     // dropped from the text before it is read.
     static constexpr std::size_t kMaxAttributesPerElement = 256;
+    // The reader's longest attribute name, in bytes.
+    static constexpr std::size_t kMaxNameBytes = 100;
     // `html` with every start tag cut to kMaxAttributesPerElement
     // attributes, in one pass over the text.
     static std::string withAttributesCapped(std::string_view html);

@@ -1,4 +1,4 @@
-#include "platform/ui/PageDocument.h"
+#include "platform/web/PageDocument.h"
 
 #include "platform/text/AsciiCase.h"
 
@@ -271,10 +271,12 @@ std::string PageDocument::withAttributesCapped(std::string_view html)
                 break;
             }
             // A name runs to a blank, '/', '>' or '=' (a leading '=' is its
-            // own), then maybe "= value".
+            // own), then maybe "= value". The reader cuts a name at
+            // kMaxNameBytes and starts a new attribute there.
             const std::size_t start = at;
             ++at;
-            while (at < size && !isHtmlSpace(html[at]) && html[at] != '/' && html[at] != '>' && html[at] != '=')
+            while (at < size && at - start < kMaxNameBytes && !isHtmlSpace(html[at]) && html[at] != '/'
+                   && html[at] != '>' && html[at] != '=')
                 ++at;
             std::size_t look = at;
             while (look < size && isHtmlSpace(html[look]))
