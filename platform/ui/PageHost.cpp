@@ -43,6 +43,8 @@ constexpr std::chrono::milliseconds kGrace { 250 };
 constexpr std::chrono::milliseconds kStartAllowance { 3000 };
 // How often the watcher looks at a busy page's processor time.
 constexpr std::chrono::milliseconds kCpuCheck { 20 };
+// How long the pages stay quiet before a spare process is started.
+constexpr std::chrono::milliseconds kSpareQuiet { 100 };
 
 // Error messages can quote values a script handled; a token in an address
 // stays out of the log.
@@ -283,6 +285,8 @@ private:
     std::vector<std::shared_ptr<Page>> m_pages;
     std::optional<Process> m_spare;
     bool m_wantSpare { false };
+    // The pages' last sign of work: a spare starts only after a quiet moment.
+    PageClock::time_point m_lastActivity {};
     std::vector<Process> m_reaping;
 };
 
@@ -674,13 +678,16 @@ void Processes::loop()
             ++it;
         }
         reapSome();
-        // Not while a page is being opened: starting a program takes the
-        // watcher away from the page for a while.
-        const bool opening = std::any_of(m_pages.begin(), m_pages.end(), [](const auto& page) {
-            return page->phase == Page::Phase::Starting || page->phase == Page::Phase::Opening
-                || page->phase == Page::Phase::Reading;
+        // Not while a page is being opened, runs a script or has just done
+        // so: starting a program takes the watcher away from the pages, and
+        // its start would compete with the screen drawing the page.
+        const bool working = std::any_of(m_pages.begin(), m_pages.end(), [](const auto& page) {
+            return page->phase != Page::Phase::Idle;
         });
-        if (m_wantSpare && !m_spare && !opening) {
+        if (working)
+            m_lastActivity = now;
+        const PageClock::time_point spareDue = m_lastActivity + kSpareQuiet;
+        if (m_wantSpare && !m_spare && !working && now >= spareDue) {
             // Starting a program takes a while: the main thread's calls go on.
             lock.unlock();
             std::optional<Process> spare = spawn();
@@ -715,13 +722,16 @@ void Processes::loop()
             = std::any_of(m_reaping.begin(), m_reaping.end(), [](const Process& p) { return p.pidfd < 0; });
         if (busy || reapByPolling || (anyPage && m_pages.size() != polledPages.size()))
             next = std::min(next, now + kCpuCheck);
+        if (m_wantSpare && !m_spare)
+            next = std::min(next, std::max(spareDue, now));
         int timeout = -1;
         if (next != PageClock::time_point::max()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count() + 1;
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
         }
         lock.unlock();
-        ::poll(polled.data(), polled.size(), timeout);
+        if (::poll(polled.data(), polled.size(), timeout) > 0)
+            m_lastActivity = PageClock::now();
         lock.lock();
         if (polled[0].revents & POLLIN) {
             char drain[256];

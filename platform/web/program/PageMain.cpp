@@ -192,6 +192,20 @@ void* serve(void* argument)
     }
 }
 
+// Reads and runs a small page before the program says it is ready: a spare
+// then meets its page with the reader's and the engine's code paged in and
+// their symbols bound, rather than paying for that inside the page's time.
+void warmUp()
+{
+    web::PageEngine engine("http://127.0.0.1/", web::PageLimits {}, nullptr);
+    engine.read("<html><head><meta charset=\"utf-8\"><title>预热</title><script>"
+                "var p = document.createElement('p'); p.textContent = '预热 ' + [1, 2].join(',');"
+                "document.body.appendChild(p);</script></head>"
+                "<body><h1>预热</h1><p><a href=\"/a\">链接</a></p></body></html>");
+    engine.runPageScripts();
+    (void)engine.evaluate("document.title");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -200,6 +214,7 @@ int main(int argc, char** argv)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (argc < 2 || std::to_string(getppid()) != argv[1])
         return 1;
+    warmUp();
     send(web::MessageWriter(web::MessageType::Ready).finish());
     Program program;
     auto received = web::receiveMessage(kChannel, kMaxOpenBytes);

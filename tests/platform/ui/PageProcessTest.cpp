@@ -219,8 +219,10 @@ TEST_F(PageProcessTest, AHundredPagesKeepOneProcessAnOpenPageAndOneSpare)
     }
     EXPECT_EQ(open.back()->evaluate("6 * 7"), "42");
     open.clear();
-    ASSERT_TRUE(test::pumpUntil(
-        [] { return PageHost::processesToReap() == 0 && PageHost::waitingRequests() == 0; }, 30));
+    // The spare starts once the pages have been quiet for a moment.
+    ASSERT_TRUE(test::pumpUntil([] {
+        return PageHost::processesToReap() == 0 && PageHost::waitingRequests() == 0 && PageHost::spareReady();
+    }, 30));
     EXPECT_EQ(PageHost::liveProcesses(), 1) << "the spare";
     EXPECT_EQ(childProcesses().size(), 1u);
     EXPECT_EQ(test::threadsNamed("page host").size(), 1u);
