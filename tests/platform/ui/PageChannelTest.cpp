@@ -31,14 +31,14 @@ TEST(PageChannelTest, AStateThatBreaksTheRulesIsRefused)
         { "a run past the text", [](web::PageState& s) { s.shown.runs.back().end = s.shown.text.size() + 1; }, false },
         { "runs out of order", [](web::PageState& s) { std::swap(s.shown.runs[0], s.shown.runs[1]); }, false },
         { "a run inside a character", [](web::PageState& s) { s.shown.runs[1].end = 3; }, false },
-        { "a run ending before it begins", [](web::PageState& s) { s.shown.runs[1] = { 5, 4 }; }, false },
+        { "a run ending before it begins", [](web::PageState& s) { s.shown.runs[1] = { .begin = 5, .end = 4 }; }, false },
         { "a heading past h3", [](web::PageState& s) { s.shown.runs[0].heading = 4; }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         web::PageState state;
         state.shown.text = "ab公告 text";
-        state.shown.runs = { StyledRun { 0, 2, gfx::Color::red() }, StyledRun { 2, 5 } };
+        state.shown.runs = { StyledRun { 0, 2, gfx::Color::red() }, StyledRun { .begin = 2, .end = 5 } };
         state.title = "标题";
         c.change(state);
         const std::string payload = payloadOf(state);
