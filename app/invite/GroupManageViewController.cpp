@@ -229,7 +229,7 @@ void GroupManageViewController::modifyGroup(const platform::Notification& notifi
         removeWaitingView();
         return;
     }
-    if (memberInteger(userInfoText(info, "resultCode")) != 0) {
+    if (userInfoResultCode(info, "resultCode") != 0) {
         if (txField)
             txField->setText(groupName);
         removeWaitingView();
@@ -296,7 +296,7 @@ void GroupManageViewController::deleteMemberFromGroup(const platform::Notificati
         removeWaitingView();
         return;
     }
-    if (memberInteger(userInfoText(info, "result_code")) != 0) {
+    if (userInfoResultCode(info) != 0) {
         removeWaitingView();
         showInviteToast(kRemoveFailedText);
         return;

@@ -151,7 +151,7 @@ void GroupViewController::addGroup(const platform::Notification& notification)
     }
     const std::string name = groupNames.front();
     groupNames.erase(groupNames.begin());
-    if (groupInteger(userInfoText(info, "resultCode")) == 0) {
+    if (userInfoResultCode(info, "resultCode") == 0) {
         const int groupId = groupInteger(userInfoText(info, "groupID"));
         if (InviteDataHandle::getGroupWithGroup_id(groupId).empty()) {
             InviteDataHandle::insertWithNameName(groupId, name);
@@ -376,7 +376,7 @@ void GroupViewController::deleteGroup(const platform::Notification& notification
         removeWaitingView();
         return;
     }
-    if (groupInteger(userInfoText(info, "result_code")) != 0) {
+    if (userInfoResultCode(info) != 0) {
         removeWaitingView();
         showInviteToast(kDeleteFailedText);
         return;

@@ -116,7 +116,7 @@ private:
         m_groupId = answerInteger(info, "groupID");
         if (auto screen = m_screen.lock())
             screen->GroupID = m_groupId;
-        if (answerInteger(info, "resultCode") != 0) {
+        if (userInfoResultCode(info, "resultCode") != 0) {
             removeOverlay();
             if (!m_cancelled)
                 showInviteToast(kCreateFailedText);
@@ -152,7 +152,7 @@ private:
         const auto keep = takeAnswer(info);
         if (!keep)
             return;
-        if (answerInteger(info, "result_code") != 0) {
+        if (userInfoResultCode(info) != 0) {
             removeOverlay();
             dismiss();
             showInviteToast(kAddFailedText);

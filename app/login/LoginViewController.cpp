@@ -556,7 +556,7 @@ void LoginViewController::routeReturn(const platform::Dictionary& info)
     const std::string alive = userInfoText(info, "alive_address");
     const std::string keyAddress = userInfoText(info, "public_key");
     const std::string orgName = userInfoText(info, "org_name");
-    const bool success = isZero(info, "errorCode") && isZero(info, "result_code");
+    const bool success = isZero(info, "errorCode") && userInfoResultCode(info) == 0;
     // Never send the credentials to where an unusable answer points.
     const bool unusable = success
         && (!isServerAddress(address) || !isServerAddress(keyAddress) || !isPushAddress(alive) || orgName.empty());
@@ -626,17 +626,17 @@ void LoginViewController::loginReturn(const platform::Dictionary& info)
     m_credentialsPending = false;
     if (m_attemptFailed)
         return;
-    const auto resultCode = userInfoInt(info, "result_code");
-    if (isZero(info, "errorCode") && resultCode && *resultCode == 0) {
+    const long long resultCode = userInfoResultCode(info);
+    if (isZero(info, "errorCode") && resultCode == 0) {
         doAfterLoginSuccessful();
         return;
     }
-    if (resultCode && (*resultCode == 3000 || *resultCode == 3001)) {
+    if (resultCode == 3000 || resultCode == 3001) {
         Utility::clearAppData();
         // The account is gone: no secret of it stays on the device.
         platform::Keychain::shared().remove(kPasswordItem);
         platform::Keychain::shared().remove("kToken");
-        failAttempt(localized(*resultCode == 3000 ? "账号无效" : "停止服务"));
+        failAttempt(localized(resultCode == 3000 ? "账号无效" : "停止服务"));
         return;
     }
     if (mayBeStaleKey(info) && !m_keyRefreshed) {
@@ -699,7 +699,7 @@ void LoginViewController::policyReturn(const platform::Dictionary& info)
     std::string message;
     if (!isZero(info, "errorCode")) {
         message = localized("获取企业配置信息失败");
-    } else if (isZero(info, "result_code")) {
+    } else if (userInfoResultCode(info) == 0) {
         // Keep this screen alive while the delegate replaces it (the
         // waiting view goes with it).
         auto keep = shared_from_this();

@@ -171,7 +171,7 @@ void OftenUseNumberViewController::getCategory(const platform::Notification& not
     if (entries.empty()) {
         m_thePublicResourceEntity = nullptr;
         ui::Toast::show(kNoDataText, ui::ToastPosition::Top, 70);
-        if (integerOf(info, "RequstResultCode") != 0) {
+        if (userInfoResultCode(info, "RequstResultCode") != 0) {
             failed();
         } else {
             // The server has nothing beyond what is shown: paging ends.

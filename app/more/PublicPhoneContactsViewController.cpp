@@ -158,7 +158,7 @@ void PublicPhoneContactsViewController::getCategory(const platform::Notification
         ui::Toast::show("没有相关数据！", ui::ToastPosition::Top, 70);
         m_page = m_pageBefore;
         // A page the server answers with nothing ends the paging.
-        if (integerOf(info, "RequstResultCode") == 0)
+        if (userInfoResultCode(info, "RequstResultCode") == 0)
             m_pageMax = std::min(m_pageMax, m_page);
         return;
     }

@@ -1,5 +1,7 @@
 #include "app/invite/GroupViewController.h"
 
+#include "app/invite/InviteAdapter.h"
+#include "app/shell/UserInfo.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/ScreenDriver.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -216,6 +219,46 @@ TEST_F(GroupViewControllerTest, ADeletionRemovesTheSwipedGroupEvenAfterAReload)
         EXPECT_EQ(storedGroups(), c.stored);
         EXPECT_EQ(storedMembers(6).empty(), !c.refuse);
         EXPECT_EQ(screen->listArray.size(), c.stored.size());
+        ASSERT_FALSE(toasts.empty());
+        EXPECT_EQ(toasts.back(), c.toast);
+    }
+}
+
+TEST_F(GroupViewControllerTest, ADeletionAnswerThatDoesNotSayItSucceededKeepsTheGroup)
+{
+    skipDefaults();
+    struct Case {
+        const char* name;
+        std::optional<const char*> code; // none: the key is absent
+        Groups stored;
+        const char* toast;
+    };
+    const Case cases[] = {
+        { "zero", "0", {}, GroupViewController::kDeletedText },
+        { "absent", std::nullopt, { { "6", "球友" } }, GroupViewController::kDeleteFailedText },
+        { "empty", "", { { "6", "球友" } }, GroupViewController::kDeleteFailedText },
+        { "text", "ok", { { "6", "球友" } }, GroupViewController::kDeleteFailedText },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        groups.reset();
+        groups.addGroup({ 6, "球友", {} });
+        InviteDataHandle::removeAll();
+        InviteDataHandle::deleteGroupPersonTable();
+        InviteDataHandle::insertWithNameName(6, "球友");
+        toasts.clear();
+        auto screen = show();
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(ui::ScreenDriver::swipeToDelete(*screen->tableView, { 0, 0 }));
+        // Answered here before the server's answer arrives, which then finds
+        // no deletion waiting.
+        platform::Dictionary info = errorCodeUserInfo(0, "");
+        setUserInfoText(info, "group_name", "球友");
+        if (c.code)
+            setUserInfoText(info, "result_code", *c.code);
+        postUserInfo(InviteAdapter::kDeleteGroupNotification, std::move(info));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(storedGroups(), c.stored);
         ASSERT_FALSE(toasts.empty());
         EXPECT_EQ(toasts.back(), c.toast);
     }

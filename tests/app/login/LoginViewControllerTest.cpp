@@ -200,6 +200,8 @@ TEST_F(LoginTest, FailedSignInMessagesFallBackFromDescToErrorTextToTheDefault)
         { "error text", { { "errorCode", "-3" }, { "strErrorMsg", "超时" }, { "desc", "" } }, "超时" },
         { "nothing", { { "errorCode", "0" }, { "result_code", "9" }, { "desc", "" }, { "strErrorMsg", "" } },
           "登录失败" },
+        { "unreadable code", { { "errorCode", "0" }, { "result_code", "ok" }, { "desc", "" }, { "strErrorMsg", "" } },
+          "登录失败" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,6 +332,7 @@ TEST_F(LoginTest, PolicyFailuresShowTheirMessageAndEndTheWait)
         { "refused without a text", { { "errorCode", "0" }, { "result_code", "5" } }, "获取企业配置信息失败" },
         { "unfilled record", { { "errorCode", "0" }, { "result_code", "-2" }, { "desc", "" } },
           "获取企业配置信息失败" },
+        { "unreadable code", { { "errorCode", "0" }, { "result_code", "ok" } }, "获取企业配置信息失败" },
     };
     auto login = showLogin();
     for (const Case& c : cases) {

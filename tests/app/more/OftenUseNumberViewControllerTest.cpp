@@ -159,6 +159,7 @@ TEST_F(OftenUseNumberViewControllerTest, FailedAndEmptyAnswersShowTheirToastAndK
         const char* name;
         platform::Dictionary info;
         std::string toast;
+        bool pagingEnds = false; // the last page shown is the last there is
     };
     const Case cases[] = {
         { "transport failure", { { "iErrorCode", "-1" }, { "strErrorMsg", "网络不给力" }, { "RequstResultDesc", "" } },
@@ -166,8 +167,10 @@ TEST_F(OftenUseNumberViewControllerTest, FailedAndEmptyAnswersShowTheirToastAndK
         { "failure with a message", { { "iErrorCode", "7" }, { "strErrorMsg", "服务繁忙" }, { "RequstResultDesc", "忙" } },
           "服务繁忙" },
         { "empty page", { { "iErrorCode", "0" }, { "RequstResultCode", "0" }, { "dataList", platform::Array {} } },
-          "没有相关数据！" },
+          "没有相关数据！", true },
         { "refused", { { "iErrorCode", "0" }, { "RequstResultCode", "3" } }, "没有相关数据！" },
+        { "no code", { { "iErrorCode", "0" }, { "dataList", platform::Array {} } }, "没有相关数据！" },
+        { "unreadable code", { { "iErrorCode", "0" }, { "RequstResultCode", "ok" } }, "没有相关数据！" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,6 +189,7 @@ TEST_F(OftenUseNumberViewControllerTest, FailedAndEmptyAnswersShowTheirToastAndK
         EXPECT_EQ(toastTexts(), (std::vector<std::string> { c.toast }));
         EXPECT_EQ(ids(screen->m_dataArray), (std::vector<std::string> { "n1", "n2" }));
         EXPECT_EQ(screen->m_page, 1);
+        EXPECT_EQ(screen->m_pageMax == 1, c.pagingEnds);
     }
     // An answer nobody of this screen asked for changes nothing.
     post(answer({ entry("x", "X", "", {}) }, 9, 9));
