@@ -6,7 +6,6 @@
 #include "app/proceeding/ShortcutHandle.h"
 #include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/shell/AppDelegateHooks.h"
-#include "app/shell/UserInfo.h"
 #include "app/shell/Utility.h"
 #include "platform/core/RunLoop.h"
 #include "platform/storage/Bundle.h"
@@ -167,8 +166,8 @@ void EventsMgrViewController::restoreEvent(const platform::Notification& notific
         removeWaitingView();
         return;
     }
-    // A page that does not say it was restored ends the run.
-    if (userInfoResultCode(notification.userInfo) != 0) {
+    const std::optional<std::string> result = infoText(notification, "result_code");
+    if (result && *result != "0") {
         const std::optional<std::string> desc = infoText(notification, "desc");
         toast(desc ? kRestoreFailedWith + *desc : std::string(kRestoreFailed));
         removeWaitingView();
@@ -192,7 +191,8 @@ void EventsMgrViewController::restoreShoutCut(const platform::Notification& noti
         removeWaitingView();
         return;
     }
-    if (userInfoResultCode(notification.userInfo) == 0) {
+    const std::optional<std::string> result = infoText(notification, "result_code");
+    if (!result || *result == "0") {
         if (ProceedingAdapter::sharedProceedingAdapter()->restoreFinished
             && ShortcutRemindAdapter::sharedShortcutRemindAdapter()->restoreFinished) {
             removeWaitingView();

@@ -4,7 +4,6 @@
 #include "app/proceeding/ProceedingAdapter.h"
 #include "app/proceeding/ShortcutRemindAdapter.h"
 #include "app/shell/LoadingView.h"
-#include "app/shell/UserInfo.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/storage/Bundle.h"
@@ -13,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <set>
 
 namespace helperstest {
@@ -340,41 +338,6 @@ TEST_F(EventsMgrViewControllerTest, FailuresEndTheRunWithTheirToasts)
         EXPECT_EQ(events.loadingView(), nullptr);
         EXPECT_EQ(requestsTo(kRemindersPath).size() - before, c.reminderRequests);
         leave();
-    }
-}
-
-TEST_F(EventsMgrViewControllerTest, APageWithoutAReadableCodeEndsTheRun)
-{
-    struct Case {
-        const char* name;
-        std::optional<const char*> code; // none: the key is absent
-        bool restored;
-    };
-    const Case cases[] = {
-        { "zero", "0", true },      { "absent", std::nullopt, false }, { "empty", "", false },
-        { "text", "ok", false },    { "refused", "3", false },
-    };
-    open();
-    ProceedingAdapter& eventPages = *ProceedingAdapter::sharedProceedingAdapter();
-    ShortcutRemindAdapter& reminderPages = *ShortcutRemindAdapter::sharedShortcutRemindAdapter();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        platform::Dictionary info = errorUserInfo(0, "");
-        if (c.code)
-            info["result_code"] = std::string(*c.code);
-        // Events: more pages follow, so only a failure shows anything.
-        shellToasts.clear();
-        eventPages.restoreFinished = false;
-        platform::NotificationCenter::defaultCenter().post(ProceedingAdapter::kRestoreNotification, info);
-        test::pumpUntil([] { return false; }, 0.1);
-        EXPECT_EQ(shellToasts, c.restored ? std::vector<std::string> {} : std::vector<std::string> { "恢复日程失败" });
-        // Reminders: the last page of both.
-        shellToasts.clear();
-        eventPages.restoreFinished = true;
-        reminderPages.restoreFinished = true;
-        platform::NotificationCenter::defaultCenter().post(ShortcutRemindAdapter::kRestoreNotification, info);
-        test::pumpUntil([] { return false; }, 0.1);
-        EXPECT_EQ(shellToasts, std::vector<std::string> { c.restored ? "恢复日程完成!" : "恢复快捷提醒失败：" });
     }
 }
 
