@@ -236,7 +236,8 @@ void ContactsMgrViewController::backupContacts(const platform::Notification& not
         endRun("");
         return;
     }
-    switch (userInfoResultCode(info)) {
+    // This screen's answers read an absent code as 0.
+    switch (userInfoInt(info, "result_code").value_or(0)) {
     case 0:
         platform::UserDefaults::standard().setObjectForKey(
             platform::Value(Utility::stringFromUTCString(userInfoText(info, "date"))), kBackupDateKey);
@@ -314,7 +315,7 @@ void ContactsMgrViewController::restoreContacts(const platform::Notification& no
         endRun("");
         return;
     }
-    const long long result = userInfoResultCode(info);
+    const long long result = userInfoInt(info, "result_code").value_or(0);
     if (result == 3) {
         endRun("没有要恢复的通讯录!");
         return;
