@@ -778,32 +778,37 @@ std::string PageHost::programPath()
     return path;
 }
 
-int PageHost::liveProcesses()
+namespace {
+
+// One field of the process-wide state, read under its lock.
+template <typename Field>
+Field sharedField(Field Processes::*field)
 {
     Processes& processes = Processes::shared();
     std::lock_guard lock(processes.mutex);
-    return processes.live;
+    return processes.*field;
+}
+
+} // namespace
+
+int PageHost::liveProcesses()
+{
+    return sharedField(&Processes::live);
 }
 
 int PageHost::processesToReap()
 {
-    Processes& processes = Processes::shared();
-    std::lock_guard lock(processes.mutex);
-    return processes.toReap;
+    return sharedField(&Processes::toReap);
 }
 
 bool PageHost::spareReady()
 {
-    Processes& processes = Processes::shared();
-    std::lock_guard lock(processes.mutex);
-    return processes.spareReady;
+    return sharedField(&Processes::spareReady);
 }
 
 int PageHost::waitingRequests()
 {
-    Processes& processes = Processes::shared();
-    std::lock_guard lock(processes.mutex);
-    return processes.fetches;
+    return sharedField(&Processes::fetches);
 }
 
 PageHost::PageHost(std::string_view html, std::string pageUrl, Limits limits)
