@@ -572,7 +572,7 @@ int main(int argc, char** argv)
                                            { "BM_FullScreenPng_median", "BM_FullScreenPngBare_median", 1.1 },
                                            { "BM_RefuseHugePng_median", "BM_DecodeScreenSizedPng_median", 2.0 },
                                            { "BM_AnnouncementPageProcess_median",
-                                             "BM_AnnouncementPageInProcess_median", 3.0 } });
+                                             "BM_AnnouncementPageInProcess_median", 2.0 } });
     benchmark::Shutdown();
     return code;
 }

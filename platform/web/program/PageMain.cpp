@@ -6,6 +6,7 @@
 #include "platform/web/PageChannel.h"
 #include "platform/web/PageEngine.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -29,6 +30,8 @@ constexpr std::size_t kEngineStack = 64 * 1024 * 1024;
 constexpr std::size_t kMaxOpenBytes = 256 * 1024 * 1024;
 // The program, its libraries and the reader's own memory besides the caps.
 constexpr std::size_t kAddressSlack = std::size_t(1) << 30;
+// Heap the program keeps once it has it; the engine's cap bounds the rest.
+constexpr int kKeptHeap = 32 * 1024 * 1024;
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -102,9 +105,8 @@ void limitProcessorTime(const web::PageLimits& limits)
 #endif
 }
 
-void* serve(void* argument)
+void serve(Program& program)
 {
-    Program& program = *static_cast<Program*>(argument);
     auto waiter = [&program](const web::PageRequest& request, std::chrono::milliseconds timeout) {
         web::MessageWriter writer(web::MessageType::Wait);
         web::writeRequest(writer, request);
@@ -193,8 +195,9 @@ void* serve(void* argument)
 }
 
 // Reads and runs a small page before the program says it is ready: a spare
-// then meets its page with the reader's and the engine's code paged in and
-// their symbols bound, rather than paying for that inside the page's time.
+// then meets its page with the reader's and the engine's code paged in, their
+// symbols bound, and the serving thread's stack and heap already touched,
+// rather than paying for that inside the page's time.
 void warmUp()
 {
     web::PageEngine engine("http://127.0.0.1/", web::PageLimits {}, nullptr);
@@ -206,6 +209,27 @@ void warmUp()
     (void)engine.evaluate("document.title");
 }
 
+// The whole life of the program after its checks, on the thread with the
+// engine's stack: warming up on the thread that serves is what makes it count.
+void* run(void*)
+{
+    warmUp();
+    send(web::MessageWriter(web::MessageType::Ready).finish());
+    Program program;
+    auto received = web::receiveMessage(kChannel, kMaxOpenBytes);
+    if (!received)
+        _exit(1);
+    web::Message open = std::move(*received);
+    web::MessageReader reader(open.payload);
+    if (open.type != web::MessageType::Open || !web::readLimits(reader, program.limits)
+        || !reader.text(program.pageUrl, 64 * 1024) || !reader.text(program.html, kMaxOpenBytes))
+        _exit(1);
+    open = {};
+    limitProcessorTime(program.limits);
+    serve(program);
+    leave();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -214,23 +238,15 @@ int main(int argc, char** argv)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (argc < 2 || std::to_string(getppid()) != argv[1])
         return 1;
-    warmUp();
-    send(web::MessageWriter(web::MessageType::Ready).finish());
-    Program program;
-    auto received = web::receiveMessage(kChannel, kMaxOpenBytes);
-    if (!received)
-        return 1;
-    web::Message open = std::move(*received);
-    web::MessageReader reader(open.payload);
-    if (open.type != web::MessageType::Open || !web::readLimits(reader, program.limits)
-        || !reader.text(program.pageUrl, 64 * 1024) || !reader.text(program.html, kMaxOpenBytes))
-        return 1;
-    open = {};
-    limitProcessorTime(program.limits);
+    // One page, then the process ends: what the heap frees stays for the
+    // page's next allocation instead of going back to the kernel and being
+    // faulted in again.
+    mallopt(M_TRIM_THRESHOLD, kKeptHeap);
+    mallopt(M_MMAP_THRESHOLD, kKeptHeap);
     pthread_attr_t attributes;
     pthread_t thread;
     if (pthread_attr_init(&attributes) != 0 || pthread_attr_setstacksize(&attributes, kEngineStack) != 0
-        || pthread_create(&thread, &attributes, serve, &program) != 0)
+        || pthread_create(&thread, &attributes, run, nullptr) != 0)
         return 1;
     pthread_join(thread, nullptr);
     return 0;
