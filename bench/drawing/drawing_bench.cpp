@@ -40,6 +40,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -487,13 +488,19 @@ void drawShown(const std::string& text, const std::vector<ui::PageDocument::Styl
     benchmark::DoNotOptimize(context.get());
 }
 
+// Between two pages, longer than the host waits before it starts a spare.
+constexpr double kPageQuiet = 0.12;
+
 // Through the page's process, with a spare one started beforehand.
 void BM_AnnouncementPageProcess(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        // The spare the last page left behind has started.
+        // The spare the last page left behind has started, and the pages
+        // have been as quiet as on the other side.
+        const auto quiet = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPageQuiet);
         platform::RunLoop::main().runUntil([] { return ui::PageHost::spareReady(); }, 10);
+        platform::RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() >= quiet; }, kPageQuiet);
         state.ResumeTiming();
         bool ran = false;
         auto host = std::make_unique<ui::PageHost>(kAnnouncementPage, kAnnouncementUrl);
@@ -506,10 +513,16 @@ void BM_AnnouncementPageProcess(benchmark::State& state)
 }
 BENCHMARK(BM_AnnouncementPageProcess)->Unit(benchmark::kMicrosecond);
 
-// The same page read, run and drawn in this process.
+// The same page read, run and drawn in this process, after the same quiet
+// moment: the other side's spare starts only once the pages have been quiet,
+// and a page opened after a pause pays for the idle core either way (about a
+// millisecond here), which is not what the process costs.
 void BM_AnnouncementPageInProcess(benchmark::State& state)
 {
     for (auto _ : state) {
+        state.PauseTiming();
+        platform::RunLoop::main().runUntil([] { return false; }, kPageQuiet);
+        state.ResumeTiming();
         web::PageEngine engine(kAnnouncementUrl, ui::PageHost::defaultLimits(), nullptr);
         engine.read(kAnnouncementPage);
         engine.runPageScripts();

@@ -242,14 +242,24 @@ public:
         std::lock_guard lock(mutex);
         page->opened = PageClock::now();
         m_pages.push_back(page);
+        // A spare that is ready gets its page at once; starting one is the
+        // watcher's, since that takes a while.
+        if (m_spare && spareReady) {
+            m_wantSpare = true;
+            spareReady = false;
+            open(*page, *std::exchange(m_spare, std::nullopt));
+            flush(*page);
+        }
         wake();
     }
-    // Queues `message` for the page's process. With the mutex held.
+    // Sends `message` to the page's process, as much as its channel takes
+    // without waiting; the watcher sends the rest. With the mutex held.
     void send(Page& page, std::string message)
     {
         if (page.ended)
             return;
         page.out += message;
+        flush(page);
         wake();
     }
     // Ends the page's process; the watcher reaps it. With the mutex held.
@@ -770,12 +780,13 @@ void Processes::loop()
 
 std::string PageHost::programPath()
 {
-    static std::string path = [] {
+    // Never destroyed: the watcher may start a spare while the process exits.
+    static const std::string* path = [] {
         if (const char* given = std::getenv("CORVELA_PAGE_PROGRAM"); given && *given)
-            return std::string(given);
-        return std::string(CORVELA_PAGE_PROGRAM);
+            return new std::string(given);
+        return new std::string(CORVELA_PAGE_PROGRAM);
     }();
-    return path;
+    return *path;
 }
 
 namespace {
