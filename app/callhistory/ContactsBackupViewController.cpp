@@ -351,9 +351,8 @@ void ContactsBackupViewController::backupContacts(const platform::Notification& 
         s_failedTimes = 0;
         backupSegmentSuccessful();
         // A short date would not read as one; the last good one stays.
-        const std::string date = userInfoText(info, "date");
-        if (date.size() >= 16)
-            platform::UserDefaults::standard().setObjectForKey(Utility::stringFromUTCString(date), kBackupDateKey);
+        if (const auto date = Utility::dateFromUTCString(userInfoText(info, "date")))
+            platform::UserDefaults::standard().setObjectForKey(*date, kBackupDateKey);
         if (!m_backupArray.empty()) {
             backupAction();
             return;

@@ -244,8 +244,9 @@ void ContactsAdapter::postMyDepartment(const int& code, const ContactsMyDepartme
     const auto department = store->myDepartment();
     store->completeRequestWithResultType(true, EnterPriseGetContactsStruct::MyDepartmentRequest);
 
-    // A failed request (a time-out included) keeps what the user has.
-    if (code == 0 && response.result_code == 0) {
+    // A failed request (a time-out included) keeps what the user has, and so
+    // does an answer without its lists.
+    if (code == 0 && response.result_code == 0 && response.result_given) {
         if (const auto detail = department ? department->detailAs<ContactDepartmentEntity>() : nullptr) {
             // In answer order, unfiltered: this list is the user's own.
             detail->setChildrenArray(nodesOf(response.contacts));

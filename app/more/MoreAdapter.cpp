@@ -73,7 +73,8 @@ void MoreAdapter::feedbackCallback(const int& code, const std::string& msg, cons
 
 void MoreAdapter::helpCallback(const int& code, const std::string& msg, const HelpResponseStruct& response)
 {
-    if (code == 0 && response.result_code == 0) {
+    // An answer without an address keeps the one stored.
+    if (code == 0 && response.result_code == 0 && !response.href.empty()) {
         RAVO_LOG_DETRC("Help url get Successful");
         AppUtility::setHelpUrl(response.href);
     }
@@ -89,7 +90,9 @@ void MoreAdapter::orgPublicResCategorypCallback(const int& code, const std::stri
     auto store = EnterPriseGetContactsStruct::shareEnterPriseGetContactsStruct();
     // Whatever the outcome, the request is over.
     store->completeRequestWithResultType(true, EnterPriseGetContactsStruct::PublicResourceRequest);
-    if (code == 0 && response.result_code == 0) {
+    // An answer without groups keeps the tree and its stamp: taking the stamp
+    // alone would make the next request ask only for what changed since.
+    if (code == 0 && response.result_code == 0 && response.groups_given) {
         if (auto tree = store->publicResourceStruct()) {
             tree->setTimestamp(response.timestamp);
             PublicResourceEntity::Children groups;

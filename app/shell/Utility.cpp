@@ -321,6 +321,13 @@ std::string Utility::stringFromUTCString(std::string_view text)
     return utf16Substring(text, 0, 10) + " " + utf16Substring(text, 11, 5);
 }
 
+std::optional<std::string> Utility::dateFromUTCString(std::string_view text)
+{
+    if (platform::text::utf16Length(text) < 16)
+        return std::nullopt;
+    return stringFromUTCString(text);
+}
+
 std::optional<double> Utility::dateFromString(std::string_view text)
 {
     return dateFromStringFormat(text, kDayPattern);

@@ -113,6 +113,8 @@ public:
     static std::string tomorrow();
     // "yyyy-MM-ddTHH:mm..." -> "yyyy-MM-dd HH:mm".
     static std::string stringFromUTCString(std::string_view text);
+    // The same, or nothing for a text too short to be such a time.
+    static std::optional<std::string> dateFromUTCString(std::string_view text);
     static std::optional<double> dateFromString(std::string_view text); // "yyyy-MM-dd"
     static std::string stringFromDate(double date);
     static std::optional<double> dateFromStringFormat(std::string_view text, std::string_view pattern);

@@ -107,6 +107,7 @@ bool readMyDepartmentPayload(const Json::Value& zumet, IContactsCallback::Contac
     response.desc = JSON_GET_STRING(zumet, "desc");
     if (!JSON_IsMember(zumet, "result"))
         return false;
+    response.result_given = true;
     const Json::Value& result = memberOf(zumet, "result");
     readContacts(contactListOf(result, "manager"), kRelatedPerson, response.manager);
     readContacts(contactListOf(result, "same_manager"), kRelatedPerson, response.same_manager);

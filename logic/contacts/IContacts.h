@@ -131,6 +131,7 @@ public:
         std::list<EnterpriseContactStruct> direct_reports;
         std::list<EnterpriseContactStruct> contacts; // members of the user's department
         std::list<EnterpriseContactStruct> parents; // the department chain, every entry a "depart"
+        bool result_given { false }; // the answer had "result": empty lists then mean empty
     };
 
     // One page of a directory search with the server's paging figures.

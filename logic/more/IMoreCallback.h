@@ -54,6 +54,7 @@ public:
         std::string desc;
         std::string timestamp;
         std::list<OrgPublicResCategoryGroupStruct> groups;
+        bool groups_given { false }; // the answer had "groups": an empty list then means empty
     };
 
     struct OrgPublicPhoneNumberItemStruct {

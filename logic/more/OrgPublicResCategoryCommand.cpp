@@ -56,7 +56,8 @@ void OrgPublicResCategoryCommand::onHttpResponse(const HttpHeaders&, const char*
             // The stamp stands beside result_code, not inside "result".
             response.timestamp = JSON_GET_STRING(zumet, "timestamp");
             const Json::Value& groups = logic::memberOf(logic::memberOf(zumet, "result"), "groups");
-            if (!groups.isNull())
+            response.groups_given = !groups.isNull();
+            if (response.groups_given)
                 logic::logStyled("%s", groups);
             logic::forEachElement(logic::memberOf(groups, "group"),
                                   [&](const Json::Value& group) { response.groups.push_back(readGroup(group)); });

@@ -239,8 +239,9 @@ void ContactsMgrViewController::backupContacts(const platform::Notification& not
     // This screen's answers read an absent code as 0.
     switch (userInfoInt(info, "result_code").value_or(0)) {
     case 0:
-        platform::UserDefaults::standard().setObjectForKey(
-            platform::Value(Utility::stringFromUTCString(userInfoText(info, "date"))), kBackupDateKey);
+        // An answer without a date keeps the last good one.
+        if (const auto date = Utility::dateFromUTCString(userInfoText(info, "date")))
+            platform::UserDefaults::standard().setObjectForKey(platform::Value(*date), kBackupDateKey);
         if (!m_backupArray.empty()) {
             backupAction();
             return;

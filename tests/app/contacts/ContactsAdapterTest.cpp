@@ -227,6 +227,7 @@ TEST_F(ContactsAdapterTest, MyDepartmentFillsTheStoreOnlyOnSuccess)
         { "time-out", Response::json(myDepartmentAnswer(0, "b")).delayedBy(std::chrono::seconds(60)), true },
         { "server refusal", Response::json(R"({"code":9,"msg":"忙"})"), false },
         { "result code", Response::json(myDepartmentAnswer(5, "c")), false },
+        { "no lists", Response::json(jsonAnswer(R"({"result_code":0,"desc":""})")), false },
     };
     int round = 2;
     for (const Case& each : failures) {

@@ -136,9 +136,13 @@ TEST_F(MoreAdapterTest, OnlyASuccessfulHelpAnswerStoresTheAddress)
     exchange("/app/help.json", Response::json(R"({"code":0,"zumet":{"result_code":0,"result":{"href":"http://help/"}}})"),
              [&] { adapter().getHelp(); });
     EXPECT_EQ(AppUtility::getHelpUrl(), "http://help/");
-    // Without "result" the stored address becomes empty.
-    exchange("/app/help.json", Response::json(R"({"code":0,"zumet":{"result_code":0}})"), [&] { adapter().getHelp(); });
-    EXPECT_EQ(AppUtility::getHelpUrl(), "");
+    // A success that carries no address keeps the stored one.
+    for (const char* empty : { R"({"code":0,"zumet":{"result_code":0}})",
+                               R"({"code":0,"zumet":{"result_code":0,"result":{"href":""}}})" }) {
+        SCOPED_TRACE(empty);
+        exchange("/app/help.json", Response::json(empty), [&] { adapter().getHelp(); });
+        EXPECT_EQ(AppUtility::getHelpUrl(), "http://help/");
+    }
 }
 
 TEST_F(MoreAdapterTest, ANewStoreHoldsAnEmptyRootStampedZero)
@@ -195,10 +199,18 @@ TEST_F(MoreAdapterTest, ACategoryAnswerReplacesTheTreeOnlyOnSuccess)
         EXPECT_EQ(tree()->detailArray()->size(), 2u);
     }
 
-    // A successful answer without groups empties the tree and takes the stamp.
-    exchange("/org/orgpublicrescategory.json", Response::json(R"({"code":0,"zumet":{"result_code":0}})"),
+    // A success without groups keeps the tree and its stamp; one whose
+    // groups are there and empty empties it.
+    exchange("/org/orgpublicrescategory.json",
+             Response::json(R"({"code":0,"zumet":{"result_code":0,"timestamp":"1800"}})"),
              [&] { adapter().orgPublicResCategory("1700"); });
-    EXPECT_EQ(tree()->timestamp(), "");
+    EXPECT_EQ(tree()->timestamp(), "1700");
+    ASSERT_TRUE(tree()->detailArray());
+    EXPECT_EQ(tree()->detailArray()->size(), 2u);
+    exchange("/org/orgpublicrescategory.json",
+             Response::json(R"({"code":0,"zumet":{"result_code":0,"timestamp":"1900","result":{"groups":{}}}})"),
+             [&] { adapter().orgPublicResCategory("1700"); });
+    EXPECT_EQ(tree()->timestamp(), "1900");
     ASSERT_TRUE(tree()->detailArray());
     EXPECT_TRUE(tree()->detailArray()->empty());
 }

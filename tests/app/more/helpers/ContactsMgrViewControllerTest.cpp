@@ -185,6 +185,7 @@ TEST_F(ContactsMgrTest, OtherBackupOutcomesEndTheRun)
         { "empty table", 0, {}, "备份的通讯录为空!", 0, std::nullopt },
         { "second segment fails", 25, { backupAnswer(0, "2026-05-06T07:08:00"), backupAnswer(4) }, "备份失败!", 2,
           Utility::stringFromUTCString("2026-05-06T07:08:00") },
+        { "success without a date", 5, { backupAnswer(0, "") }, "备份成功!", 1, std::nullopt },
         { "result 3", 5, { backupAnswer(3) }, "备份的通讯录为空!", 1, std::nullopt },
         { "result 5", 5, { backupAnswer(5) }, "已经备份过了!", 1, std::nullopt },
         { "result 6", 5, { backupAnswer(6) }, "参数错误!", 1, std::nullopt },
