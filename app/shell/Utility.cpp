@@ -316,16 +316,14 @@ std::string Utility::tomorrow()
 
 std::string Utility::stringFromUTCString(std::string_view text)
 {
-    if (platform::text::utf16Length(text) < 16)
-        return std::string(text);
-    return utf16Substring(text, 0, 10) + " " + utf16Substring(text, 11, 5);
+    return dateFromUTCString(text).value_or(std::string(text));
 }
 
 std::optional<std::string> Utility::dateFromUTCString(std::string_view text)
 {
     if (platform::text::utf16Length(text) < 16)
         return std::nullopt;
-    return stringFromUTCString(text);
+    return utf16Substring(text, 0, 10) + " " + utf16Substring(text, 11, 5);
 }
 
 std::optional<double> Utility::dateFromString(std::string_view text)
