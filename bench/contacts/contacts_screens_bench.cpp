@@ -3,7 +3,8 @@
 // rows in a file of the same disk, read into plain structs:
 //   1. a department of 10,000 persons opened from the structure answer to
 //      the first screen of rows laid out, against selecting its rows; and
-//      the whole path from a loopback server through the adapter;
+//      the whole path from a loopback server through the adapter, less the
+//      server's own time working out its answer;
 //   2. that list scrolled a screen at a time, against one screen of rows
 //      (LIMIT/OFFSET); a step at the end of 10,000 rows against one at the
 //      end of 100;
@@ -67,6 +68,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -679,16 +681,21 @@ bool requestDepartment()
     return answered;
 }
 
+// The round trip less what the loopback server spent working out the answer
+// (sealing 4 MB takes it longer than the client's own work): the client only
+// waits meanwhile, and that time is not the application's.
 void BM_OpenDepartmentFromServer(benchmark::State& state)
 {
     for (auto _ : state) {
-        state.PauseTiming();
         prepareRequest();
-        state.ResumeTiming();
+        const auto serverBefore = gServer->answeringTime();
+        const auto start = std::chrono::steady_clock::now();
         if (!requestDepartment()) {
             state.SkipWithError("no answer from the loopback server");
             return;
         }
+        const auto client = std::chrono::steady_clock::now() - start - (gServer->answeringTime() - serverBefore);
+        state.SetIterationTime(std::chrono::duration<double>(client).count());
     }
 }
 
@@ -1194,10 +1201,12 @@ std::string named(const char* name) { return std::string(name) + "_median"; }
 void registerAll()
 {
     const auto add = [](const char* name, void (*fn)(benchmark::State&), benchmark::TimeUnit unit) {
-        benchmark::RegisterBenchmark(name, [fn, name](benchmark::State& state) {
-            const PeakMemory peak(name);
-            fn(state);
-        })->Unit(unit)->MinTime(0.3);
+        return benchmark::RegisterBenchmark(name, [fn, name](benchmark::State& state) {
+                   const PeakMemory peak(name);
+                   fn(state);
+               })
+            ->Unit(unit)
+            ->MinTime(0.3);
     };
     // Repeated in random order; a case that needs the other book size
     // rewrites the phone's contacts first, outside its timing.
@@ -1205,7 +1214,7 @@ void registerAll()
     add("BM_CallListStep10000", BM_CallListStep10000, benchmark::kMicrosecond);
     add("BM_BareCallerScreen", BM_BareCallerScreen, benchmark::kMicrosecond);
     add("BM_OpenDepartment", BM_OpenDepartment, benchmark::kMicrosecond);
-    add("BM_OpenDepartmentFromServer", BM_OpenDepartmentFromServer, benchmark::kMicrosecond);
+    add("BM_OpenDepartmentFromServer", BM_OpenDepartmentFromServer, benchmark::kMicrosecond)->UseManualTime();
     add("BM_BareDepartment", BM_BareDepartment, benchmark::kMicrosecond);
     add("BM_ScrollDepartment", BM_ScrollDepartment, benchmark::kMicrosecond);
     add("BM_BareScreenOfRows", BM_BareScreenOfRows, benchmark::kMicrosecond);
@@ -1352,7 +1361,7 @@ int main(int argc, char** argv)
     int code = bench::checkTargets(
         "contacts_screens_bench", reporter,
         { { named("BM_OpenDepartment"), named("BM_BareDepartment"), 3.0 },
-          { named("BM_OpenDepartmentFromServer"), named("BM_BareDepartment"), 25.0 },
+          { named("BM_OpenDepartmentFromServer"), named("BM_BareDepartment"), 20.0 },
           { named("BM_ScrollDepartment"), named("BM_BareScreenOfRows"), 10.0 },
           { named("BM_EndStep10000"), named("BM_EndStep100"), 1.5 },
           { named("BM_Search"), named("BM_BareLike"), 5.0 },

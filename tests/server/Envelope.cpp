@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "tests/server/RsaKeyPair.h"
 #include "tests/server/SslContext.h"
@@ -87,7 +88,7 @@ std::string deriveDesKey(std::string_view sessionKey) {
 std::string desCbcEncrypt(std::string_view key, std::string_view plain) {
   auto cipher = desCbc(key, plain, true);
   if (!cipher) throw std::runtime_error("DES-CBC encryption failed");
-  return *cipher;
+  return std::move(*cipher);
 }
 
 std::optional<std::string> desCbcDecrypt(std::string_view key, std::string_view cipher) {

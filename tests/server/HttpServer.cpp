@@ -236,10 +236,12 @@ asio::awaitable<void> HttpServer::serve(std::shared_ptr<Connection> connection) 
         break;
       }
       if (!request) break;
+      const auto start = std::chrono::steady_clock::now();
       openEnvelopeOf(*request);
       record(*request);
       const bool keepAlive = wantsKeepAlive(*request);
       Response response = answer(*request);
+      countAnswering(start);
       if (!keepAlive) response.withHeader("Connection", "close");
       const bool open = co_await respond(*connection, *request, response);
       if (!open || !keepAlive) break;
@@ -341,6 +343,15 @@ void HttpServer::record(const Request& request) {
   recorded_.notify_all();
 }
 
+void HttpServer::countAnswering(std::chrono::steady_clock::time_point since) {
+  const auto spent = std::chrono::steady_clock::now() - since;
+  answeringNanos_ += std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count();
+}
+
+std::chrono::nanoseconds HttpServer::answeringTime() const {
+  return std::chrono::nanoseconds(answeringNanos_.load());
+}
+
 Response HttpServer::answer(const Request& request) {
   Handler handler;
   {
@@ -383,6 +394,7 @@ asio::awaitable<bool> HttpServer::respond(Connection& connection, const Request&
     co_return false;
   }
 
+  const auto start = std::chrono::steady_clock::now();
   std::string body = std::move(response.body);
   if (response.sealed && request.envelope) body = sealReply(request.envelope->sessionKey, body);
   Headers& headers = response.headers;
@@ -400,6 +412,7 @@ asio::awaitable<bool> HttpServer::respond(Connection& connection, const Request&
   for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
   head += "\r\n";
   if (request.method == "HEAD") body.clear();
+  countAnswering(start);
 
   if (response.action == Response::Action::StallAfterHeaders) {
     body.resize(std::min(body.size(), response.stallAfterBytes));

@@ -5,6 +5,7 @@
 // record of every request. Handlers run on the server's own thread; every
 // other member may be called from any thread.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -74,6 +75,11 @@ class HttpServer {
                    double seconds) const;
   // TCP connections accepted so far.
   int connectionCount() const;
+  // The server thread's time spent working out answers so far: opening
+  // envelopes, running handlers, sealing and compressing; not waiting or
+  // writing. A benchmark takes it out of a client's round trip, since the
+  // client only waits meanwhile.
+  std::chrono::nanoseconds answeringTime() const;
   void clearRecords();
 
  private:
@@ -90,6 +96,7 @@ class HttpServer {
   // connection is finished.
   asio::awaitable<bool> respond(Connection& connection, const Request& request,
                                 Response& response);
+  void countAnswering(std::chrono::steady_clock::time_point since);
   void openEnvelopeOf(Request& request) const;
   void record(const Request& request);
   Response answer(const Request& request);
@@ -106,6 +113,7 @@ class HttpServer {
   std::optional<Response> badEnvelope_;
   std::deque<Request> requests_;
   int connections_ = 0;
+  std::atomic<std::int64_t> answeringNanos_{0};
 
   // Server thread only.
   std::vector<std::weak_ptr<Connection>> live_;

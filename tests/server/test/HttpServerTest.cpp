@@ -157,6 +157,22 @@ TEST(HttpServerTest, DelayedAnswerComesNoSooner) {
   EXPECT_EQ(server.requestCount(), 1u);
 }
 
+TEST(HttpServerTest, AnsweringTimeCountsTheHandlersWorkButNotADelay) {
+  using std::chrono::milliseconds;
+  HttpServer server;
+  server.route("GET", "/busy", [](const Request&) {
+    std::this_thread::sleep_for(milliseconds(200));
+    return Response::json("{}");
+  });
+  server.route("GET", "/slow", Response::json("{}").delayedBy(milliseconds(1000)));
+  EXPECT_EQ(server.answeringTime().count(), 0);
+  EXPECT_EQ(fetch(server.baseUrl() + "busy").body, "{}");
+  const auto afterBusy = server.answeringTime();
+  EXPECT_GE(afterBusy, milliseconds(200));
+  EXPECT_EQ(fetch(server.baseUrl() + "slow").body, "{}");
+  EXPECT_LT(server.answeringTime() - afterBusy, milliseconds(500));
+}
+
 TEST(HttpServerTest, ChunkedAndPipelinedRequestsOverARawSocket) {
   HttpServer server;
   server.route("POST", "/echo", [](const Request& r) { return Response::text(r.body); });
