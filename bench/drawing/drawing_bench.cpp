@@ -34,6 +34,7 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <pango/pangocairo.h>
@@ -563,6 +564,35 @@ void BM_PageProgramStart(benchmark::State& state)
 }
 BENCHMARK(BM_PageProgramStart)->Unit(benchmark::kMicrosecond);
 
+// The memory a frame of the login screen faults in once a picture has been
+// decoded (which fixes the allocator's thresholds), against the frame's own
+// pixels: a frame whose memory the allocator gave back at the last free pays
+// for every page of it again.
+int frameAfterDecodeFaults(std::ostream& out)
+{
+    benchmark::DoNotOptimize(gfx::Image::fromData(screenSizedPng()));
+    ui::Window& window = *screens().loginWindow;
+    benchmark::DoNotOptimize(ui::renderToImage(window));
+    const auto minorFaults = [] {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    const long before = minorFaults();
+    benchmark::DoNotOptimize(ui::renderToImage(window));
+    const double faulted = double(minorFaults() - before) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+    const double scale = ui::Screen::main().scale();
+    const double pixels = window.bounds().width() * scale * window.bounds().height() * scale * 4 / 1024.0;
+    const bool pass = faulted < pixels / 4;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "drawing_bench: a login frame after a picture's decode faults in %.0f KiB, its pixels take %.0f KiB, "
+                  "limit a quarter: %s\n",
+                  faulted, pixels, pass ? "PASS" : "FAIL");
+    out << line;
+    return pass ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -586,6 +616,7 @@ int main(int argc, char** argv)
                                            { "BM_RefuseHugePng_median", "BM_DecodeScreenSizedPng_median", 2.0 },
                                            { "BM_AnnouncementPageProcess_median",
                                              "BM_AnnouncementPageInProcess_median", 2.0 } });
+    const int faults = frameAfterDecodeFaults(reporter.out());
     benchmark::Shutdown();
-    return code;
+    return code != 0 ? code : faults;
 }

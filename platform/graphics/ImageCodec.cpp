@@ -447,8 +447,12 @@ DecodeBudget& decodeBudget()
     // A decode's large buffers are mapped, so that what it frees is given
     // back at once: the allocator would otherwise keep them in the arena of
     // the worker that freed them, out of the other workers' reach, and the
-    // budget would not bound what is resident.
-    static const bool mapped [[maybe_unused]] = mallopt(M_MMAP_THRESHOLD, kMappedBufferBytes) != 0;
+    // budget would not bound what is resident. A fixed threshold also stops
+    // the allocator raising its trim threshold beside it, so that is set as
+    // the allocator would set it: at 128 KiB every frame's drawing memory
+    // would be given back and faulted in again, four times the drawing.
+    static const bool mapped [[maybe_unused]] =
+        mallopt(M_MMAP_THRESHOLD, kMappedBufferBytes) != 0 && mallopt(M_TRIM_THRESHOLD, 2 * kMappedBufferBytes) != 0;
     return budget;
 }
 
