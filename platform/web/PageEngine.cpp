@@ -155,8 +155,10 @@ struct PageEngine::Core {
     }
 
     PageDocument document;
-    const std::string pageUrl;
-    const PageLimits limits;
+    std::string pageUrl;
+    PageLimits limits;
+    // Started before its page was known; `open` gives it one.
+    bool awaitingPage = false;
     Waiter waiter;
     std::size_t engineUsed { 0 };
     std::size_t heldBodies { 0 };
@@ -625,6 +627,20 @@ void defineAccessor(duk_context* ctx, const char* name, duk_c_function getter, d
     duk_def_prop(ctx, object, flags);
 }
 
+// The page's address as `location.href`; runs protected.
+duk_ret_t defineLocation(duk_context* ctx, void* udata)
+{
+    auto* core = static_cast<Core*>(udata);
+    duk_push_global_object(ctx);
+    duk_push_object(ctx);
+    duk_push_string(ctx, "href");
+    duk_push_lstring(ctx, core->pageUrl.data(), core->pageUrl.size());
+    duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_ENUMERABLE);
+    duk_put_prop_string(ctx, -2, "location");
+    duk_pop(ctx);
+    return 0;
+}
+
 // Builds the host in a fresh heap; runs protected.
 duk_ret_t setUpHost(duk_context* ctx, void* udata)
 {
@@ -653,11 +669,8 @@ duk_ret_t setUpHost(duk_context* ctx, void* udata)
     defineAccessor(ctx, "title", jsTitle, nullptr);
     duk_put_prop_string(ctx, -3, "document");
 
-    duk_push_object(ctx);
-    duk_push_string(ctx, "href");
-    duk_push_lstring(ctx, core->pageUrl.data(), core->pageUrl.size());
-    duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_ENUMERABLE);
-    duk_put_prop_string(ctx, -3, "location");
+    if (!core->awaitingPage)
+        defineLocation(ctx, core);
 
     duk_dup(ctx, -2);
     duk_put_prop_string(ctx, -3, "window");
@@ -714,6 +727,35 @@ std::string evaluateIn(Core& core, std::string_view source, std::vector<std::str
 
 PageEngine::PageEngine(std::string pageUrl, PageLimits limits, Waiter waiter)
     : m_core(std::make_unique<Core>(std::move(pageUrl), limits, std::move(waiter)))
+{
+    start();
+}
+
+PageEngine::PageEngine(PageLimits limits, Waiter waiter)
+    : m_core(std::make_unique<Core>(std::string(), limits, std::move(waiter)))
+{
+    m_core->awaitingPage = true;
+    start();
+}
+
+bool PageEngine::open(std::string pageUrl, const PageLimits& limits)
+{
+    Core& core = *m_core;
+    // The heap's allocator and the reader take their limits from here at
+    // each allocation and each page read.
+    if (!core.awaitingPage)
+        return false;
+    core.pageUrl = std::move(pageUrl);
+    core.limits = limits;
+    core.awaitingPage = false;
+    if (core.ctx && duk_safe_call(core.ctx, defineLocation, &core, 0, 1) != DUK_EXEC_SUCCESS)
+        core.errors.push_back("page host: the page's address could not be set");
+    if (core.ctx)
+        duk_pop(core.ctx);
+    return true;
+}
+
+void PageEngine::start()
 {
     Core& core = *m_core;
     core.ctx = duk_create_heap(engineAlloc, engineRealloc, engineFree, &core, engineFatal);

@@ -67,6 +67,13 @@ public:
 
     // Starts the engine for a page from `pageUrl`; nothing is read yet.
     PageEngine(std::string pageUrl, PageLimits limits, Waiter waiter);
+    // Starts an engine before its page is known, so that a spare process
+    // meets its page with the engine built; it has no `location` until
+    // `open` gives it its page.
+    PageEngine(PageLimits limits, Waiter waiter);
+    // Gives an engine started without a page its page's address and limits.
+    // False, changing nothing, when it already has a page.
+    bool open(std::string pageUrl, const PageLimits& limits);
     // Reads the page; reading counts against the budget's processor time.
     void read(std::string_view html);
     ~PageEngine();
@@ -99,6 +106,7 @@ public:
     struct Core;
 
 private:
+    void start();
     Outcome run(int kind, std::string_view text, int id, int status);
     std::unique_ptr<Core> m_core;
 };

@@ -105,9 +105,11 @@ void limitProcessorTime(const web::PageLimits& limits)
 #endif
 }
 
-void serve(Program& program)
+// What the engine calls for a request its script waits on: the host sends
+// it, and the messages that come meanwhile wait their turn.
+web::PageEngine::Waiter waiterFor(Program& program)
 {
-    auto waiter = [&program](const web::PageRequest& request, std::chrono::milliseconds timeout) {
+    return [&program](const web::PageRequest& request, std::chrono::milliseconds timeout) {
         web::MessageWriter writer(web::MessageType::Wait);
         web::writeRequest(writer, request);
         writer.number(static_cast<std::uint64_t>(timeout.count()));
@@ -125,9 +127,11 @@ void serve(Program& program)
             return answer;
         }
     };
-    // Starting the engine is the program's start; reading the page is timed
-    // from the message that follows.
-    web::PageEngine engine(program.pageUrl, program.limits, waiter);
+}
+
+void serve(Program& program, web::PageEngine& engine)
+{
+    // The engine is ready: reading the page is timed from this message.
     {
         web::MessageWriter begin(web::MessageType::Begin);
         begin.number(0);
@@ -214,8 +218,10 @@ void warmUp()
 void* run(void*)
 {
     warmUp();
-    send(web::MessageWriter(web::MessageType::Ready).finish());
     Program program;
+    // The page's engine is built while the spare waits for its page.
+    auto engine = std::make_unique<web::PageEngine>(web::PageLimits {}, waiterFor(program));
+    send(web::MessageWriter(web::MessageType::Ready).finish());
     auto received = web::receiveMessage(kChannel, kMaxOpenBytes);
     if (!received)
         _exit(1);
@@ -226,7 +232,9 @@ void* run(void*)
         _exit(1);
     open = {};
     limitProcessorTime(program.limits);
-    serve(program);
+    if (!engine->open(program.pageUrl, program.limits))
+        engine = std::make_unique<web::PageEngine>(program.pageUrl, program.limits, waiterFor(program));
+    serve(program, *engine);
     leave();
 }
 

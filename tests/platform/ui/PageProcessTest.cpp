@@ -229,6 +229,31 @@ TEST_F(PageProcessTest, AHundredPagesKeepOneProcessAnOpenPageAndOneSpare)
     EXPECT_TRUE(test::threadsNamed("page request").empty());
 }
 
+// A ready spare has built its engine before its page came: the page still
+// runs under its own address and its own heap limit.
+TEST_F(PageProcessTest, APageOnAReadySpareRunsUnderItsOwnAddressAndHeapLimit)
+{
+    struct Case {
+        std::size_t engineBytes;
+        const char* fourMegabyteText;
+    };
+    const Case cases[] = {
+        { PageHost::defaultLimits().engineBytes, "4194304" },
+        { 2 * 1024 * 1024, "" },
+    };
+    // The host keeps a spare once it has shown a page.
+    PageHost("<p>第一页</p>", kAddress).shownText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engineBytes);
+        ASSERT_TRUE(test::pumpUntil([] { return PageHost::spareReady(); }, 30));
+        PageHost::Limits limits = PageHost::defaultLimits();
+        limits.engineBytes = c.engineBytes;
+        PageHost host("<p>页</p>", kAddress, limits);
+        EXPECT_EQ(host.evaluate("location.href"), kAddress);
+        EXPECT_EQ(host.evaluate("var s = 'x'; while (s.length < 4194304) s += s; s.length"), c.fourMegabyteText);
+    }
+}
+
 // Against a loopback server.
 class PageRequestTest : public PageProcessTest {
 public:
