@@ -220,7 +220,7 @@ void* run(void*)
     warmUp();
     Program program;
     // The page's engine is built while the spare waits for its page.
-    auto engine = std::make_unique<web::PageEngine>(web::PageLimits {}, waiterFor(program));
+    web::PageEngine engine(web::PageLimits {}, waiterFor(program));
     send(web::MessageWriter(web::MessageType::Ready).finish());
     auto received = web::receiveMessage(kChannel, kMaxOpenBytes);
     if (!received)
@@ -232,9 +232,8 @@ void* run(void*)
         _exit(1);
     open = {};
     limitProcessorTime(program.limits);
-    if (!engine->open(program.pageUrl, program.limits))
-        engine = std::make_unique<web::PageEngine>(program.pageUrl, program.limits, waiterFor(program));
-    serve(program, *engine);
+    engine.open(program.pageUrl, program.limits);
+    serve(program, engine);
     leave();
 }
 
